@@ -27,7 +27,10 @@ sort, the camera's renderer culling of the same boxes (same workers) for
 shadow-caster culling, the same scene's frame through the forward path for
 the deferred paths' frames, the same command called on the null device
 directly for the threaded client's encoding, std::unordered_map lookups of
-the same codes with the same pen additions for a bitmap face's text layout."""
+the same codes with the same pen additions for a bitmap face's text layout,
+a plain loop summing the same pre-rendered buffers with the same gains for the
+audio kit's block (and SDL_mixer mixing the same channels as its second
+anchor)."""
 import json
 import re
 import sys
@@ -59,12 +62,15 @@ RULES = [
     (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
     (r"^BM_Encode(\w+)/client:1$", lambda m: f"BM_Encode{m.group(1)}/client:0"),
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
+    (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
 ]
-# Second anchors, printed as "<name> / <anchor>": the default allocator
-# against mimalloc as well as glibc.
+# Second anchors, printed as "<name> / <label>": the default allocator
+# against mimalloc as well as glibc, the audio kit against SDL_mixer as well
+# as the plain loop.
 MORE_RULES = [
-    (r"^(Pairs|WarmPairs|Batch)<Manager<kMemDefault>>$", lambda m: f"{m.group(1)}<Mimalloc>"),
-    (r"^Threads/(Pairs|Batch)/Default$", lambda m: f"Threads/{m.group(1)}/Mimalloc"),
+    (r"^(Pairs|WarmPairs|Batch)<Manager<kMemDefault>>$", lambda m: f"{m.group(1)}<Mimalloc>", "mimalloc"),
+    (r"^Threads/(Pairs|Batch)/Default$", lambda m: f"Threads/{m.group(1)}/Mimalloc", "mimalloc"),
+    (r"^AudioKitMix/(\d+)$", lambda m: f"SdlMixerMix/{m.group(1)}", "SDL_mixer"),
 ]
 
 
@@ -75,8 +81,10 @@ def ratios(figures):
     for name, value in figures.items():
         suffix = SUFFIX.search(name).group(0)
         base = name[: len(name) - len(suffix)]
-        for rules, label in ((RULES, None), (MORE_RULES, "mimalloc")):
-            for pattern, anchor_of in rules:
+        for rules in (RULES, MORE_RULES):
+            for rule in rules:
+                pattern, anchor_of = rule[0], rule[1]
+                label = rule[2] if len(rule) > 2 else None
                 match = re.match(pattern, base)
                 if match is None:
                     continue

@@ -11,7 +11,7 @@
 #include "Game/App/StringBuilderExt.h"
 #include "Game/Services/SeededRandom.h"
 #include "Game/Simulation/NumberAppender.h"
+#include "Game/UI/PoseKey.h"
 #include "Game/UI/RandomSource.h"
-#include "Game/UI/Widgets/PoseKey.h"
 
 QUARN_IMAGE("Game.dll", "");

@@ -16,8 +16,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   # Benchmarks/ (Google Benchmark; TBB is the job benchmarks' anchor, the lz4
   # program the archive pack benchmark's, mimalloc an anchor of the memory
-  # benchmarks, loaded by them at run time and never linked into the engine)
-  libbenchmark-dev libtbb-dev lz4 libmimalloc-dev
+  # benchmarks, loaded by them at run time and never linked into the engine,
+  # SDL_mixer the audio kit benchmark's, linked into that benchmark only)
+  libbenchmark-dev libtbb-dev lz4 libmimalloc-dev libsdl2-mixer-dev
   # Runtime/CoreServices and Runtime/FileSystem: CRC-32 and zlib blocks,
   # LZ4 blocks, the LZMA SDK decoder (cmake/LzmaSdk.cmake), xxHash
   zlib1g-dev liblz4-dev lzma-dev libxxhash-dev
@@ -27,12 +28,15 @@ PACKAGES=(
   rapidjson-dev
   # Platform/Quarn: the collected heap (Boehm GC)
   libgc-dev
+  # Platform/AudioKit: channels played at another rate than the output's go
+  # through libsamplerate (its driver identifiers hash with xxHash, above)
+  libsamplerate0-dev
   # Runtime/CoreServices (SHA-1, UUIDs), Platform/Host (URL connections over
   # libcurl, TLS test servers), Platform/GameService (identifiers)
   libssl-dev uuid-dev libcurl4-openssl-dev
   # Platform/Host: time zones and calendars (ICU, the zoneinfo files)
   libicu-dev tzdata
-  # Platform/Host and Runtime/GfxDevice/opengles: EGL and OpenGL ES on Mesa
+  # Platform/Host and Runtime/GfxBackends/opengles: EGL and OpenGL ES on Mesa
   # (llvmpipe headless), SDL2 windows and sound; xvfb-run (with xauth) for
   # the window tests
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
@@ -56,6 +60,8 @@ PACKAGES=(
   imagemagick
   # Tools/ShaderBuilder: every shader stage is validated with glslangValidator
   glslang-tools
+  # Game/Audio tests: soxi reads back the WAV headers the toolkit builds
+  sox
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null |

@@ -264,7 +264,7 @@ endfunction()
 # (Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h) over the OpenGL ES tests'
 # headless shell; the target links OmbraShaderBuilder and the GLES device.
 function(ombra_shader_device_tests target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/Runtime/GfxDevice/opengles/Tests/HeadlessGLES.cpp
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/Runtime/GfxBackends/opengles/Tests/HeadlessGLES.cpp
                                    ${CMAKE_SOURCE_DIR}/Tools/ShaderBuilder/Tests/ShaderDeviceGLES.cpp)
   target_compile_definitions(${target} PRIVATE OMBRA_ASSETS_FOLDER="${CMAKE_SOURCE_DIR}/Assets")
 endfunction()

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Benchmarks/Support/BatchTiming.h"
-#include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera/Blit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/BlitQuad.h"

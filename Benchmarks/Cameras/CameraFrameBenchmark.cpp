@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Benchmarks/MeshRendering/MeshBenchmarkSupport.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraRegistry.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/RendererScene.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"

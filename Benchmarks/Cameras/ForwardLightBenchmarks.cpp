@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Cameras/ForwardLightBlock.h"
-#include "Runtime/Cameras/LightShaderParameters.h"
+#include "Runtime/Cameras/Lighting/ForwardLightBlock.h"
+#include "Runtime/Cameras/Lighting/LightShaderParameters.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 

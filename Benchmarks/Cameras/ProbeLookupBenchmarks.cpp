@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Benchmarks/MeshRendering/MeshBenchmarkSupport.h"
-#include "Runtime/Cameras/RenderNodeQueue.h"
+#include "Runtime/Cameras/Scene/RenderNodeQueue.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"

@@ -19,13 +19,13 @@
 
 #include "Runtime/CoreServices/Containers/VertexData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/GpuProgramGLES.h"
+#include "Runtime/GfxBackends/opengles/Tests/FakeGLES.h"
+#include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/FakeGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/RenderLoops/EngineSort.h"
-#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Common/EngineSort.h"
+#include "Runtime/RenderLoops/Common/RenderLoopContext.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 
 #include "Benchmarks/RenderLoops/RenderLoopBenchmarkSupport.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
-#include "Runtime/RenderLoops/GUITexture.h"
+#include "Runtime/RenderLoops/GUI/GUITexture.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -14,10 +14,10 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Cameras/SceneCulling.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Scene/SceneCulling.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCulling.h"
 #include "Runtime/RenderLoops/Tests/BoxRenderer.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "Classes/Engine/MainDisplaySurfaces.h"
 
+#include "Runtime/GfxBackends/opengles/Api/ContextManagerGLES.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/Capture/ScreenCapture.h"
 
 namespace

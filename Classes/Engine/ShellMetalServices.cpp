@@ -4,8 +4,8 @@
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/Ombra/MetalSurfaces.h"
 #include "Classes/OmbraAppController.h"
-#include "Runtime/GfxDevice/metal/MetalShellHooks.h"
-#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
+#include "Runtime/GfxBackends/metal/MetalShellHooks.h"
+#include "Runtime/GfxBackends/metal/Textures/RenderSurfaceMetal.h"
 
 namespace
 {

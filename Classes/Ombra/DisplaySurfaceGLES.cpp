@@ -12,8 +12,8 @@
 #include "Platform/Host/GLContext.h"
 #include "Platform/Host/Screen.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Platform/Metal/MetalResources.h"
+#include "Runtime/GfxBackends/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxBackends/metal/Textures/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 using namespace metal;
 

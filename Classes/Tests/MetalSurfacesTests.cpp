@@ -14,12 +14,12 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Platform/Metal/MetalResources.h"
+#include "Runtime/GfxBackends/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxBackends/metal/Textures/MetalFinalBlitter.h"
+#include "Runtime/GfxBackends/metal/Textures/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
-#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 using namespace shell_test;
 

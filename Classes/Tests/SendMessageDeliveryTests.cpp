@@ -12,15 +12,10 @@
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Platform/Quarn/Collector/Collector.h"
 #include "Platform/Quarn/Quarn.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/ObjectModel/GameObjects/GameObject.h"
-#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
-#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
-#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
-#include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "Runtime/Scripting/Tests/ScriptManagerTestSupport.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 // The test's managed classes form their own image.
@@ -57,16 +52,16 @@ using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kStressEvery = 8;
 
-class SendMessageDelivery : public ::testing::Test
+class SendMessageDelivery : public script_manager_test::ScriptManagerTest
 {
 protected:
+    SendMessageDelivery() : ScriptManagerTest({"OmbraEngine.dll", "ShellTests.dll"}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_Startup.Succeeded());
-        auto* manager = Make<QuarnManager>();
-        manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
-        manager->GetAssemblyNames().push_back(core::string("ShellTests.dll"));
-        manager->AwakeFromLoad(kAwakeFromStoredFile);
+        ScriptManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Messages find their targets among the roots of the loaded scenes.
         GetSceneManager().SetActiveScene(GetSceneManager().CreateEmptyScene());
         ShellTests::g_Received.clear();
@@ -76,30 +71,8 @@ protected:
     void TearDown() override
     {
         quarn::SetGCStress(0);
-        object_test_support::DestroyEveryLiveObject();
-        ReleaseScriptingClassTables();
+        ScriptManagerTest::TearDown();
         ShellTests::g_Received.clear();
-    }
-
-    template <class T>
-    static T* Make()
-    {
-        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    }
-
-    // An active root game object with its transform.
-    static GameObject& MakeGameObject(const char* name)
-    {
-        GameObject* gameObject = Make<GameObject>();
-        gameObject->Reset();
-        gameObject->SetName(name);
-        gameObject->AwakeFromLoad(kAwakeCreatedFromCode);
-        gameObject->Activate();
-        Transform* transform = Make<Transform>();
-        transform->Reset();
-        gameObject->InsertComponentAtFront(transform);
-        transform->AwakeFromLoad(kAwakeCreatedFromCode);
-        return *gameObject;
     }
 
     // A script component of the class, attached (which wakes it).
@@ -111,9 +84,6 @@ protected:
         component->SetClass(quarn::ClassOf<Script>());
         gameObject.AddComponentInternal(component);
     }
-
-private:
-    StartupScope m_Startup{StartupStep::ScriptingRuntime};
 };
 
 QueuedMessage Record(const char* target, const char* method, SendMessageValue argument)

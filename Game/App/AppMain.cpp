@@ -6,6 +6,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/AtlasFormat.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/SceneFramework.h"
@@ -78,6 +79,8 @@ void AppMain::StartUp()
     OnScreenResized(static_cast<std::int32_t>(screen->width), static_cast<std::int32_t>(screen->height));
     LoadAtlases();
     stageLayers = quarn::New<StageLayers>();
+    // The model makes its nodes in these layers, reached through this query.
+    g_DrawLayerIndexQuery = [](std::int32_t name) { return instance->GetStageLayers()->GetLayerIndex(name); };
 }
 
 void AppMain::LoadAtlases()

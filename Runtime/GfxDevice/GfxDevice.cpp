@@ -18,8 +18,8 @@
 
 // Sections: operation tables; construction; state; matrices; render targets
 // and surfaces; textures and programs; default streams and the buffer list;
-// geometry and render jobs; the render loops' operations; frames, statistics and
-// plug-ins; state transfer.
+// the dynamic buffer; immediate mode; geometry and render jobs; the render
+// loops' operations; frames, statistics and plug-ins; state transfer.
 
 #define OMBRA_GFX_OPERATION_NAME(Kind, Log, Ret, Name, Params, Args, Value) #Name,
 const char* const kGfxDeviceOperationNames[kGfxDeviceOperationCount] = {

@@ -1,3 +1,7 @@
+// Texture2D. Sections: helpers of the stored data; construction and life
+// cycle; initialisation; upload; pixel access; stream data; the stored form;
+// read-out and decoding.
+
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>

@@ -18,14 +18,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Drawing/SplashScreen.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTraceSupport.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"

@@ -177,7 +177,9 @@ protected:
         SceneFramework::Atlases = nullptr;
         m_Registry = nullptr;
         SceneFramework::pointsPerAssetPixel = 0.0f;
-        SceneFramework::stripRegionExtensions = false;
+        // The framework's default, which the players of later suites load
+        // their atlases with.
+        SceneFramework::stripRegionExtensions = true;
         GamePlayerTest::TearDown();
         SetBundlePath(m_Bundle);
     }

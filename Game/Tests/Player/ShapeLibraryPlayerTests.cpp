@@ -337,9 +337,7 @@ TEST_F(ShapeLibraryInPlayer, MarkerSpritesShowTheirKindsFrame)
     EXPECT_EQ(ShapeLibrary::MarkerSpriteName(Game::MarkerKind::Star)->ToUtf8(), "shape-star");
     EXPECT_EQ(ShapeLibrary::MarkerSpriteName(static_cast<Game::MarkerKind>(9))->ToUtf8(), "shape-9");
 
-    for (std::int32_t kind = 0; kind < 6; ++kind)
-        Game::SceneFramework::Atlases->AddAtlasFromTexture(
-            ShapeLibrary::MarkerSpriteName(static_cast<Game::MarkerKind>(kind)), New<OmbraEngine::Texture2D>(8, 8));
+    // The frames come with the sprite atlas the application loads at start.
     Ref<Game::SpriteNode> sprite = Library()->CreateMarkerSprite(Game::MarkerKind::Pentagon, 49.5f);
     EXPECT_EQ(sprite->element->name->ToUtf8(), "shape-pentagon");
     EXPECT_FLOAT_EQ(sprite->get_Scale(), 49.5f * 0.012f);

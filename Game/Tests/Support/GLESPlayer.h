@@ -23,9 +23,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"

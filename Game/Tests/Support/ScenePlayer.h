@@ -22,7 +22,7 @@
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/GamePlayer.h"
-#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/TouchInput.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"

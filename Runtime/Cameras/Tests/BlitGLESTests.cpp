@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera/Blit.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera/Blit.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Camera/BuiltinShaderMaterials.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"

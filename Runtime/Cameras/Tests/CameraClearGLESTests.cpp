@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"

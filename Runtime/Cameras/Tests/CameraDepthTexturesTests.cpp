@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/CameraDepthTextures.h"
-#include "Runtime/Cameras/CameraModule.h"
-#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Camera/CameraDepthTextures.h"
+#include "Runtime/Cameras/Camera/CameraModule.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/Cameras/Tests/CameraTargetFixture.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraRegistry.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 
 namespace camera_fixture

@@ -9,11 +9,11 @@
 
 #include <string>
 
-#include "Runtime/Cameras/Blit.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
-#include "Runtime/Cameras/RenderLoopHooks.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Cameras/Camera/Blit.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraRegistry.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Blit.h"
-#include "Runtime/Cameras/CameraImageFilters.h"
+#include "Runtime/Cameras/Camera/Blit.h"
+#include "Runtime/Cameras/Camera/CameraImageFilters.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"

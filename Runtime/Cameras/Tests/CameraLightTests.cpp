@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Lighting/Light.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
 
 namespace camera_light_tests

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Cameras/CameraModule.h"
-#include "Runtime/Cameras/ScreenPixelProjection.h"
+#include "Runtime/Cameras/Camera/CameraModule.h"
+#include "Runtime/Cameras/Camera/ScreenPixelProjection.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 

@@ -3,8 +3,8 @@
 // empty, and the grab textures of its render are back in the pool.
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/CameraStacks.h"
-#include "Runtime/Cameras/ShadowMapCache.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
+#include "Runtime/Cameras/Lighting/ShadowMapCache.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
 #include "Runtime/ShadersMaterials/ShaderLab/GrabPass.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"

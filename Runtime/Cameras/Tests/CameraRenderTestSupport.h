@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/RenderLoopHooks.h"
-#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/RendererScene.h"
 #include "Runtime/Cameras/Tests/CameraFixture.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"

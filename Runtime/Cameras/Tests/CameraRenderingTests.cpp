@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "Runtime/Cameras/CameraStacks.h"
-#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

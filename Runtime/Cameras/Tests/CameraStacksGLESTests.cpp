@@ -10,15 +10,15 @@
 #include <iterator>
 #include <string>
 
-#include "Runtime/Cameras/Blit.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraImageFilters.h"
-#include "Runtime/Cameras/CameraRegistry.h"
-#include "Runtime/Cameras/CameraStacks.h"
-#include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/Camera/Blit.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraImageFilters.h"
+#include "Runtime/Cameras/Camera/CameraRegistry.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/CameraImageFilters.h"
-#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Camera/CameraImageFilters.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
 #include "Runtime/Cameras/Tests/CameraTargetFixture.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"

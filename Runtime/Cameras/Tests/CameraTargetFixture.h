@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
 #include "Runtime/Cameras/Tests/CameraFixture.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/CameraModule.h"
+#include "Runtime/Cameras/Camera/CameraModule.h"
 #include "Runtime/Cameras/Tests/CameraFixture.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/CubemapFilters.h"
+#include "Runtime/Cameras/Probes/CubemapFilters.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 

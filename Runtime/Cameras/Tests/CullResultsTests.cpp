@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/SceneCulling.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 
 namespace cull_results_tests

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/ForwardLightBlock.h"
+#include "Runtime/Cameras/Lighting/ForwardLightBlock.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/Halos.h"
+#include "Runtime/Cameras/Camera/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Lighting/Halos.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Cameras/LightProbeProxyVolume.h"
-#include "Runtime/Cameras/LightProbes.h"
-#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/Cameras/Probes/LightProbeProxyVolume.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"

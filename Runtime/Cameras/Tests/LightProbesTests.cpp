@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 

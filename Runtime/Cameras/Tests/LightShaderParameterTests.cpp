@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/Cameras/ForwardLightBlock.h"
-#include "Runtime/Cameras/LightShaderParameters.h"
+#include "Runtime/Cameras/Lighting/ForwardLightBlock.h"
+#include "Runtime/Cameras/Lighting/LightShaderParameters.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywordSet.h"

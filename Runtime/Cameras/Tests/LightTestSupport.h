@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/MeshRendering/Tests/MeshTestSupport.h"

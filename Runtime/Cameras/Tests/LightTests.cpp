@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Halos.h"
-#include "Runtime/Cameras/LensFlares.h"
-#include "Runtime/Cameras/LightShaderParameters.h"
+#include "Runtime/Cameras/Lighting/Halos.h"
+#include "Runtime/Cameras/Lighting/LensFlares.h"
+#include "Runtime/Cameras/Lighting/LightShaderParameters.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 

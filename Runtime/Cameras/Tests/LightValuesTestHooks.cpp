@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Cameras/RenderLoopHooks.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 
 namespace
 {

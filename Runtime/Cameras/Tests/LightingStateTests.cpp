@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Runtime/Cameras/LightingState.h"
+#include "Runtime/Cameras/Lighting/LightingState.h"
 #include "Runtime/Cameras/Tests/LightingTestSupport.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/CoreServices/Math/Matrix3x3.h"
 
 namespace probe_mesh

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Cameras/ReflectionProbe.h"
-#include "Runtime/Cameras/ReflectionProbes.h"
-#include "Runtime/Cameras/RenderSettings.h"
-#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
+#include "Runtime/Cameras/Probes/ReflectionProbe.h"
+#include "Runtime/Cameras/Probes/ReflectionProbes.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"

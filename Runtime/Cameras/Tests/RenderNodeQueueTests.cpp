@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/LightProbes.h"
-#include "Runtime/Cameras/RenderNodeProbes.h"
-#include "Runtime/Cameras/RenderNodeQueue.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
+#include "Runtime/Cameras/Probes/RenderNodeProbes.h"
+#include "Runtime/Cameras/Scene/RenderNodeQueue.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/LightingState.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/LightingState.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/Cameras/Tests/LightingTestSupport.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"

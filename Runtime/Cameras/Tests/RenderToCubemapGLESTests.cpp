@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"

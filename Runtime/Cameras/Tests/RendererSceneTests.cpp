@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/RendererScene.h"
-#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/Cameras/Scene/RendererScene.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 

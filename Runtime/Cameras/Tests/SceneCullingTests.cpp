@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/Scene/SceneCulling.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 
 namespace scene_culling_tests

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/RendererSceneHooks.h"
-#include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
+#include "Runtime/Cameras/Scene/SceneCulling.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 

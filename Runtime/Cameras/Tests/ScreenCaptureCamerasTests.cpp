@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraFixture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureSettings.h"

@@ -4,8 +4,8 @@
 // registry, a 200 × 100 back buffer, and cameras made as game objects.
 // Everything made is destroyed at the end of each test.
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraRegistry.h"
 #include "Runtime/MeshRendering/Tests/MeshTestSupport.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"

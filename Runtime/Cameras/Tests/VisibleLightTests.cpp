@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 

@@ -1,7 +1,9 @@
 // RenderingCommandBuffer::Execute: the interpreter of the command stream.
 //
-// Sections: the execution state and its start and end; the stream walk;
-// target resolution helpers; the material draws; the other commands by id.
+// Sections: the execution state and its start and end; the stream walk and
+// the dispatch through the command table; target resolution helpers; the
+// bodies of the commands, one per row of the table: the material draws,
+// compute, render targets and textures, global values, device state.
 
 #include <algorithm>
 #include <cstdarg>
@@ -133,7 +135,19 @@ public:
 private:
     void Begin();
     void End();
-    bool RunCommand(std::uint32_t id, const std::uint8_t* payload, std::uint32_t extraBytes);
+
+    // The elements after a row's record (none for the rows without an
+    // array): `size` bytes, already checked against the stream.
+    struct TrailingElements
+    {
+        const std::uint8_t* bytes;
+        std::uint32_t size;
+    };
+    // One decoder per command, by id: reads the row's record and calls its body.
+    using Decoder = void (*)(CommandBufferExecution& execution, const std::uint8_t* payload, TrailingElements trailing);
+    template <class Record, void (CommandBufferExecution::*Body)(const Record&, TrailingElements)>
+    static void Decode(CommandBufferExecution& execution, const std::uint8_t* payload, TrailingElements trailing);
+    static Decoder FindDecoder(std::uint32_t id);
 
     // Reads a payload record (the stream is 4- or 8-aligned; a copy keeps
     // the reads free of alignment and aliasing assumptions).
@@ -175,22 +189,18 @@ private:
     }
     ShaderPropertySheet* PerDrawSheet(std::int32_t index) const { return m_Buffer.GetPerDrawSheet(index); }
 
-    void DrawRenderer(const DrawRendererCommand& command);
-    void DrawMesh(const DrawMeshCommand& command);
+    // What the two procedural draws share; `draw` issues the draw itself.
     void DrawProcedural(const Matrix4x4f& matrix, std::int32_t materialID, std::int32_t pass, std::int32_t sheet,
                         const char* commandName, const auto& draw);
-    void DrawMeshInstanced(const DrawMeshInstancedCommand& command);
-    void DrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command);
-
     ComputeShader* FindComputeShader(std::int32_t id, const char* commandName);
-    void SetRenderTargetMulti(const SetRenderTargetMultiCommand& command);
-    void CopyTexture(const CopyTextureCommand& command);
-    void Blit(const BlitCommand& command);
-    void GetTempRT(const GetTempRTCommand& command);
-    void SetGlobalTexture(const SetGlobalTextureCommand& command);
-    void SetCameraMatrices(const SetCameraMatricesCommand& command);
-    void SetShadowmapSampling(const SetShadowmapSamplingCommand& command);
+    // What the three global-array rows share; `kind` is 0 float, 1 vector, 2 matrix.
+    void SetGlobalArray(const SetGlobalArrayCommand& command, int kind, TrailingElements trailing);
     void UpdateClipPlanes();
+
+    // The bodies, one per row of OMBRA_COMMAND_BUFFER_COMMANDS.
+#define OMBRA_COMMAND_BODY(id, name, ...) void Execute##name(const name##Command& command, TrailingElements trailing);
+    OMBRA_COMMAND_BUFFER_COMMANDS(OMBRA_COMMAND_BODY)
+#undef OMBRA_COMMAND_BODY
 
     RenderingCommandBuffer& m_Buffer;
     ShaderPassState& m_State;
@@ -325,170 +335,34 @@ void CommandBufferExecution::Run()
                                 int(previous), m_Buffer.m_Name.c_str());
             break;
         }
-        position = payload + kRenderCommandInfo[id].payloadSize + extraBytes;
-        RunCommand(id, bytes + payload, extraBytes);
+        const std::uint8_t* record = bytes + payload;
+        const std::uint32_t recordSize = kRenderCommandInfo[id].payloadSize;
+        position = payload + recordSize + extraBytes;
+        FindDecoder(id)(*this, record, TrailingElements{record + recordSize, extraBytes});
         previous = id;
     }
     End();
 }
 
-bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* payload, std::uint32_t extraBytes)
+// --- Dispatch ----------------------------------------------------------------------------------------
+
+template <class Record, void (CommandBufferExecution::*Body)(const Record&, CommandBufferExecution::TrailingElements)>
+void CommandBufferExecution::Decode(CommandBufferExecution& execution, const std::uint8_t* payload,
+                                    TrailingElements trailing)
 {
-    const std::uint8_t* trailing = payload + kRenderCommandInfo[id].payloadSize;
-    switch (id)
-    {
-    case kRenderCommandDrawRenderer: DrawRenderer(Read<DrawRendererCommand>(payload)); break;
-    case kRenderCommandDrawMesh: DrawMesh(Read<DrawMeshCommand>(payload)); break;
-    case kRenderCommandDrawProcedural: {
-        const auto command = Read<DrawProceduralCommand>(payload);
-        DrawProcedural(command.matrix, command.materialID, command.pass, command.sheet, "DrawProcedural", [&] {
-            ::DrawProcedural(GfxPrimitiveType(command.topology), command.vertexCount, command.instanceCount);
-        });
-        break;
-    }
-    case kRenderCommandDrawProceduralIndirect: {
-        const auto command = Read<DrawProceduralIndirectCommand>(payload);
-        DrawProcedural(command.matrix, command.materialID, command.pass, command.sheet, "DrawProceduralIndirect", [&] {
-            ::DrawProceduralIndirect(GfxPrimitiveType(command.topology), command.argsBuffer,
-                                     std::uint32_t(command.argsOffset));
-        });
-        break;
-    }
-    case kRenderCommandDrawMeshInstanced: DrawMeshInstanced(Read<DrawMeshInstancedCommand>(payload)); break;
-    case kRenderCommandDrawMeshInstancedIndirect:
-        DrawMeshInstancedIndirect(Read<DrawMeshInstancedIndirectCommand>(payload));
-        break;
-    case kRenderCommandSetComputeParamBytes: {
-        const auto command = Read<SetComputeParamBytesCommand>(payload);
-        if (ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeParamBytes"))
-            shader->SetValue(command.propertyID, trailing, extraBytes);
-        break;
-    }
-    case kRenderCommandSetComputeTextureParam: {
-        const auto command = Read<SetComputeTextureParamCommand>(payload);
-        ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeTextureParam");
-        if (shader == nullptr)
-            break;
-        Texture* texture = InstanceIDToObjectOfType<Texture>(command.texture.instanceID);
-        if (texture == nullptr && !m_Buffer.GetTextureFromRef(command.texture.type, command.texture.propertyID,
-                                                              "SetComputeTextureParam", texture))
-            texture = nullptr;
-        if (texture != nullptr)
-            shader->SetTexture(command.kernel, command.propertyID, texture->GetTextureID(), texture->GetDimension());
-        break;
-    }
-    case kRenderCommandSetComputeBufferParam: {
-        const auto command = Read<SetComputeBufferParamCommand>(payload);
-        if (ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeBufferParam"))
-            shader->SetBuffer(command.kernel, command.propertyID, command.buffer);
-        break;
-    }
-    case kRenderCommandDispatchCompute: {
-        const auto command = Read<DispatchComputeCommand>(payload);
-        ComputeShader* shader = FindComputeShader(command.shaderID, "DispatchCompute");
-        if (shader == nullptr)
-            break;
-        if (command.argsBuffer != 0)
-            shader->DispatchIndirect(command.kernel, command.argsBuffer, std::uint32_t(command.argsOffset));
-        else
-            shader->Dispatch(command.kernel, command.groupsX, command.groupsY, command.groupsZ);
-        break;
-    }
-    case kRenderCommandCopyBufferCounter: {
-        // Addresses the recorder's owner keeps alive; no recorder of this
-        // engine writes this command (a future one stores instance ids).
-        const auto command = Read<CopyBufferCounterCommand>(payload);
-        ComputeBuffer::CopyCount(reinterpret_cast<const ComputeBuffer*>(command.source),
-                                 reinterpret_cast<const ComputeBuffer*>(command.destination),
-                                 std::uint32_t(command.destinationOffset));
-        break;
-    }
-    case kRenderCommandSetRenderTarget: {
-        const auto command = Read<SetRenderTargetCommand>(payload);
-        RenderTexture* texture = nullptr;
-        if (!ResolveRenderTexture(command.target, "SetRenderTarget", texture))
-            break;
-        RenderTexture::SetActive(texture, command.mipLevel, command.cubeFace, command.depthSlice, 0);
-        m_TargetsChanged = true;
-        break;
-    }
-    case kRenderCommandSetRenderTargetMulti: SetRenderTargetMulti(Read<SetRenderTargetMultiCommand>(payload)); break;
-    case kRenderCommandSetViewport: {
-        const auto command = Read<SetViewportCommand>(payload);
-        m_Device.SetViewport(RectInt{command.x, command.y, command.width, command.height});
-        break;
-    }
-    case kRenderCommandCopyTexture: CopyTexture(Read<CopyTextureCommand>(payload)); break;
-    case kRenderCommandBlit: Blit(Read<BlitCommand>(payload)); break;
-    case kRenderCommandClearTarget: {
-        const auto command = Read<ClearTargetCommand>(payload);
-        ClearWithQuadFallback(command.flags, command.color, command.stencil, m_State, command.depth);
-        break;
-    }
-    case kRenderCommandGetTempRT: GetTempRT(Read<GetTempRTCommand>(payload)); break;
-    case kRenderCommandSetGlobalFloat: {
-        const auto command = Read<SetGlobalFloatCommand>(payload);
-        m_State.properties.SetFloat(command.propertyID, command.value);
-        break;
-    }
-    case kRenderCommandSetGlobalVector: {
-        const auto command = Read<SetGlobalVectorCommand>(payload);
-        std::uint32_t index = 0;
-        const GlobalTarget target = ClassifyGlobal(command.propertyID, kBuiltinVectorTag, kBuiltinVectorCount, index);
-        if (target == GlobalTarget::Builtin)
-            m_Device.GetBuiltinParamValues().vectors[index] = command.value;
-        else if (target == GlobalTarget::Sheet)
-            m_State.properties.SetVector(command.propertyID, command.value);
-        break;
-    }
-    case kRenderCommandSetGlobalMatrix: {
-        const auto command = Read<SetGlobalMatrixCommand>(payload);
-        std::uint32_t index = 0;
-        const GlobalTarget target = ClassifyGlobal(command.propertyID, kBuiltinMatrixTag, kBuiltinMatrixCount, index);
-        if (target == GlobalTarget::Builtin)
-            m_Device.GetBuiltinParamValues().matrices[index] = command.value;
-        else if (target == GlobalTarget::Sheet)
-            m_State.properties.SetMatrix(command.propertyID, command.value);
-        break;
-    }
-    case kRenderCommandSetGlobalTexture: SetGlobalTexture(Read<SetGlobalTextureCommand>(payload)); break;
-    case kRenderCommandSetGlobalBuffer: {
-        const auto command = Read<SetGlobalBufferCommand>(payload);
-        m_State.properties.SetBuffer(command.propertyID, command.buffer);
-        break;
-    }
-    case kRenderCommandSetGlobalFloatArray:
-    case kRenderCommandSetGlobalVectorArray:
-    case kRenderCommandSetGlobalMatrixArray: {
-        const auto command = Read<SetGlobalArrayCommand>(payload);
-        const int kind = int(id - kRenderCommandSetGlobalFloatArray);
-        const int count = std::min<int>(command.count, kShaderPropertyMaxArraySize);
-        if (count > 0)
-            m_State.properties.SetArrayProperty(command.propertyID, kind, trailing, count);
-        break;
-    }
-    case kRenderCommandSetCameraMatrices: SetCameraMatrices(Read<SetCameraMatricesCommand>(payload)); break;
-    case kRenderCommandSetShadowmapSampling: SetShadowmapSampling(Read<SetShadowmapSamplingCommand>(payload)); break;
-    case kRenderCommandSetDepthBias: {
-        const auto command = Read<SetDepthBiasCommand>(payload);
-        m_Device.SetGlobalDepthBias(command.bias, command.slopeBias);
-        break;
-    }
-    case kRenderCommandSetKeyword: {
-        const auto command = Read<SetKeywordCommand>(payload);
-        if (command.keyword >= 0 && command.keyword < kShaderKeywordCount)
-            m_State.keywords.Set(command.keyword, command.enable != 0);
-        break;
-    }
-    case kRenderCommandDevicePluginCallback: {
-        const auto command = Read<DevicePluginCallbackCommand>(payload);
-        m_Device.IssuePluginEventCallback(reinterpret_cast<PluginRenderEventFunc>(command.callback), command.eventID);
-        break;
-    }
-    default:  // 31, 32: reserved, no effect
-        break;
-    }
-    return true;
+    (execution.*Body)(Read<Record>(payload), trailing);
+}
+
+CommandBufferExecution::Decoder CommandBufferExecution::FindDecoder(std::uint32_t id)
+{
+    // Built once from the command table, in id order (the format checks that
+    // the rows' ids are their indices); the walk only asks for known ids.
+    static constexpr Decoder kDecoders[kRenderCommandCount] = {
+#define OMBRA_COMMAND_DECODER(id, name, ...) &Decode<name##Command, &CommandBufferExecution::Execute##name>,
+        OMBRA_COMMAND_BUFFER_COMMANDS(OMBRA_COMMAND_DECODER)
+#undef OMBRA_COMMAND_DECODER
+    };
+    return kDecoders[id];
 }
 
 // --- Target resolution ---------------------------------------------------------------------------------
@@ -560,7 +434,7 @@ MeshRenderingData* CommandBufferExecution::PrepareMeshNode(Mesh& mesh, std::uint
     return record;
 }
 
-void CommandBufferExecution::DrawRenderer(const DrawRendererCommand& command)
+void CommandBufferExecution::ExecuteDrawRenderer(const DrawRendererCommand& command, TrailingElements)
 {
     const std::uint32_t reserved = TakeReservedNode();
     Renderer* renderer = InstanceIDToObjectOfType<Renderer>(command.rendererID);
@@ -598,7 +472,7 @@ void CommandBufferExecution::DrawRenderer(const DrawRendererCommand& command)
     });
 }
 
-void CommandBufferExecution::DrawMesh(const DrawMeshCommand& command)
+void CommandBufferExecution::ExecuteDrawMesh(const DrawMeshCommand& command, TrailingElements)
 {
     const std::uint32_t reserved = TakeReservedNode();
     Mesh* mesh = InstanceIDToObjectOfType<Mesh>(command.meshID);
@@ -636,7 +510,23 @@ void CommandBufferExecution::DrawProcedural(const Matrix4x4f& matrix, std::int32
     });
 }
 
-void CommandBufferExecution::DrawMeshInstanced(const DrawMeshInstancedCommand& command)
+void CommandBufferExecution::ExecuteDrawProcedural(const DrawProceduralCommand& command, TrailingElements)
+{
+    DrawProcedural(command.matrix, command.materialID, command.pass, command.sheet, "DrawProcedural", [&] {
+        ::DrawProcedural(GfxPrimitiveType(command.topology), command.vertexCount, command.instanceCount);
+    });
+}
+
+void CommandBufferExecution::ExecuteDrawProceduralIndirect(const DrawProceduralIndirectCommand& command,
+                                                           TrailingElements)
+{
+    DrawProcedural(command.matrix, command.materialID, command.pass, command.sheet, "DrawProceduralIndirect", [&] {
+        ::DrawProceduralIndirect(GfxPrimitiveType(command.topology), command.argsBuffer,
+                                 std::uint32_t(command.argsOffset));
+    });
+}
+
+void CommandBufferExecution::ExecuteDrawMeshInstanced(const DrawMeshInstancedCommand& command, TrailingElements)
 {
     const std::uint32_t reserved = TakeReservedNode();
     Mesh* mesh = InstanceIDToObjectOfType<Mesh>(command.meshID);
@@ -675,7 +565,8 @@ void CommandBufferExecution::DrawMeshInstanced(const DrawMeshInstancedCommand& c
     });
 }
 
-void CommandBufferExecution::DrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command)
+void CommandBufferExecution::ExecuteDrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command,
+                                                              TrailingElements)
 {
     const std::uint32_t reserved = TakeReservedNode();
     Mesh* mesh = InstanceIDToObjectOfType<Mesh>(command.meshID);
@@ -704,7 +595,7 @@ void CommandBufferExecution::DrawMeshInstancedIndirect(const DrawMeshInstancedIn
                        });
 }
 
-// --- Other commands ----------------------------------------------------------------------------------------
+// --- Compute -----------------------------------------------------------------------------------------------
 
 ComputeShader* CommandBufferExecution::FindComputeShader(std::int32_t id, const char* commandName)
 {
@@ -715,7 +606,65 @@ ComputeShader* CommandBufferExecution::FindComputeShader(std::int32_t id, const 
     return shader;
 }
 
-void CommandBufferExecution::SetRenderTargetMulti(const SetRenderTargetMultiCommand& command)
+void CommandBufferExecution::ExecuteSetComputeParamBytes(const SetComputeParamBytesCommand& command,
+                                                         TrailingElements trailing)
+{
+    if (ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeParamBytes"))
+        shader->SetValue(command.propertyID, trailing.bytes, trailing.size);
+}
+
+void CommandBufferExecution::ExecuteSetComputeTextureParam(const SetComputeTextureParamCommand& command,
+                                                           TrailingElements)
+{
+    ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeTextureParam");
+    if (shader == nullptr)
+        return;
+    Texture* texture = InstanceIDToObjectOfType<Texture>(command.texture.instanceID);
+    if (texture == nullptr && !m_Buffer.GetTextureFromRef(command.texture.type, command.texture.propertyID,
+                                                          "SetComputeTextureParam", texture))
+        texture = nullptr;
+    if (texture != nullptr)
+        shader->SetTexture(command.kernel, command.propertyID, texture->GetTextureID(), texture->GetDimension());
+}
+
+void CommandBufferExecution::ExecuteSetComputeBufferParam(const SetComputeBufferParamCommand& command, TrailingElements)
+{
+    if (ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeBufferParam"))
+        shader->SetBuffer(command.kernel, command.propertyID, command.buffer);
+}
+
+void CommandBufferExecution::ExecuteDispatchCompute(const DispatchComputeCommand& command, TrailingElements)
+{
+    ComputeShader* shader = FindComputeShader(command.shaderID, "DispatchCompute");
+    if (shader == nullptr)
+        return;
+    if (command.argsBuffer != 0)
+        shader->DispatchIndirect(command.kernel, command.argsBuffer, std::uint32_t(command.argsOffset));
+    else
+        shader->Dispatch(command.kernel, command.groupsX, command.groupsY, command.groupsZ);
+}
+
+void CommandBufferExecution::ExecuteCopyBufferCounter(const CopyBufferCounterCommand& command, TrailingElements)
+{
+    // Addresses the recorder's owner keeps alive; no recorder of this
+    // engine writes this command (a future one stores instance ids).
+    ComputeBuffer::CopyCount(reinterpret_cast<const ComputeBuffer*>(command.source),
+                             reinterpret_cast<const ComputeBuffer*>(command.destination),
+                             std::uint32_t(command.destinationOffset));
+}
+
+// --- Render targets and textures ----------------------------------------------------------------------------
+
+void CommandBufferExecution::ExecuteSetRenderTarget(const SetRenderTargetCommand& command, TrailingElements)
+{
+    RenderTexture* texture = nullptr;
+    if (!ResolveRenderTexture(command.target, "SetRenderTarget", texture))
+        return;
+    RenderTexture::SetActive(texture, command.mipLevel, command.cubeFace, command.depthSlice, 0);
+    m_TargetsChanged = true;
+}
+
+void CommandBufferExecution::ExecuteSetRenderTargetMulti(const SetRenderTargetMultiCommand& command, TrailingElements)
 {
     if (command.colorCount < 1 || command.colorCount > kMaxCommandColorTargets)
         return;
@@ -742,7 +691,12 @@ void CommandBufferExecution::SetRenderTargetMulti(const SetRenderTargetMultiComm
     m_TargetsChanged = true;
 }
 
-void CommandBufferExecution::CopyTexture(const CopyTextureCommand& command)
+void CommandBufferExecution::ExecuteSetViewport(const SetViewportCommand& command, TrailingElements)
+{
+    m_Device.SetViewport(RectInt{command.x, command.y, command.width, command.height});
+}
+
+void CommandBufferExecution::ExecuteCopyTexture(const CopyTextureCommand& command, TrailingElements)
 {
     Texture* source = nullptr;
     Texture* destination = nullptr;
@@ -768,7 +722,7 @@ void CommandBufferExecution::CopyTexture(const CopyTextureCommand& command)
     }
 }
 
-void CommandBufferExecution::Blit(const BlitCommand& command)
+void CommandBufferExecution::ExecuteBlit(const BlitCommand& command, TrailingElements)
 {
     Texture* source = InstanceIDToObjectOfType<Texture>(command.source.instanceID);
     if (source == nullptr && command.source.type != kBuiltinTargetCurrentActive &&
@@ -800,7 +754,12 @@ void CommandBufferExecution::Blit(const BlitCommand& command)
     m_TargetsChanged = true;
 }
 
-void CommandBufferExecution::GetTempRT(const GetTempRTCommand& command)
+void CommandBufferExecution::ExecuteClearTarget(const ClearTargetCommand& command, TrailingElements)
+{
+    ClearWithQuadFallback(command.flags, command.color, command.stencil, m_State, command.depth);
+}
+
+void CommandBufferExecution::ExecuteGetTempRT(const GetTempRTCommand& command, TrailingElements)
 {
     RenderTextureDesc desc;
     static_assert(sizeof(desc) == sizeof(command.desc), "the stored descriptor is the descriptor's ten fields");
@@ -823,7 +782,34 @@ void CommandBufferExecution::GetTempRT(const GetTempRTCommand& command)
     m_State.properties.SetTexture(command.propertyID, &binding);
 }
 
-void CommandBufferExecution::SetGlobalTexture(const SetGlobalTextureCommand& command)
+// --- Global values -------------------------------------------------------------------------------------------
+
+void CommandBufferExecution::ExecuteSetGlobalFloat(const SetGlobalFloatCommand& command, TrailingElements)
+{
+    m_State.properties.SetFloat(command.propertyID, command.value);
+}
+
+void CommandBufferExecution::ExecuteSetGlobalVector(const SetGlobalVectorCommand& command, TrailingElements)
+{
+    std::uint32_t index = 0;
+    const GlobalTarget target = ClassifyGlobal(command.propertyID, kBuiltinVectorTag, kBuiltinVectorCount, index);
+    if (target == GlobalTarget::Builtin)
+        m_Device.GetBuiltinParamValues().vectors[index] = command.value;
+    else if (target == GlobalTarget::Sheet)
+        m_State.properties.SetVector(command.propertyID, command.value);
+}
+
+void CommandBufferExecution::ExecuteSetGlobalMatrix(const SetGlobalMatrixCommand& command, TrailingElements)
+{
+    std::uint32_t index = 0;
+    const GlobalTarget target = ClassifyGlobal(command.propertyID, kBuiltinMatrixTag, kBuiltinMatrixCount, index);
+    if (target == GlobalTarget::Builtin)
+        m_Device.GetBuiltinParamValues().matrices[index] = command.value;
+    else if (target == GlobalTarget::Sheet)
+        m_State.properties.SetMatrix(command.propertyID, command.value);
+}
+
+void CommandBufferExecution::ExecuteSetGlobalTexture(const SetGlobalTextureCommand& command, TrailingElements)
 {
     Texture* texture = InstanceIDToObjectOfType<Texture>(command.texture.instanceID);
     if (command.texture.type != -1 &&
@@ -838,7 +824,39 @@ void CommandBufferExecution::SetGlobalTexture(const SetGlobalTextureCommand& com
     m_State.properties.SetTexture(command.propertyID, &binding);
 }
 
-void CommandBufferExecution::SetCameraMatrices(const SetCameraMatricesCommand& command)
+void CommandBufferExecution::ExecuteSetGlobalBuffer(const SetGlobalBufferCommand& command, TrailingElements)
+{
+    m_State.properties.SetBuffer(command.propertyID, command.buffer);
+}
+
+void CommandBufferExecution::SetGlobalArray(const SetGlobalArrayCommand& command, int kind, TrailingElements trailing)
+{
+    const int count = std::min<int>(command.count, kShaderPropertyMaxArraySize);
+    if (count > 0)
+        m_State.properties.SetArrayProperty(command.propertyID, kind, trailing.bytes, count);
+}
+
+void CommandBufferExecution::ExecuteSetGlobalFloatArray(const SetGlobalFloatArrayCommand& command,
+                                                        TrailingElements trailing)
+{
+    SetGlobalArray(command, 0, trailing);
+}
+
+void CommandBufferExecution::ExecuteSetGlobalVectorArray(const SetGlobalVectorArrayCommand& command,
+                                                         TrailingElements trailing)
+{
+    SetGlobalArray(command, 1, trailing);
+}
+
+void CommandBufferExecution::ExecuteSetGlobalMatrixArray(const SetGlobalMatrixArrayCommand& command,
+                                                         TrailingElements trailing)
+{
+    SetGlobalArray(command, 2, trailing);
+}
+
+// --- Device state ---------------------------------------------------------------------------------------------
+
+void CommandBufferExecution::ExecuteSetCameraMatrices(const SetCameraMatricesCommand& command, TrailingElements)
 {
     if (command.hasProjection != 0)
         m_Device.SetProjectionMatrix(command.projection);
@@ -849,7 +867,7 @@ void CommandBufferExecution::SetCameraMatrices(const SetCameraMatricesCommand& c
     UpdateClipPlanes();
 }
 
-void CommandBufferExecution::SetShadowmapSampling(const SetShadowmapSamplingCommand& command)
+void CommandBufferExecution::ExecuteSetShadowmapSampling(const SetShadowmapSamplingCommand& command, TrailingElements)
 {
     RenderTexture* texture = nullptr;
     if (!ResolveRenderTexture(command.shadowMap, "Shadowmap", texture) || texture == nullptr ||
@@ -861,3 +879,23 @@ void CommandBufferExecution::SetShadowmapSampling(const SetShadowmapSamplingComm
         texture->SetFilterMode(0);
     m_ShadowMap = texture;
 }
+
+void CommandBufferExecution::ExecuteSetDepthBias(const SetDepthBiasCommand& command, TrailingElements)
+{
+    m_Device.SetGlobalDepthBias(command.bias, command.slopeBias);
+}
+
+void CommandBufferExecution::ExecuteSetKeyword(const SetKeywordCommand& command, TrailingElements)
+{
+    if (command.keyword >= 0 && command.keyword < kShaderKeywordCount)
+        m_State.keywords.Set(command.keyword, command.enable != 0);
+}
+
+void CommandBufferExecution::ExecuteDevicePluginCallback(const DevicePluginCallbackCommand& command, TrailingElements)
+{
+    m_Device.IssuePluginEventCallback(reinterpret_cast<PluginRenderEventFunc>(command.callback), command.eventID);
+}
+
+// Reserved ids: the walk steps over them, they have no effect.
+void CommandBufferExecution::ExecuteReserved31(const Reserved31Command&, TrailingElements) {}
+void CommandBufferExecution::ExecuteReserved32(const Reserved32Command&, TrailingElements) {}

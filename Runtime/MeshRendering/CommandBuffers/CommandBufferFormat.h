@@ -19,15 +19,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 
-// The command table: id, name, fixed payload size, payload alignment,
-// whether the command takes one reserved render node, and for payloads with
-// a trailing array the offset of its 32-bit count (-1 none) and the size of
-// one element.
+// The command table: one row per command, the only statement of the ids and
+// of what each command carries. A row gives the id, the name, the fixed
+// payload size, the payload alignment, whether the command takes one
+// reserved render node, and for payloads with a trailing array the offset of
+// its 32-bit count (-1 none) and the size of one element. The row's payload
+// record is `<name>Command` (below); the interpreter decodes it and runs its
+// body `Execute<name>` through a table built from the rows.
+//
+// How to add a command (one row plus its record and its body):
+//   1. Add a row at the end; ids are the rows' indices, and recorded streams
+//      hold them, so a row is never moved or removed (retire it as reserved).
+//   2. Declare the record `<name>Command` of exactly the row's size (checked
+//      below), or name the record whose layout it shares with a `using`.
+//   3. Write `CommandBufferExecution::Execute<name>(const <name>Command&,
+//      TrailingElements)` in CommandBufferExecution.cpp; the interpreter
+//      declares it and dispatches to it from this table.
+// The tests walk this table (every row places its payload, every row runs
+// its body and the walk goes on after it).
 #define OMBRA_COMMAND_BUFFER_COMMANDS(X)                \
     X(0, DrawRenderer, 12, 4, true, -1, 0)              \
     X(1, DrawMesh, 80, 4, true, -1, 0)                  \
@@ -90,6 +105,25 @@ inline constexpr RenderCommandInfo kRenderCommandInfo[kRenderCommandCount] = {
     OMBRA_COMMAND_BUFFER_COMMANDS(OMBRA_COMMAND_INFO)
 #undef OMBRA_COMMAND_INFO
 };
+
+// The rows are in id order with no gaps: the info table above and the
+// interpreter's decoder table are indexed by id.
+namespace command_buffer_format_detail
+{
+inline constexpr std::uint32_t kRowIds[] = {
+#define OMBRA_COMMAND_ROW_ID(id, ...) id,
+    OMBRA_COMMAND_BUFFER_COMMANDS(OMBRA_COMMAND_ROW_ID)
+#undef OMBRA_COMMAND_ROW_ID
+};
+constexpr bool RowIdsAreIndices()
+{
+    for (std::uint32_t row = 0; row < std::size(kRowIds); ++row)
+        if (kRowIds[row] != row)
+            return false;
+    return true;
+}
+static_assert(RowIdsAreIndices(), "command rows must be in id order from 0, without gaps");
+}  // namespace command_buffer_format_detail
 
 inline constexpr std::size_t AlignStreamOffset(std::size_t offset, std::size_t alignment)
 {
@@ -369,42 +403,16 @@ struct ReservedCommand
     std::uint64_t value;
 };
 
+// The rows whose payload has the layout of another row's record.
+using SetGlobalFloatArrayCommand = SetGlobalArrayCommand;
+using SetGlobalVectorArrayCommand = SetGlobalArrayCommand;
+using SetGlobalMatrixArrayCommand = SetGlobalArrayCommand;
+using Reserved31Command = ReservedCommand;
+using Reserved32Command = ReservedCommand;
+
 // Every record is exactly its row's size.
-#define OMBRA_COMMAND_RECORD_SIZE(id, record)                                                                          \
-    static_assert(sizeof(record) == kRenderCommandInfo[id].payloadSize, #record " must be the stream's payload size"); \
-    static_assert(alignof(record) <= kRenderCommandInfo[id].payloadAlignment,                                          \
-                  #record " must fit the stream's payload alignment");
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawRenderer, DrawRendererCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawMesh, DrawMeshCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawProcedural, DrawProceduralCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawProceduralIndirect, DrawProceduralIndirectCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawMeshInstanced, DrawMeshInstancedCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawMeshInstancedIndirect, DrawMeshInstancedIndirectCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetComputeParamBytes, SetComputeParamBytesCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetComputeTextureParam, SetComputeTextureParamCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetComputeBufferParam, SetComputeBufferParamCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDispatchCompute, DispatchComputeCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandCopyBufferCounter, CopyBufferCounterCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetRenderTarget, SetRenderTargetCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetRenderTargetMulti, SetRenderTargetMultiCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetViewport, SetViewportCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandCopyTexture, CopyTextureCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandBlit, BlitCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandClearTarget, ClearTargetCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandGetTempRT, GetTempRTCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalFloat, SetGlobalFloatCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalVector, SetGlobalVectorCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalMatrix, SetGlobalMatrixCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalTexture, SetGlobalTextureCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalBuffer, SetGlobalBufferCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalFloatArray, SetGlobalArrayCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalVectorArray, SetGlobalArrayCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetGlobalMatrixArray, SetGlobalArrayCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetCameraMatrices, SetCameraMatricesCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetShadowmapSampling, SetShadowmapSamplingCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetDepthBias, SetDepthBiasCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandSetKeyword, SetKeywordCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDevicePluginCallback, DevicePluginCallbackCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandReserved31, ReservedCommand)
-OMBRA_COMMAND_RECORD_SIZE(kRenderCommandReserved32, ReservedCommand)
+#define OMBRA_COMMAND_RECORD_SIZE(id, name, size, align, node, countOffset, elementSize)             \
+    static_assert(sizeof(name##Command) == size, #name "Command must be the stream's payload size"); \
+    static_assert(alignof(name##Command) <= align, #name "Command must fit the stream's payload alignment");
+OMBRA_COMMAND_BUFFER_COMMANDS(OMBRA_COMMAND_RECORD_SIZE)
 #undef OMBRA_COMMAND_RECORD_SIZE

@@ -3,7 +3,7 @@
 // (each may be null) are drawn through the render loops' GUI texture drawing.
 // Also the instanced-drawing limit, and the gizmo calls, which draw nothing
 // in the player (the gizmo colour reads white). The blits are the cameras'
-// (Runtime/Cameras/BlitBindings.cpp).
+// (Runtime/Cameras/Camera/BlitBindings.cpp).
 
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Rect.h"

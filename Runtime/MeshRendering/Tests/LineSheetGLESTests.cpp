@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/LineRenderer/LineRenderer.h"
 #include "Runtime/MeshRendering/Tests/RendererGLESTestSupport.h"

@@ -8,8 +8,8 @@
 
 #include <vector>
 
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"

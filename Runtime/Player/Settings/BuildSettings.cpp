@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/EngineVersion.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
@@ -14,62 +16,6 @@ OMBRA_INSTANTIATE_TRANSFER(BuildSettings);
 
 namespace
 {
-char LowerASCII(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(const char* a, size_t aLength, const char* b, size_t bLength)
-{
-    if (aLength != bLength)
-        return false;
-    for (size_t i = 0; i < aLength; ++i)
-        if (LowerASCII(a[i]) != LowerASCII(b[i]))
-            return false;
-    return true;
-}
-
-bool EqualsIgnoringCase(const core::string& a, const core::string& b)
-{
-    return EqualsIgnoringCase(a.c_str(), a.size(), b.c_str(), b.size());
-}
-
-bool StartsWithIgnoringCase(const core::string& text, const char* prefix)
-{
-    const size_t length = std::char_traits<char>::length(prefix);
-    return text.size() >= length && EqualsIgnoringCase(text.c_str(), length, prefix, length);
-}
-
-// "Assets/Scenes/Main.ombra" -> "Main".
-core::string LastComponentWithoutExtension(const core::string& path)
-{
-    const char* text = path.c_str();
-    size_t start = path.size();
-    while (start > 0 && text[start - 1] != '/')
-        --start;
-    size_t end = path.size();
-    for (size_t i = path.size(); i > start; --i)
-        if (text[i - 1] == '.')
-        {
-            end = i - 1;
-            break;
-        }
-    return core::string(text + start, end - start);
-}
-
-core::string WithoutExtension(const core::string& path)
-{
-    const char* text = path.c_str();
-    for (size_t i = path.size(); i > 0; --i)
-    {
-        if (text[i - 1] == '/')
-            break;
-        if (text[i - 1] == '.')
-            return core::string(text, i - 1);
-    }
-    return path;
-}
-
 bool ClassHashLess(const ClassHashEntry& a, const ClassHashEntry& b)
 {
     if (a.first != b.first)
@@ -142,15 +88,15 @@ int BuildSettings::GetSceneIndex(const core::string& name) const
     if (!hasFolder)
     {
         for (size_t i = 0; i < scenes.size(); ++i)
-            if (EqualsIgnoringCase(LastComponentWithoutExtension(scenes[i]), name))
+            if (StrICmp(DeletePathNameExtension(GetLastPathNameComponent(scenes[i])).c_str(), name.c_str()) == 0)
                 return int(i);
         return -1;
     }
     for (size_t i = 0; i < scenes.size(); ++i)
-        if (EqualsIgnoringCase(scenes[i], name))
+        if (StrICmp(scenes[i].c_str(), name.c_str()) == 0)
             return int(i);
     for (size_t i = 0; i < scenes.size(); ++i)
-        if (EqualsIgnoringCase(GetScenePathWithoutAssetsFolder(scenes[i]), name))
+        if (StrICmp(GetScenePathWithoutAssetsFolder(scenes[i]).c_str(), name.c_str()) == 0)
             return int(i);
     return -1;
 }
@@ -178,8 +124,8 @@ BuildSettings* GetBuildSettingsPtr()
 
 core::string GetScenePathWithoutAssetsFolder(const core::string& path)
 {
-    core::string result = WithoutExtension(path);
-    if (StartsWithIgnoringCase(result, "Assets/"))
+    core::string result = DeletePathNameExtension(path);
+    if (StrNICmp(result.c_str(), "Assets/", 7) == 0)
         result = core::string(result.c_str() + 7, result.size() - 7);
     return result;
 }

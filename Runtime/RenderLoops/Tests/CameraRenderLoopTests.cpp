@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/RenderLoops/CameraRenderLoop.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 
 namespace camera_render_loop_tests

@@ -14,7 +14,7 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
-#include "Runtime/RenderLoops/CullingGroup.h"
+#include "Runtime/RenderLoops/CullingGroups/CullingGroup.h"
 #include "Runtime/Scripting/NativePeers/CullingGroupPeers.h"
 #include "ScriptingApi/Core/CullingGroup.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/RenderLoops/Tests/DeferredSceneSupport.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/Textures/Image/Image.h"

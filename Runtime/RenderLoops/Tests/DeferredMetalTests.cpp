@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxBackends/metal/Tests/MetalDeviceTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/metal/Tests/MetalDeviceTestSupport.h"
 #include "Runtime/RenderLoops/Tests/DeferredSceneSupport.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"

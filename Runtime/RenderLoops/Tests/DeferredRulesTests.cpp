@@ -10,15 +10,15 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Cameras/ReflectionProbes.h"
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
+#include "Runtime/Cameras/Probes/ReflectionProbes.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/RenderLoops/DeferredGBuffer.h"
-#include "Runtime/RenderLoops/DeferredLights.h"
-#include "Runtime/RenderLoops/DeferredReflections.h"
-#include "Runtime/RenderLoops/DeferredShading.h"
-#include "Runtime/RenderLoops/LegacyDeferredLighting.h"
+#include "Runtime/RenderLoops/Deferred/DeferredGBuffer.h"
+#include "Runtime/RenderLoops/Deferred/DeferredLights.h"
+#include "Runtime/RenderLoops/Deferred/DeferredReflections.h"
+#include "Runtime/RenderLoops/Deferred/DeferredShading.h"
+#include "Runtime/RenderLoops/Deferred/LegacyDeferredLighting.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 

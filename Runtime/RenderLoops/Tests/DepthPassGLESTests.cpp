@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera/Blit.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
-#include "Runtime/RenderLoops/DepthReplacementPasses.h"
+#include "Runtime/RenderLoops/Passes/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"

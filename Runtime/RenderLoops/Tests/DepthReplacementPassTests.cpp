@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/RenderLoops/DepthReplacementPasses.h"
+#include "Runtime/RenderLoops/Passes/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 

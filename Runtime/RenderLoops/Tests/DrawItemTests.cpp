@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/RenderLoops/EngineSort.h"
-#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Common/EngineSort.h"
+#include "Runtime/RenderLoops/Common/RenderLoopContext.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 
 namespace draw_item_tests

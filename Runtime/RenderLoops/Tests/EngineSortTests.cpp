@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/RenderLoops/EngineSort.h"
+#include "Runtime/RenderLoops/Common/EngineSort.h"
 
 namespace engine_sort_tests
 {

@@ -6,15 +6,15 @@
 
 #include <optional>
 
-#include "Runtime/Cameras/ForwardLightBlock.h"
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/LightShaderParameters.h"
-#include "Runtime/Cameras/RenderSettings.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/ForwardLightBlock.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/LightShaderParameters.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/RenderLoops/ForwardPassEntries.h"
+#include "Runtime/RenderLoops/Forward/ForwardPassEntries.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 

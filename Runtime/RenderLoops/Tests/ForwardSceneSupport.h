@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
-#include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
@@ -30,8 +30,8 @@
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
-#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
-#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Common/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Forward/ForwardShaderRenderLoop.h"
 
 namespace forward_scene
 {

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"

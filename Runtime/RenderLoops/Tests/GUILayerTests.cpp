@@ -10,7 +10,7 @@
 #include "Runtime/Cameras/Tests/ScriptedCameraFixture.h"
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
-#include "Runtime/RenderLoops/GUILayer.h"
+#include "Runtime/RenderLoops/GUI/GUILayer.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "ScriptingApi/Math/Vectors.h"
 

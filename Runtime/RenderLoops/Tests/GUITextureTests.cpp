@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Tests/RendererGLESTestSupport.h"
-#include "Runtime/RenderLoops/GUITexture.h"
+#include "Runtime/RenderLoops/GUI/GUITexture.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"

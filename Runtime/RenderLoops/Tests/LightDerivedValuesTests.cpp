@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "Runtime/Cameras/RenderLoopHooks.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
-#include "Runtime/RenderLoops/LightDerivedValues.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/LightDerivedValues.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
 
 namespace light_derived_values_tests
 {

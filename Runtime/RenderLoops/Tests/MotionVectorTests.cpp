@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
-#include "Runtime/RenderLoops/MotionVectorRenderLoop.h"
-#include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/Common/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/Passes/MotionVectorRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/RenderLoops/ObjectBatcher.h"
-#include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
-#include "Runtime/RenderLoops/RenderLoopRoutines.h"
+#include "Runtime/RenderLoops/Batching/ObjectBatcher.h"
+#include "Runtime/RenderLoops/Common/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/Common/RenderLoopRoutines.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
-#include "Runtime/RenderLoops/DynamicPropertySheet.h"
-#include "Runtime/RenderLoops/RenderLoopRoutines.h"
+#include "Runtime/RenderLoops/Batching/DynamicPropertySheet.h"
+#include "Runtime/RenderLoops/Common/RenderLoopRoutines.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Common/RenderLoopContext.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"

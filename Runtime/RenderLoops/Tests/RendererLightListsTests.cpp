@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/Common/RendererLightLists.h"
 #include "Runtime/RenderLoops/Culling/CullingGeometry.h"
-#include "Runtime/RenderLoops/RendererLightLists.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 
 namespace renderer_light_list_tests

@@ -6,15 +6,15 @@
 
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
-#include "Runtime/RenderLoops/ShadowMapSetup.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapSetup.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 
 namespace shadow_culling_camera_tests

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCulling.h"
 #include "Runtime/RenderLoops/Tests/BoxRenderer.h"
 
 namespace shadow_culling_tests

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
-#include "Runtime/RenderLoops/ForwardShadows.h"
-#include "Runtime/RenderLoops/ShadowCasterDrawing.h"
-#include "Runtime/RenderLoops/ShadowMapRendering.h"
+#include "Runtime/RenderLoops/Forward/ForwardShadows.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCasterDrawing.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapRendering.h"
 
 namespace shadow_drawing_tests
 {

@@ -9,13 +9,13 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/RenderLoops/ShadowCulling.h"
-#include "Runtime/RenderLoops/ShadowMapSetup.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCulling.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapSetup.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/Camera/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/RendererScene.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -20,7 +20,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
-#include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCulling.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Lighting/Light.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/RenderLoops/RenderLoopContext.h"
-#include "Runtime/RenderLoops/ScreenSpaceShadows.h"
+#include "Runtime/RenderLoops/Common/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTraceSupport.h"
 #include "Runtime/RenderLoops/Tests/ShadowSceneSupport.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"

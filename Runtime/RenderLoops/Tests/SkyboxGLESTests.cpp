@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/RenderLoops/Passes/Skybox.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
-#include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
-#include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/RenderLoops/Common/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/Passes/Skybox.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 

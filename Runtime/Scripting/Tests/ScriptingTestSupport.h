@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "Runtime/Scripting/Tests/ScriptManagerTestSupport.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/WWW.h"
@@ -413,31 +414,10 @@ private:
 
 // The same with the managed runtime started through its start-up row (its GC
 // handles back the twins) and a script manager on the engine and test images.
-class ScriptingRuntimeTest : public ::testing::Test
+class ScriptingRuntimeTest : public script_manager_test::ScriptManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_Startup.Succeeded());
-        m_Manager = ScriptingTest::OpenManager({"OmbraEngine.dll", "ScriptingTests.dll"});
-    }
-
-    void TearDown() override
-    {
-        object_test_support::DestroyEveryLiveObject();
-        ReleaseScriptingClassTables();
-    }
-
-    template <class T>
-    static T* Make()
-    {
-        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    }
-
-    QuarnManager* m_Manager = nullptr;
-
-private:
-    StartupScope m_Startup{StartupStep::ScriptingRuntime};
+    ScriptingRuntimeTest() : ScriptManagerTest({"OmbraEngine.dll", "ScriptingTests.dll"}) {}
 };
 
 // Script components on game objects, with the delayed-call manager and one

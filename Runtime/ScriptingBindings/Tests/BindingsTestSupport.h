@@ -1,8 +1,8 @@
 #pragma once
 // What the bindings' tests share: the runtime started through its start-up
-// row with a script manager on the engine image, and managed wrappers of the
-// test image "BindingsTests.dll" that call internal calls through the
-// wrapper frame.
+// row with a script manager on the engine image (ScriptManagerTestSupport.h),
+// and managed wrappers of the test image "BindingsTests.dll" that call
+// internal calls through the wrapper frame.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,8 @@
 
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/ObjectModel/GameObjects/GameObject.h"
-#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
-#include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
-#include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "Runtime/Scripting/Tests/ScriptManagerTestSupport.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 
@@ -81,46 +76,9 @@ std::string Raised(Body body)
     return "no exception";
 }
 
-class BindingsTest : public ::testing::Test
+// The bindings' tests run on the engine image alone.
+class BindingsTest : public script_manager_test::ScriptManagerTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_Startup.Succeeded());
-        QuarnManager* manager = Make<QuarnManager>();
-        manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
-        manager->AwakeFromLoad(kAwakeFromStoredFile);
-    }
-
-    void TearDown() override
-    {
-        object_test_support::DestroyEveryLiveObject();
-        ReleaseScriptingClassTables();
-    }
-
-    template <class T>
-    static T* Make()
-    {
-        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    }
-
-    // An active game object with its transform, woken as made from code.
-    static GameObject& MakeGameObject(const char* name)
-    {
-        GameObject* gameObject = Make<GameObject>();
-        gameObject->Reset();
-        gameObject->SetName(name);
-        gameObject->AwakeFromLoad(kAwakeCreatedFromCode);
-        gameObject->Activate();
-        Transform* transform = Make<Transform>();
-        transform->Reset();
-        gameObject->InsertComponentAtFront(transform);
-        transform->AwakeFromLoad(kAwakeCreatedFromCode);
-        return *gameObject;
-    }
-
-private:
-    StartupScope m_Startup{StartupStep::ScriptingRuntime};
 };
 
 }  // namespace bindings_test

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ShadersMaterials/Compute/ComputeBuffer.h"
 #include "Runtime/ShadersMaterials/Compute/ComputeShader.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"

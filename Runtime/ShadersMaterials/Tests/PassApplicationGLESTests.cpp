@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ShadersMaterials/Tests/ShaderLabTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"

@@ -348,6 +348,47 @@ void RenderTexture::SetRenderTextureDesc(const RenderTextureDesc& desc)
 
 // --- creation --------------------------------------------------------------------------------
 
+// What Create decided before it makes the surfaces.
+struct RenderTexture::SurfacePlan
+{
+    int format = 0;  // the colour format, defaults resolved
+    int samples = 1;
+    bool mipMaps = false;
+    bool sampleMultisampled = false;  // the device samples multisampled textures
+    TextureID colorID = 0;
+    TextureID resolveID = 0;
+    TextureID depthID = 0;
+    int colorFlags = 0;
+    int depthFlags = 0;
+};
+
+namespace
+{
+// The sample count: the largest of the request and its halves that the
+// colour and the depth format both support; 1 where nothing multisampled is
+// possible.
+int ChooseSampleCount(const RenderTextureDesc& d, const GraphicsCaps& caps, int format)
+{
+    const int requested = std::clamp(d.antiAliasing, 1, 8);
+    const bool msaaPossible =
+        caps.hasMultisampledRenderTextures &&
+        (d.dimension == kTexDim2D || (d.dimension == kTexDim2DArray && caps.hasMultisampled2DArrayTextures));
+    if (!msaaPossible || requested < 2 || format < 0 || format >= kRenderTextureFormatCount || d.depthFormat < 0 ||
+        d.depthFormat >= kGraphicsCapsDepthFormatCount)
+        return 1;
+    const uint32_t colorMask = (d.flags & kRTFlagSRGB) != 0 ? caps.supportedMSAASampleCountsSRGB[format]
+                                                            : caps.supportedMSAASampleCounts[format];
+    const uint32_t depthMask = caps.supportedDepthMSAASampleCounts[d.depthFormat];
+    for (int tried = requested;; tried /= 2)
+    {
+        if ((colorMask & depthMask & (1u << tried)) != 0)
+            return tried;
+        if (tried <= 3)
+            return 1;
+    }
+}
+}  // namespace
+
 bool RenderTexture::Create(RenderSurfaceBase* nativeColor, RenderSurfaceBase* nativeDepth)
 {
     ASSERT_MAIN_THREAD();
@@ -358,7 +399,29 @@ bool RenderTexture::Create(RenderSurfaceBase* nativeColor, RenderSurfaceBase* na
         return false;
     const GraphicsCaps& caps = GetGraphicsCaps();
     DestroySurfaces();
+    if (!FitSizeForCreate(*device, caps) || !CheckSupportForCreate(caps))
+        return false;
+    const SurfacePlan plan = PlanSurfaces(*device, caps);
+    if (!CreateSurfaces(*device, plan, nativeColor, nativeDepth))
+        return false;
 
+    m_MemorySize = int64_t(GetRuntimeMemorySize());
+    device->GetFrameStats().m_RenderTextureBytes += m_MemorySize;
+    RegisterTextureID(m_TexID, this);
+    if (m_DepthTextureBound)
+        RegisterTextureID(m_SecondaryTexID, this);
+    device->SetRenderSurfaceName(m_ColorSurface, GetName());
+    device->SetRenderSurfaceName(m_DepthSurface, GetName());
+    OwnerMap()[m_ColorSurface] = this;
+    OwnerMap()[m_DepthSurface] = this;
+    SetColorSpaceNoApply((m_Desc.flags & kRTFlagSRGB) != 0 ? 1 : 0);
+    UpdateTexelSizeAndMipCount(plan.mipMaps);
+    ApplySettings();
+    return true;
+}
+
+bool RenderTexture::FitSizeForCreate(GfxDevice& device, const GraphicsCaps& caps)
+{
     RenderTextureDesc& d = m_Desc;
     if (d.width <= 0 || d.height <= 0)
     {
@@ -372,27 +435,31 @@ bool RenderTexture::Create(RenderSurfaceBase* nativeColor, RenderSurfaceBase* na
                          "RenderTexture.Create failed: cube maps must be power of two and width must match height");
         return false;
     }
-    if (!device->IsRenderTargetSizeSupported(d.width, d.height))
+    if (device.IsRenderTargetSizeSupported(d.width, d.height))
+        return true;
+    if (!IsPowerOfTwoSize(d.width) || !IsPowerOfTwoSize(d.height))
     {
-        if (!IsPowerOfTwoSize(d.width) || !IsPowerOfTwoSize(d.height))
-        {
-            ReportForTexture(*this, "RenderTexture.Create failed: requested size is too large.");
-            return false;
-        }
-        if (caps.maxRenderTextureSize < 4)
-        {
-            ReportFormat(kModeError, GetInstanceID(),
-                         "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
-                         caps.maxRenderTextureSize);
-            return false;
-        }
-        // Halving reaches 4 x 4, which a maximum of at least 4 supports, so this ends.
-        while (!device->IsRenderTargetSizeSupported(d.width, d.height) && (d.width > 4 || d.height > 4))
-        {
-            d.width = std::max(d.width / 2, 4);
-            d.height = std::max(d.height / 2, 4);
-        }
+        ReportForTexture(*this, "RenderTexture.Create failed: requested size is too large.");
+        return false;
     }
+    if (caps.maxRenderTextureSize < 4)
+    {
+        ReportFormat(kModeError, GetInstanceID(), "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
+                     caps.maxRenderTextureSize);
+        return false;
+    }
+    // Halving reaches 4 x 4, which a maximum of at least 4 supports, so this ends.
+    while (!device.IsRenderTargetSizeSupported(d.width, d.height) && (d.width > 4 || d.height > 4))
+    {
+        d.width = std::max(d.width / 2, 4);
+        d.height = std::max(d.height / 2, 4);
+    }
+    return true;
+}
+
+bool RenderTexture::CheckSupportForCreate(const GraphicsCaps& caps) const
+{
+    const RenderTextureDesc& d = m_Desc;
     if (!caps.SupportsRenderTextureFormat(d.colorFormat))
     {
         ReportFormat(kModeError, GetInstanceID(), "RenderTexture.Create failed: format unsupported - %d.",
@@ -407,33 +474,28 @@ bool RenderTexture::Create(RenderSurfaceBase* nativeColor, RenderSurfaceBase* na
         return false;
     }
     const bool pot = IsPowerOfTwoSize(d.width) && IsPowerOfTwoSize(d.height);
+    const char* refusal = nullptr;
     if (!pot && caps.npotRenderTextureSupport == 0)
-    {
-        ReportForTexture(*this, "RenderTexture.Create failed: non-power-of-two sizes not supported.");
-        return false;
-    }
-    if (d.dimension == kTexDimCUBE && IsDepthFormat(d.colorFormat))
-    {
-        ReportForTexture(*this, "RenderTexture.Create failed: cubemap not supported.");
-        return false;
-    }
-    if (d.dimension == kTexDim3D &&
-        !(caps.has3DTextures && (caps.has3DRenderTextures || (d.flags & kRTFlagRandomWrite) != 0)))
-    {
-        ReportForTexture(*this, "RenderTexture.Create failed: volume texture not supported.");
-        return false;
-    }
-    if (d.dimension == kTexDim2DArray && !caps.has2DArrayTextures)
-    {
-        ReportForTexture(*this, "RenderTexture.Create failed: 2DArray textures are not supported.");
-        return false;
-    }
-    if (d.dimension == kTexDimCubeArray && !caps.hasCubemapArrays)
-    {
-        ReportForTexture(*this, "RenderTexture.Create failed: CubeArray textures are not supported.");
-        return false;
-    }
+        refusal = "RenderTexture.Create failed: non-power-of-two sizes not supported.";
+    else if (d.dimension == kTexDimCUBE && IsDepthFormat(d.colorFormat))
+        refusal = "RenderTexture.Create failed: cubemap not supported.";
+    else if (d.dimension == kTexDim3D &&
+             !(caps.has3DTextures && (caps.has3DRenderTextures || (d.flags & kRTFlagRandomWrite) != 0)))
+        refusal = "RenderTexture.Create failed: volume texture not supported.";
+    else if (d.dimension == kTexDim2DArray && !caps.has2DArrayTextures)
+        refusal = "RenderTexture.Create failed: 2DArray textures are not supported.";
+    else if (d.dimension == kTexDimCubeArray && !caps.hasCubemapArrays)
+        refusal = "RenderTexture.Create failed: CubeArray textures are not supported.";
+    if (refusal == nullptr)
+        return true;
+    ReportForTexture(*this, refusal);
+    return false;
+}
 
+RenderTexture::SurfacePlan RenderTexture::PlanSurfaces(GfxDevice& device, const GraphicsCaps& caps)
+{
+    RenderTextureDesc& d = m_Desc;
+    SurfacePlan plan;
     const bool depthColor =
         (d.colorFormat == static_cast<int>(RenderTextureFormat::Depth) && caps.hasDepthStencilTextures) ||
         (d.colorFormat == static_cast<int>(RenderTextureFormat::ShadowMap) && caps.hasShadowMapTextures);
@@ -444,137 +506,114 @@ bool RenderTexture::Create(RenderSurfaceBase* nativeColor, RenderSurfaceBase* na
                      "to a 16 bit depth buffer.");
         d.depthFormat = static_cast<int>(DepthBufferFormat::Depth16);
     }
-    bool mipMaps = ComputeMipSupport(d, caps);
+    plan.mipMaps = ComputeMipSupport(d, caps);
+    plan.format = d.colorFormat;
+    if (plan.format == static_cast<int>(RenderTextureFormat::Default))
+        plan.format = device.GetDefaultRenderTextureFormat();
+    else if (plan.format == static_cast<int>(RenderTextureFormat::DefaultHDR))
+        plan.format = device.GetDefaultHDRRenderTextureFormat();
+    plan.samples = ChooseSampleCount(d, caps, plan.format);
+    if (plan.samples > 1)
+        plan.mipMaps = false;
+    plan.sampleMultisampled = caps.hasSampleMultisampledTextures;
 
-    int format = d.colorFormat;
-    if (format == static_cast<int>(RenderTextureFormat::Default))
-        format = device->GetDefaultRenderTextureFormat();
-    else if (format == static_cast<int>(RenderTextureFormat::DefaultHDR))
-        format = device->GetDefaultHDRRenderTextureFormat();
+    ChooseTextureIDs(plan, depthColor, caps);
+    SetSurfaceFlags(plan);
+    return plan;
+}
 
-    // Sample count: the largest of the request, its halves, that the colour
-    // and the depth format both support.
-    int samples = 1;
-    const int requested = std::clamp(d.antiAliasing, 1, 8);
-    const bool msaaPossible =
-        caps.hasMultisampledRenderTextures &&
-        (d.dimension == kTexDim2D || (d.dimension == kTexDim2DArray && caps.hasMultisampled2DArrayTextures));
-    if (msaaPossible && requested >= 2 && format >= 0 && format < kRenderTextureFormatCount && d.depthFormat >= 0 &&
-        d.depthFormat < kGraphicsCapsDepthFormatCount)
-    {
-        const uint32_t colorMask = (d.flags & kRTFlagSRGB) != 0 ? caps.supportedMSAASampleCountsSRGB[format]
-                                                                : caps.supportedMSAASampleCounts[format];
-        const uint32_t depthMask = caps.supportedDepthMSAASampleCounts[d.depthFormat];
-        for (int tried = requested;; tried /= 2)
-        {
-            if ((colorMask & depthMask & (1u << tried)) != 0)
-            {
-                samples = tried;
-                break;
-            }
-            if (tried <= 3)
-                break;
-        }
-    }
-    const bool multisampled = samples > 1;
-    if (multisampled)
-        mipMaps = false;
-    const bool sampleMultisampled = caps.hasSampleMultisampledTextures;
-
-    TextureID colorID = 0;
-    TextureID resolveID = 0;
-    TextureID depthID = 0;
+// Which texture ids the surfaces take: a depth-format texture samples its
+// depth surface; otherwise the colour surface (or its resolve surface) has
+// the texture's id, and a depth buffer that shaders sample the secondary id.
+void RenderTexture::ChooseTextureIDs(SurfacePlan& plan, bool depthColor, const GraphicsCaps& caps)
+{
+    const RenderTextureDesc& d = m_Desc;
+    const bool multisampled = plan.samples > 1;
     m_DepthTextureBound = false;
     if (depthColor)
-        depthID = multisampled ? 0 : m_TexID;
+        plan.depthID = multisampled ? 0 : m_TexID;
     else
     {
-        if (multisampled && !sampleMultisampled)
-            resolveID = m_TexID;
+        if (multisampled && !plan.sampleMultisampled)
+            plan.resolveID = m_TexID;
         else
-            colorID = m_TexID;
+            plan.colorID = m_TexID;
         const bool bindDepth =
             d.depthFormat != 0 && caps.hasDepthTextures &&
             ((d.dimension == kTexDim2D && !multisampled) ||
-             (d.dimension == kTexDim2DArray && (!multisampled || (sampleMultisampled && d.depthBindMode != 0))));
+             (d.dimension == kTexDim2DArray && (!multisampled || (plan.sampleMultisampled && d.depthBindMode != 0))));
         if (bindDepth)
         {
-            depthID = m_SecondaryTexID;
+            plan.depthID = m_SecondaryTexID;
             m_DepthTextureBound = true;
         }
     }
+}
 
-    int colorFlags = 0;
-    if (mipMaps)
-        colorFlags |= kRTSurfaceMipmap;
+void RenderTexture::SetSurfaceFlags(SurfacePlan& plan)
+{
+    RenderTextureDesc& d = m_Desc;
+    if (plan.mipMaps)
+        plan.colorFlags |= kRTSurfaceMipmap;
     if ((d.flags & kRTFlagSRGB) != 0)
-        colorFlags |= kRTSurfaceSRGB;
+        plan.colorFlags |= kRTSurfaceSRGB;
     if ((d.flags & kRTFlagRandomWrite) != 0)
-        colorFlags |= kRTSurfaceRandomWrite;
+        plan.colorFlags |= kRTSurfaceRandomWrite;
     if ((d.flags & kRTFlagGenerateMips) != 0)
-        colorFlags |= kRTSurfaceAutoGenMips;
+        plan.colorFlags |= kRTSurfaceAutoGenMips;
     if (IsDepthFormat(d.colorFormat))
-        colorFlags |= kRTSurfaceNoGPUObject;
+        plan.colorFlags |= kRTSurfaceNoGPUObject;
     if (m_Multiview)
-        colorFlags |= kRTSurfaceMultiview;
+        plan.colorFlags |= kRTSurfaceMultiview;
+    // A shadow map's depth surface compares; the texture itself starts
+    // without comparison sampling.
+    if (d.colorFormat == static_cast<int>(RenderTextureFormat::ShadowMap))
+    {
+        plan.depthFlags |= kRTSurfaceShadowMap;
+        d.shadowSamplingMode = 0;
+    }
+    if ((d.flags & kRTFlagDepthSurfaceFlag) != 0)
+        plan.depthFlags |= kRTSurfaceDepthFlag;
+    if (d.depthFormat == 0)
+        plan.depthFlags |= kRTSurfaceNoGPUObject | kRTSurfaceNoDepthBuffer;
+}
+
+bool RenderTexture::CreateSurfaces(GfxDevice& device, const SurfacePlan& plan, RenderSurfaceBase* nativeColor,
+                                   RenderSurfaceBase* nativeDepth)
+{
+    const RenderTextureDesc& d = m_Desc;
+    const bool multisampled = plan.samples > 1;
     if (nativeColor != nullptr)
         m_ColorSurface = nativeColor;
     else
         m_ColorSurface = device
-                             ->CreateRenderColorSurface(colorID, d.width, d.height, samples, d.volumeDepth, d.dimension,
-                                                        format, colorFlags)
+                             .CreateRenderColorSurface(plan.colorID, d.width, d.height, plan.samples, d.volumeDepth,
+                                                       d.dimension, plan.format, plan.colorFlags)
                              .object;
-
-    if (multisampled && !sampleMultisampled && (d.flags & kRTFlagNoResolve) == 0)
+    if (multisampled && !plan.sampleMultisampled && (d.flags & kRTFlagNoResolve) == 0)
         m_ResolveSurface = device
-                               ->CreateRenderColorSurface(resolveID, d.width, d.height, 1, d.volumeDepth, d.dimension,
-                                                          format, colorFlags)
+                               .CreateRenderColorSurface(plan.resolveID, d.width, d.height, 1, d.volumeDepth,
+                                                         d.dimension, plan.format, plan.colorFlags)
                                .object;
-
-    int depthFlags = 0;
-    if (d.colorFormat == static_cast<int>(RenderTextureFormat::ShadowMap))
-    {
-        depthFlags |= kRTSurfaceShadowMap;
-        d.shadowSamplingMode = 0;
-    }
-    if ((d.flags & kRTFlagDepthSurfaceFlag) != 0)
-        depthFlags |= kRTSurfaceDepthFlag;
-    if (d.depthFormat == 0)
-        depthFlags |= kRTSurfaceNoGPUObject | kRTSurfaceNoDepthBuffer;
     if (nativeDepth != nullptr)
         m_DepthSurface = nativeDepth;
     else
         m_DepthSurface = device
-                             ->CreateRenderDepthSurface(depthID, d.width, d.height, samples, d.volumeDepth, d.dimension,
-                                                        d.depthFormat, depthFlags)
+                             .CreateRenderDepthSurface(plan.depthID, d.width, d.height, plan.samples, d.volumeDepth,
+                                                       d.dimension, d.depthFormat, plan.depthFlags)
                              .object;
+    if (m_ColorSurface != nullptr && m_DepthSurface != nullptr)
+        return true;
 
-    if (m_ColorSurface == nullptr || m_DepthSurface == nullptr)
-    {
-        ReportForTexture(*this, "RenderTexture.Create failed");
-        // Not registered yet: destroy directly.
-        RenderSurfaceHandle color(m_ColorSurface), resolve(m_ResolveSurface), depth(m_DepthSurface);
-        device->DestroyRenderSurface(color);
-        device->DestroyRenderSurface(resolve);
-        device->DestroyRenderSurface(depth);
-        m_ColorSurface = m_ResolveSurface = m_DepthSurface = nullptr;
-        m_DepthTextureBound = false;
-        return false;
-    }
-
-    m_MemorySize = int64_t(GetRuntimeMemorySize());
-    device->GetFrameStats().m_RenderTextureBytes += m_MemorySize;
-    RegisterTextureID(m_TexID, this);
-    if (m_DepthTextureBound)
-        RegisterTextureID(m_SecondaryTexID, this);
-    device->SetRenderSurfaceName(m_ColorSurface, GetName());
-    device->SetRenderSurfaceName(m_DepthSurface, GetName());
-    OwnerMap()[m_ColorSurface] = this;
-    OwnerMap()[m_DepthSurface] = this;
-    SetColorSpaceNoApply((d.flags & kRTFlagSRGB) != 0 ? 1 : 0);
-    UpdateTexelSizeAndMipCount(mipMaps);
-    ApplySettings();
-    return true;
+    ReportForTexture(*this, "RenderTexture.Create failed");
+    // Not registered yet: destroy directly.
+    RenderSurfaceHandle color(m_ColorSurface), resolve(m_ResolveSurface), depth(m_DepthSurface);
+    device.DestroyRenderSurface(color);
+    device.DestroyRenderSurface(resolve);
+    device.DestroyRenderSurface(depth);
+    m_ColorSurface = m_ResolveSurface = m_DepthSurface = nullptr;
+    m_DepthTextureBound = false;
+    return false;
 }
 
 void RenderTexture::DestroySurfaces()
@@ -772,22 +811,20 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace
     return SetActiveSurfaces(1, &color, depth, texture, mipLevel, cubeFace, depthSlice, flags);
 }
 
-bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
-                                      RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, int flags)
+namespace
 {
-    ASSERT_MAIN_THREAD();
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (device == nullptr)
-        return true;
-    count = std::clamp(count, 1, kMaxColorRenderTargets);
-
+// The device's set-up for the surfaces (null: the back buffer's), taking
+// over the surfaces' pending load and store actions.
+RenderTargetSetup MakeRenderTargetSetup(GfxDevice& device, int count, RenderSurfaceBase* const* colors,
+                                        RenderSurfaceBase* depth, int mipLevel, int cubeFace, int depthSlice, int flags)
+{
     RenderTargetSetup setup;
     setup.colorCount = count;
     for (int i = 0; i < count; ++i)
     {
         RenderSurfaceBase* surface = colors != nullptr ? colors[i] : nullptr;
         if (surface == nullptr)
-            surface = device->GetBackBufferColorSurface().object;
+            surface = device.GetBackBufferColorSurface().object;
         setup.color[i] = surface;
         if (surface != nullptr)
         {
@@ -797,7 +834,7 @@ bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase* const* color
         }
     }
     if (depth == nullptr)
-        depth = device->GetBackBufferDepthSurface().object;
+        depth = device.GetBackBufferDepthSurface().object;
     setup.depth = depth;
     if (depth != nullptr)
     {
@@ -809,9 +846,8 @@ bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase* const* color
     setup.depthSlice = depthSlice;
 
     RenderSurfaceBase* first = setup.color[0];
-    const bool backBuffer = first == nullptr || first->backBuffer != 0;
     int maxLevel = 0;
-    if (!backBuffer)
+    if (first != nullptr && first->backBuffer == 0)
         maxLevel = CalculateMipMapCount3D(first->width, first->height, 1) - 1;
     setup.mipLevel = std::clamp(mipLevel, 0, std::max(maxLevel, 0));
 
@@ -824,75 +860,89 @@ bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase* const* color
         setupFlags |= 0x8;
     setupFlags |= flags & (kActivateImmediately | kActivatePassThrough);
     setup.flags = setupFlags;
+    return setup;
+}
 
-    // Multisampled textures that stop being targets (or all, with 0x2) are resolved.
+// Multisampled textures that stop being targets (or all, with
+// kActivateResolveAll) are resolved.
+void ResolveLeavingTargets(GfxDevice& device, const RenderTargetSetup& setup, int flags)
+{
+    const int activeCount = std::clamp(device.GetActiveRenderTargetCount(), 0, kMaxColorRenderTargets);
+    for (int i = 0; i < activeCount; ++i)
+    {
+        RenderSurfaceBase* active = device.GetActiveRenderColorSurface(i);
+        if (active == nullptr)
+            continue;
+        const bool stays =
+            std::find(setup.color, setup.color + setup.colorCount, active) != setup.color + setup.colorCount;
+        if (stays && (flags & kActivateResolveAll) == 0)
+            continue;
+        RenderTexture* owner = RenderTexture::FindOwner(active);
+        if (owner != nullptr && owner->GetRenderTextureDesc().antiAliasing >= 2 &&
+            (owner->GetRenderTextureDesc().flags & kRTFlagNoResolve) == 0)
+            owner->ResolveAntiAliasedSurface();
+    }
+}
+
+// The viewport of a new target: the mip level's size; for the back buffer or
+// in stereo, the current camera's pixel or eye rectangle, or the screen.
+RectInt ActivationViewport(GfxDevice& device, const RenderSurfaceBase* first, bool backBuffer, int mipLevel,
+                           const RenderTexture* texture)
+{
+    const int levelWidth = first != nullptr ? std::max(first->width >> mipLevel, 1) : 1;
+    const int levelHeight = first != nullptr ? std::max(first->height >> mipLevel, 1) : 1;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    const int stereoMode = pool != nullptr ? pool->GetStereoMode() : 0;
+    if (!backBuffer && stereoMode == 0)
+        return RectInt{0, 0, levelWidth, levelHeight};
+    RenderTextureCameraServices* cameras = CameraServices();
+    CurrentCameraInfo camera;
+    if (cameras != nullptr && cameras->GetCurrentCamera(camera) && camera.stereo)
+    {
+        if (backBuffer || stereoMode == 0)
+            return camera.pixelRect;
+        float eye[4] = {camera.eyeViewport[0], camera.eyeViewport[1], camera.eyeViewport[2], camera.eyeViewport[3]};
+        if (texture != nullptr && (texture->GetRenderTextureDesc().flags & kRTFlagNoAniso) == 0)
+        {
+            eye[0] = eye[1] = 0.0f;
+            eye[2] = eye[3] = camera.stereoRenderScale;
+        }
+        return RectInt{int(eye[0] * levelWidth), int(eye[1] * levelHeight), int(eye[2] * levelWidth),
+                       int(eye[3] * levelHeight)};
+    }
+    if (stereoMode != 0 && texture != nullptr)
+        return RectInt{0, 0, texture->GetRenderTextureDesc().width, texture->GetRenderTextureDesc().height};
+    int screenWidth = levelWidth, screenHeight = levelHeight;
+    if (cameras == nullptr || !cameras->GetScreenSize(screenWidth, screenHeight))
+    {
+        RenderSurfaceBase* back = device.GetBackBufferColorSurface().object;
+        if (back != nullptr)
+        {
+            screenWidth = back->width;
+            screenHeight = back->height;
+        }
+    }
+    return RectInt{0, 0, screenWidth, screenHeight};
+}
+}  // namespace
+
+bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                                      RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, int flags)
+{
+    ASSERT_MAIN_THREAD();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return true;
+    count = std::clamp(count, 1, kMaxColorRenderTargets);
+    const RenderTargetSetup setup =
+        MakeRenderTargetSetup(*device, count, colors, depth, mipLevel, cubeFace, depthSlice, flags);
+    RenderSurfaceBase* first = setup.color[0];
+    const bool backBuffer = first == nullptr || first->backBuffer != 0;
     if ((flags & kActivatePassThrough) == 0)
-    {
-        const int activeCount = std::clamp(device->GetActiveRenderTargetCount(), 0, kMaxColorRenderTargets);
-        for (int i = 0; i < activeCount; ++i)
-        {
-            RenderSurfaceBase* active = device->GetActiveRenderColorSurface(i);
-            if (active == nullptr)
-                continue;
-            const bool stays = std::find(setup.color, setup.color + count, active) != setup.color + count;
-            if (stays && (flags & kActivateResolveAll) == 0)
-                continue;
-            RenderTexture* owner = FindOwner(active);
-            if (owner != nullptr && owner->m_Desc.antiAliasing >= 2 && (owner->m_Desc.flags & kRTFlagNoResolve) == 0)
-                owner->ResolveAntiAliasedSurface();
-        }
-    }
-
+        ResolveLeavingTargets(*device, setup, flags);
     device->SetRenderTargets(setup);
-
     if ((flags & kActivateKeepViewport) == 0)
-    {
-        const int levelWidth = first != nullptr ? std::max(first->width >> setup.mipLevel, 1) : 1;
-        const int levelHeight = first != nullptr ? std::max(first->height >> setup.mipLevel, 1) : 1;
-        RectInt viewport{0, 0, levelWidth, levelHeight};
-        TempRenderTexturePool* pool = GetTempRenderTexturePool();
-        const int stereoMode = pool != nullptr ? pool->GetStereoMode() : 0;
-        if (backBuffer || stereoMode != 0)
-        {
-            RenderTextureCameraServices* cameras = CameraServices();
-            CurrentCameraInfo camera;
-            if (cameras != nullptr && cameras->GetCurrentCamera(camera) && camera.stereo)
-            {
-                if (backBuffer || stereoMode == 0)
-                    viewport = camera.pixelRect;
-                else
-                {
-                    float eye[4] = {camera.eyeViewport[0], camera.eyeViewport[1], camera.eyeViewport[2],
-                                    camera.eyeViewport[3]};
-                    if (texture != nullptr && (texture->m_Desc.flags & kRTFlagNoAniso) == 0)
-                    {
-                        eye[0] = eye[1] = 0.0f;
-                        eye[2] = eye[3] = camera.stereoRenderScale;
-                    }
-                    viewport = RectInt{int(eye[0] * levelWidth), int(eye[1] * levelHeight), int(eye[2] * levelWidth),
-                                       int(eye[3] * levelHeight)};
-                }
-            }
-            else if (stereoMode != 0 && texture != nullptr)
-                viewport = RectInt{0, 0, texture->m_Desc.width, texture->m_Desc.height};
-            else
-            {
-                int screenWidth = levelWidth, screenHeight = levelHeight;
-                if (cameras == nullptr || !cameras->GetScreenSize(screenWidth, screenHeight))
-                {
-                    RenderSurfaceBase* back = device->GetBackBufferColorSurface().object;
-                    if (back != nullptr)
-                    {
-                        screenWidth = back->width;
-                        screenHeight = back->height;
-                    }
-                }
-                viewport = RectInt{0, 0, screenWidth, screenHeight};
-            }
-        }
-        device->SetViewport(viewport);
-    }
-
+        device->SetViewport(ActivationViewport(*device, first, backBuffer, setup.mipLevel, texture));
     const bool flipped = !backBuffer && texture != nullptr && (texture->m_Desc.flags & kRTFlagFlipped) != 0 &&
                          !GetGraphicsCaps().hasTopLeftTextureOrigin;
     device->SetInvertProjectionMatrix(flipped);

@@ -26,6 +26,7 @@
 #include "Runtime/Textures/Texture.h"
 
 class GfxDevice;
+struct GraphicsCaps;
 
 // Descriptor flags (RenderTextureDesc::flags).
 enum RenderTextureFlags : uint32_t
@@ -174,6 +175,17 @@ public:
     OMBRA_DECLARE_TRANSFER_SLOTS(RenderTexture)
 
 private:
+    // The steps of Create, in order: the size checks (halving a power-of-two
+    // size the device cannot render), the format and dimension checks, the
+    // plan of the surfaces (sample count, texture ids, flags), the surfaces.
+    struct SurfacePlan;
+    bool FitSizeForCreate(GfxDevice& device, const GraphicsCaps& caps);
+    bool CheckSupportForCreate(const GraphicsCaps& caps) const;
+    SurfacePlan PlanSurfaces(GfxDevice& device, const GraphicsCaps& caps);
+    void ChooseTextureIDs(SurfacePlan& plan, bool depthColor, const GraphicsCaps& caps);
+    void SetSurfaceFlags(SurfacePlan& plan);
+    bool CreateSurfaces(GfxDevice& device, const SurfacePlan& plan, RenderSurfaceBase* nativeColor,
+                        RenderSurfaceBase* nativeDepth);
     void UpdateTexelSizeAndMipCount(bool mipMaps);
     void LinkIntoList();
     void UnlinkFromList();

@@ -15,6 +15,9 @@
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace data_builder_test
@@ -47,6 +50,37 @@ inline std::vector<std::string> FilesIn(const fs::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A built data file loaded back through the persistent manager. The path
+// ids asked for get their instance ids before the load (as references from
+// another file would); the object loader lives as long as this object.
+class LoadedFile
+{
+public:
+    LoadedFile(const fs::path& file, std::initializer_list<std::int64_t> pathIDs) : m_Path(file.string().c_str())
+    {
+        for (std::int64_t pathID : pathIDs)
+            m_IDs.push_back(GetPersistentManager()->GetInstanceIDFromPathAndFileID(m_Path, pathID));
+        InitPersistentObjectLoader();
+        GetPersistentObjectLoader()->LoadWholeFileAndAwake(m_Path);
+    }
+    ~LoadedFile() { CleanupPersistentObjectLoader(); }
+    LoadedFile(const LoadedFile&) = delete;
+    LoadedFile& operator=(const LoadedFile&) = delete;
+
+    // The instance id of the index-th path id asked for.
+    std::int32_t InstanceID(std::size_t index) const { return m_IDs.at(index); }
+    // Its object, when it is a T; null otherwise.
+    template <class T>
+    T* Get(std::size_t index) const
+    {
+        return dynamic_cast<T*>(InstanceIDToObject(InstanceID(index)));
+    }
+
+private:
+    core::string m_Path;
+    std::vector<std::int32_t> m_IDs;
+};
 
 class DataBuilderTest : public ::testing::Test
 {
@@ -91,13 +125,29 @@ protected:
     // folder into Out(), which the caller prepares.
     bool BuildScene(const std::string& scene)
     {
-        const fs::path assets = m_Folder / "assets";
-        fs::remove_all(assets);
+        const fs::path assets = FreshFolder("assets");
         WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
         WriteFile(assets / "Scenes/Main.json", scene);
         return Build(assets, Out());
     }
     fs::path Out() const { return m_Folder / "out"; }
+    // The folder of the test's folder by that name, emptied.
+    fs::path FreshFolder(const char* name) const
+    {
+        const fs::path folder = m_Folder / name;
+        fs::remove_all(folder);
+        return folder;
+    }
+    // A build description with one content file, `content`, written to the
+    // data file `output`, and the content file holding `objects` (the
+    // elements of its object array).
+    static void WriteContentBuild(const fs::path& assets, const char* output, const char* content,
+                                  const std::string& objects)
+    {
+        WriteFile(assets / "Build.json",
+                  std::string(R"({"files": [{"output": ")") + output + R"(", "content": ")" + content + R"("}]})");
+        WriteFile(assets / content, std::string(R"({"objects": [)") + objects + "]}");
+    }
 
     StartupScope m_Engine{StartupStep::PlayerRuntimeServices};
     fs::path m_Folder;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Lighting/Light.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Text/Font.h"
@@ -93,8 +93,7 @@ TEST_F(DataBuilderTest, ContentErrorsNameTheFileAndKeyAndLeaveNothingBehind)
     };
     for (const Case& c : cases)
     {
-        const fs::path out = Out();
-        fs::remove_all(out);
+        const fs::path out = FreshFolder("out");
         WriteFile(out / "level0", "earlier build");
 
         ReportCapture capture;
@@ -142,8 +141,7 @@ TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        fs::remove_all(assets);
+        const fs::path assets = FreshFolder("assets");
         WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
         fs::create_directories(assets / "Scenes");
         c.make(assets / "Scenes/Main.json");
@@ -232,7 +230,7 @@ TEST_F(DataBuilderTest, DamagedHierarchiesAreRefusedNamingTheObject)
     };
     for (const Case& c : cases)
     {
-        fs::remove_all(Out());
+        FreshFolder("out");
         ReportCapture capture;
         EXPECT_EQ(BuildScene(c.scene), c.expected == nullptr) << c.name;
         if (c.expected == nullptr)
@@ -290,10 +288,8 @@ TEST_F(DataBuilderTest, ScriptComponentsTakeTheFieldsOfTheirScriptsClass)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const fs::path assets = m_Folder / "assets";
-        const fs::path out = m_Folder / "out";
-        fs::remove_all(assets);
-        fs::remove_all(out);
+        const fs::path assets = FreshFolder("assets");
+        const fs::path out = FreshFolder("out");
         WriteFile(assets / "Build.json", R"({"files": [{"output": "globalgamemanagers", "content": "Managers.json"}],
                                             "scenes": ["Scenes/Main.json"]})");
         WriteFile(assets / "Managers.json", managers);
@@ -347,19 +343,13 @@ TEST_F(DataBuilderTest, BuiltFilesLoadBack)
     WriteFile(assets / "Scenes/Main.json", kGoodScene);
     ASSERT_TRUE(Build(assets, out));
 
-    PersistentManager* manager = GetPersistentManager();
-    const core::string level((out / "level0").string().c_str());
-    const int32_t rootID = manager->GetInstanceIDFromPathAndFileID(level, 1);
-    const int32_t transformID = manager->GetInstanceIDFromPathAndFileID(level, 2);
-    InitPersistentObjectLoader();
-    GetPersistentObjectLoader()->LoadWholeFileAndAwake(level);
-    auto* root = dynamic_cast<GameObject*>(InstanceIDToObject(rootID));
+    const LoadedFile level(out / "level0", {1, 2});
+    auto* root = level.Get<GameObject>(0);
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(root->GetName(), "Root");
     ASSERT_EQ(root->GetComponentCount(), 1);
-    EXPECT_EQ(root->GetComponentAtIndex(0).GetInstanceID(), transformID);
+    EXPECT_EQ(root->GetComponentAtIndex(0).GetInstanceID(), level.InstanceID(1));
     DestroySingleObject(root);
-    CleanupPersistentObjectLoader();
 }
 
 // Every scene gets its shared-assets file: the objects of its shared-assets
@@ -385,13 +375,8 @@ TEST_F(DataBuilderTest, LightsAreBuiltAndLoadBackWithTheirSettings)
     WriteFile(assets / "Scenes/Main.json", scene);
     ASSERT_TRUE(Build(assets, out));
 
-    PersistentManager* manager = GetPersistentManager();
-    const core::string level((out / "level0").string().c_str());
-    const int32_t rootID = manager->GetInstanceIDFromPathAndFileID(level, 1);
-    const int32_t lightID = manager->GetInstanceIDFromPathAndFileID(level, 3);
-    InitPersistentObjectLoader();
-    GetPersistentObjectLoader()->LoadWholeFileAndAwake(level);
-    auto* light = dynamic_cast<Light*>(InstanceIDToObject(lightID));
+    const LoadedFile level(out / "level0", {1, 3});
+    auto* light = level.Get<Light>(1);
     ASSERT_NE(light, nullptr);
     const SharedLightData& data = light->GetSharedData();
     EXPECT_EQ(data.type, kLightSpot);
@@ -405,8 +390,7 @@ TEST_F(DataBuilderTest, LightsAreBuiltAndLoadBackWithTheirSettings)
     EXPECT_EQ(data.renderMode, kLightRenderModeImportant);
     EXPECT_EQ(data.cullingMask, 5u);
     EXPECT_EQ(data.GetPosition(), Vector3f(1, 2, 3));
-    DestroySingleObject(InstanceIDToObject(rootID));
-    CleanupPersistentObjectLoader();
+    DestroySingleObject(InstanceIDToObject(level.InstanceID(0)));
 }
 
 // A second build description of the same assets folder builds its own data
@@ -448,8 +432,6 @@ TEST_F(DataBuilderTest, ScenesGetSharedAssetsWithTheirPreloadData)
     EXPECT_EQ(FilesIn(out),
               (std::vector<std::string>{"level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}));
 
-    PersistentManager* manager = GetPersistentManager();
-    InitPersistentObjectLoader();
     struct Expected
     {
         const char* file;
@@ -458,10 +440,8 @@ TEST_F(DataBuilderTest, ScenesGetSharedAssetsWithTheirPreloadData)
     for (const Expected& expected :
          {Expected{"sharedassets0.assets", {"Timetable", "Fares"}}, Expected{"sharedassets1.assets", {}}})
     {
-        const core::string shared((out / expected.file).string().c_str());
-        GetPersistentObjectLoader()->LoadWholeFileAndAwake(shared);
-        auto* preload =
-            dynamic_cast<PreloadData*>(InstanceIDToObject(manager->GetInstanceIDFromPathAndFileID(shared, 1)));
+        const LoadedFile shared(out / expected.file, {1});
+        auto* preload = shared.Get<PreloadData>(0);
         ASSERT_NE(preload, nullptr) << expected.file;
         std::vector<std::string> names;
         for (const PPtr<Object>& asset : preload->m_Assets)
@@ -475,7 +455,6 @@ TEST_F(DataBuilderTest, ScenesGetSharedAssetsWithTheirPreloadData)
         EXPECT_TRUE(preload->m_Dependencies.empty());
         DestroySingleObject(preload);
     }
-    CleanupPersistentObjectLoader();
 }
 
 TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
@@ -503,10 +482,8 @@ TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        const fs::path out = m_Folder / "out";
-        fs::remove_all(assets);
-        fs::remove_all(out);
+        const fs::path assets = FreshFolder("assets");
+        const fs::path out = FreshFolder("out");
         WriteFile(assets / "Build.json", c.build);
         WriteFile(assets / "Scenes/Main.json", kGoodScene);
         WriteFile(assets / "Scenes/Shared.json", c.shared);
@@ -605,14 +582,9 @@ TEST_F(DataBuilderTest, TexturesAreMadeFromPNGFiles)
     WriteFile(assets / "Textures/Stripe.png", StripePNG());
     ASSERT_TRUE(Build(assets, out));
 
-    PersistentManager* manager = GetPersistentManager();
-    const core::string path((out / "textures.assets").string().c_str());
-    const int32_t signID = manager->GetInstanceIDFromPathAndFileID(path, 1);
-    const int32_t plainID = manager->GetInstanceIDFromPathAndFileID(path, 2);
-    InitPersistentObjectLoader();
-    GetPersistentObjectLoader()->LoadWholeFileAndAwake(path);
-    auto* sign = dynamic_cast<Texture2D*>(InstanceIDToObject(signID));
-    auto* plain = dynamic_cast<Texture2D*>(InstanceIDToObject(plainID));
+    const LoadedFile textures(out / "textures.assets", {1, 2});
+    auto* sign = textures.Get<Texture2D>(0);
+    auto* plain = textures.Get<Texture2D>(1);
     ASSERT_NE(sign, nullptr);
     ASSERT_NE(plain, nullptr);
 
@@ -641,7 +613,6 @@ TEST_F(DataBuilderTest, TexturesAreMadeFromPNGFiles)
     EXPECT_EQ(plain->GetColorSpace(), 1);
     DestroySingleObject(sign);
     DestroySingleObject(plain);
-    CleanupPersistentObjectLoader();
 }
 
 TEST_F(DataBuilderTest, ImageErrorsAreNamed)
@@ -677,12 +648,9 @@ TEST_F(DataBuilderTest, ImageErrorsAreNamed)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        const fs::path out = m_Folder / "out";
-        fs::remove_all(assets);
-        fs::remove_all(out);
-        WriteFile(assets / "Build.json", R"({"files": [{"output": "textures.assets", "content": "Textures.json"}]})");
-        WriteFile(assets / "Textures.json", std::string(R"({"objects": [)") + c.object + "]}");
+        const fs::path assets = FreshFolder("assets");
+        const fs::path out = FreshFolder("out");
+        WriteContentBuild(assets, "textures.assets", "Textures.json", c.object);
         WriteFile(assets / "Textures/Stripe.png", c.file);
         ExpectBuildFailure(c.name, assets, out, c.expected);
     }
@@ -720,12 +688,9 @@ TEST_F(DataBuilderTest, ShaderErrorsAreNamedAndNothingIsWritten)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        const fs::path out = m_Folder / "out";
-        fs::remove_all(assets);
-        fs::remove_all(out);
-        WriteFile(assets / "Build.json", R"({"files": [{"output": "shaders.assets", "content": "Shaders.json"}]})");
-        WriteFile(assets / "Shaders.json", std::string(R"({"objects": [)") + c.object + "]}");
+        const fs::path assets = FreshFolder("assets");
+        const fs::path out = FreshFolder("out");
+        WriteContentBuild(assets, "shaders.assets", "Shaders.json", c.object);
         WriteFile(assets / "Shaders/Test.shader", c.source);
         ExpectBuildFailure(c.name, assets, out, c.expected);
     }
@@ -747,18 +712,14 @@ TEST_F(DataBuilderTest, TheShaderNameMapListsEveryShaderOfTheBuild)
     ASSERT_TRUE(Build(assets, Out()));
 
     // Global manager 4 at path id 5, naming both shaders.
-    const core::string managers((Out() / "globalgamemanagers").string().c_str());
-    const int32_t mapID = GetPersistentManager()->GetInstanceIDFromPathAndFileID(managers, 5);
-    InitPersistentObjectLoader();
-    GetPersistentObjectLoader()->LoadWholeFileAndAwake(managers);
-    auto* map = dynamic_cast<ScriptMapper*>(InstanceIDToObject(mapID));
+    const LoadedFile managers(Out() / "globalgamemanagers", {5});
+    auto* map = managers.Get<ScriptMapper>(0);
     ASSERT_NE(map, nullptr);
     std::vector<std::string> names;
     for (const auto& [name, shader] : map->GetShaders().GetNameIndex())
         names.push_back(name.c_str());
     EXPECT_EQ(names, (std::vector<std::string>{"Hidden/InternalErrorShader", "Unlit/Color"}));
     DestroySingleObject(map);
-    CleanupPersistentObjectLoader();
 }
 }  // namespace data_builder_tests
 
@@ -769,23 +730,18 @@ TEST_F(DataBuilderTest, AFontCarriesTheFileOfAnInstalledFamily)
     std::string fields;
     ASSERT_TRUE(WriteContentTemplate("Font", fields));
     const fs::path assets = m_Folder / "assets";
-    WriteFile(assets / "Build.json", R"({"files": [{"output": "fonts.assets", "content": "Fonts.json"}]})");
-    WriteFile(assets / "Fonts.json", R"({"objects": [{"name": "Sans", "class": "Font", "pathID": 2,
-        "systemFont": "Liberation Sans", "fields": )" +
-                                         fields + "}]}");
+    WriteContentBuild(assets, "fonts.assets", "Fonts.json",
+                      R"({"name": "Sans", "class": "Font", "pathID": 2, "systemFont": "Liberation Sans", "fields": )" +
+                          fields + "}");
     ASSERT_TRUE(Build(assets, Out()));
 
-    const core::string path((Out() / "fonts.assets").string().c_str());
-    const int32_t fontID = GetPersistentManager()->GetInstanceIDFromPathAndFileID(path, 2);
-    InitPersistentObjectLoader();
-    GetPersistentObjectLoader()->LoadWholeFileAndAwake(path);
-    auto* font = dynamic_cast<TextRendering::Font*>(InstanceIDToObject(fontID));
+    const LoadedFile fonts(Out() / "fonts.assets", {2});
+    auto* font = fonts.Get<TextRendering::Font>(0);
     ASSERT_NE(font, nullptr);
     const std::string expected = ReadFile(FindSystemFont("Liberation Sans", false, 0).path.c_str());
     const dynamic_array<char>& data = font->GetImpl().m_FontData;
     EXPECT_EQ(std::string(data.begin(), data.end()), expected);
     DestroySingleObject(font);
-    CleanupPersistentObjectLoader();
 }
 
 TEST_F(DataBuilderTest, AFontFamilyThatIsNotInstalledFailsTheBuild)
@@ -808,10 +764,8 @@ TEST_F(DataBuilderTest, AFontFamilyThatIsNotInstalledFailsTheBuild)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        fs::remove_all(assets);
-        WriteFile(assets / "Build.json", R"({"files": [{"output": "fonts.assets", "content": "Fonts.json"}]})");
-        WriteFile(assets / "Fonts.json", R"({"objects": [)" + c.object + "]}");
+        const fs::path assets = FreshFolder("assets");
+        WriteContentBuild(assets, "fonts.assets", "Fonts.json", c.object);
         ExpectBuildFailure(c.name, assets, Out(), c.expected);
     }
 }

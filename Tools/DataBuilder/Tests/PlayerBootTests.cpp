@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/Utilities/ApplicationFolders.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
+#include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 class GfxDevice;

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for tests that run threads: a watchdog that turns a deadlock into a
-// failure and a bounded wait.
+// failure, a bounded wait, and threads that start their work together.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,28 @@ bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::se
         std::this_thread::yield();
     }
     return true;
+}
+
+// Runs body(t) for t in [0, threadCount) on threads of their own that start
+// it together (each waits until all have started, so the bodies overlap as
+// much as the machine lets them); returns the sum of what the bodies return
+// (a test counts its failures with it) once every thread has finished.
+template <class Body>
+int RunTogether(int threadCount, Body body)
+{
+    std::atomic<int> ready{0};
+    std::atomic<int> total{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < threadCount)
+                std::this_thread::yield();
+            total.fetch_add(body(t));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    return total.load();
 }
 
 // Counts the calls and completions of job functions whose data is a Tally.

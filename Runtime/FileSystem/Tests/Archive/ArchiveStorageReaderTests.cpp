@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
@@ -231,27 +230,20 @@ TEST_F(ArchiveReaderTest, ConcurrentReadersShareDecodedBlocks)
     ArchiveStorageReader* reader = OpenBytes(BuildFs(archive));
 
     constexpr int kThreads = 8;
-    std::atomic<int> failures{0};
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            uint32_t state = 12345u + t;
-            for (int i = 0; i < 200; ++i)
-            {
-                state = state * 1664525u + 1013904223u;
-                const uint64_t offset = state % (archive.data.size() - 5000);
-                const uint64_t size = 1 + (state >> 8) % 5000;
-                if (ReadAll(*reader, offset, size) != Slice(archive.data, offset, size))
-                    failures.fetch_add(1);
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(failures.load(), 0);
+    const int failures = testsupport::RunTogether(kThreads, [&](int t) {
+        int mismatches = 0;
+        uint32_t state = 12345u + t;
+        for (int i = 0; i < 200; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const uint64_t offset = state % (archive.data.size() - 5000);
+            const uint64_t size = 1 + (state >> 8) % 5000;
+            if (ReadAll(*reader, offset, size) != Slice(archive.data, offset, size))
+                ++mismatches;
+        }
+        return mismatches;
+    });
+    EXPECT_EQ(failures, 0);
     // An entry is only ever held by one read at a time per thread.
     EXPECT_LE(reader->GetCachedBlockCount(), size_t(kThreads) * 2);
 }
@@ -263,20 +255,10 @@ TEST_F(ArchiveReaderTest, ReadersOfABlockBeingDecodedWaitAndShareIt)
     archive.blocks = {{1 << 20, 1}};  // one large LZMA block: slow enough for the others to arrive
     ArchiveStorageReader* reader = OpenBytes(BuildFs(archive));
     constexpr int kThreads = 6;
-    std::atomic<int> ready{0};
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ready.fetch_add(1);
-            while (ready.load() < kThreads)
-                std::this_thread::yield();
-            if (ReadAll(*reader, t * 1000, 1000) != Slice(archive.data, t * 1000, 1000))
-                failures.fetch_add(1);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(failures.load(), 0);
+    const int failures = testsupport::RunTogether(kThreads, [&](int t) {
+        return ReadAll(*reader, t * 1000, 1000) != Slice(archive.data, t * 1000, 1000) ? 1 : 0;
+    });
+    EXPECT_EQ(failures, 0);
     EXPECT_EQ(reader->GetDecodeCount(), 1u);
     EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
 }

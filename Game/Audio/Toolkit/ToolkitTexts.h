@@ -1,0 +1,62 @@
+#pragma once
+// The audio toolkit's own texts, in one place: its warnings and errors, the
+// messages of its exceptions, the pitch-class names of its note names, the
+// extension of its sound files and the prefix of their display names. Code
+// and tests both read them from here.
+
+namespace Game::ToolkitTexts
+{
+
+// AudioOutputInfo
+inline constexpr const char* kAlreadyInitialised =
+    "AudioOutputInfo.Initialise: the output format is already set up; the first one is kept.";
+// Surround the content's sample rate in decimal.
+inline constexpr const char* kRequiredRatePrefix = "The audio content was made for a sample rate of ";
+inline constexpr const char* kRequiredRateSuffix =
+    " Hz, which is not the output's sample rate; sounds play at the output's rate.";
+
+// WavFormat
+inline constexpr const char* kBytesEqualLengths = "WavFormat.BytesEqual: the two byte arrays differ in length.";
+inline constexpr const char* kWavHeaderArguments =
+    "WavFormat.BuildHeader: channels and sample rate must be at least 1, and the file at least 44 bytes long.";
+
+// SampleBuffer
+inline constexpr const char* kClearInterleavedStride = "SampleBuffer.ClearInterleaved: the stride must be at least 1.";
+
+// SampleAllocator. The bin-index error is followed by the requested count.
+inline constexpr const char* kBinIndexTooLarge =
+    "SampleAllocator: no chunk size holds a request of this many samples: ";
+inline constexpr const char* kAllocateBelowOne = "SampleAllocator.Allocate: a request must be for at least one sample.";
+inline constexpr const char* kAllocateTooLarge =
+    "SampleAllocator.Allocate: the request is larger than the largest chunk.";
+inline constexpr const char* kOutOfSpace =
+    "SampleAllocator.Allocate: out of sample memory, no free chunk of the requested size is left.";
+inline constexpr const char* kFixedBelowOne =
+    "SampleAllocator.AllocateFixed: a fixed window must hold at least one sample.";
+inline constexpr const char* kFixedTooLarge =
+    "SampleAllocator.AllocateFixed: the free sample memory is smaller than the requested fixed window.";
+inline constexpr const char* kBadSettings =
+    "SampleAllocator: the settings give no usable sample memory (duration and bin sizes must be positive, "
+    "and every size must fit a 32-bit count).";
+// Debug listings: "Chunk <index>: <allocated> of <capacity> samples" and
+// "Fixed chunk <index>: <allocated> samples, <name>".
+inline constexpr const char* kChunkInfoPrefix = "Chunk ";
+inline constexpr const char* kFixedChunkInfoPrefix = "Fixed chunk ";
+
+// FixedPanGains
+inline constexpr const char* kPanGainsLength = "FixedPanGains: the gains array must hold one gain per output channel.";
+inline constexpr const char* kPanGainsTwice = "FixedPanGains: the gains are already initialised.";
+
+// AudioMath: pitch-class names indexed by note number modulo 12 (index 0 is
+// the pitch class of MIDI note 0). The natural names are shared by both tables.
+inline constexpr const char* kSharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+inline constexpr const char* kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+
+// AudioFilePaths
+inline constexpr const char* kSoundFileExtension = ".wav";
+inline constexpr const char* kDisplayNamePrefix = "Sound file ";
+// Followed by the refused name.
+inline constexpr const char* kUnsafeSoundFileName =
+    "AudioFilePaths: a sound file name must be relative and stay inside its folder: ";
+
+}  // namespace Game::ToolkitTexts

@@ -1,0 +1,3 @@
+#include "Game/Network/Links/LinkPath.h"
+
+QUARN_DEFINE(Game::LinkPath);

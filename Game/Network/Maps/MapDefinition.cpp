@@ -1,0 +1,3 @@
+#include "Game/Network/Maps/MapDefinition.h"
+
+QUARN_DEFINE(Game::MapDefinition);

@@ -1,0 +1,34 @@
+#pragma once
+// DrawLayers: the draw-order index of one of the application's named draw
+// layers (StageLayers: names 0-27 on the main stage, 28-30 on the overlay
+// stage), as the game's model asks for it when it makes its scene nodes.
+// The registry belongs to the application controller, a floor above the
+// model, so the model reaches it only through g_DrawLayerIndexQuery, which
+// the application installs once it has made the registry (AppMain's
+// start-up). Asking before that raises InvalidOperationException: a model
+// node made outside a running application has no layer to be drawn in.
+// Main thread only.
+
+#include <cstdint>
+
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+// The index the layer of that name received.
+using DrawLayerIndexQuery = std::int32_t (*)(std::int32_t name);
+inline DrawLayerIndexQuery g_DrawLayerIndexQuery = nullptr;
+
+class DrawLayers final : public quarn::Object
+{
+public:
+    // The layer of the map's region fills and edges.
+    static constexpr std::int32_t kRegionLayerName = 2;
+
+    static std::int32_t IndexOf(std::int32_t name);
+
+    QUARN_CLASS("Game", DrawLayers, quarn::Object) { QUARN_METHOD(IndexOf); }
+};
+
+}  // namespace Game

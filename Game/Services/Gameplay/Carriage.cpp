@@ -1,0 +1,3 @@
+#include "Game/Services/Gameplay/Carriage.h"
+
+QUARN_DEFINE(Game::Carriage);

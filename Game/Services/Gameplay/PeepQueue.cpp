@@ -1,0 +1,442 @@
+#include "Game/Services/Gameplay/PeepQueue.h"
+
+#include <algorithm>
+
+#include "Game/Scene2D/ObjectDrawing.h"
+#include "Game/Simulation/Map/ShapeSpacing.h"
+#include "Game/UI/RandomSource.h"
+
+namespace Game
+{
+
+using quarn::New;
+using quarn::Ref;
+
+namespace
+{
+
+void RequirePassenger(const Ref<Peep>& passenger)
+{
+    if (!passenger)
+        quarn::Throw<quarn::NullReferenceException>("PeepQueue: the passenger is null");
+}
+
+}  // namespace
+
+PeepQueue::PeepQueue(std::int32_t seatCount, std::int32_t figuresPerRow, bool seats, std::int32_t colour,
+                     float spacingX, float spacingY)
+    : capacity(seatCount), perRow(figuresPerRow), spacing(spacingX, spacingY), seatMode(seats && seatCount > 0),
+      colourIndex(colour)
+{
+    if (capacity <= 0)
+        return;
+    slots = New<PeepList>(capacity);
+    if (seatMode)
+        for (std::int32_t i = 0; i < capacity; ++i)
+            slots->Add(nullptr);
+}
+
+// ---- Membership ---------------------------------------------------------------------------
+
+std::int32_t PeepQueue::ChooseSeat(std::int32_t id, std::int32_t slot)
+{
+    const std::int32_t count = slots->Count();
+    if (slot != -1 && slot >= 0 && slot < count && !(*slots)[slot])
+        return slot;
+    std::int32_t empty = 0;
+    for (const Ref<Peep>& entry : *slots)
+        empty += entry ? 0 : 1;
+    if (empty == 0)
+        return -1;
+    // A given seat that is not free gives the first empty one.
+    std::int32_t wanted = slot != -1 ? 0 : ((id % empty) + empty) % empty;
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        if ((*slots)[i])
+            continue;
+        if (wanted == 0)
+            return i;
+        --wanted;
+    }
+    return -1;
+}
+
+void PeepQueue::Add(Ref<Peep> passenger, std::int32_t slot)
+{
+    RequirePassenger(passenger);
+    if (seatMode && capacity - GetCount() > 0)
+    {
+        const std::int32_t seat = ChooseSeat(passenger->GetId(), slot);
+        if (seat < 0)
+            return;
+        (*slots)[seat] = passenger;
+    }
+    else
+    {
+        slots->Add(passenger);
+    }
+    passenger->SetQueue(this);
+    // A transparent figure holds no copy of the indicator; SetAlpha brings
+    // it back as the last child.
+    if (passenger->GetAlpha() >= 1)
+        AddChild(passenger);
+    Layout();
+    if (highlighted)
+        passenger->SetHighlighted(true);
+}
+
+void PeepQueue::Remove(Ref<Peep> passenger)
+{
+    RequirePassenger(passenger);
+    const std::int32_t index = slots->IndexOf(passenger);
+    if (index < 0)
+        return;
+    passenger->SetQueue(nullptr);
+    if (seatMode)
+    {
+        (*slots)[index] = nullptr;
+        while (slots->Count() > capacity && !(*slots)[slots->Count() - 1])
+            slots->RemoveAt(slots->Count() - 1);
+    }
+    else
+    {
+        slots->RemoveAt(index);
+    }
+    RemoveChild(passenger);
+    Layout();
+    passenger->ResetFigure();
+}
+
+void PeepQueue::RemoveSymbol(std::int32_t symbol)
+{
+    for (std::int32_t i = slots->Count() - 1; i >= 0; --i)
+    {
+        Ref<Peep> passenger = (*slots)[i];
+        if (!passenger || passenger->GetSymbol() != symbol)
+            continue;
+        passenger->SetQueue(nullptr);
+        if (seatMode)
+            (*slots)[i] = nullptr;
+        else
+            slots->RemoveAt(i);
+        RemoveChild(passenger);
+    }
+}
+
+void PeepQueue::Clear()
+{
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            passenger->DetachFigure();
+    if (!indicator)
+        return;
+    indicator->Destroy();
+    indicator = nullptr;
+}
+
+// ---- Layout and drawing -------------------------------------------------------------------
+
+void PeepQueue::Layout()
+{
+    float sx = spacing.x;
+    float sy = spacing.y;
+    if (scaleX != 1.0f && scaleX != 0.0f)
+    {
+        sx /= scaleX;
+        sy /= scaleX;
+    }
+    if (seatMode)
+        LayoutSeats(sx, sy);
+    else
+        LayoutSnake(sx * scale, sy * scale);
+}
+
+void PeepQueue::LayoutSeats(float sx, float sy)
+{
+    const std::int32_t columns = std::max(perRow, 1);
+    for (std::int32_t i = 0; i < slots->Count(); ++i)
+        if (const Ref<Peep>& passenger = (*slots)[i])
+            passenger->SetBasePosition(sx * static_cast<float>(i % columns), -sy * static_cast<float>(i / columns));
+}
+
+void PeepQueue::LayoutSnake(float sx, float sy)
+{
+    float x = 0.0f;
+    float direction = 1.0f;
+    std::int32_t row = 0;
+    std::int32_t inRow = 0;
+    std::int32_t rowLength = perRow + 1;
+    std::int32_t previous = 0;
+    bool first = true;
+    for (const Ref<Peep>& passenger : *slots)
+    {
+        if (!passenger)
+            continue;
+        const std::int32_t symbol = passenger->GetSymbol();
+        if (!first)
+            x += direction * kPairSpacingFactor * ShapeSpacing::GetPairOffset(previous, symbol);
+        first = false;
+        previous = symbol;
+        const bool turning = inRow == rowLength - 1;
+        float y = -sy * static_cast<float>(row);
+        if (turning && row + 1 != straightRow)
+            y -= sy / 2.0f;
+        passenger->SetBasePosition(x, y);
+        if (!turning)
+        {
+            x += direction * sx;
+            ++inRow;
+            continue;
+        }
+        // The corner: the next row starts one step back, the other way.
+        x -= direction * sx;
+        direction = -direction;
+        ++row;
+        inRow = 0;
+        rowLength = perRow;
+    }
+}
+
+void PeepQueue::Update(Ref<TimeStep> step, float layoutScale)
+{
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            passenger->Update(step, layoutScale);
+    if (layoutScale == scale)
+        return;
+    scale = layoutScale;
+    Layout();
+}
+
+void PeepQueue::SetSpacing(float x, float y)
+{
+    spacing = OmbraEngine::Vector2(x, y);
+    Layout();
+}
+
+void PeepQueue::SetCapacity(std::int32_t n)
+{
+    capacity = n;
+    if (!seatMode)
+        return;
+    while (slots->Count() < n)
+        slots->Add(nullptr);
+}
+
+void PeepQueue::SetHighlighted(bool on)
+{
+    highlighted = on;
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            passenger->SetHighlighted(on);
+}
+
+void PeepQueue::SetIndicatorLayer(std::int32_t layer)
+{
+    if (layer == indicatorLayer)
+        return;
+    indicatorLayer = layer;
+    if (indicator)
+        indicator->set_GroupNumber(layer);
+}
+
+void PeepQueue::ShowIndicator()
+{
+    if (indicator)
+        return;
+    indicator = New<InstancedBatch>();
+    indicator->set_SortKey(colourIndex);
+    indicator->set_GroupNumber(indicatorLayer);
+    if (onStage)
+        SetUpIndicator();
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            passenger->RefreshSpriteSource();
+}
+
+void PeepQueue::SetUpIndicator()
+{
+    indicator->Init(nullptr, capacity > 0 ? capacity : kOpenQueueMarks, stage, kMarkHalfSize);
+    indicator->SyncTransform(this);
+}
+
+bool PeepQueue::IndicatorIsSetUp()
+{
+    return indicator && !IsGone(indicator->gameObject);
+}
+
+void PeepQueue::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
+{
+    if (!redrawPending)
+        return;
+    SceneContainer::Redraw(forceDirty, updateDepth, forceAlpha);
+    if (IndicatorIsSetUp())
+        indicator->SyncTransform(this);
+}
+
+void PeepQueue::HandleAddedToStage()
+{
+    if (onStage)
+        return;
+    // Before the passengers join: their symbol nodes take copies as they do.
+    if (indicator)
+        SetUpIndicator();
+    SceneContainer::HandleAddedToStage();
+}
+
+void PeepQueue::HandleRemovedFromStage()
+{
+    if (!onStage)
+        return;
+    SceneContainer::HandleRemovedFromStage();
+    if (indicator)
+        indicator->Destroy();
+}
+
+// ---- Queries ------------------------------------------------------------------------------
+
+std::int32_t PeepQueue::GetCount()
+{
+    std::int32_t count = 0;
+    for (const Ref<Peep>& passenger : *slots)
+        count += passenger ? 1 : 0;
+    return count;
+}
+
+std::int32_t PeepQueue::GetFree()
+{
+    return capacity < 0 ? -1 : std::max(capacity - GetCount(), 0);
+}
+
+Ref<Peep> PeepQueue::GetAt(std::int32_t n)
+{
+    if (n < 0)
+        return nullptr;
+    for (const Ref<Peep>& passenger : *slots)
+    {
+        if (!passenger)
+            continue;
+        if (n == 0)
+            return passenger;
+        --n;
+    }
+    return nullptr;
+}
+
+Ref<Peep> PeepQueue::GetRandom()
+{
+    const std::int32_t count = GetCount();
+    return count == 0 ? nullptr : GetAt(RandomSource::NextIndex(count));
+}
+
+std::int32_t PeepQueue::CountSymbol(std::int32_t symbol)
+{
+    std::int32_t count = 0;
+    for (const Ref<Peep>& passenger : *slots)
+        count += passenger && passenger->GetSymbol() == symbol ? 1 : 0;
+    return count;
+}
+
+std::int32_t PeepQueue::GetSymbols()
+{
+    std::int32_t symbols = 0;
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            symbols |= passenger->GetSymbol();
+    return symbols;
+}
+
+Ref<PeepQueue::PeepList> PeepQueue::ToList()
+{
+    auto list = New<PeepList>();
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            list->Add(passenger);
+    return list;
+}
+
+std::int32_t PeepQueue::GetRank(Ref<Peep> passenger)
+{
+    std::int32_t rank = 0;
+    for (const Ref<Peep>& entry : *slots)
+    {
+        if (!entry)
+            continue;
+        if (entry == passenger)
+            return rank;
+        ++rank;
+    }
+    return -1;
+}
+
+void PeepQueue::AddTime(float amount)
+{
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            passenger->AddTravelTime(amount);
+}
+
+void PeepQueue::RecordStation(Ref<Station> station)
+{
+    for (const Ref<Peep>& passenger : *slots)
+        if (passenger)
+            passenger->RecordStation(station);
+}
+
+// ---- Registration -------------------------------------------------------------------------
+
+void PeepQueue::QuarnDescribe(quarn::ClassBuilder<PeepQueue>& quarnBuilder)
+{
+    using quarn::MethodFlags;
+    QUARN_FIELD(slots);
+    QUARN_FIELD(capacity);
+    QUARN_FIELD(perRow);
+    QUARN_FIELD(spacing);
+    QUARN_FIELD(seatMode);
+    QUARN_FIELD(highlighted);
+    QUARN_FIELD(scale);
+    QUARN_FIELD(indicatorLayer);
+    QUARN_FIELD(colourIndex);
+    QUARN_FIELD(indicator);
+    QUARN_FIELD(straightRow);
+    QUARN_METHOD(Add);
+    QUARN_METHOD(Remove);
+    QUARN_METHOD(RemoveSymbol);
+    QUARN_METHOD(Clear);
+    QUARN_METHOD(Layout);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(SetSpacing);
+    QUARN_METHOD(SetCapacity);
+    QUARN_METHOD(SetHighlighted);
+    QUARN_METHOD(SetIndicatorLayer);
+    QUARN_METHOD(ShowIndicator);
+    QUARN_METHOD(SetStraightRow);
+    QUARN_METHOD(GetPerRow);
+    QUARN_METHOD(GetCapacity);
+    QUARN_METHOD(GetSpacing);
+    QUARN_METHOD(IsHighlighted);
+    QUARN_METHOD(IsSeatQueue);
+    QUARN_METHOD(GetIndicatorLayer);
+    QUARN_METHOD(GetStraightRow);
+    QUARN_METHOD(GetIndicator);
+    QUARN_METHOD(GetCount);
+    QUARN_METHOD(GetFree);
+    QUARN_METHOD(GetAt);
+    QUARN_METHOD(GetRandom);
+    QUARN_METHOD(Contains);
+    QUARN_METHOD(HasSymbol);
+    QUARN_METHOD(CountSymbol);
+    QUARN_METHOD(GetSymbols);
+    QUARN_METHOD(ToList);
+    QUARN_METHOD(GetRank);
+    QUARN_METHOD(GetSlot);
+    QUARN_METHOD(AddTime);
+    QUARN_METHOD(RecordStation);
+    QUARN_METHOD(Redraw, MethodFlags::Virtual);
+    QUARN_METHOD(HandleAddedToStage, MethodFlags::Virtual);
+    QUARN_METHOD(HandleRemovedFromStage, MethodFlags::Virtual);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::PeepQueue);

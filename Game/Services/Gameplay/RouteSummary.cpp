@@ -1,0 +1,3 @@
+#include "Game/Services/Gameplay/RouteSummary.h"
+
+QUARN_DEFINE(Game::RouteSummary);

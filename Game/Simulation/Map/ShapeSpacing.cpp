@@ -1,0 +1,3 @@
+#include "Game/Simulation/Map/ShapeSpacing.h"
+
+QUARN_DEFINE(Game::ShapeSpacing);

@@ -1,0 +1,3 @@
+#include "Game/Simulation/Stations/Station.h"
+
+QUARN_DEFINE(Game::Station);

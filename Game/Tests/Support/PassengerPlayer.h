@@ -1,0 +1,73 @@
+#pragma once
+// Passengers and their queues in the running player, for their tests: the
+// application controller started (its atlases hold the flip-book's marker
+// frames, its textures the instanced marker pictures), a theme with a
+// passenger colour of its own, a time step the test advances, and the
+// passengers' class-wide tracks forgotten before and after each test.
+
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Simulation/MapTheme.h"
+#include "Game/Simulation/TimeStep.h"
+#include "Game/Tests/Support/ShapePlayer.h"
+
+namespace GameTests::passenger_player
+{
+
+using Game::ColorPair;
+using Game::MapTheme;
+using Game::MeshObjectNode;
+using Game::Peep;
+using Game::PeepQueue;
+using Game::TimeStep;
+using OmbraEngine::Color32;
+using quarn::New;
+using quarn::Ref;
+using shape_player::ShapeLibraryInPlayer;
+
+inline const Color32 kBackdrop(244, 242, 236, 255);
+inline const Color32 kPassengerInk(52, 54, 64, 255);
+inline const Color32 kPassengerInkDark(214, 214, 220, 255);
+
+class PassengersInPlayer : public ShapeLibraryInPlayer
+{
+protected:
+    void SetUp() override
+    {
+        Peep::ResetTracks();
+        ShapeLibraryInPlayer::SetUp();
+        theme = New<MapTheme>();
+        theme->mainColour = New<ColorPair>(kBackdrop, kBackdrop);
+        theme->passengerColour = New<ColorPair>(kPassengerInk, kPassengerInkDark);
+        step = New<TimeStep>();
+    }
+    void TearDown() override
+    {
+        theme = nullptr;
+        step = nullptr;
+        ShapeLibraryInPlayer::TearDown();
+        Peep::ResetTracks();
+    }
+
+    static Ref<Peep> Make(std::int32_t symbol, std::int32_t id = 1) { return New<Peep>(theme, symbol, id); }
+
+    // One update of the passenger by `seconds` of game time at normal speed.
+    static void Advance(const Ref<Peep>& peep, float seconds, float layoutScale = 1.0f)
+    {
+        step->SetGameDelta(seconds);
+        peep->Update(step, layoutScale);
+    }
+
+    // A free queue as a station makes it: no capacity, five per row, 25 apart.
+    static Ref<PeepQueue> FreeQueue() { return New<PeepQueue>(-1, 5, false, 0, 25.0f, 25.0f); }
+    // A seat grid as a vehicle makes it: two per row.
+    static Ref<PeepQueue> SeatQueue(std::int32_t seats, float spacingX = 13.0f, float spacingY = 20.0f)
+    {
+        return New<PeepQueue>(seats, 2, true, 4, spacingX, spacingY);
+    }
+
+    static inline Ref<MapTheme> theme;
+    static inline Ref<TimeStep> step;
+};
+
+}  // namespace GameTests::passenger_player

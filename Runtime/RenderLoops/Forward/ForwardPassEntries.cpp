@@ -1,0 +1,279 @@
+#include "Runtime/RenderLoops/Forward/ForwardPassEntries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/RenderLoops/Common/RenderLoopRoutines.h"
+#include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
+#include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
+
+// --- Usable passes ---------------------------------------------------------------------------
+
+bool IsUsableForwardPass(const ForwardPassFilter& filter, int passFlags, int lightMode)
+{
+    if ((passFlags & ShaderLab::kPassFlagSoftVegetation) != 0 && !filter.softVegetation)
+        return false;
+    if (filter.vertexLit)
+    {
+        switch (lightMode)
+        {
+        case kLightModeAlways: break;
+        case kLightModeVertex:
+            if (filter.lightmapped)
+                return false;
+            break;
+        case kLightModeVertexLM:
+            if (!filter.lightmapped || filter.rgbm)
+                return false;
+            break;
+        case kLightModeVertexLMRGBM:
+            if (!filter.lightmapped || !filter.rgbm)
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    else if (lightMode != kLightModeAlways && lightMode != kLightModeForwardBase &&
+             !(lightMode == kLightModeForwardAdd && filter.hasAdditionalLights))
+    {
+        return false;
+    }
+    return filter.disabledPassTags == nullptr || !IsLightModeDisabled(*filter.disabledPassTags, lightMode);
+}
+
+bool AppendForwardPassEntries(const ShaderLab::SubShader& subShader, const ForwardPassFilter& filter,
+                              std::uint32_t itemIndex, bool lightmappedOrProbes, RegisterGrabPassFunc registerGrab,
+                              void* grabUserData, dynamic_array<ForwardPassEntry>& entries)
+{
+    const int passCount = subShader.GetPassCount();
+    auto usable = [&](const ShaderLab::Pass& pass) {
+        return IsUsableForwardPass(filter, pass.m_PassFlags, pass.m_State.m_LightMode);
+    };
+    // Whether the item draws more than once decides batching: counting stops at two.
+    int usableCount = 0;
+    for (int i = 0; i < passCount && usableCount < 2; ++i)
+        usableCount += usable(*subShader.GetPass(i)) ? 1 : 0;
+
+    bool grabbed = false;
+    bool first = true;
+    for (int i = 0; i < passCount; ++i)
+    {
+        ShaderLab::Pass* pass = subShader.GetPass(i);
+        if (!usable(*pass))
+            continue;
+        std::uint32_t flags = std::uint32_t(i) & kForwardEntryPassIndexMask;
+        flags |= (std::uint32_t(pass->m_State.m_LightMode) << kForwardEntryLightModeShift) & kForwardEntryLightModeMask;
+        if (first)
+            flags |= kForwardEntryFirstPass;
+        if (usableCount >= 2)
+            flags |= kForwardEntryMultiPass;
+        if (lightmappedOrProbes)
+            flags |= kForwardEntryLightmappedOrProbes;
+        if (pass->m_Kind == ShaderLab::kPassKindGrab && registerGrab != nullptr && registerGrab(*pass, grabUserData))
+        {
+            flags |= kForwardEntryGrabPass;
+            grabbed = true;
+        }
+        entries.push_back(ForwardPassEntry{pass, itemIndex, flags});
+        first = false;
+    }
+    return grabbed;
+}
+
+// --- Orders ----------------------------------------------------------------------------------
+
+namespace
+{
+// -1 when a comes first, 1 when b does, 0 when the key ties.
+template <class T>
+int Ascending(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+std::uint32_t DistanceBucket(float sortDistance)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &sortDistance, sizeof(bits));
+    return bits >> 24;
+}
+
+// The id of the shader the item draws with (0 without one).
+std::int32_t ShaderSourceID(const DrawItem& item)
+{
+    const SharedMaterialData* data = item.materialData;
+    return data != nullptr && data->m_ResolvedShader != nullptr ? data->m_ResolvedShader->GetInstanceID() : 0;
+}
+
+bool InStaticBatch(const VisibleRenderer& renderer)
+{
+    return renderer.settings.subMeshCount != 0;
+}
+
+// The static-batch keys of the draw item order: both in a static batch, the
+// batch, its index and its first sub-mesh decide alone (`decided` set); one
+// in a static batch goes first.
+int CompareStaticBatch(const DrawItem& a, const VisibleRenderer& ra, const DrawItem& b, const VisibleRenderer& rb,
+                       bool& decided)
+{
+    const bool sa = InStaticBatch(ra);
+    const bool sb = InStaticBatch(rb);
+    decided = sa || sb;
+    if (sa && sb)
+    {
+        if (int c = Ascending(a.batchKey, b.batchKey))
+            return c;
+        if (int c = Ascending(ra.staticBatchIndex, rb.staticBatchIndex))
+            return c;
+        return Ascending(ra.settings.firstSubMesh, rb.settings.firstSubMesh);
+    }
+    return sa ? -1 : (sb ? 1 : 0);
+}
+
+// The batching keys after the static batches: distance bucket, lightmaps,
+// shader, batch key, pass index.
+int CompareBatchingKeys(const ForwardEntryOrderInput& input, const ForwardPassEntry& a, const DrawItem& ia,
+                        const VisibleRenderer& ra, const ForwardPassEntry& b, const DrawItem& ib,
+                        const VisibleRenderer& rb)
+{
+    if (input.distanceSort)
+        if (int c = Ascending(DistanceBucket(ia.sortDistance), DistanceBucket(ib.sortDistance)))
+            return c;
+    if (int c = Ascending(LightmapIndexWord(ra), LightmapIndexWord(rb)))
+        return c;
+    if (int c = Ascending(ShaderSourceID(ia), ShaderSourceID(ib)))
+        return c;
+    if (int c = Ascending(ia.batchKey, ib.batchKey))
+        return c;
+    return Ascending(a.GetPassIndex(), b.GetPassIndex());
+}
+
+int FirstPassFirst(const ForwardPassEntry& a, const ForwardPassEntry& b)
+{
+    return Ascending((b.flags & kForwardEntryFirstPass) != 0, (a.flags & kForwardEntryFirstPass) != 0);
+}
+
+// A sort-point override index other than "none" (0xFFFFF in bits 12-31).
+bool HasSortPointOverride(std::uint32_t overrideWord)
+{
+    return overrideWord <= 0xFFFFEFFFu;
+}
+}  // namespace
+
+namespace
+{
+// The two entries of a comparison with their items and renderers.
+struct EntryPair
+{
+    EntryPair(const ForwardEntryOrderInput& input, const ForwardPassEntry& first, const ForwardPassEntry& second)
+        : a(first), b(second), ia(input.items[first.itemIndex]), ib(input.items[second.itemIndex]),
+          ra(input.renderers[ia.rendererIndex]), rb(input.renderers[ib.rendererIndex])
+    {
+    }
+    const ForwardPassEntry& a;
+    const ForwardPassEntry& b;
+    const DrawItem& ia;
+    const DrawItem& ib;
+    const VisibleRenderer& ra;
+    const VisibleRenderer& rb;
+};
+
+// The first keys of both orders: sort group (unsigned), then render queue.
+int CompareGroupAndQueue(const EntryPair& p)
+{
+    if (int c = Ascending(std::uint32_t(p.ia.sortGroup), std::uint32_t(p.ib.sortGroup)))
+        return c;
+    return Ascending(p.ia.renderQueue, p.ib.renderQueue);
+}
+
+// The keys both orders share after their own: first usable passes first,
+// the static batches (which, when they decide, end the comparison:
+// `decided`), then the batching keys.
+int CompareBatching(const ForwardEntryOrderInput& input, const EntryPair& p, bool& decided)
+{
+    decided = false;
+    if (int c = FirstPassFirst(p.a, p.b))
+        return c;
+    if (int c = CompareStaticBatch(p.ia, p.ra, p.ib, p.rb, decided); decided)
+        return c;
+    return CompareBatchingKeys(input, p.a, p.ia, p.ra, p.b, p.ib, p.rb);
+}
+}  // namespace
+
+bool ForwardOpaqueEntryLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a, const ForwardPassEntry& b)
+{
+    const EntryPair p(input, a, b);
+    if (int c = CompareGroupAndQueue(p))
+        return c < 0;
+    bool decided = false;
+    if (int c = CompareBatching(input, p, decided); c != 0 || decided)
+        return c < 0;
+    if (int c = Ascending(p.ib.staticBatchWord, p.ia.staticBatchWord))  // larger first
+        return c < 0;
+    if (int c = Ascending(p.ib.sortDistance, p.ia.sortDistance))  // larger first
+        return c < 0;
+    if (int c = Ascending(p.rb.tieValue, p.ra.tieValue))  // larger first
+        return c < 0;
+    return a.itemIndex < b.itemIndex;
+}
+
+bool ForwardTransparentEntryLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a,
+                                 const ForwardPassEntry& b)
+{
+    const EntryPair p(input, a, b);
+    if (int c = CompareGroupAndQueue(p))
+        return c < 0;
+    if (int c = Ascending(p.ia.sortDistance, p.ib.sortDistance))
+        return c < 0;
+    if (HasSortPointOverride(p.ia.overrideWord) || HasSortPointOverride(p.ib.overrideWord))
+        if (int c = Ascending(p.ia.overrideWord, p.ib.overrideWord))
+            return c < 0;
+    if (int c = Ascending(p.ra.tieValue, p.rb.tieValue))
+        return c < 0;
+    if (p.ia.rendererIndex == p.ib.rendererIndex && p.ia.batchKey != p.ib.batchKey)
+        if (int c = Ascending(p.ia.materialSlot, p.ib.materialSlot))
+            return c < 0;
+    bool decided = false;
+    if (int c = CompareBatching(input, p, decided); c != 0 || decided)
+        return c < 0;
+    return a.itemIndex < b.itemIndex;
+}
+
+// --- Parts -----------------------------------------------------------------------------------
+
+ForwardPartSplit SplitForwardEntries(int entryCount, int drawJobCount, bool singlePart, int minEntriesPerPart)
+{
+    ForwardPartSplit split;
+    split.partCount = singlePart ? 1 : std::max(drawJobCount, 1);
+    split.entriesPerPart = std::max(minEntriesPerPart, entryCount / split.partCount + 1);
+    return split;
+}
+
+void FindPartStarts(const ForwardPartStartInput& input, ForwardPartStart* starts, int partCount)
+{
+    std::uint32_t extra = 0;
+    int queue = input.firstQueue;
+    int nextPart = 0;
+    const int perPart = std::max(input.entriesPerPart, 1);
+    for (std::uint32_t j = 0; j < input.entryCount; ++j)
+    {
+        const int part = int(j / std::uint32_t(perPart));
+        while (nextPart <= part && nextPart < partCount)
+            starts[nextPart++] = ForwardPartStart{extra, queue};
+        const int entryQueue = input.items[input.entries[j].itemIndex].renderQueue;
+        if (entryQueue <= queue)
+            continue;
+        if (!input.skipCallbackNodes)
+        {
+            // The extra nodes' queues are written by the main thread before
+            // the job is scheduled, which orders them before this read.
+            while (extra < input.extraNodeCount && input.extraNodes[extra].renderQueue <= entryQueue)
+                ++extra;
+        }
+        queue = entryQueue;
+    }
+    while (nextPart < partCount)
+        starts[nextPart++] = ForwardPartStart{extra, queue};
+}

@@ -1,4 +1,0 @@
-#include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
-
-// Static: the names are interned when the property names start up.
-RenderLoopPropertyIds g_RenderLoopPropertyIds;
