@@ -113,9 +113,9 @@ class LocaleFormat : public ::testing::Test
 protected:
     void SetUp() override
     {
-        english = Locale("en");
-        french = Locale("fr");
-        LocalisationManager::GetInstance()->fallback = english;
+        m_English = Locale("en");
+        m_French = Locale("fr");
+        LocalisationManager::GetInstance()->fallback = English();
     }
     void TearDown() override { LocalisationManager::GetInstance()->fallback = nullptr; }
 
@@ -127,8 +127,13 @@ protected:
         return StringKey(id, parameters);
     }
 
-    Ref<LocaleInfo> english;
-    Ref<LocaleInfo> french;
+    Ref<LocaleInfo> English() const { return m_English.Get(); }
+    Ref<LocaleInfo> French() const { return m_French.Get(); }
+
+    // The fixture lives in memory the collector does not scan: handles keep
+    // the locales alive.
+    quarn::Handle<LocaleInfo> m_English;
+    quarn::Handle<LocaleInfo> m_French;
 };
 
 TEST_F(LocaleFormat, TheCountChoosesTheFormAndEmptyFormsGiveWay)
@@ -150,10 +155,10 @@ TEST_F(LocaleFormat, TheCountChoosesTheFormAndEmptyFormsGiveWay)
     };
     for (const Case& c : cases)
     {
-        SetForms(french, kGreeting, c.forms);
-        const LocalizedString result = french->Format(c.key);
+        SetForms(French(), kGreeting, c.forms);
+        const LocalizedString result = French()->Format(c.key);
         EXPECT_EQ(Utf8(result.text), c.text) << c.name;
-        EXPECT_EQ(result.locale.Get(), french.Get()) << c.name;
+        EXPECT_EQ(result.locale.Get(), French().Get()) << c.name;
     }
 }
 
@@ -177,42 +182,42 @@ TEST_F(LocaleFormat, ParametersReplaceEveryPlaceholderOnce)
     };
     for (const Case& c : cases)
     {
-        SetForms(english, kGreeting, {c.form});
-        EXPECT_EQ(Utf8(english->Format(WithNumber(kGreeting, c.value)).text), c.text) << c.name;
+        SetForms(English(), kGreeting, {c.form});
+        EXPECT_EQ(Utf8(English()->Format(WithNumber(kGreeting, c.value)).text), c.text) << c.name;
     }
 
     // A placeholder id without a member name is spelled by its number.
-    SetForms(english, kGreeting, {"{7} left"});
+    SetForms(English(), kGreeting, {"{7} left"});
     Ref<StringKey::Parameters> parameters = StringKey::NewParameters();
     parameters->Set(kUnnamed, Str("two"));
-    EXPECT_EQ(Utf8(english->Format(StringKey(kGreeting, parameters)).text), "two left");
+    EXPECT_EQ(Utf8(English()->Format(StringKey(kGreeting, parameters)).text), "two left");
 }
 
 TEST_F(LocaleFormat, ANullValueFailsOnlyWhereItsPlaceholderOccurs)
 {
-    SetForms(english, kGreeting, {"{Number} trains"});
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { english->Format(WithNumber(kGreeting, nullptr)); }));
-    SetForms(english, kGreeting, {"trains"});
-    EXPECT_EQ(Utf8(english->Format(WithNumber(kGreeting, nullptr)).text), "trains");
+    SetForms(English(), kGreeting, {"{Number} trains"});
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { English()->Format(WithNumber(kGreeting, nullptr)); }));
+    SetForms(English(), kGreeting, {"trains"});
+    EXPECT_EQ(Utf8(English()->Format(WithNumber(kGreeting, nullptr)).text), "trains");
 }
 
 TEST_F(LocaleFormat, UntranslatedIdsComeFromTheDefaultLocaleOrShowTheirName)
 {
-    SetForms(english, kGreeting, {"Hello"});
-    const LocalizedString fromDefault = french->Format(StringKey::FromTextId(kGreeting));
+    SetForms(English(), kGreeting, {"Hello"});
+    const LocalizedString fromDefault = French()->Format(StringKey::FromTextId(kGreeting));
     EXPECT_EQ(Utf8(fromDefault.text), "Hello");
-    EXPECT_EQ(fromDefault.locale.Get(), english.Get());
+    EXPECT_EQ(fromDefault.locale.Get(), English().Get());
 
     // Nobody has it: the default locale with the id's name (its number, as
     // the game's ids have no names yet).
-    const LocalizedString nowhere = french->Format(StringKey::FromTextId(kMissing));
+    const LocalizedString nowhere = French()->Format(StringKey::FromTextId(kMissing));
     EXPECT_EQ(Utf8(nowhere.text), "4032");
-    EXPECT_EQ(nowhere.locale.Get(), english.Get());
-    EXPECT_EQ(Utf8(english->Format(StringKey::FromTextId(kMissing)).text), "4032");
+    EXPECT_EQ(nowhere.locale.Get(), English().Get());
+    EXPECT_EQ(Utf8(English()->Format(StringKey::FromTextId(kMissing)).text), "4032");
 
     // Without a default locale at all.
     LocalisationManager::GetInstance()->fallback = nullptr;
-    const LocalizedString orphan = french->Format(StringKey::FromTextId(kMissing));
+    const LocalizedString orphan = French()->Format(StringKey::FromTextId(kMissing));
     EXPECT_EQ(Utf8(orphan.text), "4032");
     EXPECT_EQ(orphan.locale.Get(), nullptr);
 }
