@@ -99,15 +99,22 @@ function(ombra_test_environment test out)
 endfunction()
 
 # Registers every case of a GoogleTest binary with ctest, found by listing
-# them before the tests run, with a label and the usual time limit (extra
-# arguments go to gtest_discover_tests). Until the binary is built ctest
+# them before the tests run, with a label and the usual time limit (three
+# times as long in a sanitizer build; extra arguments go to
+# gtest_discover_tests). Until the binary is built ctest
 # knows only a placeholder test for it: that one gets the label too and names
 # the binary as a required file, so that `Tools/test.sh -L <label>` finds
 # what to build (Tools/TestTargets.cmake).
 function(ombra_discover_tests target label)
   ombra_test_environment(${target} test_environment)
+  # A sanitizer build runs each case two to three times slower; the limit
+  # only stops a hang.
+  set(timeout 120)
+  if(OMBRA_SANITIZE)
+    set(timeout 360)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${ARGN}
-                       PROPERTIES LABELS ${label} TIMEOUT 120 ENVIRONMENT "${test_environment}")
+                       PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholder.cmake)
   file(GENERATE OUTPUT ${file} CONTENT
        "if(NOT EXISTS \"$<TARGET_FILE:${target}>\")
