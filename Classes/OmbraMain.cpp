@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -82,16 +83,33 @@ void OmbraUncaughtExceptionHandler()
 // command line keeps pointers into it).
 struct PlayerCommandLine
 {
-    ProgramOptions parser{"ombra", "Ombra Metro: builds a subway network on a city map.\n"
-                                   "Engine switches (-name [value]) are passed to the engine, e.g. "
-                                   "-gfx-api gles3 (or -gfx-api=gles3), -startup-timings."};
+    ProgramOptions parser{"ombra", "Ombra Metro: builds a subway network on a city map."};
     host::Options host;
     std::string logFile;
+    bool logFileGiven = false;
     std::string dataFolder;
     bool verbose = false;
 };
 std::unique_ptr<PlayerCommandLine> s_CommandLine;
-bool s_EndedAtCommandLine = false;
+
+// A headless run without a frame count is one nobody watches (it ends on a
+// signal): its virtual display refreshes this often, each refresh a frame
+// drawn in software, so that it costs a small part of a core. A script's
+// timed input keeps the 60 Hz clock it counts in.
+constexpr double kUnwatchedHeadlessRefreshRate = 1.0;
+
+// A path on the command line means what it means in the shell it was typed
+// in: relative to the working folder. The engine resolves relative paths
+// against its data folder, so each one is made absolute before it starts.
+void ResolveAgainstWorkingFolder(std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (!error)
+        path = absolute.lexically_normal().string();
+}
 
 // -1 when the run goes on; otherwise the exit code (help, version, errors).
 int ParsePlayerCommandLine(int argc, const char** argv)
@@ -107,12 +125,19 @@ int ParsePlayerCommandLine(int argc, const char** argv)
         ->type_name("FOLDER")
         ->envname("OMBRA_DATA_FOLDER");
     app.add_flag("--verbose,-v", line.verbose, "Print the long lists too (graphics extensions)");
+    for (const EngineSwitch& entry : kEngineSwitches)
+        line.parser.AddEngineSwitch(entry.name, entry.valueName, entry.description);
     line.parser.SetEngineSwitchRule("gfx-api", GetCommandLineRenderingApiNames());
     if (const int exitCode = line.parser.Parse(argc, argv); exitCode >= 0)
         return exitCode;
+    for (std::string* path : {&line.logFile, &line.dataFolder, &line.host.screenshotPath, &line.host.scriptPath})
+        ResolveAgainstWorkingFolder(*path);
     // Nobody ends a headless run without a frame count but a signal: its
     // clock keeps to real time rather than spinning a core.
     line.host.paceToRealTime = line.host.frameLimit < 0;
+    if (line.host.paceToRealTime && line.host.scriptPath.empty())
+        line.host.refreshRate = kUnwatchedHeadlessRefreshRate;
+    line.logFileGiven = !line.logFile.empty();
     if (line.logFile.empty())
         line.logFile = GetDefaultShellLogPath();
     const std::string dataFolder = line.dataFolder.empty() ? GetBundlePath() + "/Data" : line.dataFolder;
@@ -121,7 +146,7 @@ int ParsePlayerCommandLine(int argc, const char** argv)
 }
 }  // namespace
 
-void OmbraInitShell()
+bool OmbraInitShell(std::string& error)
 {
     s_PreviousTerminate = std::set_terminate(&OmbraUncaughtExceptionHandler);
     const char* version = host::Device::Current().GetInterfaceVersion();
@@ -131,13 +156,23 @@ void OmbraInitShell()
     flags.osAtLeast9_0 = host::IsVersionAtLeast(version, "9.0");
     flags.osAtLeast9_1 = host::IsVersionAtLeast(version, "9.1");
 
+    // A log file the command line names must be written; the default one is
+    // a convenience, and a run goes on without it (saying so).
+    const std::string logFile = s_CommandLine != nullptr ? s_CommandLine->logFile : std::string();
+    const bool logged = InstallShellLog(logFile, error);
+    if (!logged && s_CommandLine != nullptr && s_CommandLine->logFileGiven)
+        return false;
     std::fputs("\n", stdout);
     std::fflush(stdout);
-    std::string error;
-    const std::string logFile = s_CommandLine != nullptr ? s_CommandLine->logFile : std::string();
-    if (!InstallShellLog(logFile, error))
-        host::Log("%s", error.c_str());
+    if (!logged)
+    {
+        std::string ignored;
+        InstallShellLog(std::string(), ignored);
+        PrintShellError(("ombra: " + error + "; the run goes on without a log file").c_str());
+        error.clear();
+    }
     SetVerboseConsole(s_CommandLine != nullptr && s_CommandLine->verbose);
+    return true;
 }
 
 void OmbraInitFromCommandLine(int argc, const char* const* argv)
@@ -148,7 +183,7 @@ void OmbraInitFromCommandLine(int argc, const char* const* argv)
 
 void OmbraRegisterManagedModules()
 {
-    host::Log("-> registered managed modules %p\n", static_cast<const void*>(&kManagedModulesMarker));
+    host::LogInfo("-> registered managed modules %p\n", static_cast<const void*>(&kManagedModulesMarker));
 }
 
 void OmbraClearFeatureSwitches()
@@ -162,21 +197,16 @@ void OmbraCrashNow()
     __builtin_trap();
 }
 
-bool OmbraEndedAtCommandLine()
-{
-    return s_EndedAtCommandLine;
-}
-
-int OmbraMain(int argc, const char** argv, OmbraAppController& controller)
+int OmbraMain(int argc, const char** argv, OmbraAppController& controller, const OmbraRunEnd& runEnd)
 {
     GetTimeSinceStartup();
-    s_EndedAtCommandLine = false;
     if (const int exitCode = ParsePlayerCommandLine(argc, argv); exitCode >= 0)
-    {
-        s_EndedAtCommandLine = true;
         return exitCode;
+    if (std::string error; !OmbraInitShell(error))
+    {
+        std::fprintf(stderr, "ombra: %s\n", error.c_str());
+        return kUsageExitCode;
     }
-    OmbraInitShell();
     StartupTimingMark("shell start (terminate handler, console)");
     const std::vector<const char*>& engineArguments = s_CommandLine->parser.GetEngineArguments();
     OmbraInitFromCommandLine(int(engineArguments.size()), engineArguments.data());
@@ -185,7 +215,10 @@ int OmbraMain(int argc, const char** argv, OmbraAppController& controller)
     OmbraClearFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);
     StartupTimingMark("command line, managed modules, feature switches");
-    const int status = host::ApplicationMain(s_CommandLine->host, controller);
+    int status = host::ApplicationMain(s_CommandLine->host, controller);
+    // The run's last lines reach the log file too.
+    if (runEnd)
+        status = runEnd(status);
     UninstallShellLog();
     return status;
 }

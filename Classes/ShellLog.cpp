@@ -62,32 +62,35 @@ bool CopyConsoleToFile(ConsoleLevel level, const char* format, std::va_list args
     return true;
 }
 
-void PrintToStreamAndFile(const std::string& terminal, const std::string& file)
+// `stream` is stdout for information, stderr for warnings and errors.
+void PrintToStreamAndFile(std::FILE* stream, const std::string& terminal, const std::string& file)
 {
     {
         std::lock_guard<std::mutex> lock(s_LogMutex);
-        std::fwrite(terminal.data(), 1, terminal.size(), stdout);
-        std::fflush(stdout);
+        std::fwrite(terminal.data(), 1, terminal.size(), stream);
+        std::fflush(stream);
     }
     WriteToFile(file.data(), file.size());
 }
 
-// The host's lines join the engine's on standard output, in order. The
-// terminal gets them without the host's time and process stamp
-// ("<date> <time> <program>[<pid>] "), which the file keeps.
-void PrintHostLine(const char* line)
+// The host's lines join the engine's in order, information on standard
+// output, warnings on standard error. The terminal gets them without the
+// host's time and process stamp ("<date> <time> <program>[<pid>] "), which
+// the file keeps.
+void PrintHostLine(host::LogLevel level, const char* line)
 {
     std::string text(line);
     text += '\n';
     if (s_PreviousHostSink != nullptr)
     {
-        s_PreviousHostSink(line);
+        s_PreviousHostSink(level, line);
         WriteToFile(text.data(), text.size());
         return;
     }
     const size_t stampEnd = text.find("] ");
     const bool stamped = stampEnd != std::string::npos && text.find(' ') < stampEnd;
-    PrintToStreamAndFile(stamped ? text.substr(stampEnd + 2) : text, text);
+    PrintToStreamAndFile(level == host::LogLevel::Info ? stdout : stderr, stamped ? text.substr(stampEnd + 2) : text,
+                         text);
 }
 
 // The managed runtime's reports, in its own words.
@@ -98,15 +101,25 @@ void PrintQuarnLine(quarn::LogSeverity severity, const char* message)
     text += message;
     if (text.empty() || text.back() != '\n')
         text += '\n';
-    PrintToStreamAndFile(text, text);
+    PrintToStreamAndFile(severity == quarn::LogSeverity::Info ? stdout : stderr, text, text);
+}
+
+void PrintLine(std::FILE* stream, const char* line)
+{
+    std::string text(line);
+    text += '\n';
+    PrintToStreamAndFile(stream, text, text);
 }
 }  // namespace
 
 void PrintShellLine(const char* line)
 {
-    std::string text(line);
-    text += '\n';
-    PrintToStreamAndFile(text, text);
+    PrintLine(stdout, line);
+}
+
+void PrintShellError(const char* line)
+{
+    PrintLine(stderr, line);
 }
 
 std::string GetDefaultShellLogPath()
@@ -117,6 +130,20 @@ std::string GetDefaultShellLogPath()
 
 bool InstallShellLog(const std::string& logFile, std::string& error)
 {
+    std::FILE* file = nullptr;
+    if (!logFile.empty())
+    {
+        std::error_code ignored;
+        const std::filesystem::path path(logFile);
+        if (path.has_parent_path())
+            std::filesystem::create_directories(path.parent_path(), ignored);
+        file = std::fopen(logFile.c_str(), "w");
+        if (file == nullptr)
+        {
+            error = "cannot write the log file '" + logFile + "': " + std::strerror(errno);
+            return false;
+        }
+    }
     if (GetConsolePrintHook() != &CopyConsoleToFile)
         s_PreviousConsoleHook = GetConsolePrintHook();
     SetConsolePrintHook(&CopyConsoleToFile);
@@ -126,18 +153,6 @@ bool InstallShellLog(const std::string& logFile, std::string& error)
     const quarn::LogHandler previousQuarn = quarn::SetLogHandler(&PrintQuarnLine);
     if (previousQuarn != &PrintQuarnLine)
         s_PreviousQuarnHandler = previousQuarn;
-    if (logFile.empty())
-        return true;
-    std::error_code ignored;
-    const std::filesystem::path path(logFile);
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), ignored);
-    std::FILE* file = std::fopen(logFile.c_str(), "w");
-    if (file == nullptr)
-    {
-        error = "cannot write the log file " + logFile + ": " + std::strerror(errno);
-        return false;
-    }
     std::lock_guard<std::mutex> lock(s_LogMutex);
     s_LogFile = file;
     return true;

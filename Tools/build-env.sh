@@ -4,7 +4,8 @@ ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 bash "$ROOT/Tools/install-deps.sh"
 
 # ccache hits across fresh clones only when the cache folder is fixed and
-# paths are hashed relative to the repository root.
+# paths are hashed relative to the repository root. (CMakeLists.txt gives
+# the compiler launcher the same settings, so preset builds share the cache.)
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/ombra-ccache}
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1

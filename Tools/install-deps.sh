@@ -10,8 +10,9 @@ PACKAGES=(
   # cache and the linker it picks up when present, and clang for the clang
   # preset and the fuzz targets (Fuzz/).
   cmake ninja-build pkg-config g++ ccache mold clang
-  # Tools/FormatCheck: the pinned clang-format (14)
-  clang-format
+  # Tools/FormatCheck: the pinned clang-format (14), and git, which lists the
+  # sources it checks (and names the commit --version prints)
+  clang-format git
   # Every test binary (GoogleTest and GoogleMock)
   googletest libgtest-dev libgmock-dev
   # Benchmarks/ (Google Benchmark; TBB is the job benchmarks' anchor, the lz4
@@ -55,9 +56,12 @@ PACKAGES=(
   # Platform/System/ProgramOptions: the command line of the player and of
   # every tool (CLI11, headers only)
   libcli11-dev
-  # Runtime/Textures/Image tests: ImageMagick's identify reads back the files
-  # the image writers make (the test skips itself without it)
-  imagemagick
+  # Programs tests read their output back with (a test skips without its
+  # program, and fails under CI=true: Runtime/CoreServices/Tests/Support/
+  # RequiredPrograms.h): ImageMagick's identify and convert read the image
+  # writers' files (Runtime/Textures/Image) and the GIF clips (Game/Shapes),
+  # gifsicle decodes the GIF clips
+  imagemagick gifsicle
   # Tools/ShaderBuilder: every shader stage is validated with glslangValidator
   glslang-tools
   # Game/Audio tests: soxi reads back the WAV headers the toolkit builds

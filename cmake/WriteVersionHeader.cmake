@@ -1,7 +1,7 @@
 # Writes the header that names the build's version and commit
-# (-DOUTPUT=<file> -DVERSION=<x.y.z> -DSOURCE_DIR=<repository>). Run at every
-# build; the file changes only when the commit does, so nothing rebuilds
-# otherwise.
+# (-DOUTPUT=<file> -DVERSION=<x.y.z> -DSOURCE_DIR=<repository>). Run at
+# configure time and at every build; the file changes only when the commit
+# does, so nothing rebuilds otherwise.
 execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --short=12 HEAD
                 OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR commit STREQUAL "")

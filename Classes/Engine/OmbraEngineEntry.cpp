@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "Classes/ShellFlags.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/GLContext.h"
+#include "Platform/System/ApplicationBundle.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
@@ -196,29 +198,74 @@ void ActivateFirstSceneAfterSplash()
     }
 }
 
-// A start failure: the text after three spaces, then exit code 1.
 // The data folder the command line or the environment chose (empty: the
 // bundle's "Data").
 std::string s_DataFolderOverride;
 
+// A path as a POSIX shell reads it back: quoted unless it is plain.
+std::string ShellQuoted(const std::string& path)
+{
+    const bool plain = !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789/._-+=:,@%") == std::string::npos;
+    if (plain)
+        return path;
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The command that builds a data folder at `dataFolder` with the tools of
+// the build the program belongs to (the bundle is the build folder, the
+// repository's Assets/ beside it): the data builder, then the managed
+// runtime's metadata file, which the player checks against its code. Empty
+// when the bundle holds no such tools (an installed player).
+std::string DataBuildCommand(const std::string& dataFolder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path bundle = fs::absolute(GetBundlePath(), error).lexically_normal();
+    const fs::path builder = bundle / "Tools/DataBuilder/ombra-databuild";
+    const fs::path metadata = bundle / "Tools/QuarnMetadata/QuarnMetadata";
+    const fs::path assets =
+        (bundle.has_filename() ? bundle.parent_path() : bundle.parent_path().parent_path()) / "Assets";
+    if (!fs::exists(builder, error) || !fs::exists(metadata, error) || !fs::exists(assets / "Build.json", error))
+        return std::string();
+    return ShellQuoted(builder.string()) + " --assets " + ShellQuoted(assets.string()) + " --generated " +
+           ShellQuoted((bundle / "Generated").string()) + " --out " + ShellQuoted(dataFolder) + " && " +
+           ShellQuoted(metadata.string()) + " --write " +
+           ShellQuoted(dataFolder + "/Managed/Metadata/global-metadata.dat");
+}
+
 // Without its global managers the data folder was never built (or is not
-// where the player looks): say how to make one and how to point at it.
+// where the player looks): say how to make one, as a command that works as
+// printed.
 void HintAtDataFolder(const core::string& dataFolder)
 {
     if (IsFileCreated(AppendPathName(dataFolder, core::string(kGlobalGameManagersPath))))
         return;
-    std::printf("   No player data in %s: build it from the assets with ./Tools/play.sh, or with "
-                "\"ombra-databuild --assets Assets --out <folder>\" and start with --data-folder <folder> (or "
-                "OMBRA_DATA_FOLDER=<folder>)\n",
-                dataFolder.c_str());
+    const std::string command = DataBuildCommand(dataFolder.c_str());
+    if (command.empty())
+    {
+        PrintConsoleError("   No player data in %s: build it from the assets with ./Tools/play.sh and start with "
+                          "--data-folder <folder> (or OMBRA_DATA_FOLDER=<folder>)\n",
+                          dataFolder.c_str());
+        return;
+    }
+    PrintConsoleError("   No player data in %s. ./Tools/play.sh builds the player's own; to build this folder, run:\n"
+                      "   %s\n",
+                      dataFolder.c_str(), command.c_str());
 }
 
+// A start failure: the text after three spaces on the error stream (and in
+// the log), then exit code 1.
 [[noreturn]] void FailStart(const char* text, const core::string* dataFolder)
 {
-    std::printf("   %s\n", text);
+    PrintConsoleError("   %s\n", text);
     if (dataFolder != nullptr)
         HintAtDataFolder(*dataFolder);
     std::fflush(stdout);
+    std::fflush(stderr);
     std::exit(1);
 }
 

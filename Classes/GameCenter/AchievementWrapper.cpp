@@ -88,9 +88,9 @@ void DeliverAchievements(const std::vector<gameservice::AchievementPtr>& achieve
     {
         const gameservice::Achievement& achievement = *achievements[i];
 #if OMBRA_ASSERTS
-        host::Log("Nr %d: %s - %d - %s\n", int(i), achievement.GetIdentifier().c_str(),
-                  achievement.IsCompleted() ? 1 : 0,
-                  GameCenterDateDescription(achievement.GetLastReportedDate()).c_str());
+        host::LogInfo("Nr %d: %s - %d - %s\n", int(i), achievement.GetIdentifier().c_str(),
+                      achievement.IsCompleted() ? 1 : 0,
+                      GameCenterDateDescription(achievement.GetLastReportedDate()).c_str());
 #endif
         auto* record = static_cast<GcAchievementData*>(ScriptingArrayElementAt(array, i, sizeof(GcAchievementData)));
         record->m_Identifier = GameCenterString(achievement.GetIdentifier());

@@ -97,8 +97,8 @@ void DeliverScores(const gameservice::Leaderboard& leaderboard, const std::vecto
         const gameservice::Score& score = *scores[i];
 #if OMBRA_ASSERTS
         // Never the player's identifier: the log may leave the device.
-        host::Log("Nr %d: %s - %s\n", int(i), score.GetFormattedValue().c_str(),
-                  GameCenterDateDescription(score.GetDate()).c_str());
+        host::LogInfo("Nr %d: %s - %s\n", int(i), score.GetFormattedValue().c_str(),
+                      GameCenterDateDescription(score.GetDate()).c_str());
 #endif
         FillScoreRecord(*static_cast<GcScoreData*>(ScriptingArrayElementAt(array, i, sizeof(GcScoreData))), score);
     }

@@ -85,8 +85,10 @@ TEST(ShellEngineSplash, TheFirstSceneWaitsForTheLogosAndInputForTheFadeOut)
     ShellBundle bundle(true);
     SplashController controller;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int status = RunShell(controller, bundle.Path(), {"--frames", "240"}, kTouches);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     ASSERT_FALSE(g_SplashFrames.empty());
 
@@ -113,10 +115,11 @@ TEST(ShellEngineSplash, TheFirstSceneWaitsForTheLogosAndInputForTheFadeOut)
     const int touched = FirstFrame([](const SplashFrame& f) { return f.touches > 0; });
     ASSERT_GT(touched, finished);
     EXPECT_GE(g_SplashFrames[size_t(touched)].time, 420.0 / 60 - 1.0 / 60);
-    // A bundle without default resources has no engine logo: said once.
-    EXPECT_NE(output.find("The resource OmbraSplash-cube.png could not be loaded from the resource file!"),
+    // A bundle without default resources has no engine logo: said once, as
+    // an error.
+    EXPECT_NE(errors.find("The resource OmbraSplash-cube.png could not be loaded from the resource file!"),
               std::string::npos)
-        << output;
+        << errors;
 }
 
 TEST(ShellEngineSplash, WithoutTheSplashInputStartsAtOnce)

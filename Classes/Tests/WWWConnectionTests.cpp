@@ -56,7 +56,7 @@ const WWWConnectionEntries kSpyEntries = {&SpyCreate,
 // The host log's lines while the test runs.
 std::vector<std::string> s_LogLines;
 std::mutex s_LogMutex;
-void CaptureLog(const char* line)
+void CaptureLog(host::LogLevel, const char* line)
 {
     std::lock_guard lock(s_LogMutex);
     s_LogLines.push_back(line);

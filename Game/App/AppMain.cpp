@@ -10,6 +10,7 @@
 #include "Game/Scene2D/AtlasFormat.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/SceneFramework.h"
+#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
@@ -81,6 +82,7 @@ void AppMain::StartUp()
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
     g_DrawLayerIndexQuery = [](std::int32_t name) { return instance->GetStageLayers()->GetLayerIndex(name); };
+    ThemeCatalogue::GetInstance()->Load();
 }
 
 void AppMain::LoadAtlases()

@@ -28,7 +28,8 @@
 //   32-bit texture, AtlasRegistry::LoadAtlasPage mode kFirstAtlasMode), then
 //   each of kSingleImageAtlases as a single image. An atlas whose content is
 //   missing or damaged raises FrameworkException (AtlasRegistry.h);
-// - the stage layer registry is made (both stages and their draw layers).
+// - the stage layer registry is made (both stages and their draw layers);
+// - the map themes are loaded (ThemeCatalogue.h).
 // A missing scene framework raises NullReferenceException.
 //
 // FontPathPrefix, set when the controller is made, is the first part of

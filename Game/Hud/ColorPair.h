@@ -27,6 +27,14 @@ class MapTheme;
 using AlternatePaletteQuery = bool (*)();
 inline AlternatePaletteQuery g_AlternatePaletteQuery = nullptr;
 
+class ColorPair;
+
+// The interface palette's colour pair of an entry, for code that may not
+// include the widgets (the map themes' line labels). The palette
+// (UiPalette) installs it when the program starts.
+using SharedPaletteQuery = quarn::Ref<ColorPair> (*)(std::int32_t entry);
+inline SharedPaletteQuery g_SharedPaletteQuery = nullptr;
+
 class ColorPair final : public quarn::Object
 {
 public:

@@ -4,6 +4,9 @@
 
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/MapDataKeys.h"
+#include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Simulation/Map/ThemeCatalogue.h"
+#include "Game/UI/Screens/HslColor.h"
 #include "ScriptingApi/Core/Logging.h"
 
 namespace Game
@@ -79,6 +82,71 @@ bool MapTheme::IsDark()
 {
     const Color32 main = ColorPair::ResolveCurrent(mainColour);
     return main.r < 128 && main.g < 128 && main.b < 128;
+}
+
+Ref<LocaleInfo> MapTheme::GetLocale()
+{
+    if (!themeLocale && themeLocaleName)
+        themeLocale = LocalisationManager::GetInstance()->FindLocale(themeLocaleName);
+    return themeLocale;
+}
+
+Color32 MapTheme::GetEntry(std::int32_t index, bool ignoreOverride)
+{
+    if (!ignoreOverride && g_ThemeOverrideQuery != nullptr && g_ThemeOverrideQuery())
+    {
+        Ref<MapTheme> overrideTheme = ThemeCatalogue::GetInstance()->GetOverrideTheme();
+        if (overrideTheme && overrideTheme.Get() != this)
+            return overrideTheme->GetEntry(index, false);
+    }
+    return ColorPair::ResolveCurrent(lineColours[index]);
+}
+
+Color32 MapTheme::GetContrastColour()
+{
+    const Color32 main = ColorPair::ResolveCurrent(mainColour);
+    const Color32 first = ColorPair::ResolveCurrent(style->primary);
+    const Color32 second = ColorPair::ResolveCurrent(style->secondary);
+    const float toFirst = std::fabs(Luminance(first) - Luminance(main));
+    const float toSecond = std::fabs(Luminance(second) - Luminance(main));
+    return toSecond > toFirst ? second : first;
+}
+
+namespace
+{
+
+Ref<ColorPair> SharedPaletteEntry(std::int32_t entry)
+{
+    if (g_SharedPaletteQuery == nullptr)
+        quarn::Throw<quarn::InvalidOperationException>("The interface palette is not installed");
+    return g_SharedPaletteQuery(entry);
+}
+
+}  // namespace
+
+Color32 MapTheme::GetLineLabelColour(std::int32_t index)
+{
+    const float hue = HslColor::FromColor(GetEntry(index, false)).Hue;
+    const bool yellow = hue > 45.0f && hue < 75.0f;
+    return ColorPair::ResolveCurrent(SharedPaletteEntry(yellow ? kInkEntry : kPaperEntry));
+}
+
+Color32 MapTheme::GetLineBlend(std::int32_t index)
+{
+    return Color32::Lerp(GetEntry(index, false), ColorPair::ResolveCurrent(mainColour), 0.5f);
+}
+
+OmbraEngine::Color MapTheme::GetLineVariant(std::int32_t index, bool blended)
+{
+    const HslColor hsl = HslColor::FromColor(blended ? GetLineBlend(index) : GetEntry(index, false));
+    float lightness = hsl.Lightness;
+    if (lightness >= 0.7f)
+        lightness -= 0.2f;
+    else if (hsl.Hue > 90.0f && hsl.Hue < 150.0f)
+        lightness += 0.12f;
+    else
+        lightness += 0.3f;
+    return HslColor::ToColor(hsl.Hue + 10.0f, hsl.Saturation, lightness, hsl.Alpha);
 }
 
 float MapTheme::Luminance(Color32 colour)

@@ -14,11 +14,35 @@
 // - the disc colour: given, or else computed from the main colour and the
 //   second style's two pairs (the one further in luminance from the main
 //   colour, for each palette apart); null when neither is possible.
-// The locale is kept by name until the localisation manager resolves it.
-// Main thread only.
+// The locale is kept by name until GetLocale asks the localisation manager
+// for it (FindLocale), so themes may be read before the locale tables.
+//
+// Colours for drawing, all resolved for the palette in force
+// (ColorPair::ResolveCurrent):
+// - GetEntry (index, ignoreOverride): line colour `index`; while the
+//   player's preferences ask for the override theme (g_ThemeOverrideQuery)
+//   and the catalogue has one, every other theme gives the override theme's
+//   colour instead (unless ignoreOverride). An index outside the line
+//   colours raises IndexOutOfRangeException.
+// - GetContrastColour: of the second style's two colours, the one further
+//   in luminance from the main colour (the primary on a tie).
+// - GetLineLabelColour: the interface palette's ink (entry 2) on yellow
+//   lines (hue strictly between 45 and 75 degrees), its paper (entry 0) on
+//   every other line.
+// - GetLineBlend: the line colour halfway to the main colour, per channel
+//   (alpha too), truncated.
+// - GetLineVariant: the line colour (or its blend) with the hue turned by 10
+//   degrees and the lightness moved: down 0.2 from 0.7 up, else up 0.12 on
+//   green lines (hue strictly between 90 and 150), else up 0.3; the
+//   lightness is not clamped.
+// The interface palette is read through g_SharedPaletteQuery (ColorPair.h),
+// which the palette installs when the program starts, since the model never
+// includes the widgets; without it GetLineLabelColour raises
+// InvalidOperationException. Main thread only.
 
 #include <cstdint>
 
+#include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/Hud/ColorPair.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -26,6 +50,11 @@ namespace Game
 {
 
 class JsonDict;
+
+// Whether the player's preferences ask for the override theme's line
+// colours. The profile store installs it; until then it reads false.
+using ThemeOverrideQuery = bool (*)();
+inline ThemeOverrideQuery g_ThemeOverrideQuery = nullptr;
 
 class ColourStyle final : public quarn::Object
 {
@@ -62,8 +91,13 @@ public:
 class MapTheme final : public quarn::Object
 {
 public:
+    // The interface palette's entries the line labels take.
+    static constexpr std::int32_t kPaperEntry = 0;
+    static constexpr std::int32_t kInkEntry = 2;
+
     quarn::Ref<quarn::String> themeId;
     quarn::Ref<quarn::String> themeLocaleName;
+    quarn::Ref<LocaleInfo> themeLocale;  // found on the first GetLocale
     quarn::Ref<ColorPair> mainColour;
     quarn::Ref<ColourStyle> firstStyle;
     quarn::Ref<ColourStyle> style;
@@ -74,6 +108,10 @@ public:
     // Null when `data` is not a JSON object or has no line colours.
     static quarn::Ref<MapTheme> FromJson(quarn::Ref<quarn::Object> data);
 
+    quarn::Ref<quarn::String> GetId() { return themeId; }
+    // The locale the theme's data names, or null when no loaded locale has
+    // that name (asked again on the next call).
+    quarn::Ref<LocaleInfo> GetLocale();
     quarn::Ref<ColorPair> GetColour() { return mainColour; }
     quarn::Ref<ColourStyle> GetFirstStyle() { return firstStyle; }
     quarn::Ref<ColourStyle> GetStyle() { return style; }
@@ -84,6 +122,11 @@ public:
     // The main colour for the palette in force has red, green and blue all
     // below 128.
     bool IsDark();
+    OmbraEngine::Color32 GetEntry(std::int32_t index, bool ignoreOverride);
+    OmbraEngine::Color32 GetContrastColour();
+    OmbraEngine::Color32 GetLineLabelColour(std::int32_t index);
+    OmbraEngine::Color32 GetLineBlend(std::int32_t index);
+    OmbraEngine::Color GetLineVariant(std::int32_t index, bool blended);
     // 0.2126 R + 0.7152 G + 0.0722 B over the 0-255 channels.
     static float Luminance(OmbraEngine::Color32 colour);
 
@@ -91,6 +134,7 @@ public:
     {
         QUARN_FIELD(themeId);
         QUARN_FIELD(themeLocaleName);
+        QUARN_FIELD(themeLocale, quarn::FieldFlags::Private);
         QUARN_FIELD(mainColour);
         QUARN_FIELD(firstStyle);
         QUARN_FIELD(style);
@@ -98,6 +142,8 @@ public:
         QUARN_FIELD(passengerColour);
         QUARN_FIELD(lineColours);
         QUARN_METHOD(FromJson);
+        QUARN_METHOD(GetId);
+        QUARN_METHOD(GetLocale);
         QUARN_METHOD(GetColour);
         QUARN_METHOD(GetFirstStyle);
         QUARN_METHOD(GetStyle);
@@ -105,6 +151,11 @@ public:
         QUARN_METHOD(GetLineColourCount);
         QUARN_METHOD(GetPassengerColour);
         QUARN_METHOD(IsDark);
+        QUARN_METHOD(GetEntry);
+        QUARN_METHOD(GetContrastColour);
+        QUARN_METHOD(GetLineLabelColour);
+        QUARN_METHOD(GetLineBlend);
+        QUARN_METHOD(GetLineVariant);
         QUARN_METHOD(Luminance);
     }
 

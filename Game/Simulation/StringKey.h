@@ -5,7 +5,7 @@
 // them to decide whether a label must be laid out again; the current
 // LocaleInfo turns one into a LocalizedString (LocaleInfo::Format).
 //
-//   StringKey key = StringKey::StringKeyCounted(TextId{4045}, minutes, parameters);
+//   StringKey key = StringKey::StringKeyCounted(TextId::DurationMinutes, minutes, parameters);
 //   LocalizedString text = LocalisationManager::GetInstance()->GetCurrentTable()->Format(key);
 //
 // Contract:
@@ -19,28 +19,37 @@
 //   xor the count, xor 1 for a counted key; equal keys hash alike.
 // - TextId and TextParam are 32-bit enumerations whose values key the locale
 //   tables and name the placeholders; their member names (the spelling in
-//   the locale documents) are in LocaleDataKeys.h. Any 32-bit value is a
-//   valid id: a value without a member name shows as its number.
+//   the locale documents) are in LocaleDataKeys.h, which the enumerators
+//   are made from. Any 32-bit value is a valid id: a value without a member
+//   name shows as its number.
 // Main thread only (the parameters dictionary is a managed object).
 
 #include <cstdint>
 
+#include "Game/App/Json/LocaleDataKeys.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
 
-// Which text: the ids that key the locale tables.
+#define OMBRA_ENUMERATOR(NAME, VALUE) NAME = VALUE,
+
+// Which text: the ids that key the locale tables (LocaleDataKeys.h lists
+// them with their member names).
 enum class TextId : std::int32_t
 {
+    OMBRA_TEXT_IDS(OMBRA_ENUMERATOR)
 };
 QUARN_ENUM("Game", TextId);
 
 // Which placeholder: the ids of the named placeholders of a text.
 enum class TextParam : std::int32_t
 {
+    OMBRA_TEXT_PARAMS(OMBRA_ENUMERATOR)
 };
 QUARN_ENUM("Game", TextParam);
+
+#undef OMBRA_ENUMERATOR
 
 struct StringKey
 {

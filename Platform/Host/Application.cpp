@@ -603,11 +603,11 @@ int ApplicationMain(const Options& options, ApplicationDelegate& delegate)
     {
         backend = MakeSdlBackend();
         if (backend == nullptr)
-            Log("no display: running headless");
+            LogInfo("no display: running headless");
     }
     if (backend != nullptr && !backend->Start(options, error))
     {
-        Log("host: the window could not be opened (%s); running headless", error.c_str());
+        Log("%s: running headless", error.c_str());
         backend.reset();
     }
     if (backend == nullptr)

@@ -19,8 +19,11 @@
 //
 // Back ends (Options): the SDL window when a display is there (DISPLAY or
 // WAYLAND_DISPLAY set and SDL starts), otherwise, or with --headless, the
-// headless back end: a virtual screen, a virtual 60 Hz clock that runs as
-// fast as the work allows, and a script of timed input.
+// headless back end: a virtual screen, a virtual clock (60 Hz unless the
+// options say otherwise) that runs as fast as the work allows or paced to
+// real time, and a script of timed input. A display that is named but cannot
+// be opened is said in one line ("cannot open display ':99': running
+// headless") and the run goes on headless.
 //
 // Contract: main thread only (Terminate may be called from any thread).
 
@@ -124,6 +127,11 @@ struct Options
     // frame limit is given; otherwise the virtual clock runs as fast as the
     // work allows (tests, CI).
     bool paceToRealTime = false;
+    // Headless only: the virtual display's refreshes per second (its clock
+    // advances by one period per refresh). A paced run that nothing watches
+    // may refresh far less often than 60 times a second: every refresh
+    // draws a frame in software.
+    double refreshRate = 60.0;
 
     // Adds the host's options to a program's command line, bound to `options`.
     static void AddTo(ProgramOptions& commandLine, Options& options);

@@ -26,20 +26,21 @@ std::string ProgramName()
     return slash != nullptr ? slash + 1 : path;
 }
 
-void Emit(const std::string& line)
+void Emit(LogLevel level, const std::string& line)
 {
     if (LogSink sink = s_Sink.load())
     {
-        sink(line.c_str());
+        sink(level, line.c_str());
         return;
     }
     const std::string withEnd = line + "\n";
     // One write per line: lines of different threads never interleave.
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, withEnd.data(), withEnd.size());
+    const int stream = level == LogLevel::Info ? STDOUT_FILENO : STDERR_FILENO;
+    [[maybe_unused]] const ssize_t written = write(stream, withEnd.data(), withEnd.size());
 }
 }  // namespace
 
-void LogV(const char* format, std::va_list args)
+void LogV(LogLevel level, const char* format, std::va_list args)
 {
     char message[4096];
     std::vsnprintf(message, sizeof(message), format, args);
@@ -55,14 +56,22 @@ void LogV(const char* format, std::va_list args)
     std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000);
     static const std::string program = ProgramName();
-    Emit(std::string(stamp) + " " + program + "[" + std::to_string(getpid()) + "] " + text);
+    Emit(level, std::string(stamp) + " " + program + "[" + std::to_string(getpid()) + "] " + text);
 }
 
 void Log(const char* format, ...)
 {
     std::va_list args;
     va_start(args, format);
-    LogV(format, args);
+    LogV(LogLevel::Warning, format, args);
+    va_end(args);
+}
+
+void LogInfo(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    LogV(LogLevel::Info, format, args);
     va_end(args);
 }
 

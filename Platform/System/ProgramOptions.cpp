@@ -1,5 +1,6 @@
 #include "Platform/System/ProgramOptions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,26 @@ bool IsEngineSwitch(const char* argument)
 bool IsEngineSwitchValue(const char* argument)
 {
     return !(argument[0] == '-' && argument[1] != '\0');
+}
+
+// The single-dash forms of help and version, which people type from habit.
+const char* DoubleDashForm(const char* argument)
+{
+    if (std::strcmp(argument, "-help") == 0)
+        return "--help";
+    if (std::strcmp(argument, "-version") == 0)
+        return "--version";
+    return argument;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 std::string JoinValues(const std::vector<std::string>& values)
@@ -56,9 +77,51 @@ ProgramOptions::ProgramOptions(std::string program, std::string description)
     m_App.allow_extras();
 }
 
+void ProgramOptions::AddEngineSwitch(std::string name, std::string valueName, std::string description)
+{
+    m_AcceptEngineSwitches = true;
+    m_Switches.push_back({std::move(name), std::move(valueName), std::move(description)});
+    RebuildUsageFooter();
+}
+
+// The usage ends with the engine switches, their names aligned.
+void ProgramOptions::RebuildUsageFooter()
+{
+    size_t width = 0;
+    for (const NamedEngineSwitch& entry : m_Switches)
+        width = std::max(width, entry.name.size() + (entry.valueName.empty() ? 0 : entry.valueName.size() + 1));
+    std::string footer = "Engine switches (-name [value], or -name=value):\n";
+    for (const NamedEngineSwitch& entry : m_Switches)
+    {
+        std::string left = entry.name + (entry.valueName.empty() ? "" : " " + entry.valueName);
+        left.resize(width, ' ');
+        footer += "  -" + left + "  " + entry.description + "\n";
+    }
+    m_App.footer(footer);
+}
+
+bool ProgramOptions::IsKnownEngineSwitch(const std::string& name) const
+{
+    if (m_Switches.empty())
+        return true;
+    for (const NamedEngineSwitch& entry : m_Switches)
+        if (EqualIgnoringCase(entry.name, name))
+            return true;
+    return false;
+}
+
 void ProgramOptions::SetEngineSwitchRule(std::string name, std::vector<std::string> values)
 {
     m_AcceptEngineSwitches = true;
+    // The usage names the values the rule accepts.
+    for (NamedEngineSwitch& entry : m_Switches)
+        if (EqualIgnoringCase(entry.name, name))
+        {
+            entry.valueName.clear();
+            for (const std::string& value : values)
+                entry.valueName += (entry.valueName.empty() ? "" : "|") + value;
+            RebuildUsageFooter();
+        }
     m_Rules.push_back({std::move(name), std::move(values)});
 }
 
@@ -68,7 +131,7 @@ bool ProgramOptions::SplitEngineSwitches(int argc, const char* const* argv, std:
     m_EngineArguments.assign(1, argc > 0 && argv[0] != nullptr ? argv[0] : m_Program);
     for (int i = 1; i < argc; ++i)
     {
-        const char* argument = argv[i];
+        const char* argument = DoubleDashForm(argv[i]);
         if (!m_AcceptEngineSwitches || !IsEngineSwitch(argument))
         {
             rest.emplace_back(argument);
@@ -81,12 +144,17 @@ bool ProgramOptions::SplitEngineSwitches(int argc, const char* const* argv, std:
             values.push_back(name.substr(equals + 1));
             name.resize(equals);
         }
+        if (!IsKnownEngineSwitch(name))
+        {
+            error = "unknown option '-" + name + "'";
+            return false;
+        }
         else
             for (; i + 1 < argc && IsEngineSwitchValue(argv[i + 1]); ++i)
                 values.emplace_back(argv[i + 1]);
         for (const EngineSwitchRule& rule : m_Rules)
         {
-            if (rule.name != name)
+            if (!EqualIgnoringCase(rule.name, name))
                 continue;
             const bool known = !values.empty() &&
                                std::find(rule.values.begin(), rule.values.end(), values.front()) != rule.values.end();

@@ -9,13 +9,18 @@
 //                  standard error; ends with 2 (kUsageExitCode)
 //   a bad value    "<program>: <reason>" and a pointer to --help; ends with 2
 //
+//   -help, -version  the same as --help and --version
+//
 // Programs that start the engine also take its own switches ("-name",
 // "-name value ...", "-name=value"; a single dash and a name of two or more
 // letters). They are not options of the program: they are passed through in
 // EngineArguments(), "-name=value" split in two, so that the engine's command
-// line reads them as it always has. A switch with a rule (SetEngineSwitchRule)
-// must carry one of the rule's values; any other value is a usage error that
-// names the accepted ones.
+// line reads them as it always has. Once switches are named (AddEngineSwitch)
+// only those pass, compared without regard to ASCII letter case as the engine
+// compares them, and the usage lists them; any other "-name" is an unknown
+// option. A switch with a rule (SetEngineSwitchRule) must carry one of the
+// rule's values; any other value is a usage error that names the accepted
+// ones.
 //
 // Contract: make one ProgramOptions, add the program's options to App(),
 // call Parse once with main's arguments, then read the variables the options
@@ -39,8 +44,13 @@ public:
     CLI::App& App() { return m_App; }
     const std::string& GetProgramName() const { return m_Program; }
 
-    // Engine switches are accepted (and passed through) only after this.
+    // Engine switches are accepted (and passed through) only after this;
+    // without named switches, every "-name" passes.
     void AcceptEngineSwitches() { m_AcceptEngineSwitches = true; }
+    // An engine switch the program accepts (implies AcceptEngineSwitches),
+    // with what the usage says of it: the value it takes ("" for none) and
+    // one line.
+    void AddEngineSwitch(std::string name, std::string valueName, std::string description);
     // The values the engine switch `name` may take (implies AcceptEngineSwitches).
     void SetEngineSwitchRule(std::string name, std::vector<std::string> values);
 
@@ -72,16 +82,26 @@ private:
     bool UnknownArgument(std::string& error) const;
     bool SplitEngineSwitches(int argc, const char* const* argv, std::vector<std::string>& rest, std::string& error);
 
+    bool IsKnownEngineSwitch(const std::string& name) const;
+    void RebuildUsageFooter();
+
     struct EngineSwitchRule
     {
         std::string name;
         std::vector<std::string> values;
+    };
+    struct NamedEngineSwitch
+    {
+        std::string name;
+        std::string valueName;
+        std::string description;
     };
 
     std::string m_Program;
     CLI::App m_App;
     bool m_AcceptEngineSwitches = false;
     std::vector<EngineSwitchRule> m_Rules;
+    std::vector<NamedEngineSwitch> m_Switches;
     std::vector<std::string> m_EngineArguments;
     std::vector<const char*> m_EngineArgumentPointers;
 };

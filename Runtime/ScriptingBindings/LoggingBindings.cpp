@@ -56,11 +56,13 @@ ScriptingBool Debug_get_isDebugBuild()
     return NativeBoolToScripting(settings != nullptr && settings->GetIsDebugBuild());
 }
 
+// Managed code has no source files here: the line is reported without a
+// place, and the console prints none (a made-up file would send a reader
+// looking for it).
 void DebugLogHandler_Internal_Log(OmbraEngine::LogType logType, quarn::String* message, ManagedObject context)
 {
     const core::string text = ScriptingStringToCore(message);
-    ReportMessage(text.c_str(), 0, "artifacts/generated/common/runtime/DebugBindings.gen", 51,
-                  ScriptLogMode(static_cast<int32_t>(logType)), ContextInstanceID(context));
+    ReportMessage(text.c_str(), 0, "", 0, ScriptLogMode(static_cast<int32_t>(logType)), ContextInstanceID(context));
 }
 
 void DebugLogHandler_Internal_LogException(ManagedObject exception, ManagedObject context)

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "Platform/Quarn/String.h"
 #include "Platform/System/StoredFiles.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
@@ -96,6 +98,8 @@ struct ContentObject
     const rapidjson::Value* sprite = nullptr;
     // A text asset whose bytes are a file (relative to the assets folder).
     std::string text;
+    // The program's own check of such a text ("[Assembly]Namespace.Class::Method").
+    std::string check;
     // The path the resource manager offers the object under (empty: none).
     std::string resource;
     // The name map of every shader of the build (generated).
@@ -357,6 +361,82 @@ private:
     }
 
     std::vector<uint8_t> m_Bytes;
+};
+
+// A content check: a static method of the program's managed code, named
+// "[Assembly]Namespace.Class::Method", taking a text and returning a text
+// (null: the content is accepted; otherwise why it is refused).
+struct ManagedCheck
+{
+    bool valid = false;
+    std::string assembly, namespaze, className, method;
+
+    static ManagedCheck Parse(const std::string& name)
+    {
+        ManagedCheck check;
+        const size_t close = name.find(']');
+        const size_t separator = name.find("::");
+        if (name.empty() || name[0] != '[' || close == std::string::npos || separator == std::string::npos ||
+            separator < close)
+            return check;
+        const std::string qualified = name.substr(close + 1, separator - close - 1);
+        const size_t dot = qualified.rfind('.');
+        check.assembly = name.substr(1, close - 1);
+        check.namespaze = dot == std::string::npos ? "" : qualified.substr(0, dot);
+        check.className = dot == std::string::npos ? qualified : qualified.substr(dot + 1);
+        check.method = name.substr(separator + 2);
+        check.valid = !check.assembly.empty() && !check.className.empty() && !check.method.empty();
+        return check;
+    }
+
+    const quarn::MethodInfo* Find() const
+    {
+        quarn::Assembly* assembly = quarn::ScriptingAssemblyOpen(quarn::ScriptingDomainGet(), this->assembly.c_str());
+        quarn::Image* image = assembly != nullptr ? quarn::ScriptingAssemblyGetImage(assembly) : nullptr;
+        quarn::Class* klass =
+            image != nullptr ? quarn::ScriptingClassFromName(image, namespaze.c_str(), className.c_str()) : nullptr;
+        const quarn::MethodInfo* found =
+            klass != nullptr ? quarn::ScriptingClassGetMethodFromName(klass, method.c_str(), 1) : nullptr;
+        if (found == nullptr || quarn::ScriptingMethodIsInstance(found))
+            return nullptr;
+        // A text in, a reference out: anything else would be called with
+        // arguments it does not take.
+        const quarn::TypeInfo* parameter = quarn::ScriptingMethodGetParam(found, 0);
+        const quarn::TypeInfo* result = quarn::ScriptingMethodGetReturnType(found);
+        const bool takesText = parameter != nullptr && !quarn::ScriptingTypeIsByRef(parameter) &&
+                               quarn::ScriptingTypeGetKind(parameter) == quarn::TypeKind::String;
+        const quarn::TypeKind answer = result != nullptr ? quarn::ScriptingTypeGetKind(result) : quarn::TypeKind::Void;
+        const bool answersReference =
+            answer == quarn::TypeKind::String || answer == quarn::TypeKind::Object || answer == quarn::TypeKind::Class;
+        return takesText && answersReference ? found : nullptr;
+    }
+
+    // False with the refusal when the check refuses the text (a managed
+    // exception or an answer that is no text counts as a refusal).
+    static bool Run(const quarn::MethodInfo* method, const std::string& bytes, std::string& refusal)
+    {
+        quarn::String* text = quarn::ScriptingStringNew(bytes.data(), static_cast<int32_t>(bytes.size()));
+        void* arguments[] = {text};
+        quarn::Object* exception = nullptr;
+        quarn::Object* answer = quarn::ScriptingInvoke(method, nullptr, arguments, &exception);
+        if (exception != nullptr)
+        {
+            refusal = std::string("the check raised ") +
+                      quarn::ScriptingClassGetName(quarn::ScriptingObjectGetClass(exception));
+            return false;
+        }
+        if (answer == nullptr)
+            return true;
+        if (quarn::ScriptingObjectGetClass(answer) != quarn::String::StaticClass())
+        {
+            refusal = "the check's answer is no text";
+            return false;
+        }
+        auto* reason = static_cast<quarn::String*>(answer);
+        refusal = quarn::Utf16ToUtf8(std::u16string_view(quarn::ScriptingStringChars(reason),
+                                                         static_cast<size_t>(quarn::ScriptingStringLength(reason))));
+        return false;
+    }
 };
 
 class Builder
@@ -750,6 +830,16 @@ private:
                 return;
             }
             object.text = entry["text"].GetString();
+            if (entry.HasMember("check"))
+            {
+                if (!entry["check"].IsString() || !ManagedCheck::Parse(entry["check"].GetString()).valid)
+                {
+                    Fail(file.content, object.name + ".check",
+                         "must name a managed static method as \"[Assembly]Namespace.Class::Method\"");
+                    return;
+                }
+                object.check = entry["check"].GetString();
+            }
         }
         else if (fromSprite)
         {
@@ -1363,6 +1453,32 @@ private:
         auto* asset = static_cast<TextAsset*>(InstanceIDToObject(content.instanceID));
         asset->SetName(content.name.c_str());
         asset->SetScriptText(core::string(bytes.data(), bytes.size()));
+        if (!content.check.empty())
+            CheckText(file, content, bytes);
+    }
+
+    // The text goes to the program's own check: a static method of the
+    // managed code, given the text, answering null or why it refuses it.
+    void CheckText(const ContentFile& file, const ContentObject& content, const std::string& bytes)
+    {
+        const std::string key = content.name + ".check";
+        if (!IsScriptingRuntimeStarted())
+        {
+            Fail(file.content, key, "the check needs the managed runtime, which is not started");
+            return;
+        }
+        const ManagedCheck check = ManagedCheck::Parse(content.check);
+        const quarn::MethodInfo* method = check.Find();
+        if (method == nullptr)
+        {
+            Fail(file.content, key,
+                 Format("\"%s\" is no static method of the program taking one text", content.check.c_str()));
+            return;
+        }
+        std::string refusal;
+        if (!check.Run(method, bytes, refusal))
+            Fail(file.content, key,
+                 Format("%s refuses \"%s\": %s", content.check.c_str(), content.text.c_str(), refusal.c_str()));
     }
 
     // --- resources --------------------------------------------------------------------------

@@ -56,6 +56,13 @@
 //   finds it. A family that is not installed fails the build (no substitute).
 // - A text asset may be made from a file, its bytes as they are (text or
 //   binary): { "name": ..., "class": "TextAsset", "text": "Game/Atlases/Built/Sprites@2x.json" }.
+//   Its "check", when given, names a static method of the program's managed
+//   code that reads such a text the way the program does: "check":
+//   "[Game.dll]Game.ContentChecks::CheckLocaleTable". The method gets the
+//   text and answers null, or why the program would refuse it, which fails
+//   the build ("<file>: <name>.check: <method> refuses "<text file>":
+//   <reason>"); so does a check that raises or answers no text. Checks need
+//   the managed runtime started (the tool's main starts it).
 // - Any object may be offered to Resources.Load: "resource": "Atlases/Sprites@2x"
 //   puts it into the resource manager's container (the global managers'
 //   ResourceManager) under that path in lower case; one path may offer objects of different

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks (or, with --fix, applies) the project's .clang-format on every tracked
-# C and C++ source. Exit 0 when every file is formatted; 1 lists the ones that
+# Checks (or, with --fix, applies) the project's .clang-format on every C and
+# C++ source of the checkout: tracked ones and new ones not yet added (but
+# not what .gitignore leaves out, such as the build folders). Exit 0 when every file is formatted; 1 lists the ones that
 # are not, and 1 too when the pinned clang-format is missing or another
 # version is found (other versions format differently).
 #   Tools/FormatCheck/check-format.sh [--fix]
@@ -24,7 +25,11 @@ if [[ $version != "$PINNED_MAJOR" ]]; then
   exit 1
 fi
 # The lint tool's fixtures are inputs of a test, not our code.
-mapfile -t files < <(git ls-files '*.h' '*.hpp' '*.cpp' '*.c' 2>/dev/null | grep -v '^Tools/QuarnLint/Tests/' || true)
+# A tracked file deleted in the checkout is not there to check.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.h' '*.hpp' '*.cpp' '*.c' 2>/dev/null |
+                     grep -v '^Tools/QuarnLint/Tests/' | sort -u | while IFS= read -r file; do
+                       [[ -f $file ]] && printf '%s\n' "$file"
+                     done || true)
 ((${#files[@]})) || { echo "check-format: no sources (not a git checkout?)"; exit 0; }
 if [[ ${1:-} == --fix ]]; then
   printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P "$(nproc)" "$CLANG_FORMAT" -i

@@ -6,14 +6,17 @@
 //
 // --values also prints each object's fields: the object is made through its
 // class (when this program has the class), read from the file and written
-// out through the JSON write transfer.
+// out through the JSON write transfer; object references show the file id
+// and path id the file stores.
 //
 // Exit status: 0 when every file was read, 1 when one could not be (the
 // reason is printed), 2 for a usage error.
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/System/ProgramOptions.h"
@@ -24,6 +27,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
 #include "Runtime/Persistence/Transfer/JsonWriteTransfer.h"
+#include "Runtime/Persistence/Transfer/ReferenceResolution.h"
 
 namespace
 {
@@ -127,12 +131,64 @@ void PrintReferences(const SerializedObjectFile& file)
     }
 }
 
-// Each object's fields as JSON. Objects of classes this program does not have
-// are named and skipped.
+// Object references as the file stores them. Reading an object turns each
+// stored (file id, path id) pair into an instance id through the installed
+// resolver (a reference held as a pointer also looks its object up by that
+// id), and the JSON writer turns the id back into a pair. The usual resolver,
+// the persistent manager, knows nothing of a file opened here and would give
+// (0, 0) for every reference. This one knows the objects made from the file
+// (`Add`), and hands out an id of its own for any other pair, so the values
+// show what the file holds. Installed while it lives.
+class StoredReferences final : public PersistentReferenceResolver
+{
+public:
+    StoredReferences() : m_Previous(SetPersistentReferenceResolver(this)) {}
+    ~StoredReferences() override { SetPersistentReferenceResolver(m_Previous); }
+    StoredReferences(const StoredReferences&) = delete;
+    StoredReferences& operator=(const StoredReferences&) = delete;
+
+    void Add(int32_t fileID, int64_t pathID, int32_t instanceID)
+    {
+        m_IDs[{fileID, pathID}] = instanceID;
+        m_Pairs[instanceID] = {fileID, pathID};
+    }
+
+    int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID) override
+    {
+        if (const auto found = m_IDs.find({fileID, pathID}); found != m_IDs.end())
+            return found->second;
+        Add(fileID, pathID, m_NextID);
+        m_NextID -= 2;
+        return m_NextID + 2;
+    }
+    void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
+    {
+        const auto found = m_Pairs.find(instanceID);
+        fileID = found != m_Pairs.end() ? found->second.first : 0;
+        pathID = found != m_Pairs.end() ? found->second.second : 0;
+    }
+
+private:
+    using Pair = std::pair<int32_t, int64_t>;
+    PersistentReferenceResolver* m_Previous;
+    std::map<Pair, int32_t> m_IDs;
+    std::map<int32_t, Pair> m_Pairs;
+    // Far below the ids the program's own objects get, so that a reference
+    // to another file never names one of them.
+    int32_t m_NextID = -1000000000;
+};
+
+// Each object's fields as JSON, references as their stored (file id, path
+// id). Objects of classes this program does not have are named and skipped.
+// Every object is made before the first is read, so that a reference finds
+// the object it names.
 void PrintValues(SerializedObjectFile& file)
 {
+    StoredReferences references;
     const dynamic_array<ObjectEntry>& objects = file.GetObjects();
     std::printf("Values (%zu)\n", objects.size());
+    std::vector<Object*> instances;
+    std::vector<const char*> classNames;
     for (const ObjectEntry& object : objects)
     {
         const TypeRecord* type = nullptr;
@@ -141,22 +197,31 @@ void PrintValues(SerializedObjectFile& file)
         Object* instance = nullptr;
         if (file.GetProduceData(object.pathID, type, script, label) && type != nullptr)
             instance = Object::Produce(type, 0, label, ObjectCreationMode::Register);
-        const char* className = type != nullptr ? type->className : ClassName(file.GetTypes()[object.typeIndex]);
+        if (instance != nullptr)
+            references.Add(0, object.pathID, instance->GetInstanceID());
+        instances.push_back(instance);
+        classNames.push_back(type != nullptr ? type->className : ClassName(file.GetTypes()[object.typeIndex]));
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const ObjectEntry& object = objects[i];
+        Object* instance = instances[i];
         if (instance == nullptr)
         {
             std::printf("  path id %lld  %s: (not a class this program can make)\n", (long long)object.pathID,
-                        className);
+                        classNames[i]);
             continue;
         }
         file.ReadObject(object.pathID, kReadForPersistentManager, false, nullptr, nullptr, *instance);
-        JsonWriteTransfer json;
+        JsonWriteTransfer json(kReadWriteFromSerializedFile);
         instance->VirtualTransfer(json);
         core::string text;
         json.WriteToString(text, JsonWriteTransfer::kPretty);
-        std::printf("  path id %lld  %s\n", (long long)object.pathID, className);
+        std::printf("  path id %lld  %s\n", (long long)object.pathID, classNames[i]);
         PrintIndented(text, "    ");
-        DestroySingleObject(instance);
     }
+    for (Object* instance : instances)
+        DestroySingleObject(instance);
 }
 
 bool DumpFile(const char* path, bool withTrees, bool withValues)

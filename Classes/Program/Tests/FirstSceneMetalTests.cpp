@@ -80,13 +80,17 @@ TEST(FirstSceneMetal, TheFramesGpuWorkMatchesItsCheckedInTrace)
     TemporaryFolder bundle("metal");
     FrameController controller;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int status =
         shell_test::RunShell(controller, bundle.Path().string(),
                              {"-gfx-api", "metal", "--frames", std::to_string(kTracedFrame + 5), "--screen",
                               std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "--data-folder",
                               (fs::path(OMBRA_PLAYER_FOLDER) / "Data").string()});
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    // Warnings and errors would be on the error stream.
+    const std::string output = testing::internal::GetCapturedStdout() + errors;
     ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(errors, "");
     EXPECT_NE(output.find("Initializing Metal device caps"), std::string::npos) << output;
     for (const char* noise : {"(Filename:", "quarn error", "WARNING: Shader"})
         EXPECT_EQ(output.find(noise), std::string::npos) << "a warning or an error:\n" << output;

@@ -193,8 +193,9 @@ TEST(FirstSceneScreenshot, AScreenshotThatCannotBeWrittenFailsTheRun)
             OMBRA_PLAYER_PROGRAM, {"--headless", "--frames", "3", "--screen", "64x48", "--screenshot", path.string()},
             folder.Path());
         EXPECT_EQ(run.status, 1) << run.output << run.errors;
-        EXPECT_NE(run.output.find("Failed to store screen shot (" + path.string() + ")"), std::string::npos)
-            << run.output;
+        // Both are errors, on the error stream.
+        EXPECT_NE(run.errors.find("Failed to store screen shot (" + path.string() + ")"), std::string::npos)
+            << run.errors;
         EXPECT_NE(run.errors.find("ombra: the screenshot was not written to '" + path.string() + "'"),
                   std::string::npos)
             << run.errors;

@@ -1,14 +1,20 @@
 # Runs the player program and checks what it prints and how it ends.
-#   -DPLAYER=<ombra> -DMODE=headless|noegl|window|nodata|commandline|paced -DWORK=<folder>
+#   -DPLAYER=<ombra> -DMODE=<mode> -DWORK=<folder>
 # headless: 120 frames without a display on the OpenGL ES device, with no
-# warning or error on the data built from Assets/; noegl: 30
-# frames without any EGL driver, on the null device; window: 60 frames in a
-# window under Xvfb on the OpenGL ES device (skipped with a message where
-# xvfb-run is missing); nodata: no data folder beside the program, so the
-# engine start must fail cleanly; commandline: help, version and mistakes end
-# the player before anything starts; paced: headless without a frame count
-# keeps to real time and ends on SIGINT with the whole life cycle. The player's
-# per-user folders (its log among them) go below WORK, never to the real home.
+# warning or error on the data built from Assets/, and every line in the log
+# file; noegl: 30 frames without any EGL driver, on the null device; window:
+# 60 frames in a window under Xvfb on the OpenGL ES device, with its icon
+# (skipped with a message where xvfb-run is missing, failed on CI); nodata:
+# no data folder beside the program, so the engine start must fail cleanly,
+# its reasons on the error stream and in the log; commandline: help, version
+# and mistakes (unknown switches, an unwritable log file) end the player
+# before anything starts; paced: headless without a frame count keeps to
+# real time at a low rate and ends on SIGINT with the whole life cycle;
+# paths: every path option is read against the folder the player runs in;
+# display: a display that is named but cannot be opened is one line, and the
+# run goes on headless; hint: the command the missing-data hint prints
+# builds a data folder the player starts on. The player's per-user folders
+# (its log among them) go below WORK, never to the real home.
 
 function(expect_in output text)
   string(FIND "${output}" "${text}" at)
@@ -55,6 +61,9 @@ if(MODE STREQUAL "headless")
   file(READ ${WORK}/data/OmbraMetro/Logs/Player.log log)
   expect_in("${log}" "-> applicationDidBecomeActive()")
   expect_in("${log}" "-> registered managed modules 0x")
+  # The run's last lines too.
+  string(REGEX MATCH "-> frames: [0-9]+\n" lastLine "${out}")
+  expect_in("${log}" "${lastLine}")
   foreach(noise "Player data archive not found" "quarn error" "(Filename:  Line:")
     string(FIND "${out}" "${noise}" at)
     if(NOT at EQUAL -1)
@@ -77,13 +86,15 @@ elseif(MODE STREQUAL "noegl")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
   endif()
-  expect_in("${out}" "No OpenGL ES device could be created: running on the null graphics device, nothing is drawn")
+  expect_in("${err}" "No OpenGL ES device could be created: running on the null graphics device, nothing is drawn")
   expect_in("${out}" "-> applicationWillTerminate()")
   expect_frames("${out}" 30)
 elseif(MODE STREQUAL "window")
   find_program(XVFB_RUN xvfb-run)
   if(NOT XVFB_RUN)
-    message("SKIPPED: xvfb-run is not installed (Debian package xvfb); the window test needs it")
+    set(PROGRAM xvfb-run)
+    set(PACKAGE xvfb)
+    include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/MissingProgram.cmake)
     return()
   endif()
   # The window's context comes from EGL on the X display, not surfaceless.
@@ -97,6 +108,10 @@ elseif(MODE STREQUAL "window")
   if(NOT fellBack EQUAL -1)
     message(FATAL_ERROR "the player did not open its window:\n${out}\n${err}")
   endif()
+  string(FIND "${out}${err}" "no window icon" noIcon)
+  if(NOT noIcon EQUAL -1)
+    message(FATAL_ERROR "the window has no icon:\n${out}\n${err}")
+  endif()
   expect_in("${out}" "-> applicationWillTerminate()")
   expect_in("${out}" "OPENGL LOG: Creating OpenGL ES")
   expect_frames("${out}" 60)
@@ -108,8 +123,17 @@ elseif(MODE STREQUAL "nodata")
     message(FATAL_ERROR "without data the player must end with 1, not ${status}:\n${out}\n${err}")
   endif()
   expect_in("${out}" "-> applicationDidFinishLaunching()")
-  expect_in("${out}" "No GlobalGameManagers file was found at")
-  expect_in("${out}" "   engine intialization failed\n")
+  # The failure and its reasons are errors: on the error stream, and in the log.
+  file(READ ${WORK}/data/OmbraMetro/Logs/Player.log log)
+  foreach(stream err log)
+    expect_in("${${stream}}" "No GlobalGameManagers file was found at")
+    expect_in("${${stream}}" "   engine intialization failed\n")
+    expect_in("${${stream}}" "   No player data in ")
+  endforeach()
+  string(FIND "${out}" "engine intialization failed" onOut)
+  if(NOT onOut EQUAL -1)
+    message(FATAL_ERROR "the failure went to the standard output:\n${out}")
+  endif()
 elseif(MODE STREQUAL "commandline")
   # (arguments; exit code; text expected in the output, then in the errors;
   # "-" for none)
@@ -120,7 +144,14 @@ elseif(MODE STREQUAL "commandline")
       "--bogus|2|-|ombra: unknown option '--bogus'"
       "--headless,--frames,x|2|-|--frames needs a whole number of frames"
       "--headless,-gfx-api,bogus|2|-|unknown value 'bogus' (accepted: gles2, gles3, gles31, metal)"
-      "--headless,-gfx-api=vulkan|2|-|accepted: gles2, gles3, gles31, metal")
+      "--headless,-gfx-api=vulkan|2|-|accepted: gles2, gles3, gles31, metal"
+      "-help|0|-force-gfx-mt|-"
+      "-version|0|ombra |-"
+      "--headless,-frobnicate|2|-|ombra: unknown option '-frobnicate'"
+      "--headless,-frames,3|2|-|ombra: unknown option '-frames'"
+      "--headless,-GFX-API,bogus|2|-|unknown value 'bogus'"
+      "--headless,--frames,3,--log-file,${WORK}/a-file/Player.log|2|-|ombra: cannot write the log file '${WORK}/a-file/Player.log': Not a directory")
+  file(WRITE ${WORK}/a-file "")
   foreach(entry IN LISTS cases)
     string(REPLACE "|" ";" fields "${entry}")
     list(GET fields 0 arguments)
@@ -168,8 +199,15 @@ elseif(MODE STREQUAL "commandline")
     if(NOT status EQUAL 1)
       message(FATAL_ERROR "without data (${how}) the player must end with 1, not ${status}:\n${out}\n${err}")
     endif()
-    expect_in("${out}" "No player data in ${WORK}/no-data: build it from the assets with ./Tools/play.sh")
+    expect_in("${err}" "No player data in ${WORK}/no-data. ./Tools/play.sh builds the player's own")
   endforeach()
+  # Switches are matched regardless of letter case, as the engine reads them.
+  execute_process(COMMAND ${PLAYER} --headless --frames 3 -GFX-API gles2 RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+  endif()
+  expect_in("${out}" "OPENGL LOG: Creating OpenGL ES 2.0 graphics device")
 elseif(MODE STREQUAL "paced")
   # Unpaced, a headless second is thousands of frames; paced, about sixty.
   set(ENV{EGL_PLATFORM} surfaceless)
@@ -183,10 +221,86 @@ elseif(MODE STREQUAL "paced")
   endif()
   expect_in("${out}" "no display: running headless")
   expect_in("${out}" "-> applicationWillTerminate()")
+  # Nobody watches: a low refresh rate, far below 60 a second (the three
+  # frames outside the display link come on top).
   string(REGEX MATCH "-> frames: ([0-9]+)" found "${out}")
-  if(NOT found OR CMAKE_MATCH_1 GREATER 1000)
-    message(FATAL_ERROR "an unpaced headless run (${CMAKE_MATCH_1} frames in 2 seconds):\n${out}")
+  if(NOT found OR CMAKE_MATCH_1 GREATER 30)
+    message(FATAL_ERROR "a headless run at a high rate (${CMAKE_MATCH_1} frames in 2 seconds):\n${out}")
   endif()
+elseif(MODE STREQUAL "paths")
+  # The player started in another folder, every path option relative to it:
+  # the script and the data folder are read from there, the screenshot and
+  # the log written there (not into the data folder).
+  set(ENV{EGL_PLATFORM} surfaceless)
+  get_filename_component(bundle ${PLAYER} DIRECTORY)
+  set(elsewhere ${WORK}/elsewhere)
+  file(MAKE_DIRECTORY ${elsewhere})
+  file(RELATIVE_PATH data ${elsewhere} ${bundle}/Data)
+  file(WRITE ${elsewhere}/input.txt "5 memory-warning\n")
+  execute_process(COMMAND ${PLAYER} --headless --frames 20 --screen 160x120 --script input.txt
+                          --screenshot paths-test.png --log-file paths-test/run.log --data-folder ${data}
+                  WORKING_DIRECTORY ${elsewhere} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 100)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+  endif()
+  expect_in("${out}" "-> applicationDidReceiveMemoryWarning()")
+  foreach(file paths-test.png paths-test/run.log)
+    if(NOT EXISTS ${elsewhere}/${file})
+      message(FATAL_ERROR "${file} was not written where the player ran:\n${out}\n${err}")
+    endif()
+  endforeach()
+  file(READ ${elsewhere}/paths-test.png signature LIMIT 4 HEX)
+  if(NOT signature STREQUAL "89504e47")
+    message(FATAL_ERROR "paths-test.png is not a PNG file")
+  endif()
+  foreach(misplaced ${bundle}/Data/paths-test.png ${bundle}/Data/paths-test)
+    if(EXISTS ${misplaced})
+      message(FATAL_ERROR "the player wrote ${misplaced}")
+    endif()
+  endforeach()
+elseif(MODE STREQUAL "display")
+  # A display that is named and not there (no server has this number).
+  unset(ENV{EGL_PLATFORM})
+  unset(ENV{WAYLAND_DISPLAY})
+  unset(ENV{SDL_VIDEODRIVER})
+  set(ENV{DISPLAY} ":65531")
+  set(ENV{XDG_RUNTIME_DIR} ${WORK}/no-runtime-dir)
+  execute_process(COMMAND timeout --preserve-status -s INT 3 ${PLAYER} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "SIGINT must end the headless run with 0, not ${status}:\n${out}\n${err}")
+  endif()
+  if(NOT err STREQUAL "cannot open display ':65531': running headless\n")
+    message(FATAL_ERROR "expected one line on the error stream:\n${err}")
+  endif()
+  expect_in("${out}" "OPENGL LOG: Creating OpenGL ES")
+  expect_in("${out}" "-> applicationWillTerminate()")
+elseif(MODE STREQUAL "hint")
+  # Without data the player prints a command that builds it; run as printed,
+  # it builds a folder the player starts on.
+  set(ENV{EGL_PLATFORM} surfaceless)
+  set(data ${WORK}/built)
+  execute_process(COMMAND ${PLAYER} --headless --frames 3 --data-folder ${data} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "without data the player must end with 1, not ${status}:\n${out}\n${err}")
+  endif()
+  string(REGEX MATCH "to build this folder, run:\n   ([^\n]+)\n" found "${err}")
+  if(NOT found)
+    message(FATAL_ERROR "no command in the hint:\n${err}")
+  endif()
+  execute_process(COMMAND sh -c "${CMAKE_MATCH_1}" WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE built ERROR_VARIABLE errors TIMEOUT 300)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the hint's command failed (${status}): ${CMAKE_MATCH_1}\n${built}\n${errors}")
+  endif()
+  execute_process(COMMAND ${PLAYER} --headless --frames 3 --data-folder ${data} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "the player on the built folder ended with ${status}:\n${out}\n${err}")
+  endif()
+  expect_frames("${out}" 3)
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

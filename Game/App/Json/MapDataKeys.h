@@ -1,10 +1,10 @@
 #pragma once
 // The JSON keys, enumeration names and resource names of the map data: map
-// rules, themes, colour styles and colour pairs, station definitions and
-// shape rules, preset line stops, schedule entries, camera paths, regions
-// and train sets. The game reads them and the map and theme tools write
-// them, so both include this header: plain constants and constexpr look-ups,
-// no runtime.
+// rules, themes and their catalogue, colour styles and colour pairs, station
+// definitions and shape rules, preset line stops, schedule entries, camera
+// paths, regions and train sets. The game reads them and the map and theme
+// tools write them, so both include this header: plain constants and
+// constexpr look-ups, no runtime.
 
 #include <array>
 #include <cstddef>
@@ -33,6 +33,20 @@ inline constexpr std::string_view kThemeStyle = "style";
 inline constexpr std::string_view kThemeDiscColour = "disc";
 inline constexpr std::string_view kThemePassengerColour = "passenger";
 inline constexpr std::string_view kThemeLineColours = "lines";
+
+// The theme catalogue: the theme resources in loading order, the theme the
+// catalogue falls back on, the theme station shapes blend toward, and the
+// override theme (its own resource, outside the catalogue's list), whose line
+// colours replace every theme's while the player's preferences ask for it.
+inline constexpr std::array<std::string_view, 4> kThemeResourceNames = {
+    "Themes/default",
+    "Themes/riverside",
+    "Themes/menu",
+    "Themes/reference",
+};
+inline constexpr std::string_view kDefaultThemeId = "default";
+inline constexpr std::string_view kReferenceThemeId = "reference";
+inline constexpr std::string_view kOverrideThemeResource = "Themes/override";
 
 // A map rule: the kind by name, and four optional numbers.
 inline constexpr std::string_view kRuleKind = "kind";

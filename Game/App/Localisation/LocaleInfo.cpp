@@ -103,6 +103,7 @@ void LocaleInfo::ReadSettings(const Ref<JsonDict>& document)
         noBreakAfter = lineBreaking->GetString(Key(Keys::kNoBreakAfter));
         noBreakAround = lineBreaking->GetString(Key(Keys::kNoBreakAround));
     }
+    inflection = document->GetDict(Key(Keys::kInflection));
 }
 
 void LocaleInfo::ReadTexts(const Ref<JsonDict>& textsObject, std::span<const Keys::TextIdName> textIds)
@@ -131,16 +132,15 @@ bool Contains(const Ref<quarn::String>& set, char16_t c)
     return set && set->View().find(c) != std::u16string_view::npos;
 }
 
-// Replaces every occurrence of `placeholder` in `text` by `value`; true when
-// one was found. The search goes on after the inserted value.
+// Replaces every occurrence of `placeholder` in `text` by `value` (nothing
+// for a null value); true when one was found. The search goes on after the
+// inserted value.
 bool Substitute(std::u16string& text, std::u16string_view placeholder, const Ref<quarn::String>& value)
 {
     std::size_t at = text.find(placeholder);
     if (at == std::u16string::npos)
         return false;
-    if (!value)
-        quarn::Throw<quarn::NullReferenceException>("A text parameter whose placeholder occurs has no value");
-    const std::u16string_view inserted = value->View();
+    const std::u16string_view inserted = value ? value->View() : std::u16string_view();
     const bool endsInStop = !inserted.empty() && inserted.back() == u'.';
     while (at != std::u16string::npos)
     {
@@ -189,6 +189,84 @@ LocalizedString LocaleInfo::Format(StringKey key)
         changed = Substitute(units, placeholder, entry.value) || changed;
     }
     return LocalizedString(this, changed ? quarn::String::FromUtf16(units) : text);
+}
+
+Ref<quarn::String> LocaleInfo::FormatLowerCase(StringKey key)
+{
+    Ref<quarn::String> text = Format(key).text;
+    return keepCase || !text ? text : text->ToLower();
+}
+
+bool LocaleInfo::HasText(TextId id)
+{
+    return texts->ContainsKey(static_cast<std::int32_t>(id));
+}
+
+namespace
+{
+
+// The digits of `magnitude` with `separator` between groups cut from the
+// right: the first (rightmost) group of `first` digits, then groups of
+// `rest`; a number of no more than `whole` digits stays uncut.
+std::string GroupDigits(std::uint64_t magnitude, std::size_t first, std::size_t rest, std::size_t whole, char separator)
+{
+    const std::string digits = std::to_string(magnitude);
+    if (digits.size() <= whole)
+        return digits;
+    std::string out;
+    std::size_t end = digits.size();
+    std::size_t group = first;
+    while (end > 0)
+    {
+        const std::size_t start = end > group ? end - group : 0;
+        out.insert(0, digits, start, end - start);
+        if (start > 0)
+            out.insert(out.begin(), separator);
+        end = start;
+        group = rest;
+    }
+    return out;
+}
+
+}  // namespace
+
+Ref<quarn::String> LocaleInfo::FormatNumber(std::int32_t n)
+{
+    const std::uint64_t magnitude =
+        n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
+    std::string text;
+    switch (numberStyle)
+    {
+    case NumberStyle::SpaceGroups: text = GroupDigits(magnitude, 3, 3, 3, ' '); break;
+    case NumberStyle::DotGroups: text = GroupDigits(magnitude, 3, 3, 3, '.'); break;
+    case NumberStyle::GroupsOfFour: text = GroupDigits(magnitude, 4, 4, 4, ','); break;
+    case NumberStyle::IndianGroups: text = GroupDigits(magnitude, 3, 2, 3, ','); break;
+    case NumberStyle::CommaGroups:
+    default: text = GroupDigits(magnitude, 3, 3, 3, ','); break;
+    }
+    return quarn::Str(n < 0 ? "-" + text : text);
+}
+
+StringKey LocaleInfo::MakeDurationKey(std::int32_t seconds)
+{
+    const bool inSeconds = seconds <= kLongestSecondsDuration;
+    const std::int32_t count = inSeconds ? seconds : seconds / 60;
+    Ref<StringKey::Parameters> parameters = StringKey::NewParameters();
+    parameters->Set(TextParam::Number, FormatNumber(count));
+    return StringKey::StringKeyCounted(inSeconds ? TextId::DurationSeconds : TextId::DurationMinutes, count,
+                                       parameters);
+}
+
+TextId LocaleInfo::GetDayNameKey(std::int32_t position)
+{
+    const std::int32_t shift = weekStart == WeekStart::MondayFirst ? 0 : 6;
+    const std::int32_t day = ((position + shift) % 7 + 7) % 7;
+    return static_cast<TextId>(static_cast<std::int32_t>(TextId::Monday) + day);
+}
+
+Ref<quarn::String> LocaleInfo::InflectionText(std::string_view key)
+{
+    return inflection ? inflection->GetString(Key(key)) : nullptr;
 }
 
 Ref<quarn::String> LocaleInfo::ChooseForm(const Ref<TextForms>& forms, const StringKey& key)

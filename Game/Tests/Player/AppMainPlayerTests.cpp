@@ -1,7 +1,7 @@
 // AppMain in the running player: its start-up on the first frame (the font
 // registry, the scene framework started with the game's record, the layout
 // figures and the fonts of the level, the locale tables, the atlases, the
-// stage layer registry), and its frame update (the sound director's clock follows
+// stage layer registry, the map themes), and its frame update (the sound director's clock follows
 // the engine's frame time, and the keys handled in a frame are forgotten at
 // its end).
 
@@ -12,6 +12,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
+#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Game/UI/Widgets/FocusGroup.h"
@@ -107,6 +108,12 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
     EXPECT_EQ(GroupNumbers(layers->GetOverlayStack()),
               (std::vector<std::int32_t>{17, 18, 19, 20, 21, 25, 26, 27, 28, 29, 30}));
     EXPECT_EQ(layers->GetLayer28Index(), 27);
+
+    // The map themes, after the layers.
+    Ref<Game::ThemeCatalogue> themes = Game::ThemeCatalogue::GetInstance();
+    ASSERT_TRUE(themes->GetDefaultTheme());
+    EXPECT_EQ(themes->GetDefaultTheme()->GetId()->ToUtf8(), "default");
+    EXPECT_TRUE(themes->GetOverrideTheme());
     RunFrames(2);  // the stages draw with the framework
     EXPECT_EQ(layers->GetOverlayStack()->get_Depth(), 10000);
 

@@ -1,7 +1,8 @@
-// The locale tables the game ships, built into the player's data the way the
-// project's build description builds them (its entry for the locale content
-// and the files under Assets/Game/Locales), loaded in the running player
-// from the engine's text resources.
+// The locale tables and map themes the game ships, built into the player's
+// data the way the project's build description builds them (its entries for
+// the locale and theme content and the files under Assets/Game/Locales and
+// Assets/Game/Themes, checked by the game's loaders as the data is built),
+// loaded in the running player from the engine's text resources.
 
 #include <rapidjson/document.h>
 
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "Game/App/Json/LocaleDataKeys.h"
+#include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/Tests/Support/GamePlayer.h"
 
 namespace GameTests
@@ -22,32 +25,57 @@ using Game::LocaleInfo;
 using Game::LocalisationManager;
 using quarn::Ref;
 
-constexpr const char* kLocaleContent = "Game/Locales/Locales.json";
+constexpr const char* kContentFiles[] = {"Game/Locales/Locales.json", "Game/Themes/Themes.json"};
 
-// The build description's entry for the locale content, with every file of
-// the locale folder.
-player_test_data::ExtraContent ShippedLocales()
+// The build description's entries for the locale and theme content, with
+// every file of their folders.
+player_test_data::ExtraContent ShippedLocalesAndThemes()
 {
     const fs::path assets(OMBRA_ASSETS_FOLDER);
     player_test_data::ExtraContent content;
     rapidjson::Document build;
     build.Parse(player_test_data::ReadText(assets / "Build.json").c_str());
     EXPECT_TRUE(build.IsObject() && build.HasMember("files") && build["files"].IsArray());
-    for (const rapidjson::Value& entry : build["files"].GetArray())
-        if (entry["content"].GetString() == std::string(kLocaleContent))
-            content.files = std::string(R"({"output": ")") + entry["output"].GetString() + R"(", "content": ")" +
-                            kLocaleContent + R"("},)";
-    EXPECT_FALSE(content.files.empty()) << "Build.json builds no data file from " << kLocaleContent;
-    for (const fs::directory_entry& file : fs::directory_iterator(assets / "Game/Locales"))
-        content.assets.emplace_back("Game/Locales/" + file.path().filename().string(),
-                                    player_test_data::ReadText(file.path()));
+    for (const char* contentFile : kContentFiles)
+    {
+        bool built = false;
+        for (const rapidjson::Value& entry : build["files"].GetArray())
+        {
+            if (entry["content"].GetString() != std::string(contentFile))
+                continue;
+            content.files += std::string(R"({"output": ")") + entry["output"].GetString() + R"(", "content": ")" +
+                             contentFile + R"("},)";
+            built = true;
+        }
+        EXPECT_TRUE(built) << "Build.json builds no data file from " << contentFile;
+        const fs::path folder = (assets / contentFile).parent_path();
+        for (const fs::directory_entry& file : fs::directory_iterator(folder))
+            content.assets.emplace_back(fs::relative(file.path(), assets).string(),
+                                        player_test_data::ReadText(file.path()));
+    }
     return content;
 }
 
 class LocalisationInPlayer : public GamePlayerTest
 {
 public:
-    static void SetUpTestSuite() { BuildSuiteData(ShippedLocales()); }
+    static void SetUpTestSuite() { BuildSuiteData(ShippedLocalesAndThemes()); }
+
+protected:
+    void SetUp() override
+    {
+        GamePlayerTest::SetUp();
+        // The choice of the current locale does not follow the machine's.
+        m_Installed = Game::g_PreferredLanguages;
+        Game::g_PreferredLanguages = {};
+    }
+    void TearDown() override
+    {
+        Game::g_PreferredLanguages = m_Installed;
+        GamePlayerTest::TearDown();
+    }
+
+    Game::PreferredLanguageSource m_Installed;
 };
 
 std::string Utf8(const Ref<quarn::String>& text)
@@ -72,7 +100,7 @@ TEST_F(LocalisationInPlayer, LoadsTheShippedTables)
     std::string names;
     for (const Ref<LocaleInfo>& locale : *manager->locales)
         names += (names.empty() ? "" : " ") + Utf8(locale->GetName());
-    EXPECT_EQ(names, "ar en zh_CN");
+    EXPECT_EQ(names, "ar en pl zh_CN");
     EXPECT_EQ(Join(manager->GetFontNames()), "latin arabic cjk");
 
     Ref<LocaleInfo> english = manager->FindLocale(quarn::Str("en"));
@@ -95,6 +123,23 @@ TEST_F(LocalisationInPlayer, LoadsTheShippedTables)
     EXPECT_TRUE(chinese->HasLineBreakClasses());
     for (const Ref<LocaleInfo>& locale : *manager->locales)
         EXPECT_TRUE(locale->HasDisplayName()) << Utf8(locale->GetName()) << " can be chosen";
+
+    Ref<LocaleInfo> polish = manager->FindLocale(quarn::Str("pl"));
+    ASSERT_TRUE(polish);
+    EXPECT_EQ(Utf8(polish->Format(Game::StringKey::FromTextId(Game::TextId::Play)).text), "Graj");
+    EXPECT_EQ(manager->FindLocaleForLanguage(quarn::Str("pl-PL")).Get(), polish.Get());
+}
+
+TEST_F(LocalisationInPlayer, LoadsTheShippedThemes)
+{
+    auto catalogue = quarn::New<Game::ThemeCatalogue>();
+    ASSERT_TRUE(catalogue->Load());
+    EXPECT_EQ(catalogue->themes->Count(), static_cast<std::int32_t>(Game::MapDataKeys::kThemeResourceNames.size()));
+    ASSERT_TRUE(catalogue->GetDefaultTheme());
+    EXPECT_EQ(Utf8(catalogue->GetDefaultTheme()->GetId()), Game::MapDataKeys::kDefaultThemeId);
+    EXPECT_TRUE(catalogue->Find(quarn::Str(Game::MapDataKeys::kReferenceThemeId)));
+    ASSERT_TRUE(catalogue->GetOverrideTheme());
+    EXPECT_GT(catalogue->GetOverrideTheme()->GetLineColourCount(), 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "Game/Shapes/LzwEncoder.h"
 #include "Game/Shapes/NeuQuantizer.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Runtime/CoreServices/Tests/Support/RequiredPrograms.h"
 
 namespace GameTests::gif_encoder_tests
 {
@@ -434,11 +435,6 @@ TEST_F(GifFileTest, StartFileReplacesTheWholeFile)
     EXPECT_FALSE(encoder->Finish());
 }
 
-bool Installed(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string RunCommand(const std::string& command, int& status)
 {
     std::string output;
@@ -456,8 +452,7 @@ std::string RunCommand(const std::string& command, int& status)
 
 TEST_F(GifFileTest, ThreeFrameClipReadsBackInRealDecoders)
 {
-    if (!Installed("gifsicle") || !Installed("identify") || !Installed("convert"))
-        GTEST_SKIP() << "gifsicle or ImageMagick is not installed";
+    OMBRA_REQUIRE_PROGRAMS("gifsicle", "identify", "convert");
     constexpr std::int32_t kWidth = 60, kHeight = 40;
     // Flat bands like the game's map, then a square moving over them.
     auto frameColour = [](std::int32_t frame, std::int32_t column, std::int32_t row) {

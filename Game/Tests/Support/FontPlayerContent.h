@@ -65,8 +65,8 @@ inline void AddContentFolder(player_test_data::ExtraContent& content, const std:
 }
 
 // What the application controller's start-up reads besides the font pages:
-// the engine font, the locale tables, the game's atlases and textures, in the
-// data files Assets/Build.json builds them into.
+// the engine font, the locale tables, the game's atlases and textures, the
+// map themes, in the data files Assets/Build.json builds them into.
 inline player_test_data::ExtraContent AppStartUpContent()
 {
     player_test_data::ExtraContent content = EngineFontContent();
@@ -74,6 +74,7 @@ inline player_test_data::ExtraContent AppStartUpContent()
         {"locales.assets", "Game/Locales/Locales.json"},
         {"resources.assets", "Game/Atlases/Atlases.json"},
         {"textures.assets", "Game/Textures/Textures.json"},
+        {"themes.assets", "Game/Themes/Themes.json"},
     };
     for (const auto& [output, file] : files)
     {

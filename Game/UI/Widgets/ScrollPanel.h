@@ -7,7 +7,7 @@
 // touch: the position it applies is an alignment by two fractions.
 //
 //   auto panel = quarn::New<ScrollPanel>(theme, true, nullptr, 0.0f);
-//   panel->AddHeading(TextId{4000});
+//   panel->AddHeading(TextId::Play);
 //   panel->AddLabel(paragraph, nullptr, true, 0.0f, 12.0f);
 //   panel->AddSeparator(10.0f, 12.0f, 12.0f);
 //   panel->UpdateContentPosition(0.5f, 0.5f);
@@ -104,7 +104,7 @@ public:
     static constexpr float kLargeSpace = 75.0f;
     // The footer's wrap width (a leaderboard list's width) and its button.
     static constexpr float kFooterWrap = 620.0f;
-    static constexpr TextId kFooterButtonCaption = TextId{4032};
+    static constexpr TextId kFooterButtonCaption = TextId::ShowMore;
     static constexpr std::int32_t kFooterButtonFlags = 0x11;
     // Band while no band is open.
     static constexpr float kNoBand = -1.0f;

@@ -25,6 +25,13 @@ Ref<ColorPair> BuildEntry(const UiPaletteRow& row)
     return nullptr;
 }
 
+// The map themes' line labels take the palette's paper and ink
+// (ColorPair.h).
+const bool kSharedPaletteInstalled = [] {
+    g_SharedPaletteQuery = &UiPalette::Get;
+    return true;
+}();
+
 }  // namespace
 
 Ref<quarn::Array<Ref<ColorPair>>> UiPalette::Entries()

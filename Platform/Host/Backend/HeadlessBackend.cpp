@@ -1,6 +1,7 @@
 // The headless back end: a virtual screen, a virtual clock that advances
-// 1/60 s per display refresh (as fast as the work allows, or paced to real
-// time when the options ask for it), the events of a
+// one period per display refresh (1/60 s unless the options choose another
+// rate; as fast as the work allows, or paced to real time when the options
+// ask for it), the events of a
 // script (input, life cycle, screens and notifications), and OpenGL ES
 // contexts through EGL on Mesa without a display.
 
@@ -29,6 +30,7 @@ public:
         m_Size = options.screenSize;
         m_Scale = options.screenScale;
         m_Paced = options.paceToRealTime;
+        m_RefreshRate = options.refreshRate > 0 ? options.refreshRate : 60.0;
         m_RealStart = std::chrono::steady_clock::now();
         if (!options.scriptPath.empty() && !LoadHeadlessScript(options.scriptPath, m_Script, error))
             return false;
@@ -48,7 +50,7 @@ public:
     }
     Size GetScreenSize() const override { return m_Size; }
     double GetScreenScale() const override { return m_Scale; }
-    double Now() const override { return double(m_Refresh) / 60.0; }
+    double Now() const override { return double(m_Refresh) / m_RefreshRate; }
 
     void WaitForRefresh(EventSink& sink) override
     {
@@ -94,7 +96,8 @@ private:
     void WaitForRealTime()
     {
         using Clock = std::chrono::steady_clock;
-        const auto refresh = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+        const auto refresh =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_RefreshRate));
         const Clock::time_point due = m_RealStart + refresh * (m_Refresh - m_PaceBase);
         const Clock::time_point now = Clock::now();
         if (now > due + refresh)
@@ -191,6 +194,7 @@ private:
     int64_t m_Refresh = 0;
     std::vector<int64_t> m_Controllers;
     bool m_Paced = false;
+    double m_RefreshRate = 60.0;
     std::chrono::steady_clock::time_point m_RealStart;
     int64_t m_PaceBase = 0;
     // The screens the script connected and has not disconnected yet.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/SdlInput.h"
@@ -49,6 +50,36 @@ private:
     bool m_First;
 };
 
+// The display the environment names (Wayland's first), as a person reads it.
+std::string NamedDisplay()
+{
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
+            return value;
+    return std::string();
+}
+
+// SDL's video drivers for the displays the environment names. Left to
+// itself, SDL goes on to a driver that shows nothing (its offscreen one)
+// when the named display cannot be opened, and the run would go on in an
+// invisible window nobody can close. Empty when SDL_VIDEODRIVER chooses (the
+// user's own choice, or the tests' offscreen driver).
+std::string NamedDisplayDrivers()
+{
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    if (named("SDL_VIDEODRIVER"))
+        return std::string();
+    std::string drivers;
+    if (named("WAYLAND_DISPLAY"))
+        drivers = "wayland";
+    if (named("DISPLAY"))
+        drivers += drivers.empty() ? "x11" : ",x11";
+    return drivers;
+}
+
 class SdlBackend final : public Backend
 {
 public:
@@ -65,9 +96,13 @@ public:
         s_Sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         s_Sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         s_Sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        const std::string drivers = NamedDisplayDrivers();
+        if (!drivers.empty())
+            s_Sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         if (s_Sdl->SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         {
-            error = s_Sdl->SDL_GetError();
+            error = drivers.empty() ? std::string("the window could not be opened (") + s_Sdl->SDL_GetError() + ")"
+                                    : "cannot open display '" + NamedDisplay() + "'";
             return false;
         }
         s_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -91,7 +126,7 @@ public:
             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (m_Window == nullptr)
         {
-            error = s_Sdl->SDL_GetError();
+            error = std::string("the window could not be opened (") + s_Sdl->SDL_GetError() + ")";
             s_Sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }

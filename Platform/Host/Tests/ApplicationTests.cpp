@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +285,27 @@ TEST(HostApplication, TheFrameLimitCountsDisplayLinkCallbacks)
         EXPECT_NEAR(endedAt, c.virtualSeconds, 1e-9);
         EXPECT_EQ(delegate.calls.back(), "terminate");
     }
+}
+
+// A headless run at another refresh rate: the virtual clock advances one
+// period per refresh, and paced, each refresh waits for its real time (the
+// wait can only make the run longer, never shorter).
+TEST(HostApplication, APacedHeadlessRunKeepsItsRefreshRate)
+{
+    WindowDelegate delegate;
+    double endedAt = -1;
+    delegate.onTerminate = [&] { endedAt = RunLoop::Main().Now(); };
+    host::Options options;
+    options.headless = true;
+    options.frameLimit = 5;
+    options.paceToRealTime = true;
+    options.refreshRate = 10.0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host::ApplicationMain(options, delegate), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(delegate.frames, 5);
+    EXPECT_NEAR(endedAt, 0.5, 1e-9);
+    EXPECT_GE(seconds, 0.4);
 }
 
 TEST(HostApplication, AHeadlessRunWithoutFramesEndsAfterTenVirtualSeconds)

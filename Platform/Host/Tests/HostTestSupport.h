@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    static void Capture(const char* line) { Lines().push_back(line); }
+    static void Capture(host::LogLevel, const char* line) { Lines().push_back(line); }
     host::LogSink m_Previous;
 };
 

@@ -44,18 +44,23 @@ struct Parsed
     std::string err;
 };
 
-Parsed Parse(Program& program, std::vector<const char*> arguments)
+Parsed Parse(ProgramOptions& options, std::vector<const char*> arguments)
 {
     arguments.insert(arguments.begin(), "prog");
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Parsed parsed;
-    parsed.exitCode = program.options.Parse(int(arguments.size()), arguments.data(), out, err);
+    parsed.exitCode = options.Parse(int(arguments.size()), arguments.data(), out, err);
     parsed.out = ReadAll(out);
     parsed.err = ReadAll(err);
     std::fclose(out);
     std::fclose(err);
     return parsed;
+}
+
+Parsed Parse(Program& program, std::vector<const char*> arguments)
+{
+    return Parse(program.options, std::move(arguments));
 }
 
 TEST(ProgramOptions, HelpVersionAndMistakesEndTheProgramWithTheirCodes)
@@ -159,5 +164,81 @@ TEST(ProgramOptions, TryParseSaysWhyWithoutPrinting)
     const char* help[] = {"prog", "--help"};
     EXPECT_FALSE(other.options.TryParse(2, help, error));
     EXPECT_EQ(error, "help requested");
+}
+}  // namespace program_options_tests
+
+namespace program_options_tests
+{
+// A program that names its engine switches, as the player does.
+struct NamedSwitchProgram
+{
+    ProgramOptions options{"prog", "A test program."};
+    bool flag = false;
+
+    NamedSwitchProgram()
+    {
+        options.App().add_flag("--flag", flag, "A flag");
+        options.AddEngineSwitch("batchmode", "", "batch mode");
+        options.AddEngineSwitch("gfx-api", "API", "the graphics API");
+        options.SetEngineSwitchRule("gfx-api", {"gles2", "gles3"});
+    }
+};
+
+TEST(ProgramOptions, NamedEngineSwitchesAloneAreAccepted)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> arguments;
+        int exitCode;
+        std::vector<std::string> engine;  // when accepted
+        const char* out;                  // expected in the standard output ("" for nothing)
+        const char* err;                  // expected in the error output ("" for nothing)
+    };
+    const Case cases[] = {
+        {"a named switch", {"-batchmode", "--flag"}, -1, {"-batchmode"}, "", ""},
+        {"another letter case", {"-BatchMode", "-GFX-API", "gles2"}, -1, {"-BatchMode", "-GFX-API", "gles2"}, "", ""},
+        {"an unknown switch", {"-frobnicate"}, 2, {}, "", "prog: unknown option '-frobnicate'\n"},
+        {"unknown after '='", {"-frobnicate=1"}, 2, {}, "", "prog: unknown option '-frobnicate'\n"},
+        {"a look-alike of an option", {"-flag"}, 2, {}, "", "prog: unknown option '-flag'"},
+        {"the rule in another case", {"-Gfx-Api", "vulkan"}, 2, {}, "", "unknown value 'vulkan'"},
+        {"-help", {"-help"}, 0, {}, "-gfx-api gles2|gles3  the graphics API", ""},
+        {"-version", {"-version"}, 0, {}, "prog ", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NamedSwitchProgram program;
+        const Parsed parsed = Parse(program.options, c.arguments);
+        EXPECT_EQ(parsed.exitCode, c.exitCode) << parsed.err;
+        if (*c.out == '\0')
+            EXPECT_EQ(parsed.out, "");
+        else
+            EXPECT_NE(parsed.out.find(c.out), std::string::npos) << parsed.out;
+        if (*c.err == '\0')
+            EXPECT_EQ(parsed.err, "");
+        else
+            EXPECT_NE(parsed.err.find(c.err), std::string::npos) << parsed.err;
+        if (c.exitCode != -1)
+            continue;
+        const std::vector<const char*>& engine = program.options.GetEngineArguments();
+        ASSERT_EQ(engine.size(), c.engine.size() + 1);
+        for (size_t i = 0; i < c.engine.size(); ++i)
+            EXPECT_EQ(engine[i + 1], c.engine[i]);
+    }
+}
+
+// Programs without engine switches answer the single-dash help and version
+// too.
+TEST(ProgramOptions, SingleDashHelpAndVersionInEveryProgram)
+{
+    for (const char* argument : {"-help", "-version"})
+    {
+        SCOPED_TRACE(argument);
+        Program program(false);
+        const Parsed parsed = Parse(program, {argument});
+        EXPECT_EQ(parsed.exitCode, 0);
+        EXPECT_NE(parsed.out.find(std::string(argument) == "-help" ? "Usage:" : "prog "), std::string::npos);
+    }
 }
 }  // namespace program_options_tests

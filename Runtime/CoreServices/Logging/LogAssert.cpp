@@ -379,8 +379,16 @@ void ConsolePrint(ConsoleLevel level, const char* format, std::va_list args)
         if (!print)
             return;
     }
-    std::vfprintf(stdout, format, args);
-    std::fflush(stdout);
+    // Errors, assertions and warnings go where a terminal user and a script
+    // look for trouble; everything else is the run's information.
+    std::FILE* stream = IsTroubleLevel(level) ? stderr : stdout;
+    std::vfprintf(stream, format, args);
+    std::fflush(stream);
+}
+
+bool IsTroubleLevel(ConsoleLevel level)
+{
+    return level == kConsoleError || level == kConsoleAssert || level == kConsoleWarning;
 }
 
 void PrintConsole(const char* format, ...)
@@ -388,6 +396,14 @@ void PrintConsole(const char* format, ...)
     std::va_list args;
     va_start(args, format);
     ConsolePrint(kConsolePlain, format, args);
+    va_end(args);
+}
+
+void PrintConsoleError(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ConsolePrint(kConsoleError, format, args);
     va_end(args);
 }
 

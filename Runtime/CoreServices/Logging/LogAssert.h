@@ -4,8 +4,9 @@
 //
 // ReportMessage classifies a report into a LogType by its mode bits, attaches
 // a stack trace according to that type's stack-trace mode, hands it to the log
-// listeners in registration order and prints it to the console (standard
-// output) in one of two fixed forms.
+// listeners in registration order and prints it to the console in one of two
+// fixed forms. The console is standard output for log lines and plain lines,
+// standard error for errors, assertions and warnings.
 //
 // Contract:
 // - Any thread may report; no lock is taken. Listeners, the console hook and
@@ -133,7 +134,13 @@ void SetConsolePrintHook(ConsolePrintHook hook);
 ConsolePrintHook GetConsolePrintHook();
 
 void ConsolePrint(ConsoleLevel level, const char* format, std::va_list args);
+// Whether a console level prints on standard error (errors, assertions,
+// warnings) rather than standard output.
+bool IsTroubleLevel(ConsoleLevel level);
 void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A plain line that reports a failure (a start that cannot go on): printed at
+// the error level, so on standard error.
+void PrintConsoleError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Whether the console also prints long lists (the graphics driver's
 // extensions): off unless the program is asked to be verbose.
 void SetVerboseConsole(bool verbose);

@@ -74,6 +74,14 @@ void ParseCommandLine(int argc, const char* const* argv)
     ApplyStackTraceLogType();
 }
 
+const EngineSwitch* FindEngineSwitch(const char* name)
+{
+    for (const EngineSwitch& entry : kEngineSwitches)
+        if (StrICmp(entry.name, name) == 0)
+            return &entry;
+    return nullptr;
+}
+
 bool HasCommandLineArgument(const char* name)
 {
     return FindSwitch(name) >= 0;

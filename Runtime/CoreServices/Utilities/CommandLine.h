@@ -14,12 +14,44 @@
 //   every log type). "debugallocator" is read by the memory manager through
 //   `HasCommandLineArgument` / `GetCommandLineArgumentValue`.
 // - Queries are read-only and may come from any thread after parsing.
+// - `kEngineSwitches` lists every switch the engine reads, here and in the
+//   libraries above (the graphics device, the shell): programs that start
+//   the engine refuse any other "-name", so a mistyped switch is an error
+//   instead of being ignored. A new query adds its switch to the table (a
+//   test reads the sources and fails on a switch the table lacks).
 
 #include <vector>
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
 void ParseCommandLine(int argc, const char* const* argv);
+
+struct EngineSwitch
+{
+    const char* name;         // without the dash
+    const char* valueName;    // the value it reads ("" for none)
+    const char* description;  // one line, for a program's usage
+};
+inline constexpr EngineSwitch kEngineSwitches[] = {
+    {"batchmode", "", "batch mode: no interactive run"},
+    {"runTests", "", "a test run"},
+    {"runEditorTests", "", "a test run"},
+    {"automated", "", "an automated run"},
+    {"stackTraceLogType", "None|ScriptOnly|Full", "the stack traces of every log type"},
+    {"debugallocator", "[0|1]", "the debug allocator for every memory label (the value: its guard mode)"},
+    {"startup-timings", "", "after the run, how long each phase of start and shutdown took"},
+    {"gfx-api", "API", "the graphics API (the default: gles3)"},
+    {"force-gfx-direct", "", "the graphics device called directly"},
+    {"force-gfx-st", "", "the graphics device behind its client, on the main thread"},
+    {"force-gfx-mt", "", "the graphics device behind its client, on a render thread"},
+    {"force-gfx-jobs", "[off|native|legacy]", "graphics jobs on (or off)"},
+    {"force-clamped", "", "OpenGL ES without its extensions (the clamped level)"},
+    {"force-desktop-glcontext", "", "treat the OpenGL context as a desktop one"},
+    {"no-extensions", "", "ignore the OpenGL ES driver's extensions"},
+    {"gameservice", "none", "run without the game service"},
+};
+// The entry of `name` (compared without regard to ASCII letter case), or null.
+const EngineSwitch* FindEngineSwitch(const char* name);
 
 bool HasCommandLineArgument(const char* name);
 // The arguments after the first "-name", up to (not including) the next

@@ -18,8 +18,8 @@ bool PlayerLoadGlobalManagersWithoutGraphics()
     if (!IsFileCreated(path))
     {
         // The folder it was looked for in: the data folder.
-        PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n",
-                     DeleteLastPathNameComponent(GetAbsolutePath(path)).c_str());
+        PrintConsoleError("No GlobalGameManagers file was found at %s, quitting player!\n",
+                          DeleteLastPathNameComponent(GetAbsolutePath(path)).c_str());
         return false;
     }
     PersistentObjectLoader* loader = GetPersistentObjectLoader();
@@ -30,7 +30,7 @@ bool PlayerLoadGlobalManagersWithoutGraphics()
     const core::string error = LoadGlobalManagersWithoutGraphics(path);
     if (error.empty())
         return true;
-    PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+    PrintConsoleError("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
     return false;
 }
 
@@ -40,6 +40,6 @@ bool PlayerLoadGlobalManagersWithGraphics()
         core::string(kGlobalGameManagersPath), core::string(kGlobalGameManagersAssetsPath), kEveryManager);
     if (error.empty())
         return true;
-    PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+    PrintConsoleError("PlayerInitEngineGraphics: %s\n", error.c_str());
     return false;
 }

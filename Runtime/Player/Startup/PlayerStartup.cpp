@@ -86,10 +86,10 @@ bool LoadStartupManagers()
         SetGameManager(index, manager);
         if (manager == nullptr)
         {
-            PrintConsole("PlayerInitEngineNoGraphics settings: Failed to load %s (internal index #%i).\r\nMost "
-                         "likely data file is corrupted, or built with mismatching\r\neditor and platform "
-                         "support versions.\n",
-                         GetGameManagerClassName(index), index);
+            PrintConsoleError("PlayerInitEngineNoGraphics settings: Failed to load %s (internal index #%i).\r\nMost "
+                              "likely data file is corrupted, or built with mismatching\r\neditor and platform "
+                              "support versions.\n",
+                              GetGameManagerClassName(index), index);
             return false;
         }
     }
@@ -150,7 +150,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     SetPlayerPauseState(0);
     if (!InitializePlayerEngine())
     {
-        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        PrintConsoleError("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
     SetDefaultResourcePaths(dataFolder);
@@ -193,7 +193,7 @@ bool PlayerInitEngineGraphics()
     const core::string unsupported = CheckGPUSupport();
     if (!unsupported.empty())
     {
-        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+        PrintConsoleError("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     if (!LoadGraphicsManagers())

@@ -98,6 +98,37 @@ TEST_F(LoggingBindings, ContextIdsOnlyOnTheMainThread)
     EXPECT_EQ(reports[1].instanceID, 0);
 }
 
+// Managed code has no source files: a managed line names no place, in any
+// stack-trace mode, and a warning prints its text and trace alone.
+TEST_F(LoggingBindings, AManagedLineNamesNoFileItDoesNotHave)
+{
+    const StackTraceLogType logMode = GetStackTraceLogType(kLogTypeLog);
+    const StackTraceLogType warningMode = GetStackTraceLogType(kLogTypeWarning);
+    for (StackTraceLogType mode : {kStackTraceNone, kStackTraceScriptOnly})
+    {
+        SCOPED_TRACE(GetStackTraceLogTypeName(mode));
+        SetStackTraceLogType(kLogTypeLog, mode);
+        SetStackTraceLogType(kLogTypeWarning, mode);
+        ReportCapture capture;
+        InternalLog(3, "departure", nullptr);
+        InternalLog(2, "late", nullptr);
+        const std::vector<ReportCapture::Report> reports = capture.Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        for (const ReportCapture::Report& report : reports)
+        {
+            EXPECT_EQ(report.file, "");
+            EXPECT_EQ(report.line, 0);
+        }
+        const std::vector<std::string> lines = capture.ConsoleLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("departure\n", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1].rfind("late\n", 0), 0u) << lines[1];
+        EXPECT_EQ(capture.Console().find("Filename"), std::string::npos) << capture.Console();
+    }
+    SetStackTraceLogType(kLogTypeLog, logMode);
+    SetStackTraceLogType(kLogTypeWarning, warningMode);
+}
+
 TEST_F(LoggingBindings, ARectTransformParentIsWarnedAboutAndScriptsPrint)
 {
     ReportCapture capture;

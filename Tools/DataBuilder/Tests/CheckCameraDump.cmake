@@ -34,3 +34,19 @@ foreach(line IN LISTS expected)
     message(FATAL_ERROR "the dump lacks \"${line}\":\n${dump}")
   endif()
 endforeach()
+# References are printed as the file stores them: the transform and the
+# camera name their game object (path id 1), which names both of them; the
+# transform has no parent.
+set(reference "\n            \"m_FileID\": 0,\n            \"m_PathID\": ")
+set(component "\n                \"component\": {\n                    \"m_FileID\": 0,\n                    \"m_PathID\": ")
+foreach(block
+        "path id 1  GameObject\n    {\n        \"m_Component\": [\n            {${component}2\n"
+        "            {${component}3\n"
+        "path id 2  Transform\n    {\n        \"m_GameObject\": {${reference}1\n"
+        "\"m_Father\": {${reference}0\n"
+        "path id 3  Camera\n    {\n        \"m_GameObject\": {${reference}1\n")
+  string(FIND "${dump}" "${block}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the dump's references lack \"${block}\":\n${dump}")
+  endif()
+endforeach()

@@ -309,6 +309,9 @@ TEST_F(DataBuilderTest, ScriptComponentsTakeTheFieldsOfTheirScriptsClass)
 
 TEST_F(DataBuilderTest, TheSameContentGivesTheSameBytes)
 {
+    // The game's content is checked by the game's own code.
+    StartupScope scripting(StartupStep::ScriptingRuntime);
+    ASSERT_TRUE(scripting.Succeeded());
     const fs::path first = m_Folder / "first";
     const fs::path second = m_Folder / "second";
     ASSERT_TRUE(Build(OMBRA_ASSETS_FOLDER, first, true));

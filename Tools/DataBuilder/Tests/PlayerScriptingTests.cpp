@@ -531,10 +531,15 @@ protected:
         ASSERT_TRUE(BuildTestPlayerData(m_Folder, GlobalManagersContent(), kScene));
         ResetScriptState();
         Boot();
+        // The scripts' log lines carry their stack traces here (the project's
+        // settings, which the boot applied, print log lines without one).
+        m_LogTraces = GetStackTraceLogType(kLogTypeLog);
+        SetStackTraceLogType(kLogTypeLog, kStackTraceScriptOnly);
     }
 
     void TearDown() override
     {
+        SetStackTraceLogType(kLogTypeLog, m_LogTraces);
         ShutDown();
         PlayerScriptingTests::UnsubscribeFromEngineEvents();
         fs::remove_all(m_Folder);
@@ -554,6 +559,8 @@ protected:
                     PlayerScriptingTests::g_ChurnFrom = 0;
         PlayerScriptingTests::g_Finalised = 0;
     }
+
+    StackTraceLogType m_LogTraces = kStackTraceNone;
 
     void Boot() { m_Player.Boot(m_Folder); }
     void ShutDown() { m_Player.ShutDown(); }

@@ -1,7 +1,8 @@
-// Text assets made from files, objects offered as resources through the
-// resource manager's container, copies into another place of the data
-// folder (the streaming-assets folder of atlas pages), and content the build
-// generated, named under "Generated/".
+// Text assets made from files, and checked by the program's own code;
+// objects offered as resources through the resource manager's container,
+// copies into another place of the data folder (the streaming-assets folder
+// of atlas pages), and content the build generated, named under
+// "Generated/".
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,77 @@ TEST_F(ResourceContentTest, BadTextResourceAndCopyEntriesAreNamed)
     for (const Case& c : cases)
     {
         const fs::path assets = WriteContent(c.build, std::string(R"({"objects": )") + c.objects + "}");
+        ExpectBuildFailure(c.name, assets, Out(), c.expected);
+    }
+}
+
+// A text asset's "check" names a static method of the managed code (here
+// the game's own, which this program links) that accepts or refuses the text.
+TEST_F(ResourceContentTest, TextAssetsPassTheChecksTheyName)
+{
+    const char* locale = "[Game.dll]Game.ContentChecks::CheckLocaleTable";
+    auto objects = [](const std::string& text, const std::string& check) {
+        return R"({"objects": [{"name": "Table", "class": "TextAsset", "text": ")" + text +
+               R"(", "resource": "Locales/x", "check": )" + check + "}]}";
+    };
+    auto write = [&](const fs::path& assets) {
+        WriteFile(assets / "Built/Good.json", R"({"id": "en", "texts": {"Play": "Play"}})");
+        WriteFile(assets / "Built/Bad.json", R"({"id": "en", "pluralRule": "Dual", "texts": {}})");
+        WriteFile(assets / "Built/Cut.json", R"({"id": "en")");
+    };
+    {
+        const fs::path assets = WriteContent(kBuild, objects("Built/Good.json", std::string("\"") + locale + "\""));
+        write(assets);
+        ExpectBuildFailure("no managed runtime", assets, Out(),
+                           "Atlases.json: Table.check: the check needs the managed runtime, which is not started");
+    }
+    StartupScope scripting(StartupStep::ScriptingRuntime);
+    ASSERT_TRUE(scripting.Succeeded());
+    {
+        const fs::path assets = WriteContent(kBuild, objects("Built/Good.json", std::string("\"") + locale + "\""));
+        write(assets);
+        ReportCapture capture;
+        EXPECT_TRUE(Build(assets, Out()));
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+    }
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string check;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"refused", "Built/Bad.json", std::string("\"") + locale + "\"",
+         "Atlases.json: Table.check: [Game.dll]Game.ContentChecks::CheckLocaleTable refuses \"Built/Bad.json\": The "
+         "locale \"en\" gives \"Dual\" as its pluralRule, which is no such member name"},
+        {"the check raises", "Built/Cut.json", R"("[Game.dll]Game.JsonAccess::Parse")",
+         "Atlases.json: Table.check: [Game.dll]Game.JsonAccess::Parse refuses \"Built/Cut.json\": the check raised "
+         "EndOfStreamException"},
+        {"an answer that is no text", "Built/Good.json", R"("[Game.dll]Game.JsonAccess::Parse")",
+         "Atlases.json: Table.check: [Game.dll]Game.JsonAccess::Parse refuses \"Built/Good.json\": the check's "
+         "answer is no text"},
+        {"no such method", "Built/Good.json", R"("[Game.dll]Game.ContentChecks::CheckNothing")",
+         "Atlases.json: Table.check: \"[Game.dll]Game.ContentChecks::CheckNothing\" is no static method of the "
+         "program taking one text"},
+        {"a method of another signature", "Built/Good.json", R"("[Game.dll]Game.LocaleInfo::IsLatinLetter")",
+         "Atlases.json: Table.check: \"[Game.dll]Game.LocaleInfo::IsLatinLetter\" is no static method of the "
+         "program taking one text"},
+        {"no such assembly", "Built/Good.json", R"("[Elsewhere.dll]Game.ContentChecks::CheckLocaleTable")",
+         "Atlases.json: Table.check: \"[Elsewhere.dll]Game.ContentChecks::CheckLocaleTable\" is no static method "
+         "of the program taking one text"},
+        {"no assembly named", "Built/Good.json", R"("Game.ContentChecks::CheckLocaleTable")",
+         "Atlases.json: Table.check: must name a managed static method as \"[Assembly]Namespace.Class::Method\""},
+        {"no method named", "Built/Good.json", R"("[Game.dll]Game.ContentChecks")",
+         "Atlases.json: Table.check: must name a managed static method as \"[Assembly]Namespace.Class::Method\""},
+        {"not a text", "Built/Good.json", "5",
+         "Atlases.json: Table.check: must name a managed static method as \"[Assembly]Namespace.Class::Method\""},
+    };
+    fs::remove_all(Out());
+    for (const Case& c : cases)
+    {
+        const fs::path assets = WriteContent(kBuild, objects(c.text, c.check));
+        write(assets);
         ExpectBuildFailure(c.name, assets, Out(), c.expected);
     }
 }

@@ -5,7 +5,7 @@
 // class made with its defaults and written under its path id into the file
 // named on the command line, then everything torn down.
 //
-//   return WriteDefaultObjects(argc, argv, {{TypeOf<A>(), 1}, {TypeOf<B>(), 11}});
+//   return WriteDefaultObjects(argc, argv, "WriteX", "Writes ...", {{TypeOf<A>(), 1}, {TypeOf<B>(), 11}});
 //
 // `start` and `stop` (optional) bring up and down what the classes need beyond
 // the type registry and the game managers. Exit codes: 0 written, 1 failed,
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
@@ -22,6 +23,7 @@
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Tools/SerializedFileDump/Tests/WriterCommandLine.h"
 
 struct DefaultObjectToWrite
 {
@@ -29,14 +31,13 @@ struct DefaultObjectToWrite
     int64_t pathID;
 };
 
-inline int WriteDefaultObjects(int argc, char** argv, std::initializer_list<DefaultObjectToWrite> objects,
-                               void (*start)() = nullptr, void (*stop)() = nullptr)
+inline int WriteDefaultObjects(int argc, char** argv, const char* program, const char* description,
+                               std::initializer_list<DefaultObjectToWrite> objects, void (*start)() = nullptr,
+                               void (*stop)() = nullptr)
 {
-    if (argc != 2)
-    {
-        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
-        return 2;
-    }
+    std::string output;
+    if (const int exitCode = ParseWriterCommandLine(argc, argv, program, description, output); exitCode >= 0)
+        return exitCode;
     StartupScope engine =
         StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
     if (!engine.Succeeded())
@@ -54,7 +55,7 @@ inline int WriteDefaultObjects(int argc, char** argv, std::initializer_list<Defa
         if (object != nullptr)
             made.push_back(object);
     }
-    ok = ok && writer.WriteToFile(core::string(argv[1]));
+    ok = ok && writer.WriteToFile(core::string(output.c_str()));
 
     for (Object* object : made)
         DestroySingleObject(object);

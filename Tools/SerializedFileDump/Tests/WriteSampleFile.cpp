@@ -5,6 +5,7 @@
 //   WriteSampleSerializedFile OUTPUT
 
 #include <cstdio>
+#include <string>
 
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/CoreServices/Serialize/TransferSlots.h"
@@ -12,6 +13,7 @@
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Tools/SerializedFileDump/Tests/WriterCommandLine.h"
 
 namespace write_sample_file
 {
@@ -40,11 +42,13 @@ OMBRA_INSTANTIATE_TRANSFER(SampleText);
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
-        return 2;
-    }
+    std::string output;
+    if (const int exitCode = ParseWriterCommandLine(argc, argv, "WriteSampleSerializedFile",
+                                                    "Writes a small serialized file (three objects, a script "
+                                                    "reference and an external file) into OUTPUT.",
+                                                    output);
+        exitCode >= 0)
+        return exitCode;
     StartupScope engine =
         StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
     if (!engine.Succeeded())
@@ -71,6 +75,6 @@ int main(int argc, char** argv)
     const uint32_t scriptType = writer.AddType(114, scriptTree, script);
     const uint8_t bytes[12] = {};
     ok = ok && writer.AddObject(2, scriptType, bytes, sizeof(bytes));
-    ok = ok && writer.WriteToFile(core::string(argv[1]));
+    ok = ok && writer.WriteToFile(core::string(output.c_str()));
     return ok ? 0 : 1;
 }

@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv)
 {
-    return WriteDefaultObjects(argc, argv,
+    return WriteDefaultObjects(argc, argv, "WriteSettingsSerializedFile",
+                               "Writes the player settings and the build settings with their defaults into OUTPUT.",
                                {{TypeOf<PlayerSettings>(), ManagerIndex::PlayerSettings + 1},
                                 {TypeOf<BuildSettings>(), ManagerIndex::BuildSettings + 1}});
 }

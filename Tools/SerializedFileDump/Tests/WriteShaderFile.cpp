@@ -28,7 +28,8 @@ void StopShaderNames()
 int main(int argc, char** argv)
 {
     return WriteDefaultObjects(
-        argc, argv,
+        argc, argv, "WriteShaderSerializedFile",
+        "Writes a shader, the shader name map and a program text asset with their defaults into OUTPUT.",
         {{TypeOf<Shader>(), 2}, {TypeOf<ScriptMapper>(), ManagerIndex::ScriptMapper + 1}, {TypeOf<CGProgram>(), 6}},
         &StartShaderNames, &StopShaderNames);
 }

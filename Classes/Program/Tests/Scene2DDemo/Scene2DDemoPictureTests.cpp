@@ -51,8 +51,11 @@ void ExpectCleanRun(const ProgramRun& run)
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.errors, "");
     EXPECT_NE(run.output.find("OPENGL LOG: Creating OpenGL ES"), std::string::npos) << run.output;
-    for (const char* noise : {"Exception", "quarn error", "WARNING: Shader", "could not be loaded",
-                              "no region on the loaded font pages", "Player data archive not found"})
+    // The scene's own log lines come alone: no stack trace line of the
+    // managed caller, no made-up place.
+    for (const char* noise :
+         {"Exception", "quarn error", "WARNING: Shader", "could not be loaded", "no region on the loaded font pages",
+          "Player data archive not found", "(Filename:", "Game.SceneFramework:"})
         EXPECT_EQ(run.output.find(noise), std::string::npos) << noise << ":\n" << run.output;
 }
 
@@ -213,6 +216,8 @@ TEST(Scene2DDemoScript, ATapTurnsTheStarRedAndTheMemoryWarningReportsNothing)
         RunProgram(OMBRA_PLAYER_PROGRAM,
                    DemoArguments(folder.Path(), {"--script", (folder.Path() / "tap.script").string()}), folder.Path());
     ExpectCleanRun(run);
+    // A managed log line of the scene (ExpectCleanRun saw it come alone).
+    EXPECT_NE(run.output.find("Scene screen: orientation "), std::string::npos) << run.output;
     Image frame;
     ASSERT_TRUE(Screenshot(folder.Path(), run, frame));
     ASSERT_EQ(frame.GetWidth(), kWidth);

@@ -80,7 +80,9 @@ TEST(Scene2DDemoData, TwoBuildsGiveTheSameBytes)
             << ReadFile(work.Path() / "output.txt");
     const std::vector<std::string> files = FilesIn(work.Path() / "first");
     EXPECT_EQ(files, FilesIn(work.Path() / "second"));
-    for (const char* expected : {"globalgamemanagers", "level0", "demo.assets", "resources.assets"})
+    // The window's icon comes with the data (the player looks for it there).
+    for (const char* expected :
+         {"globalgamemanagers", "level0", "demo.assets", "resources.assets", "Icon/OmbraMetro.bmp"})
         EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << expected;
     for (const std::string& name : files)
         EXPECT_EQ(ReadFile(work.Path() / "first" / name), ReadFile(work.Path() / "second" / name)) << name;

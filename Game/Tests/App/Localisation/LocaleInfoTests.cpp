@@ -73,9 +73,17 @@ TEST(LocaleInfo, ReadsEverySettingOrItsDefault)
          "breaks=<null>|<null>|~ texts=0"},
         {"line breaking that is no object", R"json({"id": "x", "lineBreaking": "()", "texts": {}})json",
          "x" + defaults},
+        {"inflection data is kept apart", R"({"id": "x", "inflection": {"suffixA": "u"}, "texts": {}})",
+         "x" + defaults},
     };
     for (const DocumentCase& row : cases)
         EXPECT_EQ(Describe(LocaleInfo::FromJson(Document(row.json))), row.expected) << row.name;
+
+    Ref<LocaleInfo> inflecting =
+        LocaleInfo::FromJson(Document(R"({"id": "pl", "inflection": {"suffixA": "u"}, "texts": {}})"));
+    ASSERT_TRUE(inflecting->inflection);
+    EXPECT_EQ(Utf8(inflecting->inflection->GetString(quarn::Str("suffixA"))), "u");
+    EXPECT_FALSE(LocaleInfo::FromJson(Document(R"({"id": "pl", "inflection": 3, "texts": {}})"))->inflection);
 }
 
 TEST(LocaleInfo, WhatIsNoLocaleGivesNull)
@@ -148,8 +156,12 @@ TEST(LocaleInfo, TextsAreReadForTheKnownTextIds)
     EXPECT_EQ(forms(9), "[]") << "an empty text is a form";
     EXPECT_EQ(forms(12), "");
 
-    EXPECT_EQ(LocaleInfo::FromJson(Document(R"({"id": "en", "texts": {"Title": "x"}})"))->texts->Count(), 0)
-        << "the game's own text ids: none yet";
+    // The game's own text ids, by their member names.
+    Ref<LocaleInfo> game = LocaleInfo::FromJson(
+        Document(R"({"id": "en", "texts": {"Title": "x", "Play": "Play", "DurationSeconds": ["a", "b"]}})"));
+    EXPECT_EQ(game->texts->Count(), 2);
+    EXPECT_TRUE(game->HasText(Game::TextId::Play));
+    EXPECT_TRUE(game->HasText(Game::TextId::DurationSeconds));
 }
 
 TEST(LocaleInfo, AccessorsAndDerivedTests)

@@ -1,11 +1,13 @@
 // The text rules of a locale that text resolution and labels use: the form
 // a count selects under each plural rule, the resolution of keys (forms,
-// parameters, the default locale, ids nobody has) and the word runs of the
-// word wrap with and without line-break sets.
+// parameters, the default locale, ids nobody has, lower case), the number
+// styles, durations and day names, the word runs of the word wrap with and
+// without line-break sets, and the inflection rules.
 
 #include <string>
 #include <vector>
 
+#include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -24,8 +26,9 @@ using quarn::New;
 using quarn::Ref;
 using quarn::Str;
 
-constexpr TextId kGreeting{4001};
-constexpr TextId kMissing{4032};
+constexpr TextId kGreeting = TextId::ChallengeShort;
+constexpr TextId kMissing = TextId::ShowMore;
+constexpr TextId kNameless{4005};
 constexpr TextParam kNumber{15};
 constexpr TextParam kUnnamed{7};
 
@@ -113,9 +116,11 @@ class LocaleFormat : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_English = Locale("en");
-        m_French = Locale("fr");
-        LocalisationManager::GetInstance()->fallback = English();
+        m_KeepEnglish = Locale("en");
+        english = m_KeepEnglish.Get();
+        m_KeepFrench = Locale("fr");
+        french = m_KeepFrench.Get();
+        LocalisationManager::GetInstance()->fallback = english;
     }
     void TearDown() override { LocalisationManager::GetInstance()->fallback = nullptr; }
 
@@ -127,13 +132,12 @@ protected:
         return StringKey(id, parameters);
     }
 
-    Ref<LocaleInfo> English() const { return m_English.Get(); }
-    Ref<LocaleInfo> French() const { return m_French.Get(); }
-
-    // The fixture lives in memory the collector does not scan: handles keep
-    // the locales alive.
-    quarn::Handle<LocaleInfo> m_English;
-    quarn::Handle<LocaleInfo> m_French;
+    // The fixture lives in memory the collector does not scan: the handles
+    // keep the two locales.
+    Ref<LocaleInfo> english;
+    Ref<LocaleInfo> french;
+    quarn::Handle<LocaleInfo> m_KeepEnglish;
+    quarn::Handle<LocaleInfo> m_KeepFrench;
 };
 
 TEST_F(LocaleFormat, TheCountChoosesTheFormAndEmptyFormsGiveWay)
@@ -155,10 +159,10 @@ TEST_F(LocaleFormat, TheCountChoosesTheFormAndEmptyFormsGiveWay)
     };
     for (const Case& c : cases)
     {
-        SetForms(French(), kGreeting, c.forms);
-        const LocalizedString result = French()->Format(c.key);
+        SetForms(french, kGreeting, c.forms);
+        const LocalizedString result = french->Format(c.key);
         EXPECT_EQ(Utf8(result.text), c.text) << c.name;
-        EXPECT_EQ(result.locale.Get(), French().Get()) << c.name;
+        EXPECT_EQ(result.locale.Get(), french.Get()) << c.name;
     }
 }
 
@@ -182,44 +186,65 @@ TEST_F(LocaleFormat, ParametersReplaceEveryPlaceholderOnce)
     };
     for (const Case& c : cases)
     {
-        SetForms(English(), kGreeting, {c.form});
-        EXPECT_EQ(Utf8(English()->Format(WithNumber(kGreeting, c.value)).text), c.text) << c.name;
+        SetForms(english, kGreeting, {c.form});
+        EXPECT_EQ(Utf8(english->Format(WithNumber(kGreeting, c.value)).text), c.text) << c.name;
     }
 
     // A placeholder id without a member name is spelled by its number.
-    SetForms(English(), kGreeting, {"{7} left"});
+    SetForms(english, kGreeting, {"{7} left"});
     Ref<StringKey::Parameters> parameters = StringKey::NewParameters();
     parameters->Set(kUnnamed, Str("two"));
-    EXPECT_EQ(Utf8(English()->Format(StringKey(kGreeting, parameters)).text), "two left");
+    EXPECT_EQ(Utf8(english->Format(StringKey(kGreeting, parameters)).text), "two left");
 }
 
-TEST_F(LocaleFormat, ANullValueFailsOnlyWhereItsPlaceholderOccurs)
+TEST_F(LocaleFormat, ANullValueReadsAsTheEmptyText)
 {
-    SetForms(English(), kGreeting, {"{Number} trains"});
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { English()->Format(WithNumber(kGreeting, nullptr)); }));
-    SetForms(English(), kGreeting, {"trains"});
-    EXPECT_EQ(Utf8(English()->Format(WithNumber(kGreeting, nullptr)).text), "trains");
+    SetForms(english, kGreeting, {"{Number} trains."});
+    EXPECT_EQ(Utf8(english->Format(WithNumber(kGreeting, nullptr)).text), " trains.");
+    SetForms(english, kGreeting, {"trains"});
+    EXPECT_EQ(Utf8(english->Format(WithNumber(kGreeting, nullptr)).text), "trains");
 }
 
 TEST_F(LocaleFormat, UntranslatedIdsComeFromTheDefaultLocaleOrShowTheirName)
 {
-    SetForms(English(), kGreeting, {"Hello"});
-    const LocalizedString fromDefault = French()->Format(StringKey::FromTextId(kGreeting));
+    SetForms(english, kGreeting, {"Hello"});
+    const LocalizedString fromDefault = french->Format(StringKey::FromTextId(kGreeting));
     EXPECT_EQ(Utf8(fromDefault.text), "Hello");
-    EXPECT_EQ(fromDefault.locale.Get(), English().Get());
+    EXPECT_EQ(fromDefault.locale.Get(), english.Get());
 
-    // Nobody has it: the default locale with the id's name (its number, as
-    // the game's ids have no names yet).
-    const LocalizedString nowhere = French()->Format(StringKey::FromTextId(kMissing));
-    EXPECT_EQ(Utf8(nowhere.text), "4032");
-    EXPECT_EQ(nowhere.locale.Get(), English().Get());
-    EXPECT_EQ(Utf8(English()->Format(StringKey::FromTextId(kMissing)).text), "4032");
+    // The default locale's own plural rule picks the form.
+    english->pluralRule = PluralRule::OneOther;
+    french->pluralRule = PluralRule::OneIncludesZero;
+    SetForms(english, kGreeting, {"one", "many"});
+    EXPECT_EQ(Utf8(french->Format(StringKey::StringKeyCounted(kGreeting, 0, nullptr)).text), "many");
+
+    // Nobody has it: the default locale with the id's member name, or its
+    // number when it has none.
+    const LocalizedString nowhere = french->Format(StringKey::FromTextId(kMissing));
+    EXPECT_EQ(Utf8(nowhere.text), "ShowMore");
+    EXPECT_EQ(nowhere.locale.Get(), english.Get());
+    EXPECT_EQ(Utf8(english->Format(StringKey::FromTextId(kMissing)).text), "ShowMore");
+    EXPECT_EQ(Utf8(french->Format(StringKey::FromTextId(kNameless)).text), "4005");
 
     // Without a default locale at all.
     LocalisationManager::GetInstance()->fallback = nullptr;
-    const LocalizedString orphan = French()->Format(StringKey::FromTextId(kMissing));
-    EXPECT_EQ(Utf8(orphan.text), "4032");
+    const LocalizedString orphan = french->Format(StringKey::FromTextId(kMissing));
+    EXPECT_EQ(Utf8(orphan.text), "ShowMore");
     EXPECT_EQ(orphan.locale.Get(), nullptr);
+}
+
+TEST_F(LocaleFormat, LowerCaseFollowsTheUnicodeCaseMappingUnlessTheLocaleKeepsCase)
+{
+    SetForms(french, kGreeting, {"ŁÓDŹ Central Ünter"});
+    EXPECT_EQ(Utf8(french->FormatLowerCase(StringKey::FromTextId(kGreeting))), "łódź central ünter");
+    french->keepCase = true;
+    EXPECT_EQ(Utf8(french->FormatLowerCase(StringKey::FromTextId(kGreeting))), "ŁÓDŹ Central Ünter");
+    french->keepCase = false;
+    EXPECT_EQ(Utf8(french->FormatLowerCase(StringKey::FromTextId(kMissing))), "showmore") << "the id's name";
+
+    EXPECT_TRUE(french->HasText(kGreeting));
+    EXPECT_FALSE(french->HasText(kMissing));
+    EXPECT_FALSE(english->HasText(kGreeting));
 }
 
 TEST(LocaleNames, MemberNamesComeFromTheKeyHeaderElseTheNumber)
@@ -227,6 +252,113 @@ TEST(LocaleNames, MemberNamesComeFromTheKeyHeaderElseTheNumber)
     EXPECT_EQ(Utf8(LocaleInfo::GetTextParamName(kNumber)), "Number");
     EXPECT_EQ(Utf8(LocaleInfo::GetTextParamName(kUnnamed)), "7");
     EXPECT_EQ(Utf8(LocaleInfo::GetTextIdName(TextId{-1})), "-1");
+    EXPECT_EQ(Utf8(LocaleInfo::GetTextIdName(TextId::DurationSeconds)), "DurationSeconds");
+    EXPECT_EQ(static_cast<int>(TextId::DurationSeconds), 4044);
+    EXPECT_EQ(static_cast<int>(TextId::Monday), 4102);
+    EXPECT_EQ(static_cast<int>(TextParam::Number), 15);
+}
+
+TEST(LocaleNumbers, EachStyleGroupsTheDigits)
+{
+    using Game::NumberStyle;
+    struct Case
+    {
+        NumberStyle style;
+        std::int32_t n;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {NumberStyle::CommaGroups, 0, "0"},
+        {NumberStyle::CommaGroups, 999, "999"},
+        {NumberStyle::CommaGroups, 1000, "1,000"},
+        {NumberStyle::CommaGroups, 1234567, "1,234,567"},
+        {NumberStyle::CommaGroups, 2147483647, "2,147,483,647"},
+        {NumberStyle::SpaceGroups, 1234567, "1 234 567"},
+        {NumberStyle::SpaceGroups, 12, "12"},
+        {NumberStyle::DotGroups, 1234567, "1.234.567"},
+        {NumberStyle::GroupsOfFour, 1234, "1234"},
+        {NumberStyle::GroupsOfFour, 12345, "1,2345"},
+        {NumberStyle::GroupsOfFour, 123456789, "1,2345,6789"},
+        {NumberStyle::IndianGroups, 123, "123"},
+        {NumberStyle::IndianGroups, 1234, "1,234"},
+        {NumberStyle::IndianGroups, 123456, "1,23,456"},
+        {NumberStyle::IndianGroups, 1234567, "12,34,567"},
+        // Negative numbers never occur in the game: the sign, then the
+        // magnitude grouped.
+        {NumberStyle::CommaGroups, -1234, "-1,234"},
+        {NumberStyle::IndianGroups, -2147483647 - 1, "-2,14,74,83,648"},
+        // A style outside the enumeration groups as CommaGroups.
+        {static_cast<NumberStyle>(9), 12345, "12,345"},
+    };
+    Ref<LocaleInfo> locale = Locale("xx");
+    for (const Case& c : cases)
+    {
+        locale->numberStyle = c.style;
+        EXPECT_EQ(Utf8(locale->FormatNumber(c.n)), c.text) << static_cast<int>(c.style) << " " << c.n;
+    }
+}
+
+TEST(LocaleDurations, SecondsUpTo119ThenWholeMinutesWrittenInTheLocalesStyle)
+{
+    struct Case
+    {
+        std::int32_t seconds;
+        TextId id;
+        std::int32_t count;
+        const char* number;
+    };
+    const std::vector<Case> cases = {
+        {0, TextId::DurationSeconds, 0, "0"},
+        {1, TextId::DurationSeconds, 1, "1"},
+        {119, TextId::DurationSeconds, 119, "119"},
+        {120, TextId::DurationMinutes, 2, "2"},
+        {150, TextId::DurationMinutes, 2, "2"},
+        {179, TextId::DurationMinutes, 2, "2"},
+        {72000000, TextId::DurationMinutes, 1200000, "1 200 000"},
+    };
+    Ref<LocaleInfo> locale = Locale("xx");
+    locale->numberStyle = Game::NumberStyle::SpaceGroups;
+    for (const Case& c : cases)
+    {
+        const StringKey key = locale->MakeDurationKey(c.seconds);
+        EXPECT_EQ(key.key, c.id) << c.seconds;
+        EXPECT_TRUE(key.hasCount) << c.seconds;
+        EXPECT_EQ(key.count, c.count) << c.seconds;
+        ASSERT_TRUE(key.parameters) << c.seconds;
+        EXPECT_EQ(key.parameters->Count(), 1) << c.seconds;
+        Ref<quarn::String>* number = key.parameters->Find(kNumber);
+        ASSERT_NE(number, nullptr) << c.seconds;
+        EXPECT_EQ(Utf8(*number), c.number) << c.seconds;
+    }
+    // Resolved, the count picks the form.
+    SetForms(locale, TextId::DurationMinutes, {"{Number} minute", "{Number} minutes"});
+    EXPECT_EQ(Utf8(locale->Format(locale->MakeDurationKey(150)).text), "2 minutes");
+}
+
+TEST(LocaleDayNames, ThePositionCountsFromTheLocalesFirstDay)
+{
+    using Game::WeekStart;
+    struct Case
+    {
+        WeekStart start;
+        std::int32_t position;
+        TextId day;
+    };
+    const std::vector<Case> cases = {
+        {WeekStart::MondayFirst, 0, TextId::Monday},    {WeekStart::MondayFirst, 6, TextId::Sunday},
+        {WeekStart::MondayFirst, 7, TextId::Monday},    {WeekStart::MondayFirst, 10, TextId::Thursday},
+        {WeekStart::SundayFirst, 0, TextId::Sunday},    {WeekStart::SundayFirst, 1, TextId::Monday},
+        {WeekStart::SundayFirst, 6, TextId::Saturday},  {WeekStart::SundayFirst, 14, TextId::Sunday},
+        {static_cast<WeekStart>(5), 0, TextId::Sunday},  // anything but MondayFirst starts on Sunday
+        {WeekStart::MondayFirst, -1, TextId::Sunday},
+    };
+    Ref<LocaleInfo> locale = Locale("xx");
+    for (const Case& c : cases)
+    {
+        locale->weekStart = c.start;
+        EXPECT_EQ(locale->GetDayNameKey(c.position), c.day) << static_cast<int>(c.start) << " " << c.position;
+    }
+    EXPECT_EQ(static_cast<int>(TextId::Sunday) - static_cast<int>(TextId::Monday), 6);
 }
 
 // The runs a whole text is cut into from index 0, each with the index
@@ -295,6 +427,114 @@ TEST(LocaleWordRuns, WithSetsRunsBreakWhereTheSetsAllow)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Runs(locale, c.text), c.runs) << c.text;
+}
+
+// A locale of the name with the inflection data (a JSON object's members).
+Ref<LocaleInfo> InflectingLocale(const std::string& name, const std::string& inflection)
+{
+    return LocaleInfo::FromJson(Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(
+        Str(R"({"id": ")" + name + R"(", "inflection": {)" + inflection + R"(}, "texts": {}})"))));
+}
+
+TEST(LocaleInflections, EachRuleWithItsLocalesData)
+{
+    const quarn::GcMap<std::string, Ref<LocaleInfo>> locales = {
+        {"pl", InflectingLocale("pl", R"("suffixA": "u", "suffixP1": "ie", "suffixP2": "ze", "suffixP3": "m",
+                                        "endingE1": "ka", "replaceR1": "ce", "endingE2": "a", "replaceR2": "ie",
+                                        "joiner": " ")")},
+        {"pl, another joiner", InflectingLocale("pl", R"("suffixA": "u", "suffixP1": "ie", "suffixP2": "ze",
+                                        "suffixP3": "m", "endingE1": "ka", "replaceR1": "ce", "endingE2": "a",
+                                        "replaceR2": "ie", "joiner": "-")")},
+        {"pl without data", InflectingLocale("pl", "")},
+        {"hu", InflectingLocale("hu", R"("setH1": "aáeéiíoóöőuúüű", "setH2": "eéiíöőüű ", "suffixH1": "ban",
+                                        "suffixH2": "ben")")},
+        {"hr", InflectingLocale("hr", R"("suffixA": "u", "endingA1": "ca", "endingA2": "ci")")},
+        {"uk", InflectingLocale("uk", R"("suffixC": "а", "finalC": "оo", "replaceC": "а", "endingC1": "ий",
+                                        "endingC2": "ого")")},
+        {"fi", InflectingLocale("fi", R"("vowelsF": "aeiouyäö", "suffixF": "n", "endingF1": "k",
+                                        "suffixF2": "iin")")},
+        {"en", InflectingLocale("en", R"("suffixA": "u")")},
+    };
+    enum class Form
+    {
+        City,
+        Noun,
+        Share,
+    };
+    struct Case
+    {
+        const char* locale;
+        Form form;
+        const char* input;
+        const char* output;
+    };
+    const std::vector<Case> cases = {
+        // Rule P, word by word: the final letter, else the endings.
+        {"pl", Form::City, "Gdańsk", "Gdańsku"},
+        {"pl", Form::City, "Hamburg", "Hamburgu"},
+        {"pl", Form::City, "Izrael", "Izraelu"},
+        {"pl", Form::City, "Paryż", "Paryżu"},
+        {"pl", Form::City, "Londyn", "Londynie"},
+        {"pl", Form::City, "Rzym", "Rzymie"},
+        {"pl", Form::City, "Singapur", "Singapurze"},
+        {"pl", Form::City, "Ameryka", "Ameryce"},
+        {"pl", Form::City, "Warszawa", "Warszawie"},
+        {"pl", Form::City, "Nowy Jork", "Nowym Jorku"},
+        {"pl", Form::City, "Tokio", "Tokio"},
+        {"pl", Form::City, "a", "a"},
+        {"pl", Form::City, "", ""},
+        {"pl", Form::City, "Nowy  Sącz", "Nowym  Sącz"},
+        {"pl", Form::Noun, "Nowy Targ", "Nowym Targu"},
+        {"pl", Form::Share, "Nowy Targ", "Nowy Targ"},
+        {"pl, another joiner", Form::City, "Nowy Jork", "Nowym-Jorku"},
+        {"pl without data", Form::City, "Gdańsk", "Gdańsk"},
+        // Rule H: the final vowel lengthened; the first vowel decides.
+        {"hu", Form::City, "Szeged", "Szegedben"},
+        {"hu", Form::City, "Tata", "Tatában"},
+        {"hu", Form::City, "Eger", "Egerben"},
+        {"hu", Form::City, "Győr", "Győrben"},
+        {"hu", Form::City, "Budapest", "Budapestban"},
+        {"hu", Form::City, "Pécsü", "Pécsűben"},
+        {"hu", Form::City, "Brr", "Brrben"},  // no vowel: the space decides
+        {"hu", Form::Noun, "Tata", "Tata"},
+        // Rule A and its swap.
+        {"hr", Form::City, "Zagreb", "Zagrebu"},
+        {"hr", Form::City, "Rijeka", "Rijeki"},
+        {"hr", Form::City, "Sarajevo", "Sarajevu"},
+        {"hr", Form::Noun, "Velika Gorica", "Velika Gorici"},
+        {"hr", Form::Noun, "Zagreb", "Zagreb"},
+        // Rule C and its swap.
+        {"uk", Form::City, "Москва", "Москви"},
+        {"uk", Form::City, "Roma", "Romи"},
+        {"uk", Form::City, "Київ", "Київа"},
+        {"uk", Form::City, "Дніпро", "Дніпра"},
+        {"uk", Form::Noun, "Новий", "Нового"},
+        {"uk", Form::Share, "Москва", "Москва"},
+        // Rule F on share targets only.
+        {"fi", Form::Share, "Kuvapalvelu", "Kuvapalveluun"},
+        {"fi", Form::Share, "Facebook", "Facebookiin"},
+        {"fi", Form::Share, "Twitter", "Twitter"},
+        {"fi", Form::Share, "a", "a"},
+        {"fi", Form::City, "Helsinki", "Helsinki"},
+        // Locales without a rule.
+        {"en", Form::City, "Zagreb", "Zagreb"},
+        {"en", Form::Share, "Kuvapalvelu", "Kuvapalvelu"},
+    };
+    for (const Case& c : cases)
+    {
+        const Ref<LocaleInfo>& locale = locales.at(c.locale);
+        ASSERT_TRUE(locale) << c.locale;
+        Ref<quarn::String> input = Str(c.input);
+        Ref<quarn::String> output = c.form == Form::City   ? locale->InflectCityName(input)
+                                    : c.form == Form::Noun ? locale->InflectNounPhrase(input)
+                                                           : locale->InflectShareTarget(input);
+        EXPECT_EQ(Utf8(output), c.output) << c.locale << " " << c.input;
+        if (std::string(c.input) == c.output)
+        {
+            EXPECT_EQ(output.Get(), input.Get()) << c.locale << " " << c.input << ": unchanged is the same text";
+        }
+    }
+    EXPECT_FALSE(locales.at("pl")->InflectCityName(nullptr));
 }
 
 }  // namespace GameTests::locale_text_rules_tests

@@ -1,7 +1,9 @@
 // LocalisationManager::LoadLocales over engine text resources (the test's
 // stand-ins): the order the locales are kept in, the fonts they name, the
-// tables that are skipped and the ones that stop the loading, the current
-// and default locales, and FindLocale.
+// tables that are skipped silently and with a report, the current locale
+// from the device's languages and the default locale, FindLocale and the
+// matching of device languages, the locale list, SetLocale and its
+// listeners.
 
 #include <algorithm>
 #include <map>
@@ -20,11 +22,28 @@ using Game::LocaleInfo;
 using Game::LocalisationManager;
 using quarn::Ref;
 
+// The device's preferred languages while a test runs.
+std::vector<std::string> s_DeviceLanguages;
+
 class LocalisationManagerTest : public ::testing::Test
 {
 protected:
-    LocalisationManagerTest() { EngineDouble::Reset(); }
-    ~LocalisationManagerTest() override { EngineDouble::Reset(); }
+    LocalisationManagerTest() : m_Installed(Game::g_PreferredLanguages)
+    {
+        EngineDouble::Reset();
+        s_DeviceLanguages.clear();
+        Game::g_PreferredLanguages = {[] { return static_cast<std::int32_t>(s_DeviceLanguages.size()); },
+                                      [](std::int32_t i) -> Ref<quarn::String> {
+                                          return i >= 0 && i < static_cast<std::int32_t>(s_DeviceLanguages.size())
+                                                     ? quarn::Str(s_DeviceLanguages[static_cast<std::size_t>(i)])
+                                                     : nullptr;
+                                      }};
+    }
+    ~LocalisationManagerTest() override
+    {
+        EngineDouble::Reset();
+        Game::g_PreferredLanguages = m_Installed;
+    }
 
     // A fresh manager that loaded the given resources, in that order, from
     // the given tables (a name without a table is a missing resource).
@@ -37,6 +56,8 @@ protected:
         EXPECT_TRUE(manager->LoadLocales(names));
         return manager;
     }
+
+    Game::PreferredLanguageSource m_Installed;
 
     static std::string Table(const std::string& id, const std::string& extra = "")
     {
@@ -126,21 +147,26 @@ TEST_F(LocalisationManagerTest, AMissingDefaultLocaleIsReportedAndLoadingGoesOn)
               "The default locale \"en\" is not among the locale tables: texts other locales lack show their ids");
 }
 
-TEST_F(LocalisationManagerTest, ATableThatIsNoObjectOrNamesNoMemberStopsTheLoading)
+TEST_F(LocalisationManagerTest, AFaultyTableIsSkippedWithOneReportAndTheOthersLoad)
 {
-    EngineDouble::s_TextResources = {{"L/en", Table("en")},
-                                     {"L/list", "[1, 2]"},
-                                     {"L/fr", Table("fr")},
-                                     {"L/bad", Table("de", R"("pluralRule": "Dual", )")}};
-    auto manager = quarn::New<LocalisationManager>();
-    const std::vector<std::string_view> listFirst = {"L/en", "L/list", "L/fr"};
-    EXPECT_TRUE(Raises<quarn::InvalidCastException>([&] { manager->LoadLocales(listFirst); }));
-    EXPECT_EQ(Names(manager), "en") << "the tables read before it stay";
-
-    auto other = quarn::New<LocalisationManager>();
-    const std::vector<std::string_view> badFirst = {"L/bad", "L/fr"};
-    EXPECT_TRUE(Raises<quarn::ArgumentException>([&] { other->LoadLocales(badFirst); }));
-    EXPECT_EQ(Names(other), "");
+    LogCapture log;
+    Ref<LocalisationManager> manager = Load({{"L/en", Table("en")},
+                                             {"L/list", "[1, 2]"},
+                                             {"L/fr", Table("fr")},
+                                             {"L/bad", Table("de", R"("pluralRule": "Dual", )")},
+                                             {"L/cut", R"({"id": "it", "texts": {)"},
+                                             {"L/sv", Table("sv")}},
+                                            {"L/en", "L/list", "L/bad", "L/cut", "L/fr", "L/sv"});
+    EXPECT_EQ(Names(manager), "en fr sv");
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                               "The locale table \"L/list\" is skipped: it is not a JSON object",
+                               "The locale table \"L/bad\" is skipped: The locale \"de\" gives \"Dual\" as its "
+                               "pluralRule, which is no such member name",
+                               "The locale table \"L/cut\" is skipped: System.IO.EndOfStreamException: The JSON "
+                               "text ended where a character was needed.",
+                           }));
+    for (const LogCapture::Line& line : log.Lines())
+        EXPECT_EQ(line.type, OmbraEngine::LogType::Error);
 }
 
 TEST_F(LocalisationManagerTest, FindLocaleComparesNamesExactly)
@@ -234,6 +260,170 @@ TEST_F(LocalisationManagerTest, SetCurrentTableTellsNoListener)
     EXPECT_EQ(listener->changes, 0);
 }
 
+TEST_F(LocalisationManagerTest, TheDeviceLanguagesChooseTheCurrentLocale)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> languages;
+        const char* current;
+    };
+    const std::vector<Case> cases = {
+        {"no languages", {}, "en"},
+        {"the first that matches", {"pt-BR", "ar-EG", "pl"}, "ar"},
+        {"a language with a region and a script", {"zh-Hans-CN"}, "zh_CN"},
+        {"none matches", {"de-DE", "ja"}, "en"},
+        {"a locale without a display name is never chosen", {"xx-YY"}, "en"},
+    };
+    for (const Case& c : cases)
+    {
+        s_DeviceLanguages = c.languages;
+        Ref<LocalisationManager> manager = Load({{"L/en", Table("en", R"("displayName": "English", )")},
+                                                 {"L/ar", Table("ar", R"("displayName": "Arabic", )")},
+                                                 {"L/zh", Table("zh_CN", R"("displayName": "Chinese", )")},
+                                                 {"L/xx", Table("xx")}},
+                                                {"L/en", "L/ar", "L/zh", "L/xx"});
+        EXPECT_EQ(Utf8(manager->GetCurrentLocaleName()), c.current) << c.name;
+        EXPECT_EQ(Utf8(manager->currentName), c.current) << c.name;
+        EXPECT_EQ(Utf8(manager->GetDefaultLocale()->GetName()), "en") << c.name;
+    }
+}
+
+TEST_F(LocalisationManagerTest, DeviceLanguagesMatchOnLanguageAndFirstSubtag)
+{
+    Ref<LocalisationManager> manager = Load(
+        {
+            {"L/en", Table("en", R"("displayName": "English", )")},
+            {"L/pt", Table("pt_BR", R"("displayName": "Português", )")},
+            {"L/zh", Table("zh_CN", R"("displayName": "简体中文", )")},
+            {"L/tw", Table("zh_TW", R"("displayName": "繁體中文", )")},
+            {"L/no", Table("no", R"("displayName": "Norsk", )")},
+            {"L/he", Table("he", R"("displayName": "עברית", )")},
+            {"L/sr", Table("sr_Latn", R"("displayName": "Srpski", )")},
+            {"L/fr", Table("fr")},
+        },
+        {"L/en", "L/pt", "L/zh", "L/tw", "L/no", "L/he", "L/sr", "L/fr"});
+    struct Case
+    {
+        const char* code;
+        const char* locale;  // null: none
+    };
+    const std::vector<Case> cases = {
+        {"en", "en"},
+        {"en-GB", "en"},
+        {"en_US", "en"},
+        {"pt-BR", "pt_BR"},
+        {"pt-PT", "pt_BR"},  // the bare language through the table
+        {"pt", "pt_BR"},
+        {"zh-Hans-CN", "zh_CN"},
+        {"zh-Hant-TW", "zh_TW"},
+        {"zh-Hant", "zh_TW"},
+        {"zh-CN", "zh_CN"},
+        {"zh", "zh_CN"},
+        {"nb-NO", "no"},
+        {"nn", "no"},
+        {"iw-IL", "he"},
+        {"sr-Latn-RS", "sr_Latn"},
+        {"fr", nullptr},  // no display name
+        {"de", nullptr},
+        {"", nullptr},
+        {"-en", nullptr},
+        {"EN", nullptr},  // names are compared exactly
+    };
+    for (const Case& c : cases)
+    {
+        Ref<LocaleInfo> locale = manager->FindLocaleForLanguage(quarn::Str(c.code));
+        EXPECT_EQ(locale ? Utf8(locale->GetName()) : std::string("none"), c.locale ? c.locale : "none") << c.code;
+    }
+    EXPECT_FALSE(manager->FindLocaleForLanguage(nullptr));
+}
+
+TEST_F(LocalisationManagerTest, TheLocaleListAndItsQueries)
+{
+    Ref<LocalisationManager> manager =
+        Load({{"L/en", Table("en", R"("displayName": "English", )")}, {"L/fr", Table("fr")}, {"L/ar", Table("ar")}},
+             {"L/en", "L/fr", "L/ar"});
+    ASSERT_EQ(manager->GetLocaleCount(), 3);
+    EXPECT_EQ(Utf8(manager->GetLocaleAt(0)->GetName()), "ar");
+    EXPECT_EQ(Utf8(manager->GetLocaleAt(2)->GetName()), "fr");
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] { manager->GetLocaleAt(3); }));
+    EXPECT_EQ(manager->IndexOfLocale(manager->FindLocale(quarn::Str("en"))), 1);
+    EXPECT_EQ(manager->IndexOfLocale(quarn::New<LocaleInfo>(quarn::Str("en"))), -1) << "by identity";
+    EXPECT_EQ(manager->IndexOfLocale(nullptr), -1);
+    EXPECT_TRUE(manager->IsLocaleSelectable(quarn::Str("en")));
+    EXPECT_FALSE(manager->IsLocaleSelectable(quarn::Str("fr"))) << "no display name";
+    EXPECT_FALSE(manager->IsLocaleSelectable(quarn::Str("de")));
+    EXPECT_FALSE(quarn::New<LocalisationManager>()->GetCurrentLocaleName()) << "no current locale";
+}
+
+// A listener that keeps the locales it was told of, by name.
+class NamingListener final : public quarn::Object, public Game::LocaleChangeListener
+{
+public:
+    std::string heard;
+    void OnLocaleChanged(Ref<LocaleInfo> locale) override
+    {
+        heard += (heard.empty() ? "" : " ") + Utf8(locale->GetName());
+    }
+
+    QUARN_CLASS("GameTests", NamingListener, quarn::Object) { QUARN_IMPLEMENTS(Game::LocaleChangeListener); }
+};
+
+TEST_F(LocalisationManagerTest, SetLocaleTellsTheLiveListenersInOrder)
+{
+    Ref<LocalisationManager> manager =
+        Load({{"L/en", Table("en")}, {"L/ar", Table("ar")}, {"L/pl", Table("pl")}}, {"L/en", "L/ar", "L/pl"});
+    auto first = quarn::New<NamingListener>();
+    auto second = quarn::New<NamingListener>();
+    auto other = quarn::New<quarn::Object>();
+    manager->AddListener(first);
+    manager->AddListener(other);
+    AddForgottenListener(manager);
+    manager->AddListener(second);
+    ASSERT_TRUE(quarn::testing::CollectUntil([&] { return (*manager->listeners)[2]->GetTarget() == nullptr; }));
+
+    manager->SetLocale(quarn::Str("ar"));
+    EXPECT_EQ(Utf8(manager->GetCurrentLocaleName()), "ar");
+    EXPECT_EQ(first->heard, "ar");
+    EXPECT_EQ(second->heard, "ar");
+    EXPECT_EQ(Targets(manager), (std::vector<const void*>{first.Get(), other.Get(), second.Get()}))
+        << "the collected one is dropped, the object that is no listener kept";
+
+    manager->SetLocale(quarn::Str("ar"));
+    EXPECT_EQ(first->heard, "ar ar") << "the same locale again tells again";
+    manager->SetLocale(quarn::Str("de"));
+    manager->SetLocale(nullptr);
+    EXPECT_EQ(Utf8(manager->GetCurrentLocaleName()), "ar") << "an unknown name changes nothing";
+    EXPECT_EQ(first->heard, "ar ar") << "and tells nobody";
+    manager->RemoveListener(first);
+    manager->SetLocale(quarn::Str("pl"));
+    EXPECT_EQ(first->heard, "ar ar");
+    EXPECT_EQ(second->heard, "ar ar pl");
+}
+
+TEST_F(LocalisationManagerTest, LoadingAgainReplacesTheTables)
+{
+    Ref<LocalisationManager> manager =
+        Load({{"L/en", Table("en")}, {"L/ar", Table("ar", R"("font": "arabic", )")}}, {"L/en", "L/ar"});
+    const std::vector<std::string_view> again = {"L/en"};
+    ASSERT_TRUE(manager->LoadLocales(again));
+    EXPECT_EQ(Names(manager), "en");
+    EXPECT_EQ(Fonts(manager), "latin");
+}
+
+TEST_F(LocalisationManagerTest, LoadingEndsWithSetLocale)
+{
+    EngineDouble::s_TextResources = {{"L/en", Table("en")}, {"L/pl", Table("pl", R"("displayName": "Polski", )")}};
+    s_DeviceLanguages = {"pl-PL"};
+    auto manager = quarn::New<LocalisationManager>();
+    auto listener = quarn::New<NamingListener>();
+    manager->AddListener(listener);
+    const std::vector<std::string_view> names = {"L/en", "L/pl"};
+    ASSERT_TRUE(manager->LoadLocales(names));
+    EXPECT_EQ(listener->heard, "pl");
+}
+
 }  // namespace GameTests::localisation_manager_tests
 
 QUARN_DEFINE(GameTests::localisation_manager_tests::CountingListener);
+QUARN_DEFINE(GameTests::localisation_manager_tests::NamingListener);

@@ -13,6 +13,7 @@
 #include "Game/Audio/Toolkit/ToolkitException.h"
 #include "Game/Audio/Toolkit/WavFormat.h"
 #include "Game/Tests/Audio/Toolkit/ToolkitTestSupport.h"
+#include "Runtime/CoreServices/Tests/Support/RequiredPrograms.h"
 
 namespace GameTests::toolkit
 {
@@ -115,12 +116,7 @@ std::string Output(const std::string& command)
 // A file the toolkit's writer would leave: the header, then 16-bit frames.
 TEST(WavFormat, SoxiReadsTheHeaderBack)
 {
-    if (std::system("command -v soxi >/dev/null 2>&1") != 0)
-    {
-        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-            FAIL() << "soxi (sox) is not installed: Tools/install-deps.sh installs it";
-        GTEST_SKIP() << "soxi (sox) is not installed";
-    }
+    OMBRA_REQUIRE_PROGRAMS("soxi");
     const std::int32_t channels = 2;
     const std::int32_t rate = 48000;
     const std::int32_t frames = 4800;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -142,5 +146,50 @@ TEST_F(CommandLineTest, StackTraceFullReachesTheConsoleText)
     LogString("hello");
     SetConsolePrintHook(nullptr);
     EXPECT_NE(printed.find("hello\nStacktrace is not supported on this platform."), std::string::npos) << printed;
+}
+}  // namespace command_line_tests
+
+namespace command_line_tests
+{
+// Every switch the engine's code asks for is in the table the programs
+// accept: a query of a switch the table lacks would make the player refuse
+// the switch it reads. The production sources are read for the queries
+// (the test runs in Runtime/CoreServices/Tests).
+TEST(EngineSwitches, TheTableNamesEverySwitchTheCodeReads)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path("../../..");
+    ASSERT_TRUE(fs::exists(root / "Runtime/CoreServices/Utilities/CommandLine.h")) << fs::absolute(root);
+    const std::regex query(R"((HasCommandLineArgument|GetCommandLineArgumentValues?)\("([^"=]+)[^"]*"\))");
+    int queries = 0;
+    for (const char* folder : {"Runtime", "Classes", "Platform", "ScriptingApi", "Game"})
+    {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder))
+        {
+            const std::string path = entry.path().generic_string();
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h") ||
+                path.find("/Tests/") != std::string::npos)
+                continue;
+            std::ifstream file(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator match(text.begin(), text.end(), query), end; match != end; ++match)
+            {
+                ++queries;
+                const std::string name = (*match)[2].str();
+                EXPECT_NE(FindEngineSwitch(name.c_str()), nullptr) << "'-" << name << "', read in " << path;
+            }
+        }
+    }
+    EXPECT_GT(queries, 0);
+}
+
+TEST(EngineSwitches, TheTableIsFoundWithoutRegardToCase)
+{
+    ASSERT_NE(FindEngineSwitch("BATCHMODE"), nullptr);
+    EXPECT_STREQ(FindEngineSwitch("BATCHMODE")->name, "batchmode");
+    EXPECT_STREQ(FindEngineSwitch("gfx-API")->name, "gfx-api");
+    EXPECT_EQ(FindEngineSwitch("frobnicate"), nullptr);
+    EXPECT_EQ(FindEngineSwitch(""), nullptr);
 }
 }  // namespace command_line_tests

@@ -12,6 +12,7 @@
 
 #include "Runtime/CoreServices/Math/Half.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/CoreServices/Tests/Support/RequiredPrograms.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
@@ -395,8 +396,7 @@ TEST(ImageCodecs, EXREncoding)
 // installed).
 TEST(ImageCodecs, IdentifyReadsOurFiles)
 {
-    if (std::system("command -v identify >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    OMBRA_REQUIRE_PROGRAMS("identify");
     Image rgba(7, 5, kTexFormatRGBA32);
     FillGradient(rgba);
     Image rgb(9, 4, kTexFormatRGB24);

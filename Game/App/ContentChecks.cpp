@@ -1,0 +1,71 @@
+#include "Game/App/ContentChecks.h"
+
+#include <string>
+
+#include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Simulation/Map/ThemeCatalogue.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+namespace
+{
+
+// The document of a text, or null with the reason in `problem`.
+Ref<quarn::Object> ParseDocument(const Ref<quarn::String>& text, std::string& problem)
+{
+    try
+    {
+        if (Ref<quarn::Object> document = JsonAccess::Wrap(JsonAccess::Parse(text)))
+            return document;
+        problem = "it holds no JSON value";
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        problem = e.what();
+    }
+    return nullptr;
+}
+
+Ref<quarn::String> Verdict(const std::string& problem)
+{
+    return problem.empty() ? nullptr : quarn::Str(problem);
+}
+
+Ref<quarn::String> CheckTheme(const Ref<quarn::String>& text, bool needsId)
+{
+    std::string problem;
+    if (Ref<quarn::Object> document = ParseDocument(text, problem))
+        ThemeCatalogue::ReadThemeDocument(document, needsId, problem);
+    return Verdict(problem);
+}
+
+}  // namespace
+
+Ref<quarn::String> ContentChecks::CheckLocaleTable(Ref<quarn::String> text)
+{
+    std::string problem;
+    if (Ref<quarn::Object> document = ParseDocument(text, problem))
+    {
+        if (!LocalisationManager::ReadTableDocument(document, problem) && problem.empty())
+            problem = "it has no text \"id\" or no \"texts\" object";
+    }
+    return Verdict(problem);
+}
+
+Ref<quarn::String> ContentChecks::CheckMapTheme(Ref<quarn::String> text)
+{
+    return CheckTheme(text, true);
+}
+
+Ref<quarn::String> ContentChecks::CheckOverrideTheme(Ref<quarn::String> text)
+{
+    return CheckTheme(text, false);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::ContentChecks);
