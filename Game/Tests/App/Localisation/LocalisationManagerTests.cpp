@@ -220,6 +220,11 @@ void AddForgottenListeners(const Ref<LocalisationManager>& manager, int count)
         manager->AddListener(quarn::New<CountingListener>());
 }
 
+void AddForgottenListener(const Ref<LocalisationManager>& manager)
+{
+    AddForgottenListeners(manager, 1);
+}
+
 int LiveListeners(const Ref<LocalisationManager>& manager)
 {
     const std::vector<const void*> targets = Targets(manager);
