@@ -220,11 +220,6 @@ void AddForgottenListeners(const Ref<LocalisationManager>& manager, int count)
         manager->AddListener(quarn::New<CountingListener>());
 }
 
-void AddForgottenListener(const Ref<LocalisationManager>& manager)
-{
-    AddForgottenListeners(manager, 1);
-}
-
 int LiveListeners(const Ref<LocalisationManager>& manager)
 {
     const std::vector<const void*> targets = Targets(manager);
@@ -381,18 +376,26 @@ TEST_F(LocalisationManagerTest, SetLocaleTellsTheLiveListenersInOrder)
     auto first = quarn::New<NamingListener>();
     auto second = quarn::New<NamingListener>();
     auto other = quarn::New<quarn::Object>();
+    // Several forgotten listeners between them: the collector is
+    // conservative, and a stray word may keep one or two a while longer.
+    constexpr int kForgotten = 8;
     manager->AddListener(first);
     manager->AddListener(other);
-    AddForgottenListener(manager);
+    AddForgottenListeners(manager, kForgotten);
     manager->AddListener(second);
-    ASSERT_TRUE(quarn::testing::CollectUntil([&] { return (*manager->listeners)[2]->GetTarget() == nullptr; }));
+    ASSERT_TRUE(quarn::testing::CollectUntil([&] { return LiveListeners(manager) <= 3 + 2; }));
 
     manager->SetLocale(quarn::Str("ar"));
     EXPECT_EQ(Utf8(manager->GetCurrentLocaleName()), "ar");
     EXPECT_EQ(first->heard, "ar");
     EXPECT_EQ(second->heard, "ar");
-    EXPECT_EQ(Targets(manager), (std::vector<const void*>{first.Get(), other.Get(), second.Get()}))
-        << "the collected one is dropped, the object that is no listener kept";
+    const std::vector<const void*> targets = Targets(manager);
+    ASSERT_GE(targets.size(), 3u);
+    EXPECT_LE(targets.size(), 5u) << "the collected ones are dropped";
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), nullptr), 0) << "the collected ones are dropped";
+    EXPECT_EQ(targets.front(), first.Get());
+    EXPECT_EQ(targets[1], other.Get()) << "the object that is no listener is kept";
+    EXPECT_EQ(targets.back(), second.Get());
 
     manager->SetLocale(quarn::Str("ar"));
     EXPECT_EQ(first->heard, "ar ar") << "the same locale again tells again";
