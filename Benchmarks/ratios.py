@@ -30,7 +30,8 @@ directly for the threaded client's encoding, std::unordered_map lookups of
 the same codes with the same pen additions for a bitmap face's text layout,
 a plain loop summing the same pre-rendered buffers with the same gains for the
 audio kit's block (and SDL_mixer mixing the same channels as its second
-anchor)."""
+anchor), libFLAC decoding the same bytes straight from memory for the kit's
+FLAC decoding (opened as a sample, and streamed through the mixer)."""
 import json
 import re
 import sys
@@ -63,6 +64,7 @@ RULES = [
     (r"^BM_Encode(\w+)/client:1$", lambda m: f"BM_Encode{m.group(1)}/client:0"),
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
+    (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well

@@ -2,16 +2,16 @@
 // no other image claims. The class headers are compiled here so that their
 // registrations are part of the library.
 #include "Game/App/AppMain.h"
-#include "Game/App/ChildList.h"
-#include "Game/App/DebugLog.h"
-#include "Game/App/ElementList.h"
-#include "Game/App/ListUtil.h"
-#include "Game/App/PlatformValue.h"
-#include "Game/App/PropertyAccess.h"
-#include "Game/App/StringBuilderExt.h"
-#include "Game/Services/SeededRandom.h"
-#include "Game/Simulation/NumberAppender.h"
-#include "Game/UI/PoseKey.h"
-#include "Game/UI/RandomSource.h"
+#include "Game/Foundation/ChildList.h"
+#include "Game/Foundation/DebugLog.h"
+#include "Game/Foundation/ElementList.h"
+#include "Game/Foundation/ListUtil.h"
+#include "Game/Foundation/NumberAppender.h"
+#include "Game/Foundation/PlatformValue.h"
+#include "Game/Foundation/PropertyAccess.h"
+#include "Game/Foundation/RandomSource.h"
+#include "Game/Foundation/SeededRandom.h"
+#include "Game/Foundation/StringBuilderExt.h"
+#include "Game/Scene2D/Nodes/PoseKey.h"
 
 QUARN_IMAGE("Game.dll", "");

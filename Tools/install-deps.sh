@@ -29,9 +29,11 @@ PACKAGES=(
   rapidjson-dev
   # Platform/Quarn: the collected heap (Boehm GC)
   libgc-dev
-  # Platform/AudioKit: channels played at another rate than the output's go
-  # through libsamplerate (its driver identifiers hash with xxHash, above)
-  libsamplerate0-dev
+  # Platform/AudioKit: Ogg Vorbis (pkg-config vorbisfile vorbis ogg; its
+  # tests' fixtures with vorbisenc), FLAC (flac), rate conversion
+  # (samplerate); its driver identifiers hash with xxHash (libxxhash, above)
+  # and its SDL output uses libsdl2-dev (below)
+  libvorbis-dev libogg-dev libflac-dev libsamplerate0-dev
   # Runtime/CoreServices (SHA-1, UUIDs), Platform/Host (URL connections over
   # libcurl, TLS test servers), Platform/GameService (identifiers)
   libssl-dev uuid-dev libcurl4-openssl-dev
@@ -64,7 +66,9 @@ PACKAGES=(
   imagemagick gifsicle
   # Tools/ShaderBuilder: every shader stage is validated with glslangValidator
   glslang-tools
-  # Game/Audio tests: soxi reads back the WAV headers the toolkit builds
+  # Game/Audio tests: soxi reads back the WAV headers the toolkit builds;
+  # Platform/AudioKit tests and Tools/AudioKitTone's: sox measures the
+  # frequency and level of what the kit played
   sox
 )
 

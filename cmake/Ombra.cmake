@@ -23,6 +23,19 @@ function(ombra_link_whole target)
   endforeach()
 endfunction()
 
+# The folder table of a library for the layer check (Tools/LayerCheck): where
+# one library's folders call each other in a fixed order of floors, each row
+# names a folder of the library and the folders of the same library its files
+# may include directly, e.g. "Game/UI/Tween Game/Foundation"; what those rows
+# may include is allowed too. A row covers its sub-folders that have no row of
+# their own, so a sub-folder can stand on another floor than its parent. Once
+# a library has a table, each of its files must lie under a row.
+function(ombra_folder_table)
+  foreach(row IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY OMBRA_LAYER_FOLDERS "${row}")
+  endforeach()
+endfunction()
+
 # Whether an engine library has no sources yet (an interface library that only
 # passes its own dependencies on): there is no archive to link whole.
 function(ombra_is_interface_library lib result)

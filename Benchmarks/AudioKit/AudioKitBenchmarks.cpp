@@ -13,12 +13,23 @@
 //                         SDL's own waiting and writing stay out of the figure.
 // Time is per block (items: blocks), each block timed on its own (manual
 // time); "x_realtime" is how many times faster than the block plays.
+//
+// Decoding a 160000-sample mono 16-bit FLAC stream (items: samples):
+//   AudioKitFlacDecode    through the kit: createSound of a file whose bytes
+//                         come through file callbacks (served from memory),
+//                         every kit allocation through typed memory
+//                         callbacks, decoded at open, then released;
+//   AudioKitFlacStream    the same file streamed: played through to its end
+//                         on the manual output (decoding while mixing);
+//   LibFlacDecode         the limit: libFLAC's stream decoder on the same
+//                         bytes straight from memory into a sample buffer.
 // Benchmarks/ratios.py pairs the figures.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,8 +38,11 @@
 #include <cstring>
 #include <vector>
 
+#include <FLAC/stream_decoder.h>
+
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitTesting.h"
+#include "Platform/AudioKit/Tests/SoundFixtures.h"
 
 namespace
 {
@@ -291,9 +305,192 @@ void SdlMixerMix(benchmark::State& state)
     SDL_Quit();
 }
 
+// --- decoding FLAC ---
+
+constexpr int kFlacSamples = 160000;
+
+const audiokit_fixtures::Bytes& FlacBytes()
+{
+    static const audiokit_fixtures::Bytes bytes = [] {
+        std::vector<std::int32_t> values;
+        for (float value : audiokit_fixtures::Sine(440.0, 0.5, 48000, kFlacSamples))
+            values.push_back(std::int32_t(std::lround(double(value) * 32767.0)));
+        return audiokit_fixtures::FlacFile(values, 1, 48000, 16);
+    }();
+    return bytes;
+}
+
+// The file callbacks: one file, served from memory.
+struct BenchFile
+{
+    std::size_t position = 0;
+};
+
+Result BenchOpen(const char*, unsigned int* filesize, void** handle)
+{
+    *filesize = unsigned(FlacBytes().size());
+    *handle = new BenchFile;
+    return OK;
+}
+
+Result BenchClose(void* handle)
+{
+    delete static_cast<BenchFile*>(handle);
+    return OK;
+}
+
+Result BenchRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread)
+{
+    BenchFile& file = *static_cast<BenchFile*>(handle);
+    const std::size_t count = std::min<std::size_t>(sizebytes, FlacBytes().size() - file.position);
+    std::memcpy(buffer, FlacBytes().data() + file.position, count);
+    file.position += count;
+    *bytesread = unsigned(count);
+    return count < sizebytes ? ERR_FILE_EOF : OK;
+}
+
+Result BenchSeek(void* handle, unsigned int pos)
+{
+    static_cast<BenchFile*>(handle)->position = pos;
+    return OK;
+}
+
+// Typed memory as an engine gives it: 16-byte aligned, counted by type.
+std::atomic<std::uint64_t> s_TypedAllocations{0};
+
+void* TypedAlloc(unsigned int size, MemoryType)
+{
+    s_TypedAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::aligned_alloc(16, (std::size_t(size) + 15) / 16 * 16);
+}
+
+void* TypedRealloc(void* ptr, unsigned int size, MemoryType)
+{
+    s_TypedAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::realloc(ptr, size);
+}
+
+void TypedFree(void* ptr, MemoryType)
+{
+    std::free(ptr);
+}
+
+System* FlacSystem()
+{
+    Memory_Initialize(nullptr, 0, TypedAlloc, TypedRealloc, TypedFree, MEMORY_ALL);
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(OUTPUTTYPE_MANUAL);
+    system->setSoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 8, RESAMPLER_LINEAR);
+    system->setDSPBufferSize(kBlock, 4);
+    system->setFileSystem(BenchOpen, BenchClose, BenchRead, BenchSeek, -1);
+    system->init(8, INIT_NORMAL, nullptr);
+    return system;
+}
+
+void ReleaseFlacSystem(System* system)
+{
+    system->release();
+    Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL);
+}
+
+void AudioKitFlacDecode(benchmark::State& state)
+{
+    FlacBytes();
+    System* system = FlacSystem();
+    for (auto _ : state)
+    {
+        Sound* sound = nullptr;
+        if (system->createSound("bench.flac", CREATESAMPLE, nullptr, &sound) != OK)
+        {
+            state.SkipWithError("the kit did not open the FLAC");
+            break;
+        }
+        sound->release();
+    }
+    state.SetItemsProcessed(state.iterations() * kFlacSamples);
+    ReleaseFlacSystem(system);
+}
+
+void AudioKitFlacStream(benchmark::State& state)
+{
+    FlacBytes();
+    System* system = FlacSystem();
+    const int blocks = (kFlacSamples + int(kBlock) - 1) / int(kBlock);
+    for (auto _ : state)
+    {
+        Sound* sound = nullptr;
+        Channel* channel = nullptr;
+        if (system->createSound("bench.flac", CREATESTREAM, nullptr, &sound) != OK ||
+            system->playSound(CHANNEL_FREE, sound, false, &channel) != OK)
+        {
+            state.SkipWithError("the kit did not stream the FLAC");
+            break;
+        }
+        AudioKitTesting::MixBlocks(system, blocks, nullptr);
+        sound->release();
+        // The ended channel's record comes back with its end callback.
+        system->update();
+    }
+    state.SetItemsProcessed(state.iterations() * kFlacSamples);
+    ReleaseFlacSystem(system);
+}
+
+struct DirectFlac
+{
+    const audiokit_fixtures::Bytes* bytes;
+    std::size_t position = 0;
+    std::vector<std::int16_t> samples;
+};
+
+FLAC__StreamDecoderReadStatus DirectRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
+{
+    DirectFlac& flac = *static_cast<DirectFlac*>(client);
+    const std::size_t count = std::min(*bytes, flac.bytes->size() - flac.position);
+    std::memcpy(buffer, flac.bytes->data() + flac.position, count);
+    flac.position += count;
+    *bytes = count;
+    return count ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+}
+
+FLAC__StreamDecoderWriteStatus DirectWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                           const FLAC__int32* const buffer[], void* client)
+{
+    DirectFlac& flac = *static_cast<DirectFlac*>(client);
+    for (unsigned i = 0; i < frame->header.blocksize; ++i)
+        flac.samples.push_back(std::int16_t(buffer[0][i]));
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void DirectError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+void LibFlacDecode(benchmark::State& state)
+{
+    DirectFlac flac;
+    flac.bytes = &FlacBytes();
+    flac.samples.reserve(kFlacSamples);
+    for (auto _ : state)
+    {
+        flac.position = 0;
+        flac.samples.clear();
+        FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+        FLAC__stream_decoder_init_stream(decoder, DirectRead, nullptr, nullptr, nullptr, nullptr, DirectWrite, nullptr,
+                                         DirectError, &flac);
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
+        FLAC__stream_decoder_delete(decoder);
+        benchmark::DoNotOptimize(flac.samples.data());
+    }
+    if (flac.samples.size() != std::size_t(kFlacSamples))
+        state.SkipWithError("libFLAC did not decode every sample");
+    state.SetItemsProcessed(state.iterations() * kFlacSamples);
+}
+
 BENCHMARK(AudioKitMix)->Arg(24000)->Arg(48000)->UseManualTime();
 BENCHMARK(PlainMixLoop)->Arg(24000)->Arg(48000)->UseManualTime();
 BENCHMARK(SdlMixerMix)->Arg(24000)->Arg(48000)->UseManualTime();
+BENCHMARK(AudioKitFlacDecode);
+BENCHMARK(AudioKitFlacStream);
+BENCHMARK(LibFlacDecode);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 

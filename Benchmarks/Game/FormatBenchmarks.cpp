@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Game/App/StringBuilderExt.h"
+#include "Game/Foundation/StringBuilderExt.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace

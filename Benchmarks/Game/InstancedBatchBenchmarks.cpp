@@ -19,11 +19,11 @@
 #include <rapidjson/document.h>
 
 #include "Game/App/AppMain.h"
-#include "Game/Scene2D/InstancedBatch.h"
-#include "Game/Scene2D/InstancedMarkerNode.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Scene2D/SpriteNode.h"
-#include "Game/Scene2D/Stage.h"
+#include "Game/Scene2D/Drawables/InstancedBatch.h"
+#include "Game/Scene2D/Drawables/InstancedMarkerNode.h"
+#include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Nodes/Stage.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"

@@ -18,13 +18,13 @@
 #include <cstring>
 #include <vector>
 
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/FacetNode.h"
-#include "Game/Scene2D/FacetRenderer.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/SceneShader.h"
-#include "Game/Scene2D/SpriteNode.h"
-#include "Game/Scene2D/Stage.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Batching/FacetNode.h"
+#include "Game/Scene2D/Batching/FacetRenderer.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Batching/SceneShader.h"
+#include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Scene2D/Nodes/Stage.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Game/NativePlugins/ThickPolyline.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/Matrix2D.h"
-#include "Game/Scene2D/Stage.h"
+#include "Game/Scene2D/Geometry/Matrix2D.h"
+#include "Game/Scene2D/Nodes/Stage.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace

@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "Game/App/AppMain.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Scene2D/Stage.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Nodes/Stage.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"

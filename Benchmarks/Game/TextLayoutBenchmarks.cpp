@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

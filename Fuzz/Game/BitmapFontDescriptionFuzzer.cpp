@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Logging.h"

@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "Fuzz/Game/BinaryFormFuzzSupport.h"
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Maps/MapDefinition.h"
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Services/Gameplay/MapRegionDef.h"
 #include "Game/Services/Gameplay/RegionOutline.h"
 

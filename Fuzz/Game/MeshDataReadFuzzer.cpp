@@ -6,8 +6,8 @@
 // alphas). The seeds in Corpus/MeshDataRead were written by MeshData::Write.
 
 #include "Fuzz/Game/BinaryFormFuzzSupport.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "Fuzz/Game/BinaryFormFuzzSupport.h"
-#include "Game/Scene2D/PointPath.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
 
 namespace
 {

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Network/World/DrawLayers.h"
-#include "Game/Scene2D/AtlasFormat.h"
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
-#include "Game/UI/Widgets/FocusGroup.h"
+#include "Game/Scene2D/Atlas/AtlasFormat.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/Time.h"
@@ -33,6 +34,19 @@ constexpr float kTabletDiagonalInches = 6.0f;
 constexpr float kReferenceHeight = 768.0f;
 constexpr float kReferenceWidthInverse = 0.0009765625f;
 constexpr std::int32_t kBaseCircleSegments = 32;
+
+// The floors below reach the controller through ApplicationHooks; installed
+// while the library is loaded (see ApplicationHooks.h).
+[[maybe_unused]] const bool s_AppMainHooksInstalled = [] {
+    g_ApplicationHooks = {
+        []() -> Ref<OmbraEngine::Object> { return AppMain::GetInstance(); },
+        [] { return AppMain::GetInstance()->GetStageLayers(); },
+        [] { return AppMain::GetInstance()->GetLayoutMode(); },
+        [] { return AppMain::GetInstance()->GetUiScale(); },
+        [] { return AppMain::GetInstance()->FontPathPrefix; },
+    };
+    return true;
+}();
 }  // namespace
 
 void AppMain::Initialise()

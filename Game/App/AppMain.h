@@ -35,10 +35,9 @@
 // FontPathPrefix, set when the controller is made, is the first part of
 // every font page name and font description path (FontFormat.h).
 //
-// Build switches: constant predicates that code elsewhere branches on; what
-// each selects is said where it is read. This table is their only statement.
-// IsMobileBuild is true in this build: every per-build value (PlatformValue)
-// reads its mobile entry.
+// Build switches: BuildSwitchA to BuildSwitchH and IsMobileBuild give managed
+// code the constant predicates of Foundation/BuildSwitches.h, their only
+// statement.
 //
 // Update (the engine's per-frame message): the sound director advances by the
 // frame's delta time; last, the keyboard shortcuts handled in the frame are
@@ -46,10 +45,12 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/SceneParams.h"
+#include "Game/Foundation/BuildSwitches.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Framework/SceneParams.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
-#include "Game/Services/StageLayers.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
@@ -58,19 +59,19 @@ namespace Game
 class AppMain : public OmbraEngine::QuarnBehaviour
 {
 public:
-    static constexpr bool BuildSwitchA() { return false; }
-    static constexpr bool BuildSwitchB() { return false; }
-    static constexpr bool BuildSwitchC() { return false; }
-    static constexpr bool BuildSwitchD() { return false; }
-    static constexpr bool BuildSwitchE() { return true; }
-    static constexpr bool BuildSwitchF() { return true; }
-    static constexpr bool BuildSwitchG() { return false; }
-    static constexpr bool BuildSwitchH() { return false; }
-    static constexpr bool IsMobileBuild() { return true; }
+    static constexpr bool BuildSwitchA() { return BuildSwitches::kA; }
+    static constexpr bool BuildSwitchB() { return BuildSwitches::kB; }
+    static constexpr bool BuildSwitchC() { return BuildSwitches::kC; }
+    static constexpr bool BuildSwitchD() { return BuildSwitches::kD; }
+    static constexpr bool BuildSwitchE() { return BuildSwitches::kE; }
+    static constexpr bool BuildSwitchF() { return BuildSwitches::kF; }
+    static constexpr bool BuildSwitchG() { return BuildSwitches::kG; }
+    static constexpr bool BuildSwitchH() { return BuildSwitches::kH; }
+    static constexpr bool IsMobileBuild() { return BuildSwitches::kIsMobileBuild; }
 
     static constexpr const char* kAssetFolder = "Fonts";
-    static constexpr std::int32_t kPhoneLayout = 2;
-    static constexpr std::int32_t kTabletLayout = 4;
+    static constexpr std::int32_t kPhoneLayout = LayoutModes::kPhone;
+    static constexpr std::int32_t kTabletLayout = LayoutModes::kTablet;
     static constexpr float kReferenceAspect = 1.3333334f;
     // The atlases of start-up: the first by its page (the resource name
     // before the level's suffix) in this texture format (ARGB32), then the

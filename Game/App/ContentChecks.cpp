@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Localisation/LocalisationManager.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 
 namespace Game
 {

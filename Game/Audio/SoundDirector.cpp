@@ -1,6 +1,6 @@
 #include "Game/Audio/SoundDirector.h"
 
-#include "Game/Simulation/TimeStep.h"
+#include "Game/Foundation/TimeStep.h"
 
 namespace Game
 {

@@ -24,8 +24,8 @@
 
 #include <cstdint>
 
-#include "Game/Network/GameEvent.h"
-#include "Game/Simulation/TimeStep.h"
+#include "Game/Audio/GameEvent.h"
+#include "Game/Foundation/TimeStep.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "Game/App/DebugLog.h"
-#include "Game/Network/CompassDirection.h"
-#include "Game/Network/Direction8.h"
-#include "Game/UI/VectorMath.h"
+#include "Game/Foundation/CompassDirection.h"
+#include "Game/Foundation/DebugLog.h"
+#include "Game/Foundation/Direction8.h"
+#include "Game/Foundation/VectorMath.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game

@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "Game/Hud/Circle.h"
-#include "Game/Network/Segment2D.h"
+#include "Game/Foundation/Circle.h"
+#include "Game/Foundation/Segment2D.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <span>
 
-#include "Game/Services/NativeHelpers.h"
+#include "Game/Foundation/NativeHelpers.h"
 #include "Game/Shapes/LzwEncoder.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 

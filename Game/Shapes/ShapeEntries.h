@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/MeshData.h"
-#include "Game/Simulation/MapTheme.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

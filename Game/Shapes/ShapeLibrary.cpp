@@ -9,11 +9,11 @@
 #include <set>
 #include <string>
 
-#include "Game/App/AppMain.h"
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/ShapeParams.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Geometry/ShapeParams.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/Logging.h"
 
@@ -174,10 +174,9 @@ Ref<ShapeLibrary> ShapeLibrary::GetInstance()
 
 Ref<StageLayers> ShapeLibrary::Layers()
 {
-    Ref<AppMain> app = AppMain::GetInstance();
-    if (!app)
+    if (!g_ApplicationHooks.GetApplication())
         quarn::Throw<quarn::NullReferenceException>("ShapeLibrary: no AppMain instance holds the stage layers");
-    Ref<StageLayers> layers = app->GetStageLayers();
+    Ref<StageLayers> layers = g_ApplicationHooks.GetStageLayers();
     if (!layers)
         quarn::Throw<quarn::NullReferenceException>("ShapeLibrary: the AppMain instance has no stage layers yet");
     return layers;
@@ -298,7 +297,7 @@ Ref<MeshObjectNode> ShapeLibrary::BuildDashedRing()
     for (std::int32_t i = 1; i <= kDashCopies; ++i)
         ring->Append(MeshData::CreateTransformed(first, 0.0f, 0.0f, 1.0f, static_cast<float>(i) * kDashStep));
 
-    const bool hasApp = OmbraEngine::Object::op_Inequality(AppMain::GetInstance(), nullptr);
+    const bool hasApp = OmbraEngine::Object::op_Inequality(g_ApplicationHooks.GetApplication(), nullptr);
     const std::int32_t drawOrder = hasApp ? Layers()->GetLayer26Index() : -1;
     return New<MeshObjectNode>(ring, drawOrder, 1);
 }

@@ -25,8 +25,10 @@
 //   playback icon) raises IndexOutOfRangeException; an empty slot gives
 //   null where the builder says so. A fill that cannot be triangulated is
 //   stored as null and reported once, naming its shape.
-// - Circles and arcs take their point counts from GameTuning::CircleSegments
-//   (PointPath), so the counts below hold for its base value 32.
+// - Circles and arcs take their point counts from the framework's circle
+//   detail (g_CircleBaseSegments, PointPath.h; the game's
+//   GameTuning::CircleSegments), so the counts below hold for its base value
+//   32.
 // - Main thread only; every cache is filled without locks.
 //
 // File index: the library object and the constructor's sets (here and
@@ -38,17 +40,17 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/MeshData.h"
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/MeshNodeHolder.h"
-#include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Scene2D/PointPath.h"
-#include "Game/Scene2D/SceneContainer.h"
-#include "Game/Scene2D/SpriteNode.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Shapes/MarkerSprites.h"
 #include "Game/Shapes/ShapeEntries.h"
 #include "Game/Shapes/ShapeOutlines.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"

@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "Game/Network/Direction8.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Foundation/Direction8.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "Game/Hud/ColorPair.h"
-#include "Game/Hud/GameTuning.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Mathf.h"
@@ -60,7 +60,7 @@ Ref<PointPath> ShapeLibrary::BuildStationOutline(std::int32_t type, std::int32_t
     if (outline->points.empty())
     {
         // The circle, from the top, clockwise.
-        const std::int32_t segments = GameTuning::CircleSegments;
+        const std::int32_t segments = g_CircleBaseSegments;
         const std::int32_t n = variant == 1 ? (segments + 1) / 2 : segments;
         const float radius = ShapeOutlines::kStationCircleRadius * size;
         for (std::int32_t i = 0; i < n; ++i)

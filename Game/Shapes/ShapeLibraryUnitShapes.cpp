@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
-#include "Game/Scene2D/ShapeParams.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Foundation/VectorMath.h"
+#include "Game/Scene2D/Geometry/ShapeParams.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/VectorMath.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -1,9 +1,9 @@
 // ShapeLibrary: vehicle bodies, seen from above (x across, y along, the
 // front towards +y), built directly as triangles and cached per request.
 
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Foundation/BezierCurve.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/BezierCurve.h"
 
 namespace Game
 {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "Game/Foundation/VectorMath.h"
 #include "Game/Shapes/Geometry2D.h"
-#include "Game/UI/VectorMath.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game

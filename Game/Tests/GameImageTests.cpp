@@ -1,8 +1,8 @@
 // The game's classes are registered with the runtime in the image "Game.dll".
 
 #include "Game/App/AppMain.h"
-#include "Game/Services/SeededRandom.h"
-#include "Game/Simulation/NumberAppender.h"
+#include "Game/Foundation/NumberAppender.h"
+#include "Game/Foundation/SeededRandom.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::game_image_tests

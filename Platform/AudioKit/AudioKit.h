@@ -1,7 +1,9 @@
 #pragma once
 // The audio kit: a software mixer with channel groups, DSP units, channels of
-// PCM sounds and a DSP clock, over an output that paces it. The engine's audio
-// includes this header only; it knows nothing of the engine.
+// sounds (PCM in memory, WAV, Ogg Vorbis, FLAC and our sound container) and a
+// DSP clock, over an output that paces it (an SDL device, a WAV file, or
+// none). The engine's audio includes this header only; it knows nothing of
+// the engine.
 //
 // Contract:
 // - Objects are handles. System, Sound, ChannelGroup, DSP and Channel pointers
@@ -12,11 +14,13 @@
 //   returns a Result; out parameters are written only on success.
 // - Memory: Memory_Initialize, when used, comes before the first
 //   System_Create. Every allocation of the kit goes through its callbacks with
-//   a MemoryType (objects 0, sample data 4, DSP buffers 8) unless the type is
-//   outside the mask given there, in which case the C library serves it.
+//   a MemoryType (objects 0, stream buffers 1 and 2, sample data 4, DSP
+//   buffers 8) unless the type is outside the mask given there, in which case
+//   the C library serves it.
 // - Life cycle of a System: System_Create → the set-up calls (setOutput,
 //   setSpeakerMode, setSoftwareFormat, setDSPBufferSize, setSoftwareChannels,
-//   setLockstepClock, setThreadCallbacks) → init → the running calls → close
+//   setLockstepClock, setWavWriterPath, setThreadCallbacks) → init → the
+//   running calls → close
 //   (init may follow again) → release. Set-up calls after init return
 //   ERR_INITIALIZED (31); running calls before init return
 //   ERR_UNINITIALIZED (30).
@@ -44,8 +48,28 @@
 //   blocks until the clock is two blocks past the time source given with
 //   setLockstepClock (deterministic runs); OUTPUTTYPE_NOSOUND mixes on the
 //   kit's thread "OmbraAudioMixer" at the pace of real time and discards the
-//   result. OUTPUTTYPE_AUTODETECT picks the no-sound output when no device
-//   output is available.
+//   result. OUTPUTTYPE_SDL plays on an SDL output device: the mixer thread
+//   keeps the DSP buffer count of blocks mixed ahead in a ring that SDL's
+//   callback empties (an empty ring plays zeros and counts an underrun);
+//   init fills the ring before the device starts. OUTPUTTYPE_WAVWRITER
+//   writes every block, from init's first one, to the file of
+//   setWavWriterPath in the software format's sample format (16-bit or
+//   float), at the pace of real time on the mixer thread;
+//   OUTPUTTYPE_WAVWRITER_LOCKSTEP writes the same paced as the lockstep
+//   output, so two runs with the same calls write the same bytes.
+//   OUTPUTTYPE_AUTODETECT is the SDL output when SDL audio starts and the
+//   no-sound output otherwise.
+// - Drivers: the SDL outputs' drivers are SDL's output devices, in SDL's
+//   order: a name (cut to 63 bytes at a character boundary) and a 16-byte id,
+//   the XXH128 of the device's whole name, the same in every run. When SDL
+//   audio cannot start there are none. Every other output has one driver of
+//   its own. While a system runs, System::update reads SDL's list again at
+//   most once a second; a changed list is one system callback of
+//   SYSTEMCALLBACKTYPE_DEVICELISTCHANGED, made inside that update without the
+//   lock. setDriver while running reopens the device (the DSP clock goes on
+//   from where it was; the blocks still in the ring are not heard); a device
+//   that does not open returns ERR_OUTPUT_INIT with the previous one open
+//   again.
 // - Threads: calls may come from any thread. The mixer holds the system's
 //   lock while it mixes a block, so a call from another thread waits for the
 //   block being mixed; parameters set between blocks apply from the next
@@ -85,14 +109,52 @@
 //   comes from its direction seen from listener 0 (a channel at the listener
 //   is centred), blended with the 2-D pan by its 3-D pan level, and its
 //   rolloff attenuation is blended the same way.
-// - Sounds here come from PCM data in memory (OPENMEMORY | OPENRAW with a
-//   creation record giving the channels, rate and format); the data is copied
-//   and kept in its format.
+// - Sounds: from a file name (read through the setFileSystem callbacks, or
+//   the kit's own reading when none are installed) or from memory
+//   (OPENMEMORY: the bytes are copied, the caller's may go). OPENRAW reads
+//   headerless PCM whose channels, rate and format the creation record gives;
+//   otherwise the data is a WAV (PCM 8, 16, 24, 32 bit or 32-bit float), an
+//   Ogg Vorbis or a FLAC stream, or our container: "OSC1", a sub-sound count
+//   and a table of (offset, size, codec, rate, channels, frames) entries,
+//   each a WAV (codec 1), Ogg Vorbis (2) or FLAC (3) stream in the same
+//   bytes. The record's suggested type SOUND_TYPE_CONTAINER accepts only the
+//   container, SOUND_TYPE_UNKNOWN finds the format by its first bytes; any
+//   other suggestion, and bytes of no known format, are ERR_FORMAT (25).
+//   Files that are short, truncated or whose counts, sizes or offsets point
+//   past their bytes open as ERR_FILE_BAD (19), also a FLAC whose last
+//   frame is missing; an Ogg stream cut between two of its pages is a
+//   shorter stream (Ogg carries no length of its own). Nothing is allocated
+//   from a count before it is checked against the bytes that hold it. A
+//   file sound of no frames is ERR_FORMAT.
+// - How a sound is held (its mode): CREATESAMPLE (the default) decodes it
+//   all at open into sample data (WAV and FLAC keep their sample format,
+//   Vorbis becomes float); CREATECOMPRESSEDSAMPLE keeps the encoded bytes and
+//   every channel decodes its own way through them (getFormat reports
+//   SOUND_FORMAT_VORBIS or SOUND_FORMAT_FLAC; PCM needs no decoding, so a WAV
+//   is a sample); CREATESTREAM reads the file while it plays, on the mixing
+//   thread, in reads of the stream buffer size: a stream plays on one
+//   channel at a time (playing it again ends the channel that played it) and
+//   refuses lock. A container's sub-sounds (getSubSound) are held the same
+//   way; releasing the container releases them, a sub-sound alone is not
+//   released (ERR_INVALID_PARAM).
+// - NONBLOCKING: createSound returns the sound at once, loading
+//   (getOpenState OPENSTATE_LOADING, every other query and playSound
+//   ERR_NOT_READY); the open is finished on the kit's loader thread
+//   "OmbraAudioLoad", or, with the manual and lockstep outputs (the WAV one
+//   too), by the next System::update on its caller's thread, so those runs
+//   stay deterministic. It ends OPENSTATE_READY, or OPENSTATE_ERROR with the
+//   open's result returned by the sound's queries.
 // - Frequency: a channel plays its sound at its frequency (the sound's rate
 //   at first); other than the output rate it is converted with
-//   libsamplerate's linear converter, a negative frequency plays backwards and
-//   0 holds the channel still. A channel that plays a DSP runs it at the
-//   output rate.
+//   libsamplerate: its linear converter by default (RESAMPLER_LINEAR), zero
+//   order hold for RESAMPLER_NOINTERP, its fastest sinc converter for
+//   RESAMPLER_CUBIC and its medium one for RESAMPLER_SPLINE. A negative
+//   frequency plays backwards and 0 holds the channel still. A channel that
+//   plays a DSP runs it at the output rate.
+// - Memory types: objects and tables 0, stream file buffers 1, stream decode
+//   buffers 2, sample data (decoded samples, the encoded bytes of compressed
+//   samples) 4, mix buffers 8. The codec libraries (libvorbis, libFLAC) keep
+//   their own small working memory outside these callbacks.
 
 #include <cstdint>
 
@@ -168,6 +230,20 @@ using MemoryFreeCallback = void (*)(void* ptr, MemoryType type);
 Result Memory_Initialize(void* poolmem, int poollen, MemoryAllocCallback useralloc, MemoryReallocCallback userrealloc,
                          MemoryFreeCallback userfree, MemoryType typemask);
 
+// --- files -------------------------------------------------------------------
+
+// The kit's file reading. open gives the file's size in bytes and a handle of
+// the callbacks' own; read returns OK with every byte asked for, or
+// ERR_FILE_EOF with fewer (bytesread says how many); open returns
+// ERR_FILE_NOTFOUND for a name that is not there. Any other result fails the
+// reading that asked. They may be called on the kit's threads (the loader,
+// the mixer for streams), never two at a time on one handle.
+using FileOpenCallback = Result (*)(const char* name, unsigned int* filesize, void** handle);
+using FileCloseCallback = Result (*)(void* handle);
+using FileReadCallback = Result (*)(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread);
+using FileSeekCallback = Result (*)(void* handle, unsigned int pos);
+inline constexpr int kDefaultFileBlockAlign = 2048;
+
 // --- debug level ---------------------------------------------------------------
 
 // Stored for whoever asks: the kit writes no log of its own.
@@ -215,9 +291,12 @@ inline constexpr int kDelayTypeCount = 4;
 enum OutputType : int
 {
     OUTPUTTYPE_AUTODETECT = 0,
+    OUTPUTTYPE_SDL = 1,
     OUTPUTTYPE_NOSOUND = 2,
+    OUTPUTTYPE_WAVWRITER = 3,
     OUTPUTTYPE_MANUAL = 4,
     OUTPUTTYPE_LOCKSTEP = 5,
+    OUTPUTTYPE_WAVWRITER_LOCKSTEP = 6,
 };
 
 // Granted: mono, stereo, and the matrix-encoded 5.1 mode 7, which is mixed as
@@ -242,12 +321,18 @@ enum SoundFormat : int
     SOUND_FORMAT_PCM24 = 3,
     SOUND_FORMAT_PCM32 = 4,
     SOUND_FORMAT_PCMFLOAT = 5,
+    // Kept encoded (CREATECOMPRESSEDSAMPLE): not readable as PCM.
+    SOUND_FORMAT_VORBIS = 6,
+    SOUND_FORMAT_FLAC = 7,
 };
 
 enum SoundType : int
 {
     SOUND_TYPE_UNKNOWN = 0,
     SOUND_TYPE_RAW = 1,
+    SOUND_TYPE_WAV = 2,
+    SOUND_TYPE_OGGVORBIS = 3,
+    SOUND_TYPE_FLAC = 4,
     // Our sound container (a header "OSC1" and a table of sub-sounds).
     SOUND_TYPE_CONTAINER = 8,
 };
@@ -408,6 +493,7 @@ public:
     // name: at most namelen bytes with its terminating zero; guid: 16 bytes.
     Result getDriverInfo(int id, char* name, int namelen, unsigned char* guid);
     Result getDriverCaps(int id, Caps* caps, int* controlpaneloutputrate, SpeakerMode* controlpanelspeakermode);
+    // Also while running: the SDL output reopens on the driver's device.
     Result setDriver(int driver);
     Result getDriver(int* driver);
     Result setSpeakerMode(SpeakerMode speakermode);
@@ -421,9 +507,25 @@ public:
     Result getSoftwareChannels(int* numsoftwarechannels);
     Result setDSPBufferSize(unsigned int bufferlength, int numbuffers);
     Result getDSPBufferSize(unsigned int* bufferlength, int* numbuffers);
+    // The size of a stream's file reads: bytes (TIMEUNIT_RAWBYTES,
+    // TIMEUNIT_PCMBYTES), or frames and milliseconds of the stream's decoded
+    // format; rounded up to the file block alignment. Applies to streams
+    // played from then on.
     Result setStreamBufferSize(unsigned int filebuffersize, TimeUnit filebuffersizetype);
+    // All four callbacks, or none for the kit's own reading. Reads start at a
+    // multiple of blockalign and ask for a multiple of it (0: any size, at
+    // any place; -1 keeps the current alignment, kDefaultFileBlockAlign at
+    // first). Sounds already open keep the callbacks they were opened with.
+    Result setFileSystem(FileOpenCallback useropen, FileCloseCallback userclose, FileReadCallback userread,
+                         FileSeekCallback userseek, int blockalign);
     Result getStreamBufferSize(unsigned int* filebuffersize, TimeUnit* filebuffersizetype);
     Result setLockstepClock(LockstepClockCallback clock, void* userdata);
+    // The file the WAV outputs write (made or emptied by init). Its header is
+    // valid at every moment: the sizes are written again after every second
+    // of audio and at close. At the format's limit (4 GiB less the 44-byte
+    // header) the output stops writing and says so on standard error; the
+    // mixer and the clock go on.
+    Result setWavWriterPath(const char* path);
     Result setThreadCallbacks(ThreadCallback onstart, ThreadCallback onexit, void* userdata);
     Result getVersion(unsigned int* version);
 
@@ -432,8 +534,9 @@ public:
     // Ends every channel (without callbacks), stops the output and frees the
     // master group; groups, DSP units and sounds stay for a later init.
     Result close();
-    // The caller's per-frame step: rolloff attenuations, lockstep mixing, then
-    // the queued channel callbacks.
+    // The caller's per-frame step: non-blocking opens of the deterministic
+    // outputs, the device list (SDL outputs), rolloff attenuations, lockstep
+    // mixing, then the queued channel callbacks.
     Result update();
 
     Result setCallback(SystemCallback callback);
@@ -474,6 +577,16 @@ public:
     // In PCM frames or milliseconds; the end frame is the last one played.
     Result setLoopPoints(unsigned int loopstart, TimeUnit loopstarttype, unsigned int loopend, TimeUnit loopendtype);
     Result getLoopPoints(unsigned int* loopstart, TimeUnit loopstarttype, unsigned int* loopend, TimeUnit loopendtype);
+    // The bytes of the sound's data from offset on: sample data, or the
+    // encoded bytes of a compressed sample. A range that runs past the end
+    // goes on at the start (ptr2, len2; null and 0 otherwise); an offset at or
+    // past the end, or a length above the data's, is ERR_INVALID_PARAM.
+    // Streams and containers have no data to lock (ERR_BAD_COMMAND). One lock
+    // at a time (ERR_ALREADY_LOCKED); the mixer reads the same bytes, so write
+    // to them only while no channel plays the sound.
+    Result lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+                unsigned int* len2);
+    Result unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
     Result getNumSubSounds(int* numsubsounds);
     Result getSubSound(int index, Sound** subsound);
     Result getOpenState(OpenState* openstate, unsigned int* percentbuffered, bool* starving);

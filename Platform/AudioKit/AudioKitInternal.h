@@ -4,6 +4,8 @@
 //
 // Sections: memory · handles · thread state and the system lock · records ·
 // the system · entry points (tracing) · functions between the sources.
+// Sound files (sources, decoders, opening) have their own header,
+// SoundFiles.h.
 //
 // Locking: one mutex per system guards every record of it. The mixer holds it
 // for a whole block. A thread that holds it and calls back into the kit (a
@@ -29,6 +31,8 @@
 #include "Platform/AudioKit/AudioKitTesting.h"
 
 struct SRC_STATE_tag;
+struct SdlLibrary;
+class Semaphore;
 
 namespace AudioKit::Internal
 {
@@ -282,6 +286,9 @@ private:
 struct GroupImpl;
 struct DspImpl;
 struct SoundImpl;
+struct SharedFile;
+class Decoder;
+class WavWriter;
 
 enum class DspRole : std::uint8_t
 {
@@ -338,21 +345,92 @@ struct GroupImpl
     void* userData = nullptr;
 };
 
-struct SoundImpl
+// The file callbacks a reading uses: never null (the kit's own reading when
+// none are installed).
+struct FileCallbacks
 {
-    Sound* handle = nullptr;
-    std::uint32_t index = 0;
+    FileOpenCallback open = nullptr;
+    FileCloseCallback close = nullptr;
+    FileReadCallback read = nullptr;
+    FileSeekCallback seek = nullptr;
+};
+
+// How a sound's frames are held.
+enum class SoundStorage : std::uint8_t
+{
+    Sample,      // decoded PCM in `data`, read by the mixer directly
+    Compressed,  // encoded bytes in `data`; each channel decodes its own way
+    Stream,      // encoded bytes in a file (or a copy in memory); its one channel decodes them
+    Container,   // no frames of its own: its sub-sounds
+};
+
+enum class Codec : std::uint8_t
+{
+    None,
+    Pcm,  // headerless PCM: raw data and a WAV's data chunk
+    Vorbis,
+    Flac,
+};
+
+// What a decoder reads: the codec, the frames it gives (their format,
+// channels, rate and count) and, for PCM, where the first frame is.
+struct StreamLayout
+{
+    Codec codec = Codec::None;
     SoundFormat format = SOUND_FORMAT_NONE;
+    bool unsignedBytes = false;  // 8-bit PCM stored unsigned (WAV)
+    int channels = 0;
+    int rate = 0;
+    std::uint64_t frames = 0;
+    std::uint64_t dataOffset = 0;
+};
+
+// A sound's content: what an open builds, before and after the sound is
+// registered (a non-blocking open builds it on the loader thread and copies
+// it into the registered record). Plain values only.
+struct SoundData
+{
+    SoundStorage storage = SoundStorage::Sample;
     SoundType type = SOUND_TYPE_RAW;
+    // Sample: the data's sample format; otherwise the decoded frames' one.
+    SoundFormat format = SOUND_FORMAT_NONE;
     int channels = 0;
     int bytesPerSample = 0;
     int rate = 0;
     std::uint32_t frames = 0;
-    unsigned char* data = nullptr;  // MEMORY_SAMPLEDATA, in the sound's own format
-    Mode mode = MODE_DEFAULT;
+    std::uint32_t rawBytes = 0;  // the sound's bytes in its file or memory
+    // Sample: the samples (MEMORY_SAMPLEDATA); Compressed: the encoded bytes
+    // (MEMORY_SAMPLEDATA); Stream from memory: the bytes (MEMORY_STREAM_FILE,
+    // a container's shared by its sub-sounds, which do not own them).
+    unsigned char* data = nullptr;
+    std::uint32_t dataBytes = 0;
+    MemoryType dataType = MEMORY_SAMPLEDATA;
+    bool ownsData = true;
+    // Compressed and Stream: the decoder's codec and frames, and where its
+    // bytes are: [sourceBase, sourceBase + sourceSize) of `data`, or of
+    // `file` for a stream from a file.
+    StreamLayout layout;
+    SharedFile* file = nullptr;
+    std::uint64_t sourceBase = 0;
+    std::uint64_t sourceSize = 0;
+    // Container: its sub-sounds (kit memory).
+    SoundImpl** subs = nullptr;
+    std::uint32_t subCount = 0;
     std::uint32_t loopStart = 0;
     std::uint32_t loopEnd = 0;  // inclusive
+};
+
+struct SoundImpl : SoundData
+{
+    Sound* handle = nullptr;
+    std::uint32_t index = 0;
+    bool registered = false;
+    SoundImpl* parent = nullptr;  // the container of a sub-sound
+    Mode mode = MODE_DEFAULT;
     void* userData = nullptr;
+    OpenState openState = OPENSTATE_READY;
+    Result openResult = OK;  // OPENSTATE_ERROR: what the open returned
+    bool locked = false;
 };
 
 enum class ChannelState : std::uint8_t
@@ -411,7 +489,10 @@ struct ChannelImpl
     bool attenuationKnown = false;
     SRC_STATE_tag* resampler = nullptr;
     int resamplerChannels = 0;
+    int resamplerType = -1;       // libsamplerate's converter
     bool resamplerFresh = false;  // reset before its next use
+    // Compressed samples and streams: the channel's own way through the bytes.
+    Decoder* decoder = nullptr;
 };
 
 struct ChannelEvent
@@ -450,6 +531,9 @@ struct SystemImpl
     std::atomic<int> driver{0};
     unsigned int streamBufferSize = 16384;
     TimeUnit streamBufferUnit = TIMEUNIT_RAWBYTES;
+    FileCallbacks files;  // set by System_Create (the kit's own reading)
+    int blockAlign = kDefaultFileBlockAlign;
+    char* wavPath = nullptr;  // kit memory
     LockstepClockCallback lockstepClock = nullptr;
     void* lockstepUser = nullptr;
     ThreadCallback threadStart = nullptr;
@@ -492,11 +576,56 @@ struct SystemImpl
     float* stage = nullptr;
     float* converted = nullptr;
 
-    // The no-sound output's thread.
+    // The mixer thread of the real-time outputs.
     std::thread* thread = nullptr;
     std::mutex threadLock;
     std::condition_variable threadWake;
     bool threadStop = false;
+    // Starting, stopping and reopening the output, one at a time (taken
+    // before the system lock).
+    std::mutex outputLock;
+
+    // SDL: the library, whether this system started SDL's audio, the device
+    // open and the list of devices (DeviceList.cpp).
+    const SdlLibrary* sdl = nullptr;
+    bool sdlAudio = false;
+    bool sdlFailed = false;
+    unsigned int sdlDevice = 0;
+    bool sdlFloat = true;  // the device's samples: float, else 16-bit
+    struct Device
+    {
+        char* name;  // SDL's whole name, kit memory
+        unsigned char id[16];
+    };
+    KitArray<Device> devices;
+    bool devicesRead = false;
+    double devicesReadAt = 0.0;  // seconds of the steady clock
+    std::uint32_t devicesGeneration = 0;
+    // The ring of mixed blocks SDL's callback plays: the mixer thread writes
+    // blocks [ringRead, ringRead + ringBlocks), the callback reads from
+    // ringRead on (ringOffset floats into its block).
+    float* ring = nullptr;
+    std::uint32_t ringBlocks = 0;
+    std::uint32_t blockFloats = 0;
+    std::atomic<std::uint64_t> ringWritten{0};
+    std::atomic<std::uint64_t> ringRead{0};
+    std::uint32_t ringOffset = 0;
+    Semaphore* ringSpace = nullptr;
+    std::atomic<std::uint64_t> framesDelivered{0};
+    std::atomic<std::uint64_t> underruns{0};
+
+    // The WAV outputs.
+    WavWriter* wav = nullptr;
+    float* outputBlock = nullptr;  // MEMORY_DSP_BUFFER: one block for the file
+
+    // Non-blocking opens (SoundFiles.cpp): queued, then finished by the
+    // loader thread or by update.
+    struct PendingOpen;
+    KitArray<PendingOpen*> pendingOpens;
+    std::thread* loader = nullptr;
+    std::mutex loaderLock;  // guards pendingOpens and loaderStop
+    std::condition_variable loaderWake;
+    bool loaderStop = false;
 };
 
 // --- entry points (tracing) -----------------------------------------------------------
@@ -615,6 +744,8 @@ Result StopChannel(SystemImpl& system, Channel* handle);
 void RefreshAttenuation(SystemImpl& system, Channel* handle);
 // Sounds (Sound.cpp).
 void DestroySound(SystemImpl& system, SoundImpl& sound);
+// Ends a channel's decoder (when it ends or its sound goes).
+void DropDecoder(ChannelImpl& channel);
 
 // Mixer (Mixer.cpp): one block with the lock held and the thread marked as
 // mixing; out (may be null) receives block length × output channels floats.
@@ -624,9 +755,38 @@ void MixBlock(SystemImpl& system, float* out);
 void PanGains(float pan, float& left, float& right);
 void BalanceGains(float pan, float& left, float& right);
 
-// Outputs (Outputs.cpp).
+// Outputs (Outputs.cpp). The output mixes init's first block into what it
+// opened (OpenOutput), then starts (StartOutput); StopOutput stops its thread
+// and device without the lock, CloseOutput frees the rest with it.
+bool IsDeviceOutput(OutputType output);
+bool IsDeterministicOutput(OutputType output);
+Result OpenOutput(SystemImpl& system);
+// One block to the output's sink (the ring, the file, nowhere); the lock is
+// held and the thread marked as mixing.
+void MixToOutput(SystemImpl& system);
 Result StartOutput(SystemImpl& system);
-// Stops the output's thread; the caller does not hold the lock.
-void StopOutputThread(SystemImpl& system);
+void StopOutput(SystemImpl& system);
+void CloseOutput(SystemImpl& system);
 Result LockstepMix(SystemImpl& system);
+// setDriver while running: the output stopped, opened on `driver`, started.
+Result ReopenOutput(SystemImpl& system, int driver);
+
+// The device list (DeviceList.cpp), with the lock held.
+// Reads SDL's devices (or the injected list) when not read yet.
+void EnsureDevices(SystemImpl& system);
+// True when the list was read again and differs (update, at most once a second).
+bool RefreshDevices(SystemImpl& system);
+void FreeDevices(SystemImpl& system);
+// A driver's id: the XXH128 of its name (16 bytes).
+void DriverId(const char* name, unsigned char* id);
+// Starts SDL's audio for this system; false when it cannot start.
+bool StartSdlAudio(SystemImpl& system);
+void StopSdlAudio(SystemImpl& system);
+
+// Non-blocking opens (SoundFiles.cpp).
+// Finishes every queued open on the caller's thread (update, deterministic
+// outputs); the caller does not hold the lock.
+void FinishPendingOpens(SystemImpl& system);
+// Stops the loader thread and drops what is queued (release).
+void StopLoader(SystemImpl& system);
 }  // namespace AudioKit::Internal

@@ -9,6 +9,8 @@
 //   block length × output channels) into `out` when it is not null. Only a
 //   System initialised with OUTPUTTYPE_MANUAL mixes this way; others get
 //   ERR_BAD_COMMAND. Queued channel callbacks still wait for System::update.
+// - SetDeviceList and SetWavDataLimit are process-wide; a test that sets one
+//   restores it before it ends.
 // - KitCallRecorder: while one exists, every call of the kit's API (global
 //   functions and members) is recorded, from every thread, with its name
 //   ("System::setSoftwareFormat"), its object and its input arguments and the
@@ -20,6 +22,7 @@
 //   process; it must outlive every call in flight (release the systems
 //   first).
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +32,25 @@
 namespace AudioKitTesting
 {
 AudioKit::Result MixBlocks(AudioKit::System* system, int blocks, float* out);
+
+// Replaces SDL's list of output devices, for every system, with `names` (in
+// that order; null reads SDL's own list again). Systems read it when they
+// first need drivers and, while they run, at their next update (which makes
+// the device-list callback when it changed). A device of the injected list
+// opens through SDL by its name.
+void SetDeviceList(const std::vector<std::string>* names);
+
+// What a system's output has handed on since init.
+struct OutputStats
+{
+    std::uint64_t framesDelivered = 0;  // SDL: frames copied to the device; WAV: frames written
+    std::uint64_t underruns = 0;        // SDL: callbacks that found the ring empty
+};
+AudioKit::Result GetOutputStats(AudioKit::System* system, OutputStats* stats);
+
+// The largest data chunk (bytes) the WAV outputs write; 0 restores the
+// format's own limit, 4 GiB less the header.
+void SetWavDataLimit(std::uint64_t bytes);
 
 class KitCallRecorder
 {

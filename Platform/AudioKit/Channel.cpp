@@ -6,6 +6,7 @@
 #include <samplerate.h>
 
 #include "Platform/AudioKit/AudioKitInternal.h"
+#include "Platform/AudioKit/SoundFiles.h"
 
 namespace AudioKit
 {
@@ -40,12 +41,15 @@ void UnlinkPlaying(SystemImpl& system, ChannelImpl& channel)
 void FreeChannel(SystemImpl& system, ChannelImpl& channel)
 {
     // The resampler stays with the record for its next play.
+    DropDecoder(channel);
     SRC_STATE_tag* resampler = channel.resampler;
     const int resamplerChannels = channel.resamplerChannels;
+    const int resamplerType = channel.resamplerType;
     const int index = int(&channel - system.channels);
     channel = ChannelImpl();
     channel.resampler = resampler;
     channel.resamplerChannels = resamplerChannels;
+    channel.resamplerType = resamplerType;
     channel.nextFree = system.channelFreeHead;
     system.channelFreeHead = index;
 }
@@ -183,9 +187,32 @@ Result System::playSound(int channelid, Sound* sound, bool paused, Channel** cha
                 SoundImpl* played = FindSound(system, sound);
                 if (!played)
                     return ERR_INVALID_HANDLE;
-                ChannelImpl* started = StartChannel(system, paused);
-                if (!started)
+                if (played->openState == OPENSTATE_LOADING)
+                    return ERR_NOT_READY;
+                if (played->openState == OPENSTATE_ERROR)
+                    return played->openResult;
+                if (played->storage == SoundStorage::Container)
+                    return ERR_BAD_COMMAND;
+                if (system.channelFreeHead < 0)
                     return ERR_CHANNEL_ALLOC;
+                // Compressed samples and streams are decoded by the channel.
+                Decoder* decoder = nullptr;
+                if (played->storage != SoundStorage::Sample)
+                {
+                    const Result made = CreateChannelDecoder(system, *played, &decoder);
+                    if (made != OK)
+                        return made;
+                }
+                // A stream plays on one channel: the one that played it ends.
+                if (played->storage == SoundStorage::Stream)
+                    for (ChannelImpl* other = system.firstPlaying; other; other = other->next)
+                        if (other->sound == played)
+                        {
+                            EndChannel(system, *other);
+                            break;
+                        }
+                ChannelImpl* started = StartChannel(system, paused);
+                started->decoder = decoder;
                 started->sound = played;
                 started->mode = played->mode;
                 started->frequency = float(played->rate);

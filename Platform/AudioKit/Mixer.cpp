@@ -23,6 +23,7 @@
 #endif
 
 #include "Platform/AudioKit/AudioKitInternal.h"
+#include "Platform/AudioKit/SoundFiles.h"
 
 namespace AudioKit::Internal
 {
@@ -144,41 +145,21 @@ void ChannelGains(const SystemImpl& system, const ChannelImpl& channel, int sour
 
 // --- reading sample data ---
 
-// count frames from `first` on, as interleaved floats.
-void ReadFrames(const SoundImpl& sound, std::uint64_t first, std::uint32_t count, float* out)
+// count frames from `first` on, as interleaved floats: from the sample data,
+// or through the channel's decoder (which seeks when it is elsewhere). Frames
+// a decoder cannot give (bad data, a file cut short) are silence.
+void ReadFrames(const SoundImpl& sound, Decoder* decoder, std::uint64_t first, std::uint32_t count, float* out)
 {
-    const std::uint32_t samples = count * std::uint32_t(sound.channels);
-    const unsigned char* in = sound.data + first * std::uint64_t(sound.channels * sound.bytesPerSample);
-    switch (sound.format)
+    const std::size_t samples = std::size_t(count) * std::size_t(sound.channels);
+    if (sound.storage == SoundStorage::Sample)
     {
-    case SOUND_FORMAT_PCM8:
-        for (std::uint32_t i = 0; i < samples; ++i)
-            out[i] = float(static_cast<signed char>(in[i])) * (1.0f / 128.0f);
-        break;
-    case SOUND_FORMAT_PCM16: {
-        const auto* values = reinterpret_cast<const std::int16_t*>(in);
-        for (std::uint32_t i = 0; i < samples; ++i)
-            out[i] = float(values[i]) * (1.0f / 32768.0f);
-        break;
+        const unsigned char* in = sound.data + first * std::uint64_t(sound.channels * sound.bytesPerSample);
+        ConvertToFloat(in, sound.format, samples, out);
+        return;
     }
-    case SOUND_FORMAT_PCM24:
-        for (std::uint32_t i = 0; i < samples; ++i)
-        {
-            const unsigned char* b = in + 3 * i;
-            const std::int32_t value =
-                std::int32_t(std::uint32_t(b[0]) << 8 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 24) >> 8;
-            out[i] = float(value) * (1.0f / 8388608.0f);
-        }
-        break;
-    case SOUND_FORMAT_PCM32: {
-        const auto* values = reinterpret_cast<const std::int32_t*>(in);
-        for (std::uint32_t i = 0; i < samples; ++i)
-            out[i] = float(double(values[i]) * (1.0 / 2147483648.0));
-        break;
-    }
-    case SOUND_FORMAT_PCMFLOAT: std::memcpy(out, in, sizeof(float) * samples); break;
-    default: std::memset(out, 0, sizeof(float) * samples); break;
-    }
+    const std::uint32_t got = decoder ? decoder->ReadFloatAt(first, out, count) : 0;
+    const std::size_t filled = std::size_t(got) * std::size_t(sound.channels);
+    std::memset(out + filled, 0, sizeof(float) * (samples - filled));
 }
 
 // Mono and stereo sources into a stereo block: the kernels most channels go
@@ -267,11 +248,11 @@ void MixInto(float* __restrict out, int outputChannels, const float* __restrict 
 
 // count frames of the sound from `first` on, mixed straight from its data
 // where a kernel fits, else converted to floats first.
-void MixFrames(const SoundImpl& sound, std::uint64_t first, std::uint32_t count, float* out, int outputChannels,
-               const Gains& gains, float* scratch)
+void MixFrames(const SoundImpl& sound, Decoder* decoder, std::uint64_t first, std::uint32_t count, float* out,
+               int outputChannels, const Gains& gains, float* scratch)
 {
     const std::size_t offset = first * std::uint64_t(sound.channels * sound.bytesPerSample);
-    if (outputChannels == 2 && sound.channels <= 2)
+    if (sound.storage == SoundStorage::Sample && outputChannels == 2 && sound.channels <= 2)
     {
         const float l = gains.g[0][0];
         const float r = sound.channels == 1 ? gains.g[0][1] : gains.g[1][1];
@@ -291,7 +272,7 @@ void MixFrames(const SoundImpl& sound, std::uint64_t first, std::uint32_t count,
             return MixStereoToStereo(out, in, count, l, r);
         }
     }
-    ReadFrames(sound, first, count, scratch);
+    ReadFrames(sound, decoder, first, count, scratch);
     MixInto(out, outputChannels, scratch, sound.channels, count, gains);
 }
 
@@ -369,11 +350,11 @@ std::uint32_t Gather(const ChannelImpl& channel, const SoundImpl& sound, bool fo
         float* target = out + std::size_t(gathered) * std::size_t(sound.channels);
         if (forward)
         {
-            ReadFrames(sound, walker.position, run, target);
+            ReadFrames(sound, channel.decoder, walker.position, run, target);
         }
         else
         {
-            ReadFrames(sound, walker.position + 1 - run, run, target);
+            ReadFrames(sound, channel.decoder, walker.position + 1 - run, run, target);
             const int width = sound.channels;
             for (std::uint32_t a = 0, b = run - 1; a < b; ++a, --b)
                 for (int c = 0; c < width; ++c)
@@ -414,8 +395,8 @@ bool RenderDirect(const Block& block, ChannelImpl& channel, const SoundImpl& sou
             std::uint32_t(std::min<std::uint64_t>(RunLength(channel, sound, true), frames - done));
         if (run == 0)
             return true;
-        MixFrames(sound, channel.position, run, out + std::size_t(done) * std::size_t(block.channels), block.channels,
-                  gains, block.system.converted);
+        MixFrames(sound, channel.decoder, channel.position, run, out + std::size_t(done) * std::size_t(block.channels),
+                  block.channels, gains, block.system.converted);
         done += run;
         if (Advance(channel, sound, run, true))
             return true;
@@ -423,9 +404,22 @@ bool RenderDirect(const Block& block, ChannelImpl& channel, const SoundImpl& sou
     return false;
 }
 
-bool ReadyResampler(ChannelImpl& channel, const SoundImpl& sound)
+// libsamplerate's converter for the software format's resampler.
+int ConverterOf(int resampler)
 {
-    if (channel.resampler && channel.resamplerChannels != sound.channels)
+    switch (resampler)
+    {
+    case RESAMPLER_NOINTERP: return SRC_ZERO_ORDER_HOLD;
+    case RESAMPLER_CUBIC: return SRC_SINC_FASTEST;
+    case RESAMPLER_SPLINE: return SRC_SINC_MEDIUM_QUALITY;
+    default: return SRC_LINEAR;
+    }
+}
+
+bool ReadyResampler(const SystemImpl& system, ChannelImpl& channel, const SoundImpl& sound)
+{
+    const int converter = ConverterOf(system.resampler.load(std::memory_order_relaxed));
+    if (channel.resampler && (channel.resamplerChannels != sound.channels || channel.resamplerType != converter))
     {
         src_delete(channel.resampler);
         channel.resampler = nullptr;
@@ -433,8 +427,9 @@ bool ReadyResampler(ChannelImpl& channel, const SoundImpl& sound)
     if (!channel.resampler)
     {
         int error = 0;
-        channel.resampler = src_new(SRC_LINEAR, sound.channels, &error);
+        channel.resampler = src_new(converter, sound.channels, &error);
         channel.resamplerChannels = channel.resampler ? sound.channels : 0;
+        channel.resamplerType = channel.resampler ? converter : -1;
         channel.resamplerFresh = false;
         return channel.resampler != nullptr;
     }
@@ -447,11 +442,11 @@ bool ReadyResampler(ChannelImpl& channel, const SoundImpl& sound)
 }
 
 // Plays frames of the sound converted from the channel's frequency to the
-// output rate (libsamplerate's linear converter).
+// output rate (libsamplerate).
 bool RenderConverted(const Block& block, ChannelImpl& channel, const SoundImpl& sound, float* out, std::uint32_t frames,
                      const Gains& gains, double ratio, bool forward)
 {
-    if (!ReadyResampler(channel, sound))
+    if (!ReadyResampler(block.system, channel, sound))
         return Advance(channel, sound, std::uint64_t(double(frames) / ratio), forward);
     std::uint32_t done = 0;
     // Each pass either produces frames or consumes input; a converter that

@@ -1,8 +1,11 @@
-// Sounds of PCM data in memory: creation, queries, loop points, release.
+// Sounds: creation (blocking and not), release, queries, loop points,
+// sub-sounds, the open state and locking the data.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/AudioKit/AudioKitInternal.h"
+#include "Platform/AudioKit/SoundFiles.h"
 
 namespace AudioKit
 {
@@ -12,29 +15,21 @@ namespace Internal
 {
 void DestroySound(SystemImpl& system, SoundImpl& sound)
 {
-    KitFree(sound.data, MEMORY_SAMPLEDATA);
-    system.sounds.Remove(sound.index);
+    FreeSoundData(&system, sound);
+    if (sound.registered)
+        system.sounds.Remove(sound.index);
     KitDelete(&sound);
+}
+
+void DropDecoder(ChannelImpl& channel)
+{
+    DestroyDecoder(channel.decoder);
+    channel.decoder = nullptr;
 }
 }  // namespace Internal
 
 namespace
 {
-constexpr int kMaxSoundRate = 1000000;
-
-int BytesPerSample(SoundFormat format)
-{
-    switch (format)
-    {
-    case SOUND_FORMAT_PCM8: return 1;
-    case SOUND_FORMAT_PCM16: return 2;
-    case SOUND_FORMAT_PCM24: return 3;
-    case SOUND_FORMAT_PCM32:
-    case SOUND_FORMAT_PCMFLOAT: return 4;
-    default: return 0;
-    }
-}
-
 template <class F>
 Result WithSound(const Sound* handle, F&& f)
 {
@@ -48,15 +43,30 @@ Result WithSound(const Sound* handle, F&& f)
     return f(*system, *sound);
 }
 
+// The same for queries of the sound's content: refused while it loads, and
+// with its open's result when that failed.
+template <class F>
+Result WithReadySound(const Sound* handle, F&& f)
+{
+    return WithSound(handle, [&](SystemImpl& system, SoundImpl& sound) {
+        if (sound.openState == OPENSTATE_LOADING)
+            return ERR_NOT_READY;
+        if (sound.openState == OPENSTATE_ERROR)
+            return sound.openResult;
+        return f(system, sound);
+    });
+}
+
 // A position in the unit given, as PCM frames; false for units that do not
 // apply.
 bool ToFrames(const SoundImpl& sound, unsigned int value, TimeUnit unit, std::uint64_t& frames)
 {
+    const std::uint64_t frameBytes = std::uint64_t(sound.channels * sound.bytesPerSample);
     switch (unit)
     {
     case TIMEUNIT_PCM: frames = value; return true;
     case TIMEUNIT_MS: frames = std::uint64_t(value) * std::uint64_t(sound.rate) / 1000; return true;
-    case TIMEUNIT_PCMBYTES: frames = value / std::uint64_t(sound.channels * sound.bytesPerSample); return true;
+    case TIMEUNIT_PCMBYTES: frames = frameBytes ? value / frameBytes : 0; return true;
     default: return false;
     }
 }
@@ -67,9 +77,12 @@ bool FromFrames(const SoundImpl& sound, std::uint64_t frames, TimeUnit unit, uns
     switch (unit)
     {
     case TIMEUNIT_PCM: result = frames; break;
-    case TIMEUNIT_MS: result = frames * 1000 / std::uint64_t(sound.rate); break;
-    case TIMEUNIT_PCMBYTES:
-    case TIMEUNIT_RAWBYTES: result = frames * std::uint64_t(sound.channels * sound.bytesPerSample); break;
+    case TIMEUNIT_MS: result = sound.rate > 0 ? frames * 1000 / std::uint64_t(sound.rate) : 0; break;
+    case TIMEUNIT_PCMBYTES: result = frames * std::uint64_t(sound.channels * sound.bytesPerSample); break;
+    case TIMEUNIT_RAWBYTES:
+        // The bytes in the file (or memory), whether encoded or not.
+        result = sound.rawBytes;
+        break;
     default: return false;
     }
     if (result > 0xFFFFFFFFu)
@@ -78,43 +91,32 @@ bool FromFrames(const SoundImpl& sound, std::uint64_t frames, TimeUnit unit, uns
     return true;
 }
 
-Result CreateFromMemory(SystemImpl& system, const char* data, Mode mode, const CreateSoundExInfo& info, Sound** out)
+// The sound and the sub-sounds that go with it.
+bool PartOf(const SoundImpl& sound, const SoundImpl* other)
 {
-    const int bytes = BytesPerSample(info.format);
-    if (bytes == 0 || info.numchannels < 1 || info.numchannels > kMaxChannelCount || info.defaultfrequency < 1 ||
-        info.defaultfrequency > kMaxSoundRate)
-        return ERR_INVALID_PARAM;
-    if (info.numchannels > system.maxInputChannels.load(std::memory_order_relaxed))
-        return ERR_FORMAT;
-    const std::uint32_t frameBytes = std::uint32_t(bytes * info.numchannels);
-    const std::uint32_t frames = info.length / frameBytes;
-    if (frames == 0)
-        return ERR_INVALID_PARAM;
-    SoundImpl* sound = KitNew<SoundImpl>();
-    if (!sound)
-        return ERR_MEMORY;
-    sound->data = static_cast<unsigned char*>(KitAlloc(std::size_t(frames) * frameBytes, MEMORY_SAMPLEDATA));
-    std::uint32_t generation = 0;
-    if (!sound->data || !system.sounds.Add(sound, sound->index, generation))
+    return other && (other == &sound || other->parent == &sound);
+}
+
+OpenRequest RequestFor(const SystemImpl& system, const char* name_or_data, Mode mode, const CreateSoundExInfo* exinfo)
+{
+    OpenRequest request;
+    request.files = system.files;
+    request.blockAlign = system.blockAlign;
+    request.maxInputChannels = system.maxInputChannels.load(std::memory_order_relaxed);
+    request.mode = mode;
+    if (exinfo)
+        request.info = *exinfo;
+    request.info.cbsize = int(sizeof(CreateSoundExInfo));
+    if (mode & OPENMEMORY)
     {
-        KitFree(sound->data, MEMORY_SAMPLEDATA);
-        KitDelete(sound);
-        return ERR_MEMORY;
+        request.memory = reinterpret_cast<const unsigned char*>(name_or_data);
+        request.memoryBytes = request.info.length;
     }
-    std::memcpy(sound->data, data, std::size_t(frames) * frameBytes);
-    sound->handle = MakeHandle<Sound>(Kind::Sound, system.slot, sound->index, generation);
-    sound->format = info.format;
-    sound->type = SOUND_TYPE_RAW;
-    sound->channels = info.numchannels;
-    sound->bytesPerSample = bytes;
-    sound->rate = info.defaultfrequency;
-    sound->frames = frames;
-    sound->mode = mode;
-    sound->loopStart = 0;
-    sound->loopEnd = frames - 1;
-    sound->userData = info.userdata;
-    *out = sound->handle;
-    return OK;
+    else
+    {
+        request.name = name_or_data;
+    }
+    return request;
 }
 }  // namespace
 
@@ -126,20 +128,56 @@ Result System::createSound(const char* name_or_data, Mode mode, CreateSoundExInf
             SystemImpl* system = FindSystemOfKind(this, Kind::System);
             if (!system)
                 return ERR_INVALID_HANDLE;
+            OpenRequest request;
+            {
+                ApiLock lock(*system);
+                if (lock.InMixer())
+                    return ERR_DSP_RUNNING;
+                if (!name_or_data || !sound || (exinfo && exinfo->cbsize != int(sizeof(CreateSoundExInfo))))
+                    return ERR_INVALID_PARAM;
+                // Sounds whose frames the caller makes are not the kit's.
+                if (mode & OPENUSER)
+                    return ERR_UNSUPPORTED;
+                if ((mode & OPENMEMORY) && (!exinfo || exinfo->length == 0))
+                    return ERR_INVALID_PARAM;
+                request = RequestFor(*system, name_or_data, mode, exinfo);
+                if (mode & NONBLOCKING)
+                {
+                    // The sound exists at once, loading; the open comes later.
+                    SoundImpl* loading = KitNew<SoundImpl>();
+                    if (!loading)
+                        return ERR_MEMORY;
+                    loading->mode = mode;
+                    loading->userData = request.info.userdata;
+                    loading->openState = OPENSTATE_LOADING;
+                    Result result = RegisterSound(*system, *loading);
+                    if (result == OK)
+                        result = QueueOpen(*system, loading->handle, request);
+                    if (result != OK)
+                    {
+                        DestroySound(*system, *loading);
+                        return result;
+                    }
+                    *sound = loading->handle;
+                    return OK;
+                }
+            }
+            // Opened without the lock: the mixer goes on meanwhile.
+            SoundImpl* built = nullptr;
+            Result result = BuildSound(request, &built);
+            if (result != OK)
+                return result;
             ApiLock lock(*system);
-            if (lock.InMixer())
-                return ERR_DSP_RUNNING;
-            if (!name_or_data || !sound || (exinfo && exinfo->cbsize != int(sizeof(CreateSoundExInfo))))
-                return ERR_INVALID_PARAM;
-            // Files and decoders are not part of this kit yet: PCM data in
-            // memory only.
-            if (!(mode & OPENMEMORY) || !(mode & OPENRAW) || (mode & (CREATESTREAM | NONBLOCKING | OPENUSER)))
-                return ERR_UNSUPPORTED;
-            if (!exinfo)
-                return ERR_INVALID_PARAM;
-            return CreateFromMemory(*system, name_or_data, mode, *exinfo, sound);
+            result = RegisterSound(*system, *built);
+            if (result != OK)
+            {
+                DestroySound(*system, *built);
+                return result;
+            }
+            *sound = built->handle;
+            return OK;
         },
-        this, mode);
+        this, name_or_data ? (mode & OPENMEMORY ? "<memory>" : name_or_data) : "", mode);
 }
 
 Result Sound::release()
@@ -158,8 +196,10 @@ Result Sound::release()
                 SoundImpl* found = FindSound(*system, this);
                 if (!found)
                     return ERR_INVALID_HANDLE;
+                if (found->parent)
+                    return ERR_INVALID_PARAM;
                 for (ChannelImpl* channel = system->firstPlaying; channel; channel = channel->next)
-                    if (channel->sound == found)
+                    if (PartOf(*found, channel->sound))
                         playing.PushBack(ChannelHandle(*system, *channel));
             }
             for (Channel* channel : playing)
@@ -168,10 +208,15 @@ Result Sound::release()
             SoundImpl* found = FindSound(*system, this);
             if (!found)
                 return ERR_INVALID_HANDLE;
+            // Ended channels whose callbacks are still queued keep their
+            // records, not the sound.
             if (system->channels)
                 for (int i = 0; i < system->maxChannels; ++i)
-                    if (system->channels[i].sound == found)
+                    if (PartOf(*found, system->channels[i].sound))
+                    {
+                        DropDecoder(system->channels[i]);
                         system->channels[i].sound = nullptr;
+                    }
             DestroySound(*system, *found);
             return OK;
         },
@@ -198,7 +243,7 @@ Result Sound::getLength(unsigned int* length, TimeUnit lengthtype)
     return Entry(
         "Sound::getLength",
         [&] {
-            return WithSound(this, [&](SystemImpl&, SoundImpl& sound) {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
                 unsigned int value = 0;
                 if (!length || !FromFrames(sound, sound.frames, lengthtype, value))
                     return ERR_INVALID_PARAM;
@@ -214,11 +259,13 @@ Result Sound::getFormat(SoundType* type, SoundFormat* format, int* channels, int
     return Entry(
         "Sound::getFormat",
         [&] {
-            return WithSound(this, [&](SystemImpl&, SoundImpl& sound) {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
                 if (type)
                     *type = sound.type;
                 if (format)
-                    *format = sound.format;
+                    *format = sound.storage != SoundStorage::Compressed ? sound.format
+                              : sound.layout.codec == Codec::Vorbis     ? SOUND_FORMAT_VORBIS
+                                                                        : SOUND_FORMAT_FLAC;
                 if (channels)
                     *channels = sound.channels;
                 if (bits)
@@ -234,7 +281,7 @@ Result Sound::getDefaults(float* frequency, float* volume, float* pan, int* prio
     return Entry(
         "Sound::getDefaults",
         [&] {
-            return WithSound(this, [&](SystemImpl&, SoundImpl& sound) {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
                 if (frequency)
                     *frequency = float(sound.rate);
                 if (volume)
@@ -282,7 +329,7 @@ Result Sound::setLoopPoints(unsigned int loopstart, TimeUnit loopstarttype, unsi
     return Entry(
         "Sound::setLoopPoints",
         [&] {
-            return WithSound(this, [&](SystemImpl&, SoundImpl& sound) {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
                 std::uint64_t start = 0;
                 std::uint64_t end = 0;
                 if (!ToFrames(sound, loopstart, loopstarttype, start) || !ToFrames(sound, loopend, loopendtype, end))
@@ -303,7 +350,7 @@ Result Sound::getLoopPoints(unsigned int* loopstart, TimeUnit loopstarttype, uns
     return Entry(
         "Sound::getLoopPoints",
         [&] {
-            return WithSound(this, [&](SystemImpl&, SoundImpl& sound) {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
                 unsigned int start = 0;
                 unsigned int end = 0;
                 if (loopstarttype == TIMEUNIT_RAWBYTES || loopendtype == TIMEUNIT_RAWBYTES ||
@@ -325,10 +372,10 @@ Result Sound::getNumSubSounds(int* numsubsounds)
     return Entry(
         "Sound::getNumSubSounds",
         [&] {
-            return WithSound(this, [&](SystemImpl&, SoundImpl&) {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
                 if (!numsubsounds)
                     return ERR_INVALID_PARAM;
-                *numsubsounds = 0;
+                *numsubsounds = int(sound.subCount);
                 return OK;
             });
         },
@@ -340,8 +387,12 @@ Result Sound::getSubSound(int index, Sound** subsound)
     return Entry(
         "Sound::getSubSound",
         [&] {
-            // Sounds in memory have no sub-sounds.
-            return WithSound(this, [&](SystemImpl&, SoundImpl&) { return ERR_INVALID_PARAM; });
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
+                if (!subsound || index < 0 || std::uint32_t(index) >= sound.subCount)
+                    return ERR_INVALID_PARAM;
+                *subsound = sound.subs[index]->handle;
+                return OK;
+            });
         },
         this, index);
 }
@@ -351,17 +402,71 @@ Result Sound::getOpenState(OpenState* openstate, unsigned int* percentbuffered, 
     return Entry(
         "Sound::getOpenState",
         [&] {
-            return WithSound(this, [&](SystemImpl&, SoundImpl&) {
+            return WithSound(this, [&](SystemImpl&, SoundImpl& sound) {
                 if (openstate)
-                    *openstate = OPENSTATE_READY;
+                    *openstate = sound.openState;
                 if (percentbuffered)
-                    *percentbuffered = 100;
+                    *percentbuffered = sound.openState == OPENSTATE_READY ? 100 : 0;
                 if (starving)
                     *starving = false;
                 return OK;
             });
         },
         this);
+}
+
+Result Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+                   unsigned int* len2)
+{
+    return Entry(
+        "Sound::lock",
+        [&] {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
+                if (sound.storage == SoundStorage::Stream || sound.storage == SoundStorage::Container)
+                    return ERR_BAD_COMMAND;
+                if (!ptr1 || !len1)
+                    return ERR_INVALID_PARAM;
+                if (sound.locked)
+                    return ERR_ALREADY_LOCKED;
+                const std::uint32_t size = sound.dataBytes;
+                if (offset >= size || length == 0 || length > size)
+                    return ERR_INVALID_PARAM;
+                const std::uint32_t first = std::min(length, size - offset);
+                // The rest of a range past the end comes from the start.
+                if (first < length && (!ptr2 || !len2))
+                    return ERR_INVALID_PARAM;
+                *ptr1 = sound.data + offset;
+                *len1 = first;
+                if (ptr2)
+                    *ptr2 = first < length ? sound.data : nullptr;
+                if (len2)
+                    *len2 = length - first;
+                sound.locked = true;
+                return OK;
+            });
+        },
+        this, offset, length);
+}
+
+Result Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
+{
+    return Entry(
+        "Sound::unlock",
+        [&] {
+            return WithReadySound(this, [&](SystemImpl&, SoundImpl& sound) {
+                if (!sound.locked || !ptr1)
+                    return ERR_INVALID_PARAM;
+                // The pieces lock handed out, within the data.
+                const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(sound.data);
+                const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(ptr1);
+                if (first < data || std::uint64_t(first - data) + len1 > sound.dataBytes ||
+                    (ptr2 && (ptr2 != sound.data || len2 > sound.dataBytes)))
+                    return ERR_INVALID_PARAM;
+                sound.locked = false;
+                return OK;
+            });
+        },
+        this, len1, len2);
 }
 
 Result Sound::setUserData(void* userdata)

@@ -1,13 +1,17 @@
 // System: creation and release, the set-up calls, init and close, the
 // per-frame update, 3-D settings, and the creation and playing of objects.
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include <samplerate.h>
-#include <xxhash.h>
 
 #include "Platform/AudioKit/AudioKitInternal.h"
+#include "Platform/AudioKit/SoundFiles.h"
+#include "Platform/System/SdlLibrary.h"
 
 namespace AudioKit
 {
@@ -28,20 +32,43 @@ const char* PseudoDriverName(OutputType output)
     case OUTPUTTYPE_NOSOUND: return "No sound output";
     case OUTPUTTYPE_MANUAL: return "Manual output";
     case OUTPUTTYPE_LOCKSTEP: return "Lockstep output";
+    case OUTPUTTYPE_WAVWRITER: return "WAV file output";
+    case OUTPUTTYPE_WAVWRITER_LOCKSTEP: return "WAV file output (lockstep)";
     default: return nullptr;
     }
 }
 
-// The output a set-up choice runs as: without a device output, autodetect
-// means no sound.
-OutputType EffectiveOutput(OutputType output)
+bool LockstepPaced(OutputType output)
 {
-    return output == OUTPUTTYPE_AUTODETECT ? OUTPUTTYPE_NOSOUND : output;
+    return output == OUTPUTTYPE_LOCKSTEP || output == OUTPUTTYPE_WAVWRITER_LOCKSTEP;
 }
 
-int DriverCount(const SystemImpl& system)
+// The SDL outputs have SDL's devices (none when SDL audio cannot start), the
+// others one driver of their own.
+int DriverCount(SystemImpl& system)
 {
-    return PseudoDriverName(system.outputType) ? 1 : 0;
+    if (!IsDeviceOutput(system.outputType))
+        return 1;
+    EnsureDevices(system);
+    return int(system.devices.Size());
+}
+
+// Driver names are handed out cut to this many bytes (a character is never
+// cut in two), with their terminating zero.
+constexpr int kMaxDriverName = 64;
+
+void CopyDriverName(const char* from, char* name, int namelen)
+{
+    std::size_t cut = std::strlen(from);
+    const std::size_t room = std::size_t(std::min(namelen, kMaxDriverName)) - 1;
+    if (cut > room)
+    {
+        cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(from[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    std::memcpy(name, from, cut);
+    name[cut] = '\0';
 }
 
 // Runs f(system) with the lock held; ERR_INVALID_HANDLE for a handle that is
@@ -88,6 +115,25 @@ void FreeScratch(SystemImpl& system)
     system.stage = system.converted = nullptr;
     system.candidates.Release();
     system.events.Release();
+}
+
+// The output is opened before init's first block, which goes to it.
+Result StartRunningOutput(SystemImpl& system)
+{
+    Result result = OpenOutput(system);
+    if (result != OK && system.outputType == OUTPUTTYPE_AUTODETECT)
+    {
+        CloseOutput(system);
+        system.activeOutput = OUTPUTTYPE_NOSOUND;
+        result = OpenOutput(system);
+    }
+    if (result != OK)
+        return result;
+    {
+        MixingScope mixing;
+        MixToOutput(system);
+    }
+    return StartOutput(system);
 }
 
 // Frees the channel records (every channel ends without callbacks), the
@@ -162,8 +208,8 @@ Result AllocateRunning(SystemImpl& system, int maxChannels)
 
 Result InitLocked(SystemImpl& system, int maxChannels)
 {
-    const OutputType output = EffectiveOutput(system.outputType);
-    if (output == OUTPUTTYPE_LOCKSTEP && !system.lockstepClock)
+    const OutputType output = system.outputType == OUTPUTTYPE_AUTODETECT ? OUTPUTTYPE_SDL : system.outputType;
+    if (LockstepPaced(output) && !system.lockstepClock)
         return ERR_OUTPUT_INIT;
     system.activeOutput = output;
     system.outputChannels = SpeakerModeChannels(system.speakerMode.load(std::memory_order_relaxed));
@@ -179,18 +225,15 @@ Result InitLocked(SystemImpl& system, int maxChannels)
         TearDown(system);
         return result;
     }
-    if (output == OUTPUTTYPE_LOCKSTEP)
+    if (LockstepPaced(output))
         system.lockstepOrigin = system.lockstepClock(system.lockstepUser);
     system.initialised.store(true, std::memory_order_release);
     // One block before anything plays: the clock is running once init returns.
-    {
-        MixingScope mixing;
-        MixBlock(system, nullptr);
-    }
-    result = StartOutput(system);
+    result = StartRunningOutput(system);
     if (result != OK)
     {
         system.initialised.store(false, std::memory_order_release);
+        CloseOutput(system);
         TearDown(system);
     }
     return result;
@@ -210,7 +253,11 @@ void ReleaseObjects(SystemImpl& system)
         }
     });
     system.groups.ForEach([&](GroupImpl* group) { DestroyGroup(system, *group); });
-    system.sounds.ForEach([&](SoundImpl* sound) { DestroySound(system, *sound); });
+    // Containers take their sub-sounds with them.
+    system.sounds.ForEach([&](SoundImpl* sound) {
+        if (!sound->parent)
+            DestroySound(system, *sound);
+    });
     system.dsps.ForEach([&](DspImpl* unit) { DestroyUnit(system, *unit); });
     system.dsps.ReleaseStorage();
     system.groups.ReleaseStorage();
@@ -302,6 +349,7 @@ Result System_Create(System** system)
         SystemImpl* impl = KitNew<SystemImpl>();
         if (!impl)
             return ERR_MEMORY;
+        impl->files = OwnFileCallbacks();
         if (RegisterSystem(impl) >= kMaxSystems)
         {
             KitDelete(impl);
@@ -324,11 +372,16 @@ Result System::release()
             // still uses the system when they return.
             if (ThisThread().held == system || system->delivering.load(std::memory_order_relaxed) > 0)
                 return ERR_DSP_RUNNING;
+            StopLoader(*system);
             if (system->initialised.load(std::memory_order_relaxed))
                 close();
             {
                 ApiLock lock(*system);
                 ReleaseObjects(*system);
+                FreeDevices(*system);
+                StopSdlAudio(*system);
+                KitFree(system->wavPath, MEMORY_NORMAL);
+                system->wavPath = nullptr;
             }
             UnregisterSystem(system->slot);
             KitDelete(system);
@@ -343,7 +396,7 @@ Result System::setOutput(OutputType output)
         "System::setOutput",
         [&] {
             return WithSetup(this, [&](SystemImpl& system) {
-                if (output != OUTPUTTYPE_AUTODETECT && !PseudoDriverName(output))
+                if (!IsDeviceOutput(output) && !PseudoDriverName(output))
                     return ERR_UNSUPPORTED;
                 system.outputType = output;
                 return OK;
@@ -390,19 +443,12 @@ Result System::getDriverInfo(int id, char* name, int namelen, unsigned char* gui
             return WithSystem(this, [&](SystemImpl& system, ApiLock&) {
                 if (id < 0 || id >= DriverCount(system) || (name && namelen <= 0))
                     return ERR_INVALID_PARAM;
-                const char* driverName = PseudoDriverName(system.outputType);
+                const char* driverName = IsDeviceOutput(system.outputType) ? system.devices[std::uint32_t(id)].name
+                                                                           : PseudoDriverName(system.outputType);
                 if (name)
-                {
-                    std::strncpy(name, driverName, std::size_t(namelen) - 1);
-                    name[namelen - 1] = '\0';
-                }
+                    CopyDriverName(driverName, name, namelen);
                 if (guid)
-                {
-                    const XXH128_hash_t hash = XXH3_128bits(driverName, std::strlen(driverName));
-                    XXH128_canonical_t canonical;
-                    XXH128_canonicalFromHash(&canonical, hash);
-                    std::memcpy(guid, canonical.digest, 16);
-                }
+                    DriverId(driverName, guid);
                 return OK;
             });
         },
@@ -417,12 +463,28 @@ Result System::getDriverCaps(int id, Caps* caps, int* controlpaneloutputrate, Sp
             return WithSystem(this, [&](SystemImpl& system, ApiLock&) {
                 if (id < 0 || id >= DriverCount(system))
                     return ERR_INVALID_PARAM;
+                int rate = kDefaultSampleRate;
+                SpeakerMode mode = SPEAKERMODE_STEREO;
+                // What SDL knows of the device's own format (not every back
+                // end says), when SDL's device of that index is the driver.
+                SDL_AudioSpec spec = {};
+                const char* sdlName = IsDeviceOutput(system.outputType) && system.sdlAudio
+                                          ? system.sdl->SDL_GetAudioDeviceName(id, 0)
+                                          : nullptr;
+                if (sdlName && std::strcmp(sdlName, system.devices[std::uint32_t(id)].name) == 0 &&
+                    system.sdl->SDL_GetAudioDeviceSpec(id, 0, &spec) == 0)
+                {
+                    if (spec.freq >= kMinSampleRate && spec.freq <= kMaxSampleRate)
+                        rate = spec.freq;
+                    if (spec.channels == 1)
+                        mode = SPEAKERMODE_MONO;
+                }
                 if (caps)
                     *caps = CAPS_NONE;
                 if (controlpaneloutputrate)
-                    *controlpaneloutputrate = kDefaultSampleRate;
+                    *controlpaneloutputrate = rate;
                 if (controlpanelspeakermode)
-                    *controlpanelspeakermode = SPEAKERMODE_STEREO;
+                    *controlpanelspeakermode = mode;
                 return OK;
             });
         },
@@ -434,12 +496,25 @@ Result System::setDriver(int driver)
     return Entry(
         "System::setDriver",
         [&] {
-            return WithSetup(this, [&](SystemImpl& system) {
-                if (driver < 0 || driver >= DriverCount(system))
+            SystemImpl* system = FindSystemOfKind(this, Kind::System);
+            if (!system)
+                return ERR_INVALID_HANDLE;
+            if (ThisThread().held == system)
+                return ERR_DSP_RUNNING;
+            std::lock_guard<std::mutex> output(system->outputLock);
+            {
+                ApiLock lock(*system);
+                if (driver < 0 || driver >= DriverCount(*system))
                     return ERR_INVALID_PARAM;
-                system.driver.store(driver, std::memory_order_relaxed);
-                return OK;
-            });
+                // Before init, and for the outputs without devices, the
+                // choice is all there is.
+                if (!system->initialised.load(std::memory_order_relaxed) || system->activeOutput != OUTPUTTYPE_SDL)
+                {
+                    system->driver.store(driver, std::memory_order_relaxed);
+                    return OK;
+                }
+            }
+            return ReopenOutput(*system, driver);
         },
         this, driver);
 }
@@ -645,6 +720,47 @@ Result System::getStreamBufferSize(unsigned int* filebuffersize, TimeUnit* fileb
         this);
 }
 
+Result System::setWavWriterPath(const char* path)
+{
+    return Entry(
+        "System::setWavWriterPath",
+        [&] {
+            return WithSetup(this, [&](SystemImpl& system) {
+                if (!path || !*path)
+                    return ERR_INVALID_PARAM;
+                const std::size_t length = std::strlen(path) + 1;
+                char* copy = static_cast<char*>(KitAlloc(length, MEMORY_NORMAL));
+                if (!copy)
+                    return ERR_MEMORY;
+                std::memcpy(copy, path, length);
+                KitFree(system.wavPath, MEMORY_NORMAL);
+                system.wavPath = copy;
+                return OK;
+            });
+        },
+        this, path);
+}
+
+Result System::setFileSystem(FileOpenCallback useropen, FileCloseCallback userclose, FileReadCallback userread,
+                             FileSeekCallback userseek, int blockalign)
+{
+    return Entry(
+        "System::setFileSystem",
+        [&] {
+            return WithSystem(this, [&](SystemImpl& system, ApiLock&) {
+                const bool all = useropen && userclose && userread && userseek;
+                const bool none = !useropen && !userclose && !userread && !userseek;
+                if ((!all && !none) || blockalign < -1)
+                    return ERR_INVALID_PARAM;
+                system.files = all ? FileCallbacks{useropen, userclose, userread, userseek} : OwnFileCallbacks();
+                if (blockalign >= 0)
+                    system.blockAlign = blockalign;
+                return OK;
+            });
+        },
+        this, blockalign);
+}
+
 Result System::setLockstepClock(LockstepClockCallback clock, void* userdata)
 {
     return Entry(
@@ -713,11 +829,13 @@ Result System::close()
                 return ERR_INVALID_HANDLE;
             if (ThisThread().held == system)
                 return ERR_DSP_RUNNING;
+            std::lock_guard<std::mutex> output(system->outputLock);
             if (!system->initialised.load(std::memory_order_relaxed))
                 return ERR_UNINITIALIZED;
-            StopOutputThread(*system);
+            StopOutput(*system);
             ApiLock lock(*system);
             system->initialised.store(false, std::memory_order_release);
+            CloseOutput(*system);
             TearDown(*system);
             return OK;
         },
@@ -739,11 +857,20 @@ Result System::update()
                 if (!system->initialised.load(std::memory_order_relaxed))
                     return ERR_UNINITIALIZED;
             }
+            FinishPendingOpens(*system);
+            SystemCallback listChanged = nullptr;
+            {
+                ApiLock lock(*system);
+                if (IsDeviceOutput(system->outputType) && RefreshDevices(*system))
+                    listChanged = system->systemCallback;
+            }
+            if (listChanged)
+                listChanged(this, SYSTEMCALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
             UpdateAttenuations(*system);
             Result result = OK;
             {
                 ApiLock lock(*system);
-                if (system->activeOutput == OUTPUTTYPE_LOCKSTEP && system->initialised.load())
+                if (LockstepPaced(system->activeOutput) && system->initialised.load())
                     result = LockstepMix(*system);
             }
             DeliverEvents(*system);

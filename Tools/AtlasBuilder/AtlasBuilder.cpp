@@ -15,7 +15,7 @@
 #include <iterator>
 #include <memory>
 
-#include "Game/Scene2D/AtlasFormat.h"
+#include "Game/Scene2D/Atlas/AtlasFormat.h"
 #include "Platform/System/StoredFiles.h"
 
 // Sections: sprites (reading, trimming, halving) - packing - pages (pixels,

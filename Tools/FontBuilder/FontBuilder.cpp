@@ -26,7 +26,7 @@
 #include <tuple>
 #include <utility>
 
-#include "Game/Scene2D/AtlasFormat.h"
+#include "Game/Scene2D/Atlas/AtlasFormat.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
 #include "Platform/System/StoredFiles.h"
 #include "Tools/AtlasBuilder/AtlasBuilder.h"

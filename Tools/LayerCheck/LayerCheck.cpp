@@ -23,15 +23,57 @@ bool StartsWithFolder(const std::string& path, const std::string& folder)
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// The library whose folder is the longest prefix of `path`; null for none.
+bool InsideFolder(const std::string& path, const std::string& folder)
+{
+    return path == folder || StartsWithFolder(path, folder);
+}
+
+// The library whose folder is the longest prefix of `path` (a file, or a
+// folder that may be the library's own); null for none.
 const Library* FindOwner(const std::string& path, const std::vector<Library>& libraries)
 {
     const Library* owner = nullptr;
     for (const Library& library : libraries)
-        if (StartsWithFolder(path, library.folder) &&
-            (owner == nullptr || library.folder.size() > owner->folder.size()))
+        if (InsideFolder(path, library.folder) && (owner == nullptr || library.folder.size() > owner->folder.size()))
             owner = &library;
     return owner;
+}
+
+// The row of `path` in its library's table: the longest row folder that
+// holds it; null for none.
+const FolderRow* FindRow(const std::string& path, const std::string& library, const std::vector<FolderRow>& rows)
+{
+    const FolderRow* found = nullptr;
+    for (const FolderRow& row : rows)
+        if (row.library == library && StartsWithFolder(path, row.folder) &&
+            (found == nullptr || row.folder.size() > found->folder.size()))
+            found = &row;
+    return found;
+}
+
+// Every row `row` reaches through its allowed rows, itself included.
+std::set<std::string> RowClosure(const FolderRow& row, const std::map<std::string, const FolderRow*>& byFolder)
+{
+    std::set<std::string> reached;
+    std::vector<std::string> pending{row.folder};
+    while (!pending.empty())
+    {
+        const std::string next = pending.back();
+        pending.pop_back();
+        if (!reached.insert(next).second)
+            continue;
+        if (const auto found = byFolder.find(next); found != byFolder.end())
+            for (const std::string& allowed : found->second->allowed)
+                pending.push_back(allowed);
+    }
+    return reached;
+}
+
+std::string WithoutTrailingSlashes(std::string folder)
+{
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 // Every library `name` reaches through its dependencies, itself included.
@@ -96,6 +138,20 @@ std::string Violation::Describe() const
 {
     std::ostringstream text;
     text << file << ':' << line << ": includes \"" << include << "\" of ";
+    if (folderRule)
+    {
+        if (ownerFolder.empty())
+            text << "no folder of " << owner << "'s table";
+        else
+            text << "folder " << ownerFolder;
+        if (includerFolder.empty())
+            text << ", but the file lies under no folder of " << includer << "'s table";
+        else if (ownerFolder.empty())
+            text << ", which folder " << includerFolder << " cannot depend on";
+        else
+            text << ", which folder " << includerFolder << " may not include";
+        return text.str();
+    }
     if (owner.empty())
         text << "no library, which " << includer << " cannot depend on";
     else
@@ -122,8 +178,7 @@ bool ParseLibraries(const std::string& text, std::vector<Library>& libraries, st
         }
         for (std::string dependency; fields >> dependency;)
             library.dependencies.push_back(dependency);
-        while (!library.folder.empty() && library.folder.back() == '/')
-            library.folder.pop_back();
+        library.folder = WithoutTrailingSlashes(library.folder);
         libraries.push_back(library);
     }
     std::set<std::string> names;
@@ -139,17 +194,82 @@ bool ParseLibraries(const std::string& text, std::vector<Library>& libraries, st
     return true;
 }
 
-std::vector<Violation> CheckLayers(const fs::path& root, const std::vector<Library>& libraries)
+bool ParseFolders(const std::string& text, const std::vector<Library>& libraries, std::vector<FolderRow>& rows,
+                  std::string& error)
+{
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    std::set<std::string> folders;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        std::istringstream fields(line);
+        FolderRow row;
+        if (!(fields >> row.folder))
+            continue;
+        row.folder = WithoutTrailingSlashes(row.folder);
+        const Library* owner = FindOwner(row.folder, libraries);
+        if (owner == nullptr)
+        {
+            error = "line " + std::to_string(number) + ": " + row.folder + " lies in no listed library";
+            return false;
+        }
+        if (!folders.insert(row.folder).second)
+        {
+            error = "line " + std::to_string(number) + ": " + row.folder + " has a row already";
+            return false;
+        }
+        row.library = owner->name;
+        for (std::string allowed; fields >> allowed;)
+            row.allowed.push_back(WithoutTrailingSlashes(allowed));
+        rows.push_back(row);
+    }
+    std::map<std::string, const FolderRow*> byFolder;
+    for (const FolderRow& row : rows)
+        byFolder[row.folder] = &row;
+    for (const FolderRow& row : rows)
+        for (const std::string& allowed : row.allowed)
+        {
+            const auto found = byFolder.find(allowed);
+            if (found == byFolder.end())
+            {
+                error = row.folder + " may include " + allowed + ", which has no row";
+                return false;
+            }
+            if (found->second->library != row.library)
+            {
+                error = row.folder + " may include " + allowed + ", which is not in " + row.library;
+                return false;
+            }
+        }
+    return true;
+}
+
+std::vector<Violation> CheckLayers(const fs::path& root, const std::vector<Library>& libraries,
+                                   const std::vector<FolderRow>& rows)
 {
     std::map<std::string, const Library*> byName;
     for (const Library& library : libraries)
         byName[library.name] = &library;
+    std::map<std::string, const FolderRow*> byFolder;
+    std::set<std::string> tabled;  // the libraries that have a folder table
+    for (const FolderRow& row : rows)
+    {
+        byFolder[row.folder] = &row;
+        tabled.insert(row.library);
+    }
+    std::map<std::string, std::set<std::string>> closures;  // by row folder, computed once
     std::vector<Violation> violations;
     for (const Library& library : libraries)
     {
         const std::set<std::string> allowed = DependencyClosure(library.name, byName);
+        const bool hasTable = tabled.count(library.name) != 0;
         for (const std::string& file : ProductionSources(root, library))
         {
+            const FolderRow* fileRow = hasTable ? FindRow(file, library.name, rows) : nullptr;
+            if (fileRow != nullptr && closures.count(fileRow->folder) == 0)
+                closures[fileRow->folder] = RowClosure(*fileRow, byFolder);
             std::ifstream stream(root / file);
             std::string text;
             int number = 0;
@@ -160,9 +280,33 @@ std::vector<Violation> CheckLayers(const fs::path& root, const std::vector<Libra
                 if (include.empty() || !fs::exists(root / include))
                     continue;
                 const Library* owner = FindOwner(include, libraries);
-                if (owner != nullptr && allowed.count(owner->name) != 0)
+                if (owner == nullptr || allowed.count(owner->name) == 0)
+                {
+                    Violation violation;
+                    violation.file = file;
+                    violation.line = number;
+                    violation.include = include;
+                    violation.includer = library.name;
+                    violation.owner = owner != nullptr ? owner->name : "";
+                    violations.push_back(violation);
                     continue;
-                violations.push_back({file, number, include, library.name, owner != nullptr ? owner->name : ""});
+                }
+                if (!hasTable || owner != &library)
+                    continue;
+                const FolderRow* includeRow = FindRow(include, library.name, rows);
+                if (fileRow != nullptr && includeRow != nullptr &&
+                    closures.at(fileRow->folder).count(includeRow->folder) != 0)
+                    continue;
+                Violation violation;
+                violation.file = file;
+                violation.line = number;
+                violation.include = include;
+                violation.includer = library.name;
+                violation.owner = library.name;
+                violation.folderRule = true;
+                violation.includerFolder = fileRow != nullptr ? fileRow->folder : "";
+                violation.ownerFolder = includeRow != nullptr ? includeRow->folder : "";
+                violations.push_back(violation);
             }
         }
     }

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "Game/Network/Links/SlotAndLane.h"
+#include "Game/App/Data/SlotAndLane.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/Quarn.h"

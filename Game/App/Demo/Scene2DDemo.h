@@ -24,13 +24,13 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/InstancedBatch.h"
-#include "Game/Scene2D/InstancedMarkerNode.h"
-#include "Game/Scene2D/SceneContainer.h"
-#include "Game/Scene2D/SpriteNode.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Scene2D/Drawables/InstancedBatch.h"
+#include "Game/Scene2D/Drawables/InstancedMarkerNode.h"
+#include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Scene2D/Input/TouchManager.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Scene2D/Text/LabelNode.h"
-#include "Game/Scene2D/TouchManager.h"
-#include "Game/Simulation/MapTheme.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game

@@ -4,12 +4,12 @@
 #include <string>
 #include <system_error>
 
-#include "Game/App/DataFileReader.h"
-#include "Game/App/DebugLog.h"
 #include "Game/App/Json/JsonDataFiles.h"
 #include "Game/App/Json/JsonNumberText.h"
 #include "Game/App/Json/JsonReader.h"
 #include "Game/App/Json/JsonWriter.h"
+#include "Game/Foundation/DataFileReader.h"
+#include "Game/Foundation/DebugLog.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Loading/Resources.h"

@@ -77,7 +77,7 @@ inline constexpr std::array<std::string_view, 2> kWeekStartNames = {"SundayFirst
 
 // Every text of the game: X(member name, value), ascending by value. The
 // member name keys the text in a document's "texts" and names the TextId
-// enumerator (Game/Simulation/StringKey.h). Texts a count selects a form of
+// enumerator (Game/App/Localisation/StringKey.h). Texts a count selects a form of
 // are marked in their locale documents by a list of forms.
 // clang-format off
 #define OMBRA_TEXT_IDS(X)                                                                        \

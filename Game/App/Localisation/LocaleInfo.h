@@ -66,7 +66,7 @@
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Localisation/LocalizedString.h"
-#include "Game/Simulation/StringKey.h"
+#include "Game/App/Localisation/StringKey.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -16,7 +16,9 @@
 // - GetWidestLine: the width, in the face's units, of the widest line the
 //   font spec's face for the locale lays the text out into; 0 for an
 //   empty text and when no face of the font spec serves the locale. A
-//   null font spec raises NullReferenceException.
+//   null font spec raises NullReferenceException. It measures with the 2-D
+//   framework's fonts, so it is defined with them, together with the class's
+//   managed description (Scene2D/Text/LocalizedStringMeasure.cpp).
 // Main thread only.
 
 #include <cstdint>

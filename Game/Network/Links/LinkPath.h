@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "Game/Network/Segment2D.h"
+#include "Game/Foundation/Segment2D.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

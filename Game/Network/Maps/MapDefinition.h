@@ -7,7 +7,7 @@
 // fields, the reader, the writer and the catalogue come with the map
 // format. Main thread only.
 
-#include "Game/Simulation/MapTheme.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
+#include "Game/Foundation/SeededRandom.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/MapView.h"
-#include "Game/Services/SeededRandom.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/TextLayout.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "Game/App/Localisation/ArabicShaper.h"
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/Scene2D/Text/TextLayout.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Game/App/Localisation/LocaleInfo.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/Atlas.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
 #include "Game/Scene2D/Text/GlyphInfo.h"
 #include "Game/Scene2D/Text/LetterQuad.h"
 #include "Game/Scene2D/Text/TextSpacing.h"

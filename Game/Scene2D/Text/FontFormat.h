@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "Game/Scene2D/AtlasFormat.h"
+#include "Game/Scene2D/Atlas/AtlasFormat.h"
 
 namespace Game::FontFormat
 {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Game/App/AppMain.h"
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Foundation/NativeHelpers.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/FontFormat.h"
-#include "Game/Services/NativeHelpers.h"
 
 namespace Game
 {
@@ -63,7 +63,7 @@ void FontRegistry::LoadFonts()
     UnloadAll();
     loadedSuffix = nullptr;
 
-    const std::string prefix = AppMain::GetInstance()->FontPathPrefix->ToUtf8();
+    const std::string prefix = g_ApplicationHooks.GetFontPathPrefix()->ToUtf8();
     const std::string level = suffix ? suffix->ToUtf8() : std::string();
     Ref<AtlasRegistry> atlases = SceneFramework::Atlases;
     for (int page = 0;; ++page)

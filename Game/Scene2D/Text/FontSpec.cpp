@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Game/App/AppMain.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Scene2D/Text/FontFace.h"
@@ -111,7 +111,7 @@ Ref<String> FontSpec::FaceName(Ref<String> localeFont)
 
 Ref<String> FontSpec::DescriptionPath(const Ref<String>& faceName)
 {
-    return quarn::Str(FontFormat::FontDescriptionPath(Utf8(AppMain::GetInstance()->FontPathPrefix),
+    return quarn::Str(FontFormat::FontDescriptionPath(Utf8(g_ApplicationHooks.GetFontPathPrefix()),
                                                       Utf8(SceneFramework::assetSuffix), Utf8(faceName)));
 }
 

@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "Game/App/Localisation/LocaleInfo.h"
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/RenderLayer.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Scene2D/SceneShader.h"
+#include "Game/Foundation/ColourAlpha.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Batching/RenderLayer.h"
+#include "Game/Scene2D/Batching/SceneShader.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/FontFace.h"
-#include "Game/Services/ColourAlpha.h"
 
 // Sections: construction - text - anchors, colour, face - layout and
 // offsets - drawing - stage entry and exit.

@@ -39,7 +39,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/FacetNode.h"
+#include "Game/Scene2D/Batching/FacetNode.h"
 #include "Game/Scene2D/Text/LetterQuad.h"
 #include "Game/Scene2D/Text/TextSpacing.h"
 #include "Platform/Quarn/Quarn.h"

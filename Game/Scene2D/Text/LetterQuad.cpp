@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 
 namespace Game
 {

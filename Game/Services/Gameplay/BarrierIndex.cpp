@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Game/Network/Links/LinkPath.h"
-#include "Game/Scene2D/StreamLimits.h"
+#include "Game/Scene2D/Geometry/StreamLimits.h"
 #include "Game/Shapes/Geometry2D.h"
 
 namespace Game

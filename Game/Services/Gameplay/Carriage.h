@@ -3,7 +3,7 @@
 // that carries its riding passengers in a seat grid. A passenger refers to
 // the vehicle it is boarding or riding (Peep::GetVehicle). Main thread only.
 
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 
 namespace Game
 {

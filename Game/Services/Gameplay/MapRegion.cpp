@@ -1,11 +1,11 @@
 #include "Game/Services/Gameplay/MapRegion.h"
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Trains/TrackSpan.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 

@@ -31,8 +31,8 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/MapRegionDef.h"
 #include "Game/Services/Gameplay/RegionOutline.h"
 #include "Platform/Quarn/Quarn.h"

@@ -4,7 +4,7 @@
 #include "Game/App/Json/JsonPoints.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Network/Maps/MapDefinition.h"
-#include "Game/Scene2D/ShapeParams.h"
+#include "Game/Scene2D/Geometry/ShapeParams.h"
 
 namespace Game
 {

@@ -33,8 +33,8 @@
 // radius (-1 when absent); a missing flag is false. A missing corner list
 // or a malformed corner raises ArgumentException. Main thread only.
 
-#include "Game/Scene2D/MeshData.h"
-#include "Game/Scene2D/PointPath.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/Quarn.h"

@@ -4,7 +4,7 @@
 
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/MapDataKeys.h"
-#include "Game/Scene2D/StreamLimits.h"
+#include "Game/Scene2D/Geometry/StreamLimits.h"
 #include "Game/Simulation/Map/ShapeNames.h"
 
 namespace Game

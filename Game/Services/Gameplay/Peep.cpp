@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Foundation/RandomSource.h"
+#include "Game/Foundation/SeededRandom.h"
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Scene2D/Drawables/ShapeKindTable.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
-#include "Game/Services/SeededRandom.h"
-#include "Game/Services/ShapeKindTable.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/Simulation/TimeStep.h"
-#include "Game/UI/RandomSource.h"
 #include "ScriptingApi/Core/Logging.h"
 
 namespace Game

@@ -53,9 +53,9 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/InstancedMarkerNode.h"
-#include "Game/Scene2D/SceneContainer.h"
-#include "Game/Scene2D/SpriteNode.h"
+#include "Game/Scene2D/Drawables/InstancedMarkerNode.h"
+#include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Services/Gameplay/RouteSummary.h"
 #include "Game/Simulation/Map/KeyframeTrack.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "Game/Scene2D/ObjectDrawing.h"
+#include "Game/Foundation/RandomSource.h"
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Scene2D/Drawables/ObjectDrawing.h"
 #include "Game/Simulation/Map/ShapeSpacing.h"
-#include "Game/UI/RandomSource.h"
 
 namespace Game
 {

@@ -51,8 +51,8 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/InstancedBatch.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Drawables/InstancedBatch.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Vectors.h"

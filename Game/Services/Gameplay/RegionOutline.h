@@ -22,8 +22,8 @@
 
 #include <cstdint>
 
-#include "Game/Network/Segment2D.h"
-#include "Game/Scene2D/PointPath.h"
+#include "Game/Foundation/Segment2D.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Vectors.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Game/App/DebugLog.h"
-#include "Game/Simulation/BezierCurve.h"
-#include "Game/Simulation/TimeStep.h"
-#include "Game/UI/Tween/EaseFunctions.h"
+#include "Game/Foundation/BezierCurve.h"
+#include "Game/Foundation/DebugLog.h"
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/TimeStep.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game

@@ -30,8 +30,8 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/SceneNode.h"
-#include "Game/UI/PoseKey.h"
+#include "Game/Scene2D/Nodes/PoseKey.h"
+#include "Game/Scene2D/Nodes/SceneNode.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -15,7 +15,7 @@
 //   missing points list or a malformed point raises ArgumentException.
 // Main thread only.
 
-#include "Game/Scene2D/PointPath.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/Quarn.h"

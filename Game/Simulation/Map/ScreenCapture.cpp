@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/ObjectDrawing.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Drawables/ObjectDrawing.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Mathf.h"
 #include "ScriptingApi/Math/ValueTypes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Game/Services/SeededRandom.h"
+#include "Game/Foundation/SeededRandom.h"
 #include "Game/Shapes/Geometry2D.h"
 #include "ScriptingApi/Math/Mathf.h"
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "Game/Network/Segment2D.h"
+#include "Game/Foundation/Segment2D.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/Quarn.h"

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "Game/App/TallyKind.h"
+#include "Game/App/Data/TallyKind.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

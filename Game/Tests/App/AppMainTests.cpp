@@ -3,7 +3,7 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/Hud/GameTuning.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "Game/App/ContentChecks.h"
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/ArabicShaper.h"
 #include "Game/App/Localisation/LocalisationManager.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::shipped_content_tests

@@ -2,9 +2,9 @@
 // running player: the single analytics instance that outlives scene loads,
 // and the receiver that becomes the instance when it wakes.
 
+#include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Tests/Support/GamePlayer.h"
-#include "Game/UI/Tween/AnalyticsLog.h"
-#include "Game/UI/Widgets/HostPageReceiver.h"
+#include "Game/UI/Screens/HostPageReceiver.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Loading/SceneManagement.h"
 

@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Scene2D/AtlasRegistry.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
-#include "Game/UI/Widgets/FocusGroup.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/RegionQuadMesh.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Drawables/RegionQuadMesh.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Scene2D/Text/FontFormat.h"

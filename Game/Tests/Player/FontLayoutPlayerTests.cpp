@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Scene2D/Text/FontFormat.h"

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/Tests/Support/GamePlayer.h"
 
 namespace GameTests

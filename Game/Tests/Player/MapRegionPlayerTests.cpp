@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/MapRegion.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 
 namespace GameTests::map_region_player_tests

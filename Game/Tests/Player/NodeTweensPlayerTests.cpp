@@ -2,11 +2,11 @@
 // ease it gives its tween, where the node ends after the frames, and which
 // operations take the node out of its container when they complete.
 
-#include "Game/Scene2D/NodeTweens.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Foundation/EaseType.h"
+#include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
-#include "Game/UI/Tween/EaseType.h"
 
 namespace GameTests::tween
 {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Game/Foundation/RandomSource.h"
+#include "Game/Foundation/SeededRandom.h"
 #include "Game/Services/Gameplay/Carriage.h"
-#include "Game/Services/SeededRandom.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/PassengerPlayer.h"
-#include "Game/UI/RandomSource.h"
 
 namespace GameTests::passenger_player::peep_tests
 {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/MeshNodeHolder.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Simulation/Map/ScreenCapture.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/PassengerPlayer.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/PhysicsWorld.h"
-#include "Game/Scene2D/PolygonMeshData.h"
-#include "Game/Scene2D/SceneNode.h"
+#include "Game/Scene2D/Nodes/SceneNode.h"
+#include "Game/Scene2D/Physics/PhysicsWorld.h"
+#include "Game/Scene2D/Physics/PolygonMeshData.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"

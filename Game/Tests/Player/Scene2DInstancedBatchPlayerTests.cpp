@@ -10,11 +10,11 @@
 
 #include <rapidjson/document.h>
 
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/InstancedBatch.h"
-#include "Game/Scene2D/InstancedMarkerNode.h"
-#include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Drawables/InstancedBatch.h"
+#include "Game/Scene2D/Drawables/InstancedMarkerNode.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"

@@ -8,17 +8,17 @@
 #include <array>
 #include <vector>
 
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/FacetRenderer.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/MeshData.h"
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/RenderLayer.h"
-#include "Game/Scene2D/SceneContainer.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Scene2D/SceneShader.h"
-#include "Game/Scene2D/SpriteNode.h"
-#include "Game/Scene2D/Stage.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Batching/FacetRenderer.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Batching/RenderLayer.h"
+#include "Game/Scene2D/Batching/SceneShader.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
+#include "Game/Scene2D/Nodes/Stage.h"
 #include "Game/Tests/Support/GamePlayer.h"
 
 namespace GameTests

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/SpriteNode.h"
-#include "Game/Scene2D/StageHook.h"
+#include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Scene2D/Nodes/StageHook.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"

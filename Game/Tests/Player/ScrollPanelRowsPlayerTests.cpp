@@ -10,7 +10,7 @@
 
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
-#include "Game/UI/Widgets/ScrollPanel.h"
+#include "Game/UI/Widgets/Panels/ScrollPanel.h"
 
 namespace GameTests::widget_kit_player::scroll_panel_rows_tests
 {

@@ -11,6 +11,7 @@
 //   OMBRA_UPDATE_GOLDEN=1 ../../build/Game/GamePlayerTests --gtest_filter='SettingsPanelOnGLES.*'
 // in Game/Tests, then look at the picture before committing it.
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Scene2D/Text/FontFormat.h"
@@ -18,10 +19,9 @@
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/ScrollPanel.h"
-#include "Game/UI/Widgets/TextButton.h"
-#include "Game/UI/Widgets/UiPalette.h"
+#include "Game/UI/Widgets/Buttons/TextButton.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
+#include "Game/UI/Widgets/Panels/ScrollPanel.h"
 
 namespace GameTests::shape_player::settings_panel_gles_tests
 {

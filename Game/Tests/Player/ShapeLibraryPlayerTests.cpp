@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Support/ReviewSheet.h"
 #include "Game/Tests/Support/ShapePlayer.h"
-#include "Game/UI/Widgets/UiPalette.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::shape_library_player_tests

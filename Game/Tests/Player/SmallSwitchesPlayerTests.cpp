@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
-#include "Game/UI/Widgets/CheckSwitch.h"
-#include "Game/UI/Widgets/DotSwitch.h"
-#include "Game/UI/Widgets/EmblemButton.h"
-#include "Game/UI/Widgets/IconButton.h"
-#include "Game/UI/Widgets/IconSwitch.h"
-#include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/PlatformGatedContainer.h"
-#include "Game/UI/Widgets/TickButton.h"
+#include "Game/UI/Widgets/Buttons/EmblemButton.h"
+#include "Game/UI/Widgets/Buttons/IconButton.h"
+#include "Game/UI/Widgets/Buttons/TickButton.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
+#include "Game/UI/Widgets/Panels/PlatformGatedContainer.h"
+#include "Game/UI/Widgets/Switches/CheckSwitch.h"
+#include "Game/UI/Widgets/Switches/DotSwitch.h"
+#include "Game/UI/Widgets/Switches/IconSwitch.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::widget_kit_player::small_switches_tests

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Game/Hud/ColorPair.h"
-#include "Game/Network/Direction8.h"
-#include "Game/Scene2D/MeshNodeHolder.h"
-#include "Game/Simulation/MapTheme.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Foundation/Direction8.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
 #include "Game/Tests/Support/ShapePlayer.h"
-#include "Game/UI/Widgets/UiPalette.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::station_icon_player_tests

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Game/Hud/ColorPair.h"
-#include "Game/Scene2D/MeshNodeHolder.h"
-#include "Game/Simulation/MapTheme.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
-#include "Game/UI/Tween/EaseFunctions.h"
-#include "Game/UI/Tween/EaseType.h"
-#include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/StepperControl.h"
+#include "Game/UI/Widgets/Controls/StepperControl.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
 
 namespace GameTests::widget_kit_player::stepper_tests
 {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
-#include "Game/Hud/ColorPair.h"
-#include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Services/StageLayers.h"
-#include "Game/Simulation/MapTheme.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/SliderHandle.h"
-#include "Game/UI/Widgets/ValueSlider.h"
+#include "Game/UI/Widgets/Controls/SliderHandle.h"
+#include "Game/UI/Widgets/Controls/ValueSlider.h"
 
 namespace GameTests::value_slider_player_tests
 {

@@ -9,13 +9,13 @@
 //   OMBRA_UPDATE_GOLDEN=1 ../../build/Game/GamePlayerTests --gtest_filter='WidgetKitOnGLES.*'
 // in Game/Tests, then look at the picture before committing it.
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/CircleButton.h"
-#include "Game/UI/Widgets/FocusGroup.h"
-#include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/UiPalette.h"
+#include "Game/UI/Widgets/Buttons/CircleButton.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
 
 namespace GameTests::shape_player::widget_kit_gles_tests
 {

@@ -5,15 +5,15 @@
 
 #include <string>
 
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Tween/EaseFunctions.h"
-#include "Game/UI/Tween/EaseType.h"
-#include "Game/UI/Widgets/CircleButton.h"
-#include "Game/UI/Widgets/FocusGroup.h"
-#include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/PopIconButton.h"
-#include "Game/UI/Widgets/UiPalette.h"
+#include "Game/UI/Widgets/Buttons/CircleButton.h"
+#include "Game/UI/Widgets/Buttons/PopIconButton.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::shape_player::widget_kit_tests

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/SceneContainer.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Scene2D/Stage.h"
-#include "Game/Scene2D/StageHook.h"
-#include "Game/Scene2D/TouchManager.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Input/TouchManager.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
+#include "Game/Scene2D/Nodes/Stage.h"
+#include "Game/Scene2D/Nodes/StageHook.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::scene2d

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 

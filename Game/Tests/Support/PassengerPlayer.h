@@ -5,10 +5,10 @@
 // passenger colour of its own, a time step the test advances, and the
 // passengers' class-wide tracks forgotten before and after each test.
 
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/Simulation/TimeStep.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 
 namespace GameTests::passenger_player

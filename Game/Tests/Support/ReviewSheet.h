@@ -13,7 +13,7 @@
 #include <fstream>
 #include <vector>
 
-#include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"
 #include "Tools/AtlasBuilder/AtlasBuilder.h"

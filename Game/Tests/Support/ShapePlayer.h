@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Network/GameEvent.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/UiPalette.h"
-#include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/Core/Widget.h"
 
 namespace GameTests::widget_kit_player
 {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Game/Simulation/TimeStep.h"
+#include "Game/Foundation/TimeStep.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Game/Network/GameEvent.h"
+#include "Game/Audio/GameEvent.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 

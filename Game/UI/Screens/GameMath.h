@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "Game/Hud/Circle.h"
+#include "Game/Foundation/Circle.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/ValueTypes.h"

@@ -1,7 +1,7 @@
 #include "Game/UI/Tween/NamedColourTweenProperties.h"
 
+#include "Game/Foundation/TweenMath.h"
 #include "Game/UI/Tween/Tween.h"
-#include "Game/UI/Tween/TweenMath.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Rendering/Renderers.h"
 

@@ -1,6 +1,6 @@
 #include "Game/UI/Tween/NamedTweenProperties.h"
 
-#include "Game/UI/Tween/TweenMath.h"
+#include "Game/Foundation/TweenMath.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game
@@ -21,71 +21,21 @@ float& ComponentOf(Vector3& vector, std::int32_t axis)
 
 }  // namespace
 
-// ---- NamedIntTweenProperty ----
+// ---- The configured-value properties (NamedValueTweenProperty.h) ----
 
 void NamedIntTweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedIntTweenProperty>& quarnBuilder)
 {
-    QUARN_FIELD(propertyName);
-    QUARN_FIELD(setter);
-    QUARN_FIELD(configuredEnd);
-    QUARN_FIELD(start);
-    QUARN_FIELD(end);
-    QUARN_FIELD(change);
-    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
+    DescribeMembers(quarnBuilder);
 }
-
-NamedIntTweenProperty::NamedIntTweenProperty(Ref<quarn::String> name, std::int32_t endValue, bool relative)
-    : TweenProperty(relative), propertyName(name), configuredEnd(endValue)
-{
-}
-
-bool NamedIntTweenProperty::ValidateTarget(Ref<quarn::Object> target)
-{
-    return named_value::BindSetter(setter, target, propertyName);
-}
-
-void NamedIntTweenProperty::Prepare()
-{
-    named_value::PrepareFromProperty(owner, propertyName, isRelative, configuredEnd, start, end, change);
-}
-
-void NamedIntTweenProperty::Tick(float time)
-{
-    const float value = Ease(time, static_cast<float>(start), static_cast<float>(change));
-    setter->Invoke(OmbraEngine::Mathf::RoundToInt(value));
-}
-
-// ---- NamedVector2TweenProperty ----
 
 void NamedVector2TweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector2TweenProperty>& quarnBuilder)
 {
-    QUARN_FIELD(propertyName);
-    QUARN_FIELD(setter);
-    QUARN_FIELD(configuredEnd);
-    QUARN_FIELD(start);
-    QUARN_FIELD(end);
-    QUARN_FIELD(change);
-    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
+    DescribeMembers(quarnBuilder);
 }
 
-NamedVector2TweenProperty::NamedVector2TweenProperty(Ref<quarn::String> name, Vector2 endValue, bool relative)
-    : TweenProperty(relative), propertyName(name), configuredEnd(endValue)
+void NamedVector4TweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector4TweenProperty>& quarnBuilder)
 {
-}
-
-bool NamedVector2TweenProperty::ValidateTarget(Ref<quarn::Object> target)
-{
-    return named_value::BindSetter(setter, target, propertyName);
-}
-
-void NamedVector2TweenProperty::Prepare()
-{
-    named_value::PrepareFromProperty(owner, propertyName, isRelative, configuredEnd, start, end, change);
-}
-
-void NamedVector2TweenProperty::Tick(float time)
-{
-    setter->Invoke(TweenMath::LerpVector2(start, change, Ease(time, 0.0f, 1.0f)));
+    DescribeMembers(quarnBuilder);
 }
 
 // ---- NamedVector3PathTweenProperty ----
@@ -208,39 +158,6 @@ void NamedVector3XTweenProperty::TickComponent(std::int32_t axis, float time)
     Vector3 current = getter->Invoke();
     ComponentOf(current, axis) = Ease(time, start, change);
     setter->Invoke(current);
-}
-
-// ---- NamedVector4TweenProperty ----
-
-void NamedVector4TweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector4TweenProperty>& quarnBuilder)
-{
-    QUARN_FIELD(propertyName);
-    QUARN_FIELD(setter);
-    QUARN_FIELD(configuredEnd);
-    QUARN_FIELD(start);
-    QUARN_FIELD(end);
-    QUARN_FIELD(change);
-    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
-}
-
-NamedVector4TweenProperty::NamedVector4TweenProperty(Ref<quarn::String> name, Vector4 endValue, bool relative)
-    : TweenProperty(relative), propertyName(name), configuredEnd(endValue)
-{
-}
-
-bool NamedVector4TweenProperty::ValidateTarget(Ref<quarn::Object> target)
-{
-    return named_value::BindSetter(setter, target, propertyName);
-}
-
-void NamedVector4TweenProperty::Prepare()
-{
-    named_value::PrepareFromProperty(owner, propertyName, isRelative, configuredEnd, start, end, change);
-}
-
-void NamedVector4TweenProperty::Tick(float time)
-{
-    setter->Invoke(TweenMath::LerpVector4(start, change, Ease(time, 0.0f, 1.0f)));
 }
 
 }  // namespace Game

@@ -21,56 +21,50 @@
 //   are added to the value read at Prepare.
 // - Two by-name properties are equal when their names are, whatever their
 //   classes: a tween drives each name once.
+// The int, Vector2 and Vector4 properties are NamedValueTweenProperty's
+// body over their interpolation; the Vector3 ones keep their values in
+// Vector3TweenProperty, the path one in its path, so they are written out.
 
 #include <cstdint>
 
+#include "Game/Foundation/TweenMath.h"
 #include "Game/UI/Tween/NamedValueAccess.h"
+#include "Game/UI/Tween/NamedValueTweenProperty.h"
 #include "Game/UI/Tween/TweenPath.h"
 #include "Game/UI/Tween/TweenProperty.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Mathf.h"
 #include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
 
-class NamedIntTweenProperty final : public TweenProperty, public INamedTweenProperty
+// The integer property eases the value itself and rounds it (halves to the
+// even neighbour).
+class NamedIntTweenProperty final : public NamedValueTweenProperty<NamedIntTweenProperty, std::int32_t>
 {
 public:
-    quarn::Ref<quarn::String> propertyName;
-    quarn::Ref<ValueSetter<std::int32_t>> setter;
-    std::int32_t configuredEnd = 0;
-    std::int32_t start = 0;
-    std::int32_t end = 0;
-    std::int32_t change = 0;
+    using NamedValueTweenProperty::NamedValueTweenProperty;
 
-    NamedIntTweenProperty(quarn::Ref<quarn::String> name, std::int32_t endValue, bool relative);
-
-    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
+    std::int32_t Interpolate(float time, std::int32_t start, std::int32_t change)
+    {
+        return OmbraEngine::Mathf::RoundToInt(Ease(time, static_cast<float>(start), static_cast<float>(change)));
+    }
 
     QUARN_CLASS("Game", NamedIntTweenProperty, TweenProperty);
-
-protected:
-    quarn::Ref<TweenProperty> MemberwiseCopy() override { return quarn::New<NamedIntTweenProperty>(*this); }
 };
 
-class NamedVector2TweenProperty final : public TweenProperty, public INamedTweenProperty
+class NamedVector2TweenProperty final : public NamedValueTweenProperty<NamedVector2TweenProperty, OmbraEngine::Vector2>
 {
 public:
-    quarn::Ref<quarn::String> propertyName;
-    quarn::Ref<ValueSetter<OmbraEngine::Vector2>> setter;
-    OmbraEngine::Vector2 configuredEnd;
-    OmbraEngine::Vector2 start;
-    OmbraEngine::Vector2 end;
-    OmbraEngine::Vector2 change;
+    using NamedValueTweenProperty::NamedValueTweenProperty;
 
-    NamedVector2TweenProperty(quarn::Ref<quarn::String> name, OmbraEngine::Vector2 endValue, bool relative);
-
-    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
+    OmbraEngine::Vector2 Interpolate(float time, OmbraEngine::Vector2 start, OmbraEngine::Vector2 change)
+    {
+        return TweenMath::LerpVector2(start, change, Ease(time, 0.0f, 1.0f));
+    }
 
     QUARN_CLASS("Game", NamedVector2TweenProperty, TweenProperty);
-
-protected:
-    quarn::Ref<TweenProperty> MemberwiseCopy() override { return quarn::New<NamedVector2TweenProperty>(*this); }
 };
 
 class NamedVector3PathTweenProperty final : public TweenProperty, public INamedTweenProperty
@@ -166,24 +160,17 @@ protected:
     quarn::Ref<TweenProperty> MemberwiseCopy() override { return quarn::New<NamedVector3ZTweenProperty>(*this); }
 };
 
-class NamedVector4TweenProperty final : public TweenProperty, public INamedTweenProperty
+class NamedVector4TweenProperty final : public NamedValueTweenProperty<NamedVector4TweenProperty, OmbraEngine::Vector4>
 {
 public:
-    quarn::Ref<quarn::String> propertyName;
-    quarn::Ref<ValueSetter<OmbraEngine::Vector4>> setter;
-    OmbraEngine::Vector4 configuredEnd;
-    OmbraEngine::Vector4 start;
-    OmbraEngine::Vector4 end;
-    OmbraEngine::Vector4 change;
+    using NamedValueTweenProperty::NamedValueTweenProperty;
 
-    NamedVector4TweenProperty(quarn::Ref<quarn::String> name, OmbraEngine::Vector4 endValue, bool relative);
-
-    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
+    OmbraEngine::Vector4 Interpolate(float time, OmbraEngine::Vector4 start, OmbraEngine::Vector4 change)
+    {
+        return TweenMath::LerpVector4(start, change, Ease(time, 0.0f, 1.0f));
+    }
 
     QUARN_CLASS("Game", NamedVector4TweenProperty, TweenProperty);
-
-protected:
-    quarn::Ref<TweenProperty> MemberwiseCopy() override { return quarn::New<NamedVector4TweenProperty>(*this); }
 };
 
 }  // namespace Game

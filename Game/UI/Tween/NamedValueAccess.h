@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Game/App/PropertyAccess.h"
+#include "Game/Foundation/PropertyAccess.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -1,8 +1,8 @@
 #include "Game/UI/Tween/ScaleTweenProperties.h"
 
+#include "Game/Foundation/TweenMath.h"
 #include "Game/UI/Tween/NamedValueAccess.h"
 #include "Game/UI/Tween/Tween.h"
-#include "Game/UI/Tween/TweenMath.h"
 
 namespace Game
 {

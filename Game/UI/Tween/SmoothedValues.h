@@ -35,64 +35,110 @@ enum class SmoothingMode : std::int32_t
 };
 QUARN_ENUM("Game", SmoothingMode);
 
-struct SmoothedRotation
+// The game clock the glides run on (Time.time), in seconds.
+float SmoothedClockTime();
+
+// The one body of both: the fields, the glide, the component accessors and
+// the managed description (DescribeMembers, which Self's QuarnDescribe
+// calls). Value is a vector type with public x, y, z (and w when Components
+// is 4) and the engine's Lerp and Slerp.
+template <class Self, class Value, int Components>
+struct SmoothedValue
 {
     static constexpr float kDefaultDuration = 0.2f;
 
     SmoothingMode mode = SmoothingMode::Linear;
     float duration = kDefaultDuration;
-    OmbraEngine::Quaternion current;
-    OmbraEngine::Quaternion target;
-    OmbraEngine::Quaternion start;
+    Value current;
+    Value target;
+    Value start;
     float startTime = 0.0f;
 
-    SmoothedRotation() = default;
-    SmoothedRotation(float x, float y, float z, float w) : SmoothedRotation(OmbraEngine::Quaternion(x, y, z, w)) {}
-    // Implicit: a rotation converts to a smoothed one.
-    SmoothedRotation(OmbraEngine::Quaternion value);
-    static SmoothedRotation op_Implicit(OmbraEngine::Quaternion value) { return SmoothedRotation(value); }
+    SmoothedValue() = default;
+    // Implicit: a value converts to a smoothed one, at rest on it.
+    SmoothedValue(Value value) : current(value), target(value), start(value), startTime(SmoothedClockTime()) {}
+    static Self op_Implicit(Value value) { return Self(value); }
 
-    OmbraEngine::Quaternion GetValue();
-    void SetTarget(OmbraEngine::Quaternion value);
+    Value GetValue()
+    {
+        current = Glide(start, target, current);
+        return current;
+    }
+    void SetTarget(Value value)
+    {
+        start = GetValue();
+        startTime = SmoothedClockTime();
+        target = value;
+    }
 
     float get_x() const { return current.x; }
     float get_y() const { return current.y; }
     float get_z() const { return current.z; }
-    float get_w() const { return current.w; }
-    void set_x(float value);
-    void set_y(float value);
-    void set_z(float value);
-    void set_w(float value);
+    float get_w() const requires(Components == 4) { return current.w; }
+    void set_x(float value) { SetTarget(WithComponent(&Value::x, value)); }
+    void set_y(float value) { SetTarget(WithComponent(&Value::y, value)); }
+    void set_z(float value) { SetTarget(WithComponent(&Value::z, value)); }
+    void set_w(float value) requires(Components == 4) { SetTarget(WithComponent(&Value::w, value)); }
+
+    static void DescribeMembers(quarn::ClassBuilder<Self>& quarnBuilder)
+    {
+        using QuarnSelf = Self;
+        QUARN_FIELD(mode);
+        QUARN_FIELD(duration);
+        QUARN_FIELD(current);
+        QUARN_FIELD(target);
+        QUARN_FIELD(start);
+        QUARN_FIELD(startTime);
+        QUARN_METHOD(op_Implicit);
+        QUARN_METHOD(GetValue);
+        QUARN_METHOD(SetTarget);
+        QUARN_METHOD(get_x);
+        QUARN_METHOD(get_y);
+        QUARN_METHOD(get_z);
+        if constexpr (Components == 4)
+            QUARN_METHOD(get_w);
+        QUARN_METHOD(set_x);
+        QUARN_METHOD(set_y);
+        QUARN_METHOD(set_z);
+        if constexpr (Components == 4)
+            QUARN_METHOD(set_w);
+    }
+
+private:
+    // The value of the glide from `from` to `to` begun at startTime, by mode;
+    // `at` when the mode stops the glide.
+    Value Glide(Value from, Value to, Value at) const
+    {
+        const float fraction = (SmoothedClockTime() - startTime) / duration;
+        if (mode == SmoothingMode::Linear)
+            return Value::Lerp(from, to, fraction);  // the fraction clamped to 0..1
+        if (mode == SmoothingMode::Spherical)
+            return Value::Slerp(from, to, fraction);
+        return at;
+    }
+    // The present target with one component replaced.
+    Value WithComponent(float Value::*component, float value) const
+    {
+        Value next = target;
+        next.*component = value;
+        return next;
+    }
+};
+
+struct SmoothedRotation : SmoothedValue<SmoothedRotation, OmbraEngine::Quaternion, 4>
+{
+    using SmoothedValue::SmoothedValue;
+    SmoothedRotation() = default;
+    SmoothedRotation(float x, float y, float z, float w) : SmoothedValue(OmbraEngine::Quaternion(x, y, z, w)) {}
 
     QUARN_STRUCT("Game", SmoothedRotation);
 };
 
-struct SmoothedVector3
+struct SmoothedVector3 : SmoothedValue<SmoothedVector3, OmbraEngine::Vector3, 3>
 {
-    static constexpr float kDefaultDuration = 0.2f;
-
-    SmoothingMode mode = SmoothingMode::Linear;
-    float duration = kDefaultDuration;
-    OmbraEngine::Vector3 current;
-    OmbraEngine::Vector3 target;
-    OmbraEngine::Vector3 start;
-    float startTime = 0.0f;
-
+    using SmoothedValue::SmoothedValue;
     SmoothedVector3() = default;
-    SmoothedVector3(float x, float y, float z) : SmoothedVector3(OmbraEngine::Vector3(x, y, z)) {}
-    // Implicit: a vector converts to a smoothed one.
-    SmoothedVector3(OmbraEngine::Vector3 value);
-    static SmoothedVector3 op_Implicit(OmbraEngine::Vector3 value) { return SmoothedVector3(value); }
-
-    OmbraEngine::Vector3 GetValue();
-    void SetTarget(OmbraEngine::Vector3 value);
-
-    float get_x() const { return current.x; }
-    float get_y() const { return current.y; }
-    float get_z() const { return current.z; }
-    void set_x(float value);
-    void set_y(float value);
-    void set_z(float value);
+    SmoothedVector3(float x, float y, float z) : SmoothedValue(OmbraEngine::Vector3(x, y, z)) {}
 
     QUARN_STRUCT("Game", SmoothedVector3);
 };

@@ -1,6 +1,6 @@
 #include "Game/UI/Tween/TweenConfig.h"
 
-#include "Game/Scene2D/FloatPropertyTween.h"
+#include "Game/UI/Tween/FloatPropertyTween.h"
 #include "Game/UI/Tween/NamedColourTweenProperties.h"
 #include "Game/UI/Tween/NamedTweenProperties.h"
 #include "Game/UI/Tween/ScaleTweenProperties.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Game/App/DataFileReader.h"
+#include "Game/Foundation/DataFileReader.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/Logging.h"
 

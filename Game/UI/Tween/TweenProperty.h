@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "Game/UI/Tween/EaseFunctions.h"
+#include "Game/Foundation/EaseFunctions.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Math/Vectors.h"

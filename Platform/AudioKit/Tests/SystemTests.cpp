@@ -168,8 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoFrames", OPENMEMORY | OPENRAW, 2, 48000, SOUND_FORMAT_PCM16, 3, ERR_INVALID_PARAM},
         {"NoRate", OPENMEMORY | OPENRAW, 1, 0, SOUND_FORMAT_PCM16, 8, ERR_INVALID_PARAM},
         {"NoFormat", OPENMEMORY | OPENRAW, 1, 48000, SOUND_FORMAT_NONE, 8, ERR_INVALID_PARAM},
-        {"AFile", MODE_DEFAULT, 1, 48000, SOUND_FORMAT_PCM16, 8, ERR_UNSUPPORTED},
-        {"AStream", OPENMEMORY | OPENRAW | CREATESTREAM, 1, 48000, SOUND_FORMAT_PCM16, 8, ERR_UNSUPPORTED},
+        {"AnEmptyName", MODE_DEFAULT, 1, 48000, SOUND_FORMAT_PCM16, 8, ERR_FILE_NOTFOUND},
+        {"AStream", OPENMEMORY | OPENRAW | CREATESTREAM, 1, 48000, SOUND_FORMAT_PCM16, 8, OK},
+        {"FramesOfTheCaller", OPENUSER | OPENRAW, 1, 48000, SOUND_FORMAT_PCM16, 8, ERR_UNSUPPORTED},
     }),
     [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
@@ -304,11 +305,13 @@ TEST(DSPClock, GrowsByTheBlockLengthRunsSilentAndSurvivesCloseAndInit)
 
 TEST(SystemDrivers, OutputsWithoutDevicesHaveOneDriverWithAStableId)
 {
+    const std::vector<std::string> none;
+    AudioKitTesting::SetDeviceList(&none);
     System* system = nullptr;
     ASSERT_EQ(System_Create(&system), OK);
     int drivers = -1;
     ASSERT_EQ(system->getNumDrivers(&drivers), OK);
-    EXPECT_EQ(drivers, 0) << "no device output here";
+    EXPECT_EQ(drivers, 0) << "no device here";
     int driver = 0;
     ASSERT_EQ(system->getDriver(&driver), OK);
     EXPECT_EQ(driver, -1);
@@ -328,8 +331,9 @@ TEST(SystemDrivers, OutputsWithoutDevicesHaveOneDriverWithAStableId)
     ASSERT_EQ(system->getDriverCaps(0, &caps, nullptr, &mode), OK);
     EXPECT_EQ(mode, SPEAKERMODE_STEREO);
     EXPECT_EQ(system->getDriverCaps(1, &caps, nullptr, &mode), ERR_INVALID_PARAM);
-    EXPECT_EQ(system->setOutput(OutputType(3)), ERR_UNSUPPORTED);
+    EXPECT_EQ(system->setOutput(OutputType(7)), ERR_UNSUPPORTED);
     ASSERT_EQ(system->release(), OK);
+    AudioKitTesting::SetDeviceList(nullptr);
 }
 
 TEST(SystemSettings, ThreeDSettingsListenerAndUserDataComeBack)

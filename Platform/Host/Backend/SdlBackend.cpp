@@ -10,9 +10,9 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/SdlInput.h"
-#include "Platform/Host/Backend/SdlLibrary.h"
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
+#include "Platform/System/SdlLibrary.h"
 
 namespace host
 {

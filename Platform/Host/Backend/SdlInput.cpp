@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "Platform/Host/Backend/SdlLibrary.h"
 #include "Platform/Host/GameController.h"
 #include "Platform/Host/Log.h"
 #include "Platform/Host/TextInput.h"
+#include "Platform/System/SdlLibrary.h"
 
 namespace host
 {

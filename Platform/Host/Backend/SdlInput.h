@@ -14,10 +14,10 @@
 
 #include <SDL.h>
 
-namespace host
-{
 struct SdlLibrary;
 
+namespace host
+{
 void StartSdlInput(const SdlLibrary& sdl);
 void StopSdlInput();
 void SetSdlTextInput(bool active);

@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "Platform/Host/Backend/SdlInput.h"
-#include "Platform/Host/Backend/SdlLibrary.h"
 #include "Platform/Host/Controls.h"
 #include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/GameController.h"
@@ -16,6 +15,7 @@
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
 #include "Platform/Host/TextInput.h"
+#include "Platform/System/SdlLibrary.h"
 
 using namespace host;
 using namespace host_test;

@@ -17,7 +17,7 @@
 
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/NativePlugins/RleDecoder.h"
-#include "Game/Scene2D/AtlasFormat.h"
+#include "Game/Scene2D/Atlas/AtlasFormat.h"
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Tools/AtlasBuilder/AtlasBuilder.h"
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "Game/NativePlugins/RleDecoder.h"
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Platform/Quarn/QuarnTesting.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/FrameworkException.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 

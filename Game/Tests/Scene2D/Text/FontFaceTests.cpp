@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
 #include "Game/Scene2D/Text/FontFace.h"
 #include "Game/Tests/Support/GameTestSupport.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Scene2D/Text/FontSpec.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Game/App/Localisation/LocaleInfo.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/FontFace.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/Tests/Scene2D/Text/TextFixture.h"

@@ -24,8 +24,8 @@
 
 #include <string>
 
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <string>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Network/Maps/MapDefinition.h"
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Services/Gameplay/BarrierIndex.h"
 #include "Game/Services/Gameplay/MapRegionDef.h"
 #include "Game/Tests/Support/GameTestSupport.h"

@@ -12,7 +12,7 @@
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/WorldController.h"
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Services/Gameplay/MapRegion.h"
 #include "Game/Simulation/Trains/TrackSpan.h"
 #include "Game/Tests/Support/GameTestSupport.h"

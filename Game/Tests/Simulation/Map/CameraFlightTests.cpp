@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Game/App/Json/JsonAccess.h"
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Simulation/Map/CameraFlight.h"
 #include "Game/Simulation/Map/MapCameraPath.h"
-#include "Game/Simulation/TimeStep.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/RecordBytes.h"
 

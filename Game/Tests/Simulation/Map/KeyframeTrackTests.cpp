@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/SceneNode.h"
+#include "Game/Scene2D/Nodes/SceneNode.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Simulation/Map/KeyframeTrack.h"
 #include "Game/Tests/Support/GameTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Game/Services/SeededRandom.h"
+#include "Game/Foundation/SeededRandom.h"
 #include "Game/Simulation/Map/Triangle.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/RecordBytes.h"

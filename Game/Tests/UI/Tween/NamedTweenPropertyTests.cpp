@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/FloatPropertyTween.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
-#include "Game/UI/Tween/EaseType.h"
+#include "Game/UI/Tween/FloatPropertyTween.h"
 #include "Game/UI/Tween/NamedColourTweenProperties.h"
 #include "Game/UI/Tween/NamedTweenProperties.h"
 #include "Game/UI/Tween/ScaleTweenProperties.h"

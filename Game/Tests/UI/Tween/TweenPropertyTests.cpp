@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/Foundation/EaseType.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
-#include "Game/UI/Tween/EaseType.h"
 
 namespace GameTests::tween
 {

@@ -16,17 +16,17 @@
 #include <string>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocalisationManager.h"
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontFace.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Scene2D/Text/FontSpec.h"
-#include "Game/Services/StageLayers.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Scene2D/Text/TextFixture.h"
 #include "Game/Tests/UI/Widgets/WidgetTestSupport.h"
-#include "Game/UI/Widgets/TextLabel.h"
+#include "Game/UI/Widgets/Core/TextLabel.h"
 
 namespace GameTests::text_widgets
 {

@@ -16,8 +16,8 @@
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
-#include "Game/UI/Widgets/Button.h"
-#include "Game/UI/Widgets/FocusGroup.h"
+#include "Game/UI/Widgets/Core/Button.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
 
 namespace GameTests::widgets
 {

@@ -1,5 +1,0 @@
-// The managed metadata of the classes of DebugLog.h, compiled once here rather
-// than in every source that includes the header.
-#include "Game/App/DebugLog.h"
-
-QUARN_DEFINE(Game::DebugLog);

@@ -1,0 +1,151 @@
+#pragma once
+// GameEvent and EventPattern: what the game posts to the sound director and
+// how sound modules pick the events they react to.
+//
+// GameEvent: a time-stamped record of one happening, shared by the director's
+// list of recent events and every listener that receives it. Every event takes
+// the next serial number of a process-wide counter (1 first), so ids grow with
+// posting order; the director relies on that. The kind is one bit; the fields
+// after `week` belong to one family of events (interface events: uiKind to
+// uiAmount). Day and week stay -1 unless a clock stamped them.
+//
+// The widget flags of an event are its source's audio tag, read through
+// g_WidgetAudioTagQuery: the widget kit, a floor above, installs it when the
+// game library is loaded (Widget.cpp); until then every source reads 0.
+//
+// EventPattern: a value record; each field is one criterion and a field at
+// its unset value (masks 0, values -1, minWeekday negative) takes no part.
+// An event matches when every set criterion holds; `kinds` is always tested,
+// so a pattern with kinds 0 matches nothing.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "Game/Network/GameClock.h"
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+// The audio tag of an event's source object: 0 for an object that is no
+// widget.
+using WidgetAudioTagQuery = std::int32_t (*)(quarn::Ref<quarn::Object> source);
+inline WidgetAudioTagQuery g_WidgetAudioTagQuery = nullptr;
+
+class GameEvent final : public quarn::Object
+{
+public:
+    // The kind of every interface event.
+    static constexpr std::uint64_t kUiKind = 0x1000000;
+
+    std::int32_t id = 0;
+    std::uint64_t kind = 0;
+    double time = 0.0;  // on the sound director's audio clock, seconds
+    float volume = 1.0f;
+    float pan = 0.5f;
+    std::int32_t day = -1;
+    std::int32_t week = -1;
+    // Interface events.
+    std::int32_t uiKind = 0;
+    quarn::Ref<quarn::Object> widget;
+    std::int32_t uiValue = -1;
+    bool uiFlag = false;
+    float uiAmount = -1.0f;
+
+    GameEvent(std::uint64_t kind, double time);
+
+    // An interface event at the director's current audio time. Without a
+    // director instance this raises NullReferenceException.
+    static quarn::Ref<GameEvent> CreateUiEvent(std::int32_t uiKind, quarn::Ref<quarn::Object> widget,
+                                               quarn::Ref<GameClock> clock, std::int32_t uiValue, bool uiFlag,
+                                               float uiAmount);
+
+    // day = the clock's whole days, week = its week number.
+    void StampClock(quarn::Ref<GameClock> clock);
+
+    // The source widget's audio tag; 0 without a widget (or when the source is
+    // not a widget).
+    std::int32_t GetWidgetFlags();
+
+    std::int32_t get_Id() { return id; }
+    std::uint64_t get_Kind() { return kind; }
+    double get_Time() { return time; }
+    float get_Volume() { return volume; }
+    void set_Volume(float value) { volume = value; }
+    float get_Pan() { return pan; }
+    void set_Pan(float value) { pan = value; }
+    std::int32_t get_Day() { return day; }
+    std::int32_t get_Week() { return week; }
+    std::int32_t get_UiKind() { return uiKind; }
+    quarn::Ref<quarn::Object> get_Widget() { return widget; }
+    std::int32_t get_UiValue() { return uiValue; }
+    bool get_UiFlag() { return uiFlag; }
+    float get_UiAmount() { return uiAmount; }
+
+    QUARN_CLASS("Game", GameEvent, quarn::Object)
+    {
+        QUARN_FIELD(id, quarn::FieldFlags::Private);
+        QUARN_FIELD(kind, quarn::FieldFlags::Private);
+        QUARN_FIELD(time, quarn::FieldFlags::Private);
+        QUARN_FIELD(volume, quarn::FieldFlags::Private);
+        QUARN_FIELD(pan, quarn::FieldFlags::Private);
+        QUARN_FIELD(day, quarn::FieldFlags::Private);
+        QUARN_FIELD(week, quarn::FieldFlags::Private);
+        QUARN_FIELD(uiKind, quarn::FieldFlags::Private);
+        QUARN_FIELD(widget, quarn::FieldFlags::Private);
+        QUARN_FIELD(uiValue, quarn::FieldFlags::Private);
+        QUARN_FIELD(uiFlag, quarn::FieldFlags::Private);
+        QUARN_FIELD(uiAmount, quarn::FieldFlags::Private);
+        QUARN_METHOD(CreateUiEvent);
+        QUARN_METHOD(StampClock);
+        QUARN_METHOD(GetWidgetFlags);
+        QUARN_METHOD(get_Id);
+        QUARN_METHOD(get_Kind);
+        QUARN_METHOD(get_Time);
+        QUARN_METHOD(get_Volume);
+        QUARN_METHOD(set_Volume);
+        QUARN_METHOD(get_Pan);
+        QUARN_METHOD(set_Pan);
+        QUARN_METHOD(get_Day);
+        QUARN_METHOD(get_Week);
+        QUARN_METHOD(get_UiKind);
+        QUARN_METHOD(get_Widget);
+        QUARN_METHOD(get_UiValue);
+        QUARN_METHOD(get_UiFlag);
+        QUARN_METHOD(get_UiAmount);
+    }
+};
+
+struct EventPattern
+{
+    std::uint64_t kinds = 0;
+    std::int32_t uiKinds = 0;
+    std::int32_t widgetFlags = 0;
+    std::int32_t uiValue = -1;
+    std::int32_t minWeekday = -1;
+
+    // `kinds` set, every other criterion unset.
+    void Init(std::uint64_t kindMask);
+    // An interface pattern: kinds = the interface kind and the three given
+    // criteria, every other one unset.
+    void InitKind(std::int32_t uiKindMask, std::int32_t widgetMask, std::int32_t value);
+    // A null event is a programming error (NullReferenceException).
+    bool Matches(quarn::Ref<GameEvent> event) const;
+
+    bool operator==(const EventPattern&) const = default;
+
+    QUARN_STRUCT("Game", EventPattern)
+    {
+        QUARN_FIELD(kinds);
+        QUARN_FIELD(uiKinds);
+        QUARN_FIELD(widgetFlags);
+        QUARN_FIELD(uiValue);
+        QUARN_FIELD(minWeekday);
+        QUARN_METHOD(Init);
+        QUARN_METHOD(InitKind);
+        QUARN_METHOD(Matches);
+    }
+};
+
+}  // namespace Game

@@ -1,5 +1,0 @@
-// The managed metadata of the classes of CompassDirection.h, compiled once here rather
-// than in every source that includes the header.
-#include "Game/Network/CompassDirection.h"
-
-QUARN_DEFINE(Game::CompassDirection);

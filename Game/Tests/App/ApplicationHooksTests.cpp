@@ -1,0 +1,60 @@
+// The tables through which lower floors reach higher ones answer in the
+// program as linked: the application hooks read the controller AppMain
+// installed them for (or raise without one), the circle detail is the one
+// variable the game's tuning names, and game events read a widget's audio
+// tag through the query the widget kit installed.
+
+#include "Game/App/AppMain.h"
+#include "Game/Audio/GameEvent.h"
+#include "Game/Hud/GameTuning.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
+#include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/UI/Widgets/Core/Widget.h"
+
+namespace GameTests::application_hooks_tests
+{
+
+using Game::AppMain;
+using Game::g_ApplicationHooks;
+using quarn::New;
+using quarn::Ref;
+
+TEST(ApplicationHooks, EveryEntryReadsTheControllerOfTheMoment)
+{
+    AppMain::instance = nullptr;
+    EXPECT_FALSE(g_ApplicationHooks.GetApplication());
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetStageLayers(); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetLayoutMode(); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetUiScale(); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetFontPathPrefix(); }));
+
+    // A controller before its start-up made the draw-layer registry.
+    Ref<AppMain> app = New<AppMain>();
+    app->layoutMode = AppMain::kTabletLayout;
+    app->uiScale = 1.5f;
+    app->FontPathPrefix = quarn::Str("Fonts/");
+    AppMain::instance = app;
+    EXPECT_EQ(g_ApplicationHooks.GetApplication().Get(), app.Get());
+    EXPECT_FALSE(g_ApplicationHooks.GetStageLayers());
+    EXPECT_EQ(g_ApplicationHooks.GetLayoutMode(), Game::LayoutModes::kTablet);
+    EXPECT_EQ(g_ApplicationHooks.GetUiScale(), 1.5f);
+    EXPECT_EQ(g_ApplicationHooks.GetFontPathPrefix()->ToUtf8(), "Fonts/");
+    AppMain::instance = nullptr;
+}
+
+TEST(ApplicationHooks, TheGamesCircleDetailIsTheFrameworksOwn)
+{
+    EXPECT_EQ(&Game::GameTuning::CircleSegments, &Game::g_CircleBaseSegments);
+}
+
+TEST(ApplicationHooks, GameEventsReadTheirWidgetsAudioTag)
+{
+    ASSERT_NE(Game::g_WidgetAudioTagQuery, nullptr);
+    Ref<Game::Widget> widget = New<Game::Widget>();
+    widget->set_AudioTag(6);
+    EXPECT_EQ(Game::g_WidgetAudioTagQuery(widget), 6);
+    EXPECT_EQ(Game::g_WidgetAudioTagQuery(quarn::Str("no widget")), 0);
+}
+
+}  // namespace GameTests::application_hooks_tests

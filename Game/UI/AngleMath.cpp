@@ -1,5 +1,0 @@
-// The managed metadata of the classes of AngleMath.h, compiled once here rather
-// than in every source that includes the header.
-#include "Game/UI/AngleMath.h"
-
-QUARN_DEFINE(Game::AngleMath);

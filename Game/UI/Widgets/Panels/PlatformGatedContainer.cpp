@@ -1,0 +1,23 @@
+#include "Game/UI/Widgets/Panels/PlatformGatedContainer.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+void PlatformGatedContainer::QuarnDescribe(quarn::ClassBuilder<PlatformGatedContainer>& quarnBuilder)
+{
+    QUARN_FIELD(Child);
+    QUARN_METHOD(OnPlatformStateChanged);
+    QUARN_METHOD(get_Child);
+}
+
+PlatformGatedContainer::PlatformGatedContainer(Ref<Widget> child) : Child(child)
+{
+    AddChild(child);
+    OnPlatformStateChanged(kNoPlatformState);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::PlatformGatedContainer);

@@ -1,0 +1,54 @@
+#include "Game/UI/Widgets/Switches/IconSwitch.h"
+
+#include <algorithm>
+
+#include "Game/App/Data/UiPalette.h"
+#include "Game/UI/Widgets/Buttons/IconButton.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+void IconSwitch::QuarnDescribe(quarn::ClassBuilder<IconSwitch>& quarnBuilder)
+{
+    QUARN_FIELD(Icon);
+    QUARN_METHOD(AttachCaption);
+    QUARN_METHOD(get_Icon);
+}
+
+IconSwitch::IconSwitch(Ref<MapTheme> theme, Ref<IconWidget> icon, bool on, Ref<FocusGroup> group)
+    : SwitchButton(on, group), Icon(icon)
+{
+    if (icon->get_Size() <= 0.0f)
+        icon->SetSize(IconButton::CurrentFaceSize(kIconFontSlot));
+    AddContent(icon);
+    icon->SetColour(UiPalette::Get(kColourEntry));
+    ApplyAlpha();
+    const float size = icon->get_Size();
+    SetBounds(-size / 2.0f, -size / 2.0f, size, size);
+    SetTheme(theme);
+}
+
+void IconSwitch::OnIsOnChanged(bool /*on*/)
+{
+    ApplyAlpha();
+}
+
+void IconSwitch::SetTheme(Ref<MapTheme> theme)
+{
+    Icon->SetColour(UiPalette::Get(kColourEntry));
+    Icon->SetTheme(theme);
+}
+
+void IconSwitch::AttachCaption(Ref<LabelNode> label)
+{
+    AddContent(label);
+    const OmbraEngine::Rect bounds = Bounds;
+    const float width = std::max(bounds.width, bounds.width / 2.0f + label->get_X() + label->GetTextRect().width);
+    SetBounds(bounds.x, bounds.y, width, bounds.height);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::IconSwitch);
