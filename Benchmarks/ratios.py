@@ -18,14 +18,17 @@ the mesh refill and the mesh read, libcurl alone into a byte vector for the down
 same loopback server), the same shader set-up recorded alone into the threaded
 client for pass application, a memcpy plus LZ4 decoding of the same bytes for
 the shader read, a linear scan of a plain array of the same ids for property
-sheet lookups, one atomic increment and decrement for a material's snapshot, the
+sheet lookups, one atomic increment and decrement for a material's snapshot and for the
+lightmap snapshot, copying the same records into fresh arrays for the
+additive merge of lightmap settings, the
 engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
 sort, the camera's renderer culling of the same boxes (same workers) for
 shadow-caster culling, the same scene's frame through the forward path for
-the deferred paths' frames, the same command called on the null device
+the deferred paths' frames, the same camera frame with batching off for the
+frames drawn with dynamic batches and instanced, the same command called on the null device
 directly for the threaded client's encoding, std::unordered_map lookups of
 the same codes with the same pen additions for a bitmap face's text layout,
 a plain loop summing the same pre-rendered buffers with the same gains for the
@@ -55,12 +58,15 @@ RULES = [
     (r"^BM_ReadShader(IntoNewObject)?$", lambda m: "BM_MemcpyAndLz4"),
     (r"^(SheetFind|SheetSetVector)/(\d+)$", lambda m: f"PlainIdScan/{m.group(2)}"),
     (r"^AcquireRelease/built$", lambda m: "AtomicIncDec/alone"),
+    (r"^LightmapMerge/(\d+)$", lambda m: f"LightmapMergeAnchor/{m.group(1)}"),
+    (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
     (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
+    (r"^RenderLoopBatching/(dynamic|instanced)$", lambda m: "RenderLoopBatching/off"),
     (r"^BM_Encode(\w+)/client:1$", lambda m: f"BM_Encode{m.group(1)}/client:0"),
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),

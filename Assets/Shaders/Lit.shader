@@ -2,6 +2,8 @@
 // The base pass adds the object's ambient spherical harmonics, the main
 // directional light per pixel and up to four vertex lights; each additive
 // pass adds one more per-pixel light (directional, point or spot) on top.
+// The base pass can be drawn instanced (INSTANCING_ON): each instance's
+// object-to-world matrix then comes from the per-instance block.
 // Shadows: the base pass reads the main light's shadow map (SHADOWS_DEPTH)
 // or the screen-space shadow mask (SHADOWS_SCREEN); the additive pass a spot
 // light's map (SHADOWS_DEPTH) or a point light's distance cube
@@ -24,11 +26,24 @@
 #pragma tags LightMode=ForwardBase
 #pragma multi_compile _ VERTEXLIGHT_ON
 #pragma multi_compile _ SHADOWS_DEPTH SHADOWS_SCREEN
+#pragma multi_compile _ INSTANCING_ON
 #ifdef VERTEX
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
 in vec2 in_TEXCOORD0;
+#ifdef INSTANCING_ON
+// Drawn instanced: every instance's object-to-world matrix, this draw's
+// instances from ombra_BaseInstanceID on.
+layout(std140) uniform OmbraInstancing_PerDraw
+{
+    mat4 ombra_ObjectToWorldArray[128];
+};
+uniform float ombra_BaseInstanceID;
+#define OBJECT_TO_WORLD(column) ombra_ObjectToWorldArray[int(ombra_BaseInstanceID) + gl_InstanceID][column]
+#else
 uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+#define OBJECT_TO_WORLD(column) hlslcc_mtx4x4ombra_ObjectToWorld[column]
+#endif
 uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
 uniform vec4 ombra_SHAr;
 uniform vec4 ombra_SHAg;
@@ -72,12 +87,11 @@ vec3 ShadeSH9(vec3 n)
 
 void main()
 {
-    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
-                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    vec4 world = OBJECT_TO_WORLD(0) * in_POSITION0.x + OBJECT_TO_WORLD(1) * in_POSITION0.y +
+                 OBJECT_TO_WORLD(2) * in_POSITION0.z + OBJECT_TO_WORLD(3) * in_POSITION0.w;
     gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
                   hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
-    worldNormal = normalize(mat3(hlslcc_mtx4x4ombra_ObjectToWorld[0].xyz, hlslcc_mtx4x4ombra_ObjectToWorld[1].xyz,
-                                 hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0);
+    worldNormal = normalize(mat3(OBJECT_TO_WORLD(0).xyz, OBJECT_TO_WORLD(1).xyz, OBJECT_TO_WORLD(2).xyz) * in_NORMAL0);
     ambient = max(ShadeSH9(worldNormal), vec3(0.0));
 #ifdef VERTEXLIGHT_ON
     // Four point lights at once: attenuation 1 / (1 + factor * d²).

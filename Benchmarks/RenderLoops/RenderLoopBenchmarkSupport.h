@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
@@ -37,11 +38,13 @@ public:
     }
 };
 
-// The started engine with its 1280 × 720 null device, current while it lives.
-class BenchmarkEngine
+// The started engine with its 1280 × 720 device (the null device, or the
+// recording one), current while it lives.
+template <class Device>
+class BasicBenchmarkEngine
 {
 public:
-    BenchmarkEngine()
+    BasicBenchmarkEngine()
     {
         SetConsolePrintHook([](ConsoleLevel, const char*, std::va_list) { return false; });
         if (!StartupInstallThrough(StartupStep::GraphicsDevice))
@@ -60,13 +63,13 @@ public:
         if (GetShaderPassStatePtr() == nullptr)
             CreateShaderPassState();
     }
-    ~BenchmarkEngine()
+    ~BasicBenchmarkEngine()
     {
         SetGfxDevice(nullptr);
         GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(m_PreviousFactory);
     }
-    BenchmarkEngine(const BenchmarkEngine&) = delete;
-    BenchmarkEngine& operator=(const BenchmarkEngine&) = delete;
+    BasicBenchmarkEngine(const BasicBenchmarkEngine&) = delete;
+    BasicBenchmarkEngine& operator=(const BasicBenchmarkEngine&) = delete;
 
     // The shader of a source under the assets folder, compiled and parsed.
     static Shader* CompileShader(const char* assetPath)
@@ -84,10 +87,12 @@ public:
         return shader;
     }
 
-    NullGfxDevice device{kGfxRendererOpenGLES3x};
+    Device device{kGfxRendererOpenGLES3x};
 
 private:
     BenchmarkFactory m_Factory;
     GfxDeviceFactory* m_PreviousFactory = nullptr;
 };
+using BenchmarkEngine = BasicBenchmarkEngine<NullGfxDevice>;
+using RecordingBenchmarkEngine = BasicBenchmarkEngine<RecordingGfxDevice>;
 }  // namespace render_loop_benchmark

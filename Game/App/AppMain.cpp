@@ -7,6 +7,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/Atlas/AtlasFormat.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
@@ -97,6 +98,8 @@ void AppMain::StartUp()
     // The model makes its nodes in these layers, reached through this query.
     g_DrawLayerIndexQuery = [](std::int32_t name) { return instance->GetStageLayers()->GetLayerIndex(name); };
     ThemeCatalogue::GetInstance()->Load();
+    // The maps after the themes: their regions are read in their theme's style.
+    MapCatalog::GetInstance()->LoadAll();
 }
 
 void AppMain::LoadAtlases()

@@ -29,7 +29,10 @@
 //   each of kSingleImageAtlases as a single image. An atlas whose content is
 //   missing or damaged raises FrameworkException (AtlasRegistry.h);
 // - the stage layer registry is made (both stages and their draw layers);
-// - the map themes are loaded (ThemeCatalogue.h).
+// - the map themes are loaded (ThemeCatalogue.h);
+// - the maps are loaded (MapCatalog.h; build switch A picks the alternative
+//   of the catalogue's second map). A map that cannot be read raises the
+//   reader's IOException.
 // A missing scene framework raises NullReferenceException.
 //
 // FontPathPrefix, set when the controller is made, is the first part of

@@ -204,8 +204,9 @@ enum Result : int
 inline constexpr int kResultCount = 96;
 
 // The text of a result: one table for the codes 0-95; "Unknown error." for
-// any other value.
-const char* ErrorString(int result);
+// any other value. The parentheses keep the name clear of the engine log's
+// ErrorString macro in files that include both.
+const char*(ErrorString)(int result);
 
 // --- memory ------------------------------------------------------------------
 

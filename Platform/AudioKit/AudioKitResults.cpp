@@ -58,7 +58,7 @@ struct Table
 constexpr Table kTable;
 }  // namespace
 
-const char* ErrorString(int result)
+const char*(ErrorString)(int result)
 {
     if (result < 0 || result >= kResultCount)
         return "Unknown error.";

@@ -763,7 +763,11 @@ void GfxDevice::ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc jobFunction,
         indexCount += jobs[i].indexCount;
     }
     const std::uint32_t vertexCount = static_cast<std::uint32_t>((vertexBytes + commonStride - 1) / commonStride);
+    // A handle of this frame that the caller holds (a client of the render
+    // thread made it) names the chunk, so that the caller's draws find it.
     DynamicVBOChunk chunk;
+    if (outChunk != nullptr && GetDynamicVBO().IsCurrentFrameHandle(*outChunk))
+        chunk = *outChunk;
     if (vertexCount != 0 || indexCount != 0)
     {
         if (GetDynamicVBO().GetChunk(commonStride, vertexCount, indexCount, topology, &chunk))

@@ -46,6 +46,7 @@ InstalledSlot<GfxShellHooks> g_GfxShellHooks{&s_NullShell};
 InstalledSlot<GfxTextureHooks> g_GfxTextureHooks{&s_NullTextures};
 InstalledSlot<GfxPluginHooks> g_GfxPluginHooks{&s_NullPlugins};
 InstalledFunctionSlot<StaticVertexFormatDeclarationFunction> g_StaticVertexFormatDeclaration;
+InstalledFunctionSlot<BatchVertexTransformFunction> g_BatchVertexTransform{ThreadRole::Any};
 
 InstalledSlot<GfxDeviceFactory>& GetGfxDeviceFactorySlot(GfxBackEnd backEnd)
 {

@@ -15,6 +15,8 @@
 //   g_StaticVertexFormatDeclaration
 //                        the mesh code's vertex formats: the declaration of
 //                        a statically declared format
+//   g_BatchVertexTransform
+//                        the mesh code's vertex transform of dynamic batches
 //
 // Contract: install and remove on the main thread while no device exists
 // (back ends, shell) or while the device is idle (the others).
@@ -100,6 +102,18 @@ class StaticVertexFormat;
 using StaticVertexFormatDeclarationFunction = VertexDeclaration* (*)(const StaticVertexFormat& format,
                                                                      std::uint32_t channels);
 extern InstalledFunctionSlot<StaticVertexFormatDeclarationFunction> g_StaticVertexFormatDeclaration;
+
+// The vertex transform of dynamic batching (the meshes' TransformBatchVertices,
+// whose header states the arguments): the device's batch writers pack every
+// mesh through it. The meshes install it from a static initialiser when they
+// are linked (any thread may install it); while nothing is installed the
+// batch writers write nothing and no run is batched dynamically.
+using BatchVertexTransformFunction = void (*)(void* destination, const Matrix4x4f& matrix, std::uint32_t vertexCount,
+                                              const void* source, int normalOffset, int tangentOffset,
+                                              std::uint32_t sourceStride, const void* extraSource,
+                                              std::uint32_t extraSize, std::uint32_t extraStride,
+                                              std::uint64_t flagsAndColor);
+extern InstalledFunctionSlot<BatchVertexTransformFunction> g_BatchVertexTransform;
 
 // Sends a device event to the native plug-ins (through g_GfxPluginHooks).
 void SendGfxDeviceEventToPlugins(void* nativeDevice, int renderer, int event);

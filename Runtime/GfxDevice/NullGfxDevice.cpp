@@ -183,9 +183,15 @@ MemoryDynamicVBO::ChunkRecord* MemoryDynamicVBO::FindChunk(std::int32_t id)
     return nullptr;
 }
 
+void MemoryDynamicVBO::FlushPendingChunk()
+{
+    m_Owner.ReleaseSharedGeometryChunk();
+}
+
 bool MemoryDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCount, std::uint32_t indexCount,
                                 GfxPrimitiveType topology, DynamicVBOChunk* chunk)
 {
+    FlushPendingChunk();
     const std::size_t vertexBytes = std::size_t(stride) * vertexCount;
     const std::size_t indexBytes = std::size_t(indexCount) * 2;
     if (vertexBytes > kMaxMemoryChunkBytes || indexBytes > kMaxMemoryChunkBytes)
@@ -237,6 +243,7 @@ void MemoryDynamicVBO::ReleaseChunk(const DynamicVBOChunk& chunk, std::uint32_t 
 void MemoryDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t, std::uint32_t,
                                  VertexDeclaration* declaration, const DynamicVBODrawParams* params, int paramCount)
 {
+    FlushPendingChunk();
     const ChunkRecord* record = FindChunk(chunk.chunkID);
     if (record == nullptr)
         return;

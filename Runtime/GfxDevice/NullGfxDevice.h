@@ -186,6 +186,9 @@ public:
     void DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t channelMask, std::uint32_t availableChannels,
                    VertexDeclaration* declaration, const DynamicVBODrawParams* params, int paramCount) override;
     void BeginRenderThreadFrame(std::uint32_t frameID) override;
+    // The owner's shared chunk of dynamic-geometry jobs is finished (its jobs
+    // waited for, its counts released) before a draw or a new chunk.
+    void FlushPendingChunk() override;
 
     // Chunks of the current frame (tests).
     std::size_t GetChunkCount() const { return m_Chunks.size(); }

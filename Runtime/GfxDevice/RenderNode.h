@@ -29,6 +29,7 @@
 
 class BaseRenderer;
 class LabelledSharedObject;
+struct InstancingLayout;
 class SharedMaterialData;
 class ShaderPropertySheet;
 struct PageBlock;
@@ -103,6 +104,9 @@ struct RenderNodeDrawArgs
     // draws procedurally instanced geometry.
     bool dynamicBatching = false;
     bool procedural = false;
+    // The applied pass's per-instance layout while it is drawn instanced
+    // (null otherwise): the batch is then drawn with instanced draws.
+    const InstancingLayout* instancing = nullptr;
 };
 
 // One item of a batched draw: a node and the sub-mesh it draws.
@@ -123,8 +127,8 @@ constexpr uint32_t kRenderNodeRenderer = 0;
 constexpr uint32_t kRenderNodeProjector = 1;
 
 // Batching flags of a node.
-constexpr uint32_t kRenderNodeBatchable = 1u << 0;     // the node draws through the batching paths
-constexpr uint32_t kRenderNodeNotBatchable = 1u << 1;  // the renderer asked not to be dynamically batched
+constexpr uint32_t kRenderNodeBatchable = 1u << 0;          // the node draws through the batching paths
+constexpr uint32_t kRenderNodeInstancingRequest = 1u << 1;  // the loops may draw it instanced (their request bit)
 
 // The fields are the union of what the node queue fills, the render loops
 // read (as their visible-renderer record) and the device and meshes read.

@@ -7,7 +7,10 @@
 // --values also prints each object's fields: the object is made through its
 // class (when this program has the class), read from the file and written
 // out through the JSON write transfer; object references show the file id
-// and path id the file stores.
+// and path id the file stores. Lightmap settings also get a digest of their
+// lighting: the mode and GI settings, the lightmap sets, the scene mapping's
+// tables with its renderer lookup, and the lightmap and system ranges the
+// scene takes when it is loaded as the active scene.
 //
 // Exit status: 0 when every file was read, 1 when one could not be (the
 // reason is printed), 2 for a usage error.
@@ -24,6 +27,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
 #include "Runtime/Persistence/Transfer/JsonWriteTransfer.h"
@@ -178,6 +182,111 @@ private:
     int32_t m_NextID = -1000000000;
 };
 
+void PrintReference(StoredReferences& references, int32_t instanceID)
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    references.InstanceIDToLocalIdentifier(instanceID, fileID, pathID);
+    std::printf("(%d, %lld)", fileID, (long long)pathID);
+}
+
+void PrintHash(const Hash128& hash)
+{
+    std::printf("%s", Hash128ToString(hash).c_str());
+}
+
+void PrintRanges(const char* what, const dynamic_array<SceneRange>& ranges)
+{
+    std::printf("      %s ranges (%zu):", what, ranges.size());
+    for (const SceneRange& range : ranges)
+        std::printf(" scene %d [%d, %d)", range.sceneHandle, range.firstIndex, range.firstIndex + range.count);
+    std::printf("\n");
+}
+
+// The digest of a lightmap settings object; its ranges are made as a load
+// into the active scene (scene handle 0) makes them.
+void PrintLightmapSettings(LightmapSettings& settings, StoredReferences& references)
+{
+    const GISettings& gi = settings.m_GISettings;
+    std::printf("    lightmap settings\n");
+    std::printf("      lightmaps mode %s, shadow-mask mode %d, light probes ",
+                GetLightmapsModeName(settings.GetLightmapsMode()).c_str(), settings.m_ShadowMaskMode);
+    PrintReference(references, settings.m_LightProbes.GetInstanceID());
+    std::printf("\n      GI settings: bounce scale %g, indirect output scale %g, albedo boost %g, temporal coherence "
+                "threshold %g, environment %s, baked lightmaps %s, realtime lightmaps %s\n",
+                gi.m_BounceScale, gi.m_IndirectOutputScale, gi.m_AlbedoBoost, gi.m_TemporalCoherenceThreshold,
+                gi.m_EnvironmentLightingMode == kGIEnvironmentBaked ? "baked" : "realtime",
+                gi.m_EnableBakedLightmaps ? "on" : "off", gi.m_EnableRealtimeLightmaps ? "on" : "off");
+    std::printf("      lightmaps (%zu):\n", settings.m_Lightmaps.size());
+    for (size_t i = 0; i < settings.m_Lightmaps.size(); ++i)
+    {
+        const LightmapData& data = settings.m_Lightmaps[i];
+        std::printf("        [%zu] colour ", i);
+        PrintReference(references, data.m_Lightmap.GetInstanceID());
+        std::printf(" directional ");
+        PrintReference(references, data.m_DirLightmap.GetInstanceID());
+        std::printf(" shadow mask ");
+        PrintReference(references, data.m_ShadowMask.GetInstanceID());
+        std::printf("\n");
+    }
+    settings.ResetAllSceneRanges(0);
+    PrintRanges("lightmap", settings.m_LightmapSceneRanges);
+    const EnlightenSceneMapping& mapping = settings.m_EnlightenSceneMapping;
+    PrintRanges("system", mapping.m_SceneRanges);
+    std::printf("      renderers (%zu):\n", mapping.m_Renderers.size());
+    for (size_t i = 0; i < mapping.m_Renderers.size(); ++i)
+    {
+        const EnlightenRendererInformation& record = mapping.m_Renderers[i];
+        const Vector4f& st = record.dynamicLightmapSTInSystem;
+        std::printf("        [%zu] ", i);
+        PrintReference(references, record.renderer.GetInstanceID());
+        std::printf(" system %d scale-offset (%g, %g, %g, %g) instance ", record.systemId, st.x, st.y, st.z, st.w);
+        PrintHash(record.instanceHash);
+        std::printf("\n");
+    }
+    std::printf("      systems (%zu):\n", mapping.m_Systems.size());
+    for (size_t i = 0; i < mapping.m_Systems.size(); ++i)
+    {
+        const EnlightenSystemInformation& system = mapping.m_Systems[i];
+        std::printf("        [%zu] renderers [%u, %u) atlas %d at (%d, %d) input ", i, system.rendererIndex,
+                    system.rendererIndex + system.rendererSize, system.atlasIndex, system.atlasOffsetX,
+                    system.atlasOffsetY);
+        PrintHash(system.inputSystemHash);
+        std::printf(" radiosity ");
+        PrintHash(system.radiositySystemHash);
+        std::printf("\n");
+    }
+    std::printf("      atlases (%zu):\n", mapping.m_SystemAtlases.size());
+    for (size_t i = 0; i < mapping.m_SystemAtlases.size(); ++i)
+    {
+        const EnlightenSystemAtlasInformation& atlas = mapping.m_SystemAtlases[i];
+        std::printf("        [%zu] size %d first system %d hash ", i, atlas.atlasSize, atlas.firstSystemId);
+        PrintHash(atlas.atlasHash);
+        std::printf("\n");
+    }
+    std::printf("      terrain chunks (%zu):\n", mapping.m_TerrainChunks.size());
+    for (size_t i = 0; i < mapping.m_TerrainChunks.size(); ++i)
+    {
+        const EnlightenTerrainChunksInformation& chunks = mapping.m_TerrainChunks[i];
+        std::printf("        [%zu] %d x %d from system %d\n", i, chunks.numChunksInX, chunks.numChunksInY,
+                    chunks.firstSystemId);
+    }
+    std::printf("      probe sets (%zu):", mapping.m_Probesets.size());
+    for (const Hash128& hash : mapping.m_Probesets)
+    {
+        std::printf(" ");
+        PrintHash(hash);
+    }
+    std::printf("\n      renderer lookup (%zu):", mapping.m_RendererLookup.size());
+    for (const EnlightenSceneMapping::RendererLookupEntry& entry : mapping.m_RendererLookup)
+    {
+        std::printf(" ");
+        PrintReference(references, entry.rendererID);
+        std::printf(" -> %d", entry.index);
+    }
+    std::printf("\n");
+}
+
 // Each object's fields as JSON, references as their stored (file id, path
 // id). Objects of classes this program does not have are named and skipped.
 // Every object is made before the first is read, so that a reference finds
@@ -219,6 +328,8 @@ void PrintValues(SerializedObjectFile& file)
         json.WriteToString(text, JsonWriteTransfer::kPretty);
         std::printf("  path id %lld  %s\n", (long long)object.pathID, classNames[i]);
         PrintIndented(text, "    ");
+        if (instance->Is<LightmapSettings>())
+            PrintLightmapSettings(*static_cast<LightmapSettings*>(instance), references);
     }
     for (Object* instance : instances)
         DestroySingleObject(instance);

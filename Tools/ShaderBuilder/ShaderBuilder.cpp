@@ -4,8 +4,11 @@
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -170,6 +173,211 @@ constexpr VertexInput kVertexInputs[] = {
     {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5}, {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7},
 };
 
+// Where a block member lies under the std140 rules: scalars align to 4,
+// two components to 8, three and four to 16, a matrix is its columns of
+// four; array elements (and matrix columns) are 16 bytes apart.
+struct Std140Placement
+{
+    int alignment;
+    int size;
+};
+Std140Placement PlaceStd140(const UniformType& type, int arraySize)
+{
+    const int columns = type.kind == 1 ? type.size : 1;
+    if (arraySize > 0 || type.kind == 1)
+        return {16, 16 * columns * std::max(arraySize, 1)};
+    return {type.size == 1 ? 4 : type.size == 2 ? 8 : 16, 4 * type.size};
+}
+
+// --- the text a variant compiles --------------------------------------------------------------
+
+// A condition of #if / #elif over the macros defined so far: defined(X),
+// defined X, !, &&, ||, parentheses and numbers; a bare name is 1 when it
+// is defined (the variants' keywords are defined to 1), else 0.
+class ConditionParser
+{
+public:
+    ConditionParser(const std::string& text, const std::set<std::string>& macros) : m_Text(text), m_Macros(macros) {}
+    bool Evaluate() { return Or(); }
+
+private:
+    void Skip()
+    {
+        while (m_At < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_At])))
+            ++m_At;
+    }
+    bool Take(const char* token)
+    {
+        Skip();
+        const std::size_t length = std::strlen(token);
+        if (m_Text.compare(m_At, length, token) != 0)
+            return false;
+        m_At += length;
+        return true;
+    }
+    std::string Name()
+    {
+        Skip();
+        const std::size_t start = m_At;
+        while (m_At < m_Text.size() && (std::isalnum(static_cast<unsigned char>(m_Text[m_At])) || m_Text[m_At] == '_'))
+            ++m_At;
+        return m_Text.substr(start, m_At - start);
+    }
+    bool Or()
+    {
+        bool value = And();
+        while (Take("||"))
+            value = And() || value;
+        return value;
+    }
+    bool And()
+    {
+        bool value = Unary();
+        while (Take("&&"))
+            value = Unary() && value;
+        return value;
+    }
+    bool Unary()
+    {
+        if (Take("!"))
+            return !Unary();
+        if (Take("("))
+        {
+            const bool value = Or();
+            Take(")");
+            return value;
+        }
+        const std::string name = Name();
+        if (name == "defined")
+        {
+            const bool parenthesised = Take("(");
+            const bool value = m_Macros.count(Name()) != 0;
+            if (parenthesised)
+                Take(")");
+            return value;
+        }
+        if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
+            return std::stol(name) != 0;
+        return m_Macros.count(name) != 0;
+    }
+
+    const std::string& m_Text;
+    const std::set<std::string>& m_Macros;
+    std::size_t m_At = 0;
+};
+
+// The lines of a stage's text the preprocessor keeps: conditional blocks
+// evaluated with the macros the text defines before them.
+std::string ActiveText(const std::string& text)
+{
+    static const std::regex directive(R"(^\s*#\s*(\w+)\s*(.*)$)");
+    std::set<std::string> macros;
+    // Per open conditional: whether its taken branch is being read, whether
+    // a branch was taken already, and whether the text around it is read.
+    struct Open
+    {
+        bool active;
+        bool taken;
+        bool outer;
+    };
+    std::vector<Open> open;
+    const auto reading = [&open] { return open.empty() || open.back().active; };
+    std::istringstream lines(text);
+    std::string line, kept;
+    while (std::getline(lines, line))
+    {
+        std::smatch match;
+        if (!std::regex_match(line, match, directive))
+        {
+            if (reading())
+                kept += line + "\n";
+            continue;
+        }
+        const std::string what = match[1], rest = match[2];
+        const bool outer = reading();
+        if (what == "ifdef" || what == "ifndef" || what == "if")
+        {
+            bool value = false;
+            if (what == "if")
+                value = ConditionParser(rest, macros).Evaluate();
+            else
+            {
+                std::istringstream name(rest);
+                std::string macro;
+                name >> macro;
+                value = (macros.count(macro) != 0) == (what == "ifdef");
+            }
+            open.push_back({outer && value, value, outer});
+        }
+        else if ((what == "elif" || what == "else") && !open.empty())
+        {
+            Open& block = open.back();
+            const bool value = what == "else" || ConditionParser(rest, macros).Evaluate();
+            block.active = block.outer && !block.taken && value;
+            block.taken = block.taken || value;
+        }
+        else if (what == "endif" && !open.empty())
+            open.pop_back();
+        else if (outer)
+        {
+            if (what == "define")
+            {
+                std::istringstream name(rest);
+                std::string macro;
+                name >> macro;
+                macros.insert(macro.substr(0, macro.find('(')));
+            }
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// Uniform blocks ("uniform <Name> { <members> };", with or without a
+// layout qualifier) become constant buffers after the loose values: each
+// member at its std140 offset, the size rounded to 16. A block's binding is
+// one past its place among the stage's blocks (the Metal entry's loose
+// values take buffer 0; OpenGL ES binds blocks by its own reflection).
+bool ReflectUniformBlocks(const std::string& text, SerializedSubProgram& record, std::string& error)
+{
+    static const std::regex block(R"(\buniform\s+(\w+)\s*\{([^}]*)\}\s*;)");
+    static const std::regex member(R"(\b(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    int binding = 1;
+    for (std::sregex_iterator it(text.begin(), text.end(), block), end; it != end; ++it)
+    {
+        const std::string name = (*it)[1];
+        const std::string body = (*it)[2];
+        record.AddConstantBuffer(name.c_str(), 0);
+        int offset = 0;
+        for (std::sregex_iterator m(body.begin(), body.end(), member); m != end; ++m)
+        {
+            const std::string type = (*m)[1];
+            const std::string memberName = (*m)[2];
+            const int arraySize = (*m)[3].matched ? std::stoi((*m)[3]) : 0;
+            const UniformType* found = nullptr;
+            for (const UniformType& row : kUniformTypes)
+                if (type == row.name && row.kind != 2)
+                    found = &row;
+            if (found == nullptr)
+            {
+                error = "member '" + memberName + "' of uniform block '" + name + "' has the type '" + type +
+                        "', which the engine does not bind";
+                return false;
+            }
+            const Std140Placement placement = PlaceStd140(*found, arraySize);
+            offset = (offset + placement.alignment - 1) / placement.alignment * placement.alignment;
+            if (found->kind == 0)
+                record.AddVectorParam(memberName.c_str(), offset, arraySize, found->valueType, found->size);
+            else
+                record.AddMatrixParam(memberName.c_str(), offset, arraySize, found->valueType, found->size);
+            offset += placement.size;
+        }
+        record.m_ConstantBuffers.back().m_Size = (offset + 15) / 16 * 16;
+        record.AddConstantBufferBinding(name.c_str(), binding++);
+    }
+    return true;
+}
+
 // Fills the record's parameters (and, for the vertex stage, its channel
 // bindings) from the declarations of the stage text; false with a message
 // for what the engine cannot bind.
@@ -204,6 +412,10 @@ bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record,
             ++textureUnit;
         }
     }
+    // Blocks as the variant compiles them: a block inside a keyword's
+    // conditional is a constant buffer only of the variants that have it.
+    if (!ReflectUniformBlocks(ActiveText(text), record, error))
+        return false;
     if (!vertex)
         return true;
     for (std::sregex_iterator it(text.begin(), text.end(), input), end; it != end; ++it)
@@ -395,6 +607,10 @@ bool Compiler::CompilePass(const ShaderSourcePass& source, SerializedPass& pass)
     }
     pass.m_State = source.state;
     pass.m_State.gpuProgramID = m_NextProgramID++;
+    // A pass with an "INSTANCING_ON" variant can be drawn instanced.
+    for (const std::vector<std::string>& group : source.keywordGroups)
+        if (std::find(group.begin(), group.end(), "INSTANCING_ON") != group.end())
+            pass.m_HasInstancingVariant = true;
     pass.m_ProgramMask = (1u << kProgramSlotVertex) | (1u << kProgramSlotFragment);
     bool ok = true;
     for (const std::vector<std::string>& keywords : KeywordVariants(source.keywordGroups))

@@ -18,9 +18,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/EffectDefinitions.h"
 #include "Runtime/Cameras/Camera/RenderLoopHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Drawing/SplashScreen.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
@@ -234,6 +239,35 @@ TEST_F(FirstSceneOnTheRecordingDevice, EveryRenderLoopHookIsInstalled)
     // A hook the program relies on answers as the render loops do: the
     // quality level's shadows are on for the scene's sun.
     EXPECT_TRUE(g_RenderLoopHooks->AreRealtimeShadowsEnabled(true));
+}
+
+// The project's audio settings start the kit: the game's bank rate and
+// buffer length, on the manual output of a program without a host
+// application; every frame's audio step reaches the manager.
+TEST_F(FirstSceneOnTheRecordingDevice, TheAudioManagerStartsOnTheProjectsSettings)
+{
+    Boot();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(GetAudioModule(), nullptr);
+    EXPECT_FALSE(GetAudioModule()->IsAudioDisabled());
+    AudioManager* audio = GetAudioManagerPtr();
+    ASSERT_NE(audio, nullptr);
+    AudioKit::System* system = audio->GetAudioKitSystem();
+    ASSERT_NE(system, nullptr);
+    int rate = 0;
+    ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr), AudioKit::OK);
+    EXPECT_EQ(rate, 24000);
+    unsigned int length = 0;
+    int buffers = 0;
+    ASSERT_EQ(system->getDSPBufferSize(&length, &buffers), AudioKit::OK);
+    EXPECT_EQ(length, 512u);
+    AudioKit::OutputType output = AudioKit::OUTPUTTYPE_AUTODETECT;
+    ASSERT_EQ(system->getOutput(&output), AudioKit::OK);
+    EXPECT_EQ(output, AudioKit::OUTPUTTYPE_MANUAL);
+    EXPECT_EQ(audio->GetVolume(), 1.0f);
+    GetAudioEffectHost().stateBits = 0;
+    PlayerLoop();
+    EXPECT_EQ(GetAudioEffectHost().stateBits.load(), kAudioEffectHostPlaying);
 }
 
 // One frame of the scene, in the order the forward path draws it: the

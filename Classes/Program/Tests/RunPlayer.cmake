@@ -13,7 +13,8 @@
 # paths: every path option is read against the folder the player runs in;
 # display: a display that is named but cannot be opened is one line, and the
 # run goes on headless; hint: the command the missing-data hint prints
-# builds a data folder the player starts on. The player's per-user folders
+# builds a data folder the player starts on; audio: the mix of a headless
+# run written as a WAV file, 2 s for 60 frames, the same in two runs. The player's per-user folders
 # (its log among them) go below WORK, never to the real home.
 
 function(expect_in output text)
@@ -301,6 +302,36 @@ elseif(MODE STREQUAL "hint")
     message(FATAL_ERROR "the player on the built folder ended with ${status}:\n${out}\n${err}")
   endif()
   expect_frames("${out}" 3)
+elseif(MODE STREQUAL "audio")
+  # The mix of a headless run written by the WAV output (OMBRA_AUDIO_OUTPUT)
+  # at the pace of the frames' clock: 60 ticks of the 30 Hz display link are
+  # 2 s, at the project's 24000 Hz, 16-bit stereo, the same in every run.
+  set(ENV{EGL_PLATFORM} surfaceless)
+  set(ENV{OMBRA_AUDIO_OUTPUT} "wav:${WORK}/mix.wav")
+  foreach(run first second)
+    execute_process(COMMAND ${PLAYER} --headless --frames 60 RESULT_VARIABLE status OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err TIMEOUT 100)
+    if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+      message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+    endif()
+    file(SHA256 ${WORK}/mix.wav ${run})
+  endforeach()
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "two runs wrote different mixes")
+  endif()
+  file(READ ${WORK}/mix.wav header LIMIT 44 HEX)
+  # RIFF, WAVE, PCM, 2 channels, 24000 Hz (0x5dc0), 16 bits, then the data size.
+  string(REGEX MATCH "^52494646........57415645666d7420100000000100(....)(........)........(....)(....)64617461(..)(..)(..)(..)$"
+         fields "${header}")
+  if(NOT fields OR NOT CMAKE_MATCH_1 STREQUAL "0200" OR NOT CMAKE_MATCH_2 STREQUAL "c05d0000"
+     OR NOT CMAKE_MATCH_4 STREQUAL "1000")
+    message(FATAL_ERROR "not a 24000 Hz 16-bit stereo WAV file: ${header}")
+  endif()
+  math(EXPR bytes "0x${CMAKE_MATCH_8}${CMAKE_MATCH_7}${CMAKE_MATCH_6}${CMAKE_MATCH_5}")
+  math(EXPR seconds1000 "${bytes} * 1000 / (24000 * 4)")
+  if(seconds1000 LESS 2000 OR seconds1000 GREATER 2100)
+    message(FATAL_ERROR "the mix lasts ${seconds1000} ms, not about 2 s")
+  endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

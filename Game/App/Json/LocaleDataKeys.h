@@ -225,7 +225,9 @@ inline constexpr std::array<std::string_view, 2> kWeekStartNames = {"SundayFirst
     X(CreditsPlayers, 4185)                                                                     \
     X(UpdateAvailableLink, 4188)     /* update notices ({Link}) */                            \
     X(UpdateAvailable, 4189)                                                                    \
-    X(ExportFolder, 4191)            /* the export folder's name ({Game}) */
+    X(ExportFolder, 4191)            /* the export folder's name ({Game}) */                  \
+    X(MapVessmouth, 4200)            /* the maps: name, then the map selection's caption */   \
+    X(MapVessmouthCaption, 4201)
 // clang-format on
 
 // Every placeholder of the texts: X(member name, value), ascending by value.

@@ -1,10 +1,10 @@
 #pragma once
 // The JSON keys, enumeration names and resource names of the map data: map
 // rules, themes and their catalogue, colour styles and colour pairs, station
-// definitions and shape rules, preset line stops, schedule entries, camera
-// paths, regions and train sets. The game reads them and the map and theme
-// tools write them, so both include this header: plain constants and
-// constexpr look-ups, no runtime.
+// definitions and shape rules, preset line stops and preset lines, schedule
+// entries, camera paths, regions, the map assets and train sets. The game
+// reads them and the map and theme tools write them, so both include this
+// header: plain constants and constexpr look-ups, no runtime.
 
 #include <array>
 #include <cstddef>
@@ -149,6 +149,114 @@ inline constexpr std::array<std::string_view, 4> kRegionFlags = {
 };
 inline constexpr std::string_view kRegionFlagA = "flagA";
 inline constexpr std::string_view kRegionCornerRadius = "cornerRadius";
+
+// A preset-mode line: its colour slot (the caller's default when absent) and
+// its stops in order (each a preset line stop).
+inline constexpr std::string_view kPresetLineColour = "colourSlot";
+inline constexpr std::string_view kPresetLineStops = "stops";
+
+// The map assets: engine text resources under kMapResourcePrefix, one per
+// map, loaded by the catalogue in this order. The second entry is one of two
+// alternatives (kSecondMapAlternatives), which the application's build picks;
+// without an application both are loaded. A name without content is only
+// warned about.
+inline constexpr std::string_view kMapResourcePrefix = "Maps/";
+inline constexpr std::size_t kSecondMapIndex = 1;
+inline constexpr std::array<std::string_view, 2> kSecondMapAlternatives = {"saltmere", "saltmere-winter"};
+inline constexpr std::array<std::string_view, 21> kMapAssetNames = {
+    "vessmouth",  kSecondMapAlternatives[0],
+    "ambrevale",  "corristane",
+    "dunmarrow",  "eastlynne",
+    "farrowgate", "glenhavre",
+    "ivelmoor",   "juniper-sound",
+    "kelderwick", "lowmarch",
+    "mirefold",   "orrinsby",
+    "pellvale",   "quessing",
+    "rookhaven",  "sablemoor",
+    "tarnwick",   "tutorial",
+    "menu",
+};
+
+// The maps the program finds by id: the menu's live map and the tutorial's.
+inline constexpr std::string_view kMenuMapId = "menu";
+inline constexpr std::string_view kTutorialMapId = "tutorial";
+// What the menu reads of its map: the fourteen preset stations its demo
+// network links, by label, and the named point its map anchors start from.
+inline constexpr std::array<std::string_view, 14> kMenuStationNames = {
+    "menu-1", "menu-2", "menu-3",  "menu-4",  "menu-5",  "menu-6",  "menu-7",
+    "menu-8", "menu-9", "menu-10", "menu-11", "menu-12", "menu-13", "menu-14",
+};
+inline constexpr std::string_view kMenuAnchorPoint = "anchor";
+
+// A map source, the map compiler's input (one JSON object; Tools/MapCompiler
+// describes what each key holds). Texts are named by their text id member
+// names (LocaleDataKeys), item kinds by kTallyKindNames, station types by
+// kShapeNames; a point is a list (x, y), a rectangle a list (x, y, width,
+// height), a polygon a list of points.
+inline constexpr std::string_view kSourceId = "id";
+inline constexpr std::string_view kSourceNameText = "nameText";
+inline constexpr std::string_view kSourceCaptionText = "captionText";
+inline constexpr std::string_view kSourceThirdText = "thirdText";
+inline constexpr std::string_view kSourceLeaderboard = "leaderboard";
+inline constexpr std::string_view kSourceLocale = "locale";
+inline constexpr std::string_view kSourceTheme = "theme";
+inline constexpr std::string_view kSourceOrder = "order";
+inline constexpr std::string_view kSourceHidden = "hidden";
+inline constexpr std::string_view kSourceUnlocks = "unlocks";
+inline constexpr std::string_view kSourceLineColours = "lineColours";
+inline constexpr std::string_view kSourceItemStyle = "itemStyle";
+inline constexpr std::string_view kSourceSizeHint = "sizeHint";
+inline constexpr std::string_view kSourceFocus = "focus";
+inline constexpr std::string_view kSourceZoom = "zoom";
+inline constexpr std::string_view kSourcePreview = "preview";
+inline constexpr std::string_view kSourceStartingItems = "startingItems";
+inline constexpr std::string_view kSourceRewards = "rewards";
+inline constexpr std::string_view kSourceStations = "presetStations";
+inline constexpr std::string_view kSourcePoints = "namedPoints";
+inline constexpr std::string_view kSourceTrains = "trains";
+inline constexpr std::string_view kSourceStationCapacity = "stationCapacity";
+inline constexpr std::string_view kSourceInterchangeCapacity = "interchangeCapacity";
+inline constexpr std::string_view kSourceScale = "scale";
+inline constexpr std::string_view kSourceStopFlag = "stopFlag";
+inline constexpr std::string_view kSourceElementSize = "elementSize";
+inline constexpr std::string_view kSourcePaths = "namedPaths";
+inline constexpr std::string_view kSourceWaves = "waves";
+inline constexpr std::string_view kSourceSpecialTypes = "specialTypes";
+inline constexpr std::string_view kSourceMinGap = "minGapHours";
+inline constexpr std::string_view kSourceZones = "zones";
+inline constexpr std::string_view kSourceRegions = "regions";
+inline constexpr std::string_view kSourceDetails = "details";
+inline constexpr std::string_view kSourceMusic = "music";
+inline constexpr std::string_view kSourceIcons = "icons";
+inline constexpr std::string_view kSourceMarkers = "markers";
+// The zoom schedule: start and end zoom, the curve's two exponents, the day
+// it starts and how many days it lasts.
+inline constexpr std::string_view kZoomStart = "start";
+inline constexpr std::string_view kZoomEnd = "end";
+inline constexpr std::string_view kZoomCurveA = "curveA";
+inline constexpr std::string_view kZoomCurveB = "curveB";
+inline constexpr std::string_view kZoomStartDay = "startDay";
+inline constexpr std::string_view kZoomDays = "days";
+// The map preview's two values and rectangle.
+inline constexpr std::string_view kPreviewA = "a";
+inline constexpr std::string_view kPreviewB = "b";
+inline constexpr std::string_view kPreviewRect = "rect";
+// A spawn zone: its name (for the author), id (its index when absent), its
+// station density (the zone's radius factor, the share of the map's station
+// spacing, is 1 / density), its shape rules and its outlines.
+inline constexpr std::string_view kZoneName = "name";
+inline constexpr std::string_view kZoneId = "id";
+inline constexpr std::string_view kZoneDensity = "density";
+inline constexpr std::string_view kZoneRules = "rules";
+inline constexpr std::string_view kZoneOutlines = "outlines";
+// A region's extra key in a map source: its outline (rounded as drawn) is
+// also water, the barrier the network's links cross.
+inline constexpr std::string_view kRegionWater = "water";
+// A marker shape: its kind and its polygon.
+inline constexpr std::string_view kMarkerKind = "kind";
+inline constexpr std::string_view kMarkerOutline = "outline";
+// The five preview icons by letter.
+inline constexpr std::array<std::string_view, 5> kIconNames = {"A", "B", "C", "D", "E"};
 
 // The engine text resources that hold the train sets, in loading order.
 inline constexpr std::array<std::string_view, 2> kTrainSetResourceNames = {

@@ -1,14 +1,94 @@
 #pragma once
-// MapDefinition: one playable map, read once from its map asset and shared,
-// read-only, by every world built on it.
+// MapDefinition: one playable map, read once from its map asset (Read) and
+// shared, read-only, by every world built on it. The map catalogue
+// (MapCatalog) loads them at start-up; MapAssetWriter writes the same form.
 //
-// Built ahead of the map reader: this holds the theme the map is drawn in,
-// which the map's own records (its regions' meshes) depend on; the other
-// fields, the reader, the writer and the catalogue come with the map
-// format. Main thread only.
+// The asset, little-endian (int32 and float32 of 4 bytes, a Boolean as one
+// byte, a text as its UTF-8 byte count in 7-bit groups then the bytes), in
+// reading order:
+//    1 id                      text
+//    2 sourceName              text
+//    3 nameTextId              int32
+//    4 thirdTextId             int32
+//    5 captionTextId           int32
+//    6 leaderboardName         bool, then a text when true (else null)
+//    7 localeName              bool, then a text when true (else null)
+//    8 theme                   text: the theme catalogue's theme of that id,
+//                              null when it has none
+//    9 order                   int32 (negative: not in the catalogue's list)
+//   10 hiddenInList            bool
+//   11 unlockLists[0..2]       three times: int32 n, n texts
+//   12 lineColourCount         int32
+//   13 itemStyle               int32
+//   14 sizeHint                float x, y
+//   15 focusRect               float x, y, width, height
+//   16 startZoom, endZoom, zoomCurveA, zoomCurveB   float each
+//   17 zoomStartDay, zoomDays  int32 each
+//   18 previewA, previewB      float each
+//   19 startingItems           int32 n, n int32
+//   20 rewardLists[0..1]       twice: int32 n, n MapRule records (an option
+//                              of the weekly reward: kind, limit as Target,
+//                              amount as Order, weight as Scale, from-week
+//                              as Param)
+//   21 presetStations          int32 n, n StationDefinition records
+//   22 namedPoints             int32 n, n times: text, float x, float y
+//   23 vehicleSpecs            text: TrainSetCatalogue::Find of that name
+//   24 stationCapacity, interchangeCapacity   int32 each
+//   25 scale                   float
+//   26 stopFlag                bool
+//   27 elementSize             float
+//   28 namedPaths              int32 n; n times: text, MapCameraPath record
+//                              (the dictionary only when n > 0, else null)
+//   29 waves                   int32 n, n MapScheduleEntry records
+//   30 specialTypes            int32 n, n int32
+//   31 minGapHours             int32
+//   32 zoneDefs                int32 n, n SpawnZoneDef records
+//   33 areaFeatures            int32 n, n MapRegionDef records (their edge
+//                              mesh depends on the theme, read before)
+//   34 detailMeshes            int32 n, n MeshData records
+//   35 musicGraphName          text
+//   36 previewRect             float x, y, width, height
+//   37 iconMeshC, D, E, A, B   five times: bool, then a MeshData record
+//   38 markerKinds/Meshes      int32 n, n times: int32 kind, MeshData record
+//   39 water                   the BarrierIndex block (4 bytes when empty)
+// Bytes after the water block are ignored. A text read as empty stays empty.
+//
+// Read's failures, each a managed exception the catalogue turns into one
+// naming the asset and the byte offset:
+// - counts are checked against the bytes left before anything is sized
+//   (IOException); data cut short raises EndOfStreamException, a bad text
+//   length the reader's FormatException or IOException;
+// - a record its own reader refuses (a mesh, an outline, a preset stop, the
+//   water block) raises IOException: a map missing one of its meshes would
+//   read the rest of its bytes as something else;
+// - regions are drawn in the theme's region style: a map with regions whose
+//   theme is unknown, or has no such style, raises IOException.
+// After reading, usesKind5 tells whether a starting item or a reward option
+// of either list is of item kind 5.
+//
+// Not yet here: the map's score boards and the unlock checks and texts,
+// which need the profile store, the achievements and the leaderboards.
+// Main thread only.
 
+#include <cstdint>
+
+#include "Game/App/Data/MapRule.h"
 #include "Game/App/Data/MapTheme.h"
+#include "Game/App/Localisation/LocalizedString.h"
+#include "Game/Network/Maps/PresetLine.h"
+#include "Game/Network/Maps/SpawnZoneDef.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
+#include "Game/Services/Gameplay/BarrierIndex.h"
+#include "Game/Services/Gameplay/MapRegionDef.h"
+#include "Game/Services/Gameplay/MapScheduleEntry.h"
+#include "Game/Simulation/Map/MapCameraPath.h"
+#include "Game/Simulation/Map/StationDefinition.h"
+#include "Game/Simulation/Trains/TrainSet.h"
+#include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/ValueTypes.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
@@ -16,19 +96,177 @@ namespace Game
 class MapDefinition final : public quarn::Object
 {
 public:
+    using Vector2 = OmbraEngine::Vector2;
+    using Rect = OmbraEngine::Rect;
+    using TextList = quarn::List<quarn::Ref<quarn::String>>;
+    using IntList = quarn::List<std::int32_t>;
+    using RewardList = quarn::List<quarn::Ref<MapRule>>;
+    using MeshList = quarn::List<quarn::Ref<MeshData>>;
+    using PathTable = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<MapCameraPath>>;
+    using PointTable = quarn::Dictionary<quarn::Ref<quarn::String>, Vector2>;
+
+    static constexpr std::int32_t kRewardListCount = 2;
+    static constexpr std::int32_t kUnlockListCount = 3;
+    // The item kind whose presence usesKind5 reports.
+    static constexpr std::int32_t kKind5 = 5;
+    // The start zoom range's factor and upper end.
+    static constexpr float kStartZoomFactor = 1.5f;
+    // Between the map's name and its name in its own language.
+    static constexpr const char* kNameSeparator = " / ";
+
+    quarn::Ref<quarn::List<quarn::Ref<SpawnZoneDef>>> zoneDefs;
+    quarn::Ref<PathTable> namedPaths;
+    quarn::Ref<MeshList> detailMeshes;
+    quarn::Ref<quarn::List<quarn::Ref<MeshNode>>> detailNodes;
+    quarn::Ref<quarn::List<quarn::Ref<MapRegionDef>>> areaFeatures;
+    quarn::Ref<BarrierIndex> water;
+    quarn::Ref<quarn::List<quarn::Ref<StationDefinition>>> presetStations;
+    quarn::Ref<IntList> startingItems;
+    quarn::Ref<quarn::Array<quarn::Ref<RewardList>>> rewardLists;
+    bool usesKind5 = false;
+    quarn::Ref<PointTable> namedPoints;
+    quarn::Ref<quarn::List<quarn::Ref<MapScheduleEntry>>> waves;
+    quarn::Ref<IntList> specialTypes;
+    std::int32_t minGapHours = 0;
+    quarn::Ref<quarn::Array<quarn::Ref<TextList>>> unlockLists;
+    Rect previewRect;
+    quarn::Ref<quarn::List<quarn::Ref<StationDefinition>>> presetModeStations;
+    quarn::Ref<quarn::List<quarn::Ref<PresetLine>>> presetModeLines;
+    quarn::Ref<MeshList> markerMeshes;
+    quarn::Ref<IntList> markerKinds;
+    quarn::Ref<MeshData> iconMeshA;
+    quarn::Ref<MeshData> iconMeshB;
+    quarn::Ref<MeshData> iconMeshC;
+    quarn::Ref<MeshData> iconMeshD;
+    quarn::Ref<MeshData> iconMeshE;
+    float startZoom = 0.0f;
+    float endZoom = 0.0f;
+    float zoomCurveA = 0.0f;
+    float zoomCurveB = 0.0f;
+    std::int32_t zoomStartDay = 0;
+    std::int32_t zoomDays = 0;
+    std::int32_t stationCapacity = 0;
+    std::int32_t interchangeCapacity = 0;
+    float scale = 0.0f;
+    bool stopFlag = false;
+    float elementSize = 0.0f;
+    quarn::Ref<quarn::String> id;
+    quarn::Ref<quarn::String> sourceName;
+    quarn::Ref<quarn::String> reservedText;
+    std::int32_t nameTextId = 0;
+    std::int32_t captionTextId = 0;
+    std::int32_t thirdTextId = 0;
+    quarn::Ref<quarn::String> leaderboardName;
+    quarn::Ref<quarn::String> localeName;
     quarn::Ref<MapTheme> theme;
+    std::int32_t order = 0;
+    bool hiddenInList = false;
+    Vector2 sizeHint;
+    Rect focusRect;
+    float previewB = 0.0f;
+    float previewA = 0.0f;
+    std::int32_t itemStyle = 0;
+    std::int32_t lineColourCount = 0;
+    quarn::Ref<quarn::String> musicGraphName;
+    quarn::Ref<TrainSet> vehicleSpecs;
 
-    MapDefinition() = default;
+    // Every list empty (no named paths), no texts, theme or train set.
+    MapDefinition();
 
+    // The map of an asset's bytes, from where the reader stands; see above.
+    static quarn::Ref<MapDefinition> Read(quarn::Ref<quarn::BinaryReader> reader);
+    // The flags worked out from the lists after reading (usesKind5).
+    void FinishLoading();
+
+    // ---- Field accessors -------------------------------------------------------------
+    quarn::Ref<quarn::List<quarn::Ref<SpawnZoneDef>>> GetZoneDefs() { return zoneDefs; }
+    quarn::Ref<PathTable> GetNamedPaths() { return namedPaths; }
+    quarn::Ref<MeshList> GetDetailMeshes() { return detailMeshes; }
+    quarn::Ref<quarn::List<quarn::Ref<MeshNode>>> GetDetailNodes() { return detailNodes; }
+    quarn::Ref<quarn::List<quarn::Ref<MapRegionDef>>> GetAreaFeatures() { return areaFeatures; }
+    quarn::Ref<BarrierIndex> GetWater() { return water; }
+    quarn::Ref<quarn::List<quarn::Ref<StationDefinition>>> GetPresetStations() { return presetStations; }
+    quarn::Ref<IntList> GetStartingItems() { return startingItems; }
+    quarn::Ref<RewardList> GetRewardList(std::int32_t list) { return (*rewardLists)[list]; }
+    bool UsesKind5() { return usesKind5; }
+    quarn::Ref<PointTable> GetNamedPoints() { return namedPoints; }
+    quarn::Ref<quarn::List<quarn::Ref<MapScheduleEntry>>> GetWaves() { return waves; }
+    quarn::Ref<IntList> GetSpecialTypes() { return specialTypes; }
+    std::int32_t GetMinGapHours() { return minGapHours; }
+    quarn::Ref<TextList> GetUnlockList(std::int32_t index) { return (*unlockLists)[index]; }
+    Rect GetPreviewRect() { return previewRect; }
+    quarn::Ref<quarn::List<quarn::Ref<StationDefinition>>> GetPresetModeStations() { return presetModeStations; }
+    quarn::Ref<quarn::List<quarn::Ref<PresetLine>>> GetPresetModeLines() { return presetModeLines; }
+    quarn::Ref<MeshList> GetMarkerMeshes() { return markerMeshes; }
+    quarn::Ref<IntList> GetMarkerKinds() { return markerKinds; }
+    quarn::Ref<MeshData> GetIconMeshA() { return iconMeshA; }
+    quarn::Ref<MeshData> GetIconMeshB() { return iconMeshB; }
+    quarn::Ref<MeshData> GetIconMeshC() { return iconMeshC; }
+    quarn::Ref<MeshData> GetIconMeshD() { return iconMeshD; }
+    quarn::Ref<MeshData> GetIconMeshE() { return iconMeshE; }
+    float GetStartZoom() { return startZoom; }
+    float GetEndZoom() { return endZoom; }
+    float GetZoomCurveA() { return zoomCurveA; }
+    float GetZoomCurveB() { return zoomCurveB; }
+    std::int32_t GetZoomStartDay() { return zoomStartDay; }
+    std::int32_t GetZoomDays() { return zoomDays; }
+    std::int32_t GetStationCapacity() { return stationCapacity; }
+    std::int32_t GetInterchangeCapacity() { return interchangeCapacity; }
+    float GetScale() { return scale; }
+    bool GetStopFlag() { return stopFlag; }
+    float GetElementSize() { return elementSize; }
+    quarn::Ref<quarn::String> GetId() { return id; }
+    quarn::Ref<quarn::String> GetSourceName() { return sourceName; }
+    quarn::Ref<quarn::String> GetReservedText() { return reservedText; }
+    std::int32_t GetNameTextId() { return nameTextId; }
+    std::int32_t GetCaptionTextId() { return captionTextId; }
+    std::int32_t GetThirdTextId() { return thirdTextId; }
+    quarn::Ref<quarn::String> GetLeaderboardName() { return leaderboardName; }
+    quarn::Ref<quarn::String> GetLocaleName() { return localeName; }
     quarn::Ref<MapTheme> GetTheme() { return theme; }
     void SetTheme(quarn::Ref<MapTheme> value) { theme = value; }
+    std::int32_t GetOrder() { return order; }
+    bool IsHiddenInList() { return hiddenInList; }
+    Vector2 GetSizeHint() { return sizeHint; }
+    Rect GetFocusRect() { return focusRect; }
+    float GetPreviewA() { return previewA; }
+    float GetPreviewB() { return previewB; }
+    std::int32_t GetItemStyle() { return itemStyle; }
+    std::int32_t GetLineColourCount() { return lineColourCount; }
+    quarn::Ref<quarn::String> GetMusicGraphName() { return musicGraphName; }
+    quarn::Ref<TrainSet> GetVehicleSpecs() { return vehicleSpecs; }
 
-    QUARN_CLASS("Game", MapDefinition, quarn::Object)
-    {
-        QUARN_FIELD(theme);
-        QUARN_METHOD(GetTheme);
-        QUARN_METHOD(SetTheme);
-    }
+    // ---- Questions -------------------------------------------------------------------
+    // The name text in the current locale table.
+    LocalizedString GetDisplayName();
+    // The name text in the table of the map's own locale (localeName); an
+    // empty result (no text, no locale) when the map has none or no loaded
+    // locale has that name.
+    LocalizedString GetLocalName();
+    // The name, and after kNameSeparator the local name when there is one
+    // that differs, for the map selection.
+    quarn::Ref<quarn::String> GetNameLine();
+    // Whether unlockLists[index] holds the id (ordinal); an index outside
+    // 0-2 raises IndexOutOfRangeException.
+    bool HasUnlock(std::int32_t index, quarn::Ref<quarn::String> achievementId);
+    // Marker shape n and its kind; null and -1 for n negative or past the end.
+    quarn::Ref<MeshData> GetMarkerMesh(std::int32_t n);
+    std::int32_t GetMarkerKind(std::int32_t n);
+    // Null when absent or when the map has no named paths.
+    quarn::Ref<MapCameraPath> GetNamedPath(quarn::Ref<quarn::String> name);
+    // KeyNotFoundException when absent.
+    Vector2 GetNamedPoint(quarn::Ref<quarn::String> name);
+    // Entry n of reward list `list` (0 or 1; outside, IndexOutOfRange or
+    // ArgumentOutOfRange), the list's count, and its first option of an
+    // item kind (null when none).
+    quarn::Ref<MapRule> GetReward(std::int32_t list, std::int32_t n);
+    std::int32_t GetRewardCount(std::int32_t list);
+    quarn::Ref<MapRule> FindReward(std::int32_t list, std::int32_t kind);
+    // (startZoom × 1.5, 1.5).
+    Vector2 GetStartZoomRange();
+
+    // Described in MapDefinition.cpp.
+    QUARN_CLASS("Game", MapDefinition, quarn::Object);
 };
 
 }  // namespace Game

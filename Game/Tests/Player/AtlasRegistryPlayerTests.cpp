@@ -53,7 +53,7 @@ atlas_builder::Image Sprite(int width, int height, int x, int y, int w, int h)
     return image;
 }
 
-std::string Bytes(const std::vector<std::uint8_t>& bytes)
+std::string TextOfBytes(const std::vector<std::uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
@@ -98,7 +98,7 @@ player_test_data::ExtraContent AtlasContent()
     fs::create_directories(work / "sprites");
     for (const auto& [name, image] :
          {std::pair{"bar.png", Sprite(40, 30, 10, 5, 20, 10)}, std::pair{"dot.png", Sprite(20, 20, 0, 0, 20, 20)}})
-        std::ofstream(work / "sprites" / name, std::ios::binary) << Bytes(atlas_builder::EncodePngPage(image));
+        std::ofstream(work / "sprites" / name, std::ios::binary) << TextOfBytes(atlas_builder::EncodePngPage(image));
     for (const auto& [name, kind] :
          {std::pair{"Fixture", atlas_builder::PageKind::Rle}, std::pair{"Colour", atlas_builder::PageKind::Png}})
     {
@@ -114,7 +114,7 @@ player_test_data::ExtraContent AtlasContent()
         {"Atlases/Fixture@2x.rle", FileBytes(built / "Fixture@2x.rle")},
         {"Atlases/Colour@2x.json", FileBytes(built / "Colour@2x.json")},
         {"Atlases/Colour@2x.png", FileBytes(built / "Colour@2x.png")},
-        {"Atlases/Dot.png", Bytes(atlas_builder::EncodePngPage(Sprite(12, 6, 0, 0, 12, 6)))},
+        {"Atlases/Dot.png", TextOfBytes(atlas_builder::EncodePngPage(Sprite(12, 6, 0, 0, 12, 6)))},
         // A damaged page (cut inside its pixels) and one without pixels.
         {"Atlases/Broken.rle", FileBytes(built / "Fixture@2x.rle").substr(0, 20)},
         {"Atlases/Empty.rle", std::string("\0\0\0\0\5\0\0\0", 8)},

@@ -9,6 +9,7 @@
 
 #include "Game/Simulation/Map/ShapeSpacing.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/PassengerPlayer.h"
 
 namespace GameTests::passenger_player::queue_tests

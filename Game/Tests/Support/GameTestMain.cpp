@@ -2,6 +2,7 @@
 // and collects every 16 managed allocations; the engine's internal calls the
 // game reaches through the managed API are answered by small stand-ins.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -84,6 +85,16 @@ quarn::String* TextAssetText(quarn::Object* asset)
 {
     auto* text = static_cast<const std::string*>(static_cast<OmbraEngine::Object*>(asset)->m_NativeObjectAddress);
     return text ? quarn::Str(*text).Get() : nullptr;
+}
+
+quarn::ArrayBase* TextAssetBytes(quarn::Object* asset)
+{
+    auto* text = static_cast<const std::string*>(static_cast<OmbraEngine::Object*>(asset)->m_NativeObjectAddress);
+    if (!text)
+        return nullptr;
+    auto bytes = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(text->size()));
+    std::copy(text->begin(), text->end(), bytes->Data());
+    return bytes.Get();
 }
 
 void UnloadAsset(quarn::Object* asset)
@@ -222,6 +233,7 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_persistentDataPath", &PersistentDataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);
     quarn::ScriptingAddInternalCall("OmbraEngine.TextAsset::get_text", &TextAssetText);
+    quarn::ScriptingAddInternalCall("OmbraEngine.TextAsset::get_bytes", &TextAssetBytes);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::UnloadAsset", &UnloadAsset);
     quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_deltaTime", &DeltaTime);
     quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_realtimeSinceStartup", &RealTime);

@@ -11,11 +11,12 @@
 #include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/MeshRendering/Renderer/RendererKindTable.h"
+#include "Runtime/MeshRendering/Renderer/SortingGroupRegistry.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
-#include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
+#include "Runtime/Scripting/Components/ScriptRenderObjectHooks.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 namespace
@@ -34,11 +35,15 @@ Camera* Resolve(std::int32_t id)
 
 void InvokeScriptRenderObject(Behaviour& behaviour)
 {
-    if (!behaviour.Is<QuarnBehaviour>())
-        return;
-    QuarnBehaviour& script = static_cast<QuarnBehaviour&>(behaviour);
-    if (ScriptingMethodPtr method = script.GetMethod(kSlotOnRenderObject))
-        script.CallMethod(method);
+    if (behaviour.Is<QuarnBehaviour>())
+        static_cast<QuarnBehaviour&>(behaviour).CallOnRenderObject();
+}
+
+// Where script components with "OnRenderObject" join (their AddToManager).
+void AddScriptRenderObjectBehaviour(BehaviourListNode& node)
+{
+    if (s_Registry != nullptr)
+        s_Registry->AddRenderObjectBehaviour(node);
 }
 
 RenderObjectInvoker s_RenderObjectInvoker = &InvokeScriptRenderObject;
@@ -70,12 +75,16 @@ void CreateCameraRegistry()
     s_Registry = new CameraRegistry();
     GetGlobalCallbacks().dropIntermediateRenderers.Register(&ClearAllIntermediateRenderers);
     InstallCameraServices();
+    if (!g_AddRenderObjectBehaviour.IsInstalled())
+        g_AddRenderObjectBehaviour.Set(&AddScriptRenderObjectBehaviour);
 }
 
 void DestroyCameraRegistry()
 {
     if (s_Registry == nullptr)
         return;
+    if (g_AddRenderObjectBehaviour.GetInstalled() == &AddScriptRenderObjectBehaviour)
+        g_AddRenderObjectBehaviour.Set(nullptr);
     RemoveCameraServices();
     GetGlobalCallbacks().dropIntermediateRenderers.Unregister(&ClearAllIntermediateRenderers);
     delete s_Registry;
@@ -332,6 +341,9 @@ void CameraRegistry::InvokeRenderObjectBehaviours()
 
 void CamerasPlayerRenderingHooks::PrepareCameras()
 {
+    // The frame's sort points of the sorting groups, before any camera culls.
+    if (SortingGroupRegistry* groups = GetSortingGroupRegistry())
+        groups->Update();
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RenderOffscreenCameras();
 }
@@ -340,6 +352,12 @@ void CamerasPlayerRenderingHooks::RenderCamerasForDisplay(int display)
 {
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RenderCameras(display);
+}
+
+void CamerasPlayerRenderingHooks::ScreenSizeChanged()
+{
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->ResetImplicitAspects();
 }
 
 void CamerasPlayerRenderingHooks::StorePreviousCameraMatrices()

@@ -68,6 +68,8 @@ SharedRendererScene& CullResults::GetSharedRendererScene()
         sharedScene = OMBRA_NEW(SharedRendererScene, kMemTempJobAlloc)();
         SyncFence(fences[kCullFenceLights]);
         sharedScene->visibleLights.CopyFrom(visibleLights);
+        if (const SortingGroupRegistry* groups = GetSortingGroupRegistry())
+            sharedScene->sortPointOverrides.assign(groups->GetSortPoints().begin(), groups->GetSortPoints().end());
         if (const ReflectionProbes* probes = GetReflectionProbes())
             probes->CopyCullingData(sharedScene->reflectionProbes);
         // The render loops draw the visible renderers as nodes; the

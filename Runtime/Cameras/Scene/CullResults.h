@@ -29,6 +29,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
+#include "Runtime/MeshRendering/Renderer/SortingGroupRegistry.h"
 #include "Runtime/RenderLoops/Culling/ShadowCullData.h"
 
 class Shader;
@@ -47,15 +48,6 @@ struct ShadowedLight
 };
 
 // --- The shared scene -------------------------------------------------------
-
-// A sort point that a group of renderers share (a renderer's override
-// index selects it): its bounds' centre sorts them, its group is their first
-// sort key.
-struct SortPointOverride
-{
-    AABB bounds;
-    std::uint32_t sortGroup = 0;
-};
 
 // What the render loops keep with a shared scene (the per-renderer light
 // lists): theirs to make, destroyed with the scene after its fence.
@@ -84,8 +76,8 @@ public:
     ReflectionProbesCullingData reflectionProbes;
     // The visible renderers' nodes, built when the snapshot is made.
     RenderNodeQueue renderNodes;
-    // The sort points renderers' override indices select (none yet: no
-    // sorting group fills them).
+    // The sort points renderers' override indices select: the sorting-group
+    // registry's as the scene was made.
     dynamic_array<SortPointOverride> sortPointOverrides{kMemTempJobAlloc};
 };
 

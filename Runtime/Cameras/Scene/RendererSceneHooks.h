@@ -23,11 +23,14 @@ class CamerasPlayerRenderingHooks : public TexturePlayerRenderingHooks
 public:
     void ApplyRendererSceneChanges() override;
     void RendererSceneEndOfFrame() override;
-    // The camera registry's (CameraRegistry.cpp): the off-screen cameras,
-    // the cameras of a display, and the motion-vector step.
+    // The camera registry's (CameraRegistry.cpp): the sorting groups' sort
+    // points and the off-screen cameras, the cameras of a display, and the
+    // motion-vector step.
     void PrepareCameras() override;
     void RenderCamerasForDisplay(int display) override;
     void StorePreviousCameraMatrices() override;
+    // The on-screen cameras' implicit aspects (ResetImplicitAspects).
+    void ScreenSizeChanged() override;
     // The super-sampled screen capture (ScreenCaptureCameras.cpp): the
     // textures' part, and every registered camera's viewport rectangle and
     // projection remembered, shifted by each pass's sub-pixel offset and put

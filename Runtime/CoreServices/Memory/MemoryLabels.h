@@ -21,8 +21,9 @@
     X(Permanent) X(Log) X(NewDelete) X(MallocFree) X(Thread) X(PVS) X(Manager)                    \
     X(DynamicGeometry) X(VertexData) X(ImmediateGeometry) X(Geometry) X(BatchedGeometry)          \
     X(Particles) X(Texture) X(Shader) X(Material) X(TextureCache) X(GfxDevice) X(GfxThread)       \
-    X(Animation) X(Audio) X(AudioData) X(AudioProcessing) X(AudioTemp) X(FMOD) X(FMODStream)      \
-    X(FMODSample) X(FMODExtraDSP) X(Font) X(Physics) X(Physics2D) X(Serialization) X(Input)       \
+    X(Animation) X(Audio) X(AudioData) X(AudioProcessing) X(AudioTemp) X(AudioKit)            \
+    X(AudioKitStream) X(AudioKitSample) X(AudioKitExtraDSP) X(Font) X(Physics) X(Physics2D)   \
+    X(Serialization) X(Input)                                                                 \
     X(IO) X(IO2) X(ThreadStack) X(JobScheduler) X(TextAsset) X(GarbageCollector) X(GLib)          \
     X(GLibImage) X(Quarn) X(QuarnCode) X(ScriptingNativeRuntime) X(BaseObject) X(Resource)        \
     X(Renderer) X(Transform) X(File) X(Network) X(WebCam) X(Profiler) X(MemoryProfiler)           \
@@ -58,6 +59,9 @@ inline constexpr int kMemCustomLabelSlots = 512;                     // labels 1
 static_assert(kMemLabelCount == 131, "the built-in label table has 131 rows");
 static_assert(sizeof(MemoryLabel) == 4);
 static_assert(kMemString == 66 && kMemDynamicArray == 68 && kMemAssetReference == 130);
+// The audio kit's allocations, by the kind of memory the kit asks for.
+static_assert(kMemAudio == 26 && kMemAudioKit == 30 && kMemAudioKitStream == 31 && kMemAudioKitSample == 32 &&
+              kMemAudioKitExtraDSP == 33);
 
 inline constexpr bool IsBuiltinMemoryLabel(MemoryLabel label)
 {

@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 
 namespace
@@ -18,6 +19,12 @@ std::uint32_t RoundUp(std::uint32_t value, std::uint32_t granularity)
 }  // namespace
 
 MemoryPool::MemoryPool(MemoryLabel label, const char* name, int blockSize, int bubbleSize, int alignment)
+    : MemoryPool(label, false, name, blockSize, bubbleSize, alignment)
+{
+}
+
+MemoryPool::MemoryPool(MemoryLabel label, bool threadSafe, const char* /*name*/, int blockSize, int bubbleSize,
+                       int alignment)
     : m_BlockSize(blockSize > static_cast<int>(kMinBlockSize) ? static_cast<std::uint32_t>(blockSize) : kMinBlockSize),
       m_Bubbles(label), m_Alignment(static_cast<std::uint32_t>(alignment)), m_Label(label)
 {
@@ -26,6 +33,8 @@ MemoryPool::MemoryPool(MemoryLabel label, const char* name, int blockSize, int b
     const std::uint32_t bubble = bubbleSize > 0 ? static_cast<std::uint32_t>(bubbleSize) : 0;
     m_BubbleSize = RoundUp(bubble > m_BlockSize ? bubble : m_BlockSize, kBubbleGranularity);
     m_BlocksPerBubble = m_BubbleSize / m_BlockSize;
+    if (threadSafe)
+        m_Lock = OMBRA_NEW(Mutex, label)();
 }
 
 MemoryPool::~MemoryPool()
@@ -34,6 +43,8 @@ MemoryPool::~MemoryPool()
         FreeMemory(bubble, m_Label);
     m_Bubbles.clear_dealloc();
     m_FreeHead = nullptr;
+    if (m_Lock != nullptr)
+        OMBRA_DELETE(m_Lock, m_Label);
 }
 
 void MemoryPool::AddBubble()
@@ -63,6 +74,14 @@ void* MemoryPool::Allocate(std::size_t requestedSize)
                           static_cast<int>(requestedSize), static_cast<int>(m_BlockSize));
         return nullptr;
     }
+    if (m_Lock == nullptr)
+        return AllocateUnlocked();
+    Mutex::AutoLock hold(*m_Lock);
+    return AllocateUnlocked();
+}
+
+void* MemoryPool::AllocateUnlocked()
+{
     if (m_FreeHead == nullptr)
         AddBubble();
     if (m_FreeHead == nullptr)
@@ -76,6 +95,14 @@ void MemoryPool::Deallocate(void* block)
 {
     if (block == nullptr)
         return;
+    if (m_Lock == nullptr)
+        return DeallocateUnlocked(block);
+    Mutex::AutoLock hold(*m_Lock);
+    DeallocateUnlocked(block);
+}
+
+void MemoryPool::DeallocateUnlocked(void* block)
+{
     std::memcpy(block, &m_FreeHead, sizeof(m_FreeHead));
     m_FreeHead = block;
 }

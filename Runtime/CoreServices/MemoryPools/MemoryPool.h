@@ -9,7 +9,9 @@
 // - A request larger than the block size is refused with a report and null.
 // - A bubble is added when the free list runs dry; bubbles go back to the
 //   memory manager only when the pool is destroyed.
-// - Not thread-safe: a pool belongs to one user at a time.
+// - A pool made thread-safe serialises Allocate and Deallocate under its own
+//   lock, so any number of threads may share it; otherwise a pool belongs to
+//   one user at a time.
 // - A pool that must live until shutdown can be handed to RegisterMemoryPool:
 //   the start-up registry's clean-up pass then destroys it and frees it with
 //   label PoolAlloc, so it must have been made with that label
@@ -21,6 +23,8 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 
+class Mutex;
+
 class MemoryPool
 {
 public:
@@ -29,6 +33,7 @@ public:
     // The name is for the caller's benefit only; it is not kept. The bubble
     // size is rounded up to a multiple of 4096 and to at least one block.
     MemoryPool(MemoryLabel label, const char* name, int blockSize, int bubbleSize, int alignment = 16);
+    MemoryPool(MemoryLabel label, bool threadSafe, const char* name, int blockSize, int bubbleSize, int alignment = 16);
     ~MemoryPool();
     MemoryPool(const MemoryPool&) = delete;
     MemoryPool& operator=(const MemoryPool&) = delete;
@@ -42,8 +47,11 @@ public:
     int GetBlocksPerBubble() const { return static_cast<int>(m_BlocksPerBubble); }
     std::size_t GetBubbleCount() const { return m_Bubbles.size(); }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
+    bool IsThreadSafe() const { return m_Lock != nullptr; }
 
 private:
+    void* AllocateUnlocked();
+    void DeallocateUnlocked(void* block);
     void AddBubble();
 
     std::uint32_t m_BlockSize;
@@ -53,6 +61,7 @@ private:
     void* m_FreeHead = nullptr;
     std::uint32_t m_Alignment;
     MemoryLabel m_Label;
+    Mutex* m_Lock = nullptr;  // thread-safe pools only
 };
 
 // Hands a pool (made with label PoolAlloc) to the process-wide list that the

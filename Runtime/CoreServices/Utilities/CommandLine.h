@@ -49,6 +49,8 @@ inline constexpr EngineSwitch kEngineSwitches[] = {
     {"force-desktop-glcontext", "", "treat the OpenGL context as a desktop one"},
     {"no-extensions", "", "ignore the OpenGL ES driver's extensions"},
     {"gameservice", "none", "run without the game service"},
+    {"audio-output", "sdl|lockstep|nosound|wav:FILE",
+     "the audio output (default: sdl with a window, lockstep headless; also OMBRA_AUDIO_OUTPUT)"},
 };
 // The entry of `name` (compared without regard to ASCII letter case), or null.
 const EngineSwitch* FindEngineSwitch(const char* name);

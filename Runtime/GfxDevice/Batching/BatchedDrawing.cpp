@@ -4,11 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/Batching/DynamicBatching.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 
 namespace
@@ -54,8 +57,9 @@ VertexChannelsLayout MaskLayout(const VertexChannelsLayout& layout, std::uint32_
 }
 
 // The output of the vertex writer for a masked source layout and fill flags,
-// in the order it writes: position, normal, colour, texture coordinates,
-// tangent, all in stream 0.
+// in the order it writes: position, normal, the filled colour, the filled
+// first texture coordinate, the source's colour and texture coordinates as
+// they lie, tangent; all in stream 0.
 VertexChannelsLayout BatchOutputLayout(const VertexChannelsLayout& source, std::uint32_t fill, std::uint32_t& stride)
 {
     VertexChannelsLayout out;
@@ -69,13 +73,13 @@ VertexChannelsLayout BatchOutputLayout(const VertexChannelsLayout& source, std::
         place(kShaderChannelNormal, kChannelFormatFloat, 3, 12);
     if (!source.channels[kShaderChannelColor].IsValid() && (fill & kBatchFillColor) != 0)
         place(kShaderChannelColor, kChannelFormatColor, 4, 4);
+    if (!source.channels[kShaderChannelTexCoord0].IsValid() && (fill & kBatchFillTexCoord0) != 0)
+        place(kShaderChannelTexCoord0, kChannelFormatFloat, 2, 8);
     for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
     {
         const ChannelInfo& in = source.channels[channel];
         if (in.IsValid())
             place(channel, in.format, in.dimension, ChannelSize(in));
-        else if (channel == kShaderChannelTexCoord0 && (fill & kBatchFillTexCoord0) != 0)
-            place(channel, kChannelFormatFloat, 2, 8);
     }
     if (HasFloatChannel(source.channels[kShaderChannelTangent], 4) || (fill & kBatchFillTangent) != 0)
         place(kShaderChannelTangent, kChannelFormatFloat, 4, 16);
@@ -175,7 +179,9 @@ void DrawBatchedRun(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawIt
         previous = mesh;
     }
 
-    for (const BatchStep& step : PlanBatchedRun(plan, passFlags, dynamicBatchingAllowed))
+    // Without the meshes' vertex transform nothing can be packed.
+    const bool dynamic = dynamicBatchingAllowed && g_BatchVertexTransform.IsInstalled();
+    for (const BatchStep& step : PlanBatchedRun(plan, passFlags, dynamic))
     {
         const BatchDrawItem* first = items + step.first;
         switch (step.kind)
@@ -215,6 +221,203 @@ void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& worldMatrix, BatchNode
     device.SetBatchingRegion(0, 0, 0);
 }
 
+// --- dynamic batches on jobs ---------------------------------------------------------------
+
+namespace
+{
+// One mesh of a block, as its job writes it.
+struct BatchJobMesh
+{
+    DynamicBatchVertexData vertices;
+    Matrix4x4f matrix;
+    const std::uint16_t* indices;
+    std::uint32_t indexCount;
+    std::uint32_t firstVertex;
+    std::uint32_t vertexCount;
+    std::uint32_t flags;  // the vertex writer's (fill channels, renormalised normals)
+    bool joinsPrevious;   // a strip after another in its job
+};
+
+// One job: meshes [first, first + count) of the block, whose vertices start
+// at vertex `vertexBase` of the block's chunk.
+struct BatchJob
+{
+    int first;
+    int count;
+    std::uint32_t vertexBase;
+};
+
+// One block of a dynamic batch in one allocation (TempJobAlloc): what the
+// jobs read, the job descriptions ScheduleDynamicGeometryJobs fills with the
+// write pointers, and the shared mesh data held until the combine step, which
+// frees the block once every job has run.
+struct BatchJobBlock
+{
+    GfxPrimitiveType topology;
+    int meshCount;
+    int jobCount;
+    int heldCount;
+    BatchJobMesh* meshes;
+    BatchJob* jobs;
+    DynamicGeometryJobDescription* descriptions;
+    LabelledSharedObject** held;
+};
+
+BatchJobBlock* AllocateBatchJobBlock(int items, int jobs)
+{
+    const std::size_t meshBytes = sizeof(BatchJobMesh) * static_cast<std::size_t>(items);
+    const std::size_t jobBytes = sizeof(BatchJob) * static_cast<std::size_t>(jobs);
+    const std::size_t descriptionBytes = sizeof(DynamicGeometryJobDescription) * static_cast<std::size_t>(jobs);
+    const std::size_t heldBytes = sizeof(LabelledSharedObject*) * static_cast<std::size_t>(items);
+    auto* bytes = static_cast<std::uint8_t*>(
+        OMBRA_MALLOC(kMemTempJobAlloc, sizeof(BatchJobBlock) + meshBytes + jobBytes + descriptionBytes + heldBytes));
+    auto* block = new (bytes) BatchJobBlock();
+    bytes += sizeof(BatchJobBlock);
+    block->meshes = reinterpret_cast<BatchJobMesh*>(bytes);
+    bytes += meshBytes;
+    block->jobs = reinterpret_cast<BatchJob*>(bytes);
+    bytes += jobBytes;
+    block->descriptions = new (bytes) DynamicGeometryJobDescription[static_cast<std::size_t>(jobs)];
+    bytes += descriptionBytes;
+    block->held = reinterpret_cast<LabelledSharedObject**>(bytes);
+    return block;
+}
+
+// A job: indices then vertices of each of its meshes, into the chunk space
+// its description was given (nothing when the chunk could not be had).
+void RunBatchJob(void* data, std::uint32_t jobIndex)
+{
+    auto& block = *static_cast<BatchJobBlock*>(data);
+    const DynamicGeometryJobDescription& description = block.descriptions[jobIndex];
+    auto* vertexWrite = static_cast<std::uint8_t*>(description.vertexData);
+    auto* indexWrite = static_cast<std::uint16_t*>(description.indexData);
+    if (vertexWrite == nullptr || indexWrite == nullptr)
+        return;
+    const BatchJob& job = block.jobs[jobIndex];
+    std::uint32_t vertexBase = job.vertexBase;
+    for (int m = job.first; m < job.first + job.count; ++m)
+    {
+        const BatchJobMesh& mesh = block.meshes[m];
+        indexWrite += WriteBatchIndices(indexWrite, mesh.indices, mesh.indexCount, block.topology, mesh.firstVertex,
+                                        vertexBase, mesh.joinsPrevious);
+        WriteBatchVertices(vertexWrite, description.vertexStride, mesh.matrix, mesh.vertices, mesh.firstVertex,
+                           mesh.vertexCount, mesh.flags);
+        vertexWrite += std::size_t(mesh.vertexCount) * description.vertexStride;
+        vertexBase += mesh.vertexCount;
+    }
+}
+
+// After the last job: the meshes' shared data is let go and the block freed.
+void FinishBatchJobs(void* data)
+{
+    auto* block = static_cast<BatchJobBlock*>(data);
+    for (int i = 0; i < block->heldCount; ++i)
+        ReleaseSharedObject(block->held[i], block->held[i]->GetMemoryLabel());
+    block->~BatchJobBlock();
+    OMBRA_FREE(kMemTempJobAlloc, block);
+}
+
+struct BatchFormat
+{
+    std::uint32_t channels;  // the batch's available channels within the pass's
+    std::uint32_t fill;      // the writer's fill flags
+    std::uint32_t stride;
+    VertexDeclaration* declaration;
+};
+
+// Gathers items [first, first + count) into a block, schedules its jobs and
+// draws the chunk they write with one call.
+void DrawBatchBlock(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawItem* items, int count,
+                    std::uint32_t passFlags, const BatchFormat& format, GfxPrimitiveType topology)
+{
+    std::vector<std::uint32_t> indexCounts;
+    indexCounts.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const BatchMeshData* mesh = nodes.GetMeshData(items[i].node);
+        const StaticBatchSubMesh* subMesh = mesh != nullptr ? SubMeshOf(*mesh, items[i].subMesh) : nullptr;
+        indexCounts.push_back(subMesh != nullptr ? BatchIndexCount(subMesh->indexCount, topology, false) : 0);
+    }
+    // Strips are joined to the mesh before them, which only a job's own
+    // output holds: a strip block is one job.
+    const int workers = std::max(GetJobQueueWorkerCount(), 1);
+    std::vector<BatchJobPlan> plan = PlanDynamicBatchJobs(indexCounts, workers);
+    if (topology == kPrimitiveTriangleStrip)
+        plan.assign(1, BatchJobPlan{0, count, 0});
+
+    BatchJobBlock* block = AllocateBatchJobBlock(count, static_cast<int>(plan.size()));
+    block->topology = topology;
+    std::uint32_t vertexTotal = 0, indexTotal = 0;
+    int meshCount = 0;
+    for (const BatchJobPlan& job : plan)
+    {
+        const int first = meshCount;
+        std::uint32_t jobVertices = 0, jobIndices = 0;
+        for (int i = job.first; i < job.first + job.count; ++i)
+        {
+            const int node = items[i].node;
+            const BatchMeshData* mesh = nodes.GetMeshData(node);
+            const StaticBatchSubMesh* subMesh = mesh != nullptr ? SubMeshOf(*mesh, items[i].subMesh) : nullptr;
+            if (subMesh == nullptr || mesh->vertexData == nullptr || mesh->indexData == nullptr)
+                continue;
+            if (mesh->sharedData != nullptr)
+            {
+                mesh->sharedData->AddRef();
+                block->held[block->heldCount++] = mesh->sharedData;
+            }
+            BatchJobMesh& entry = block->meshes[meshCount++];
+            entry.vertices = DynamicBatchVertexData();
+            entry.vertices.layout = MaskLayout(mesh->layout, format.channels);
+            entry.vertices.data = mesh->vertexData;
+            entry.vertices.stride = mesh->vertexStride;
+            entry.vertices.vertexCount = mesh->vertexCount;
+            entry.vertices.availableChannels = format.channels;
+            entry.vertices.outputStride = format.stride;
+            entry.vertices.fillChannels = format.fill;
+            entry.matrix = nodes.GetWorldMatrix(node);
+            entry.indices = mesh->indexData + subMesh->firstIndexByte / 2;
+            entry.indexCount = subMesh->indexCount;
+            entry.firstVertex = subMesh->firstVertex;
+            entry.vertexCount = subMesh->vertexCount;
+            entry.flags = format.fill;
+            if ((passFlags & kNormalBit) != 0 && (nodes.GetTransformType(node) & kNonUniformScale) != 0)
+                entry.flags |= kBatchRenormalizeNormals;
+            entry.joinsPrevious = topology == kPrimitiveTriangleStrip && meshCount - 1 != first;
+            jobVertices += entry.vertexCount;
+            jobIndices += BatchIndexCount(entry.indexCount, topology, entry.joinsPrevious);
+        }
+        BatchJob& written = block->jobs[block->jobCount];
+        written.first = first;
+        written.count = meshCount - first;
+        written.vertexBase = vertexTotal;
+        DynamicGeometryJobDescription& description = block->descriptions[block->jobCount++];
+        description.vertexCount = jobVertices;
+        description.indexCount = jobIndices;
+        description.vertexStride = format.stride;
+        vertexTotal += jobVertices;
+        indexTotal += jobIndices;
+    }
+    block->meshCount = meshCount;
+    if (vertexTotal == 0 || indexTotal == 0)
+    {
+        FinishBatchJobs(block);
+        return;
+    }
+    const GfxPrimitiveType chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
+    DynamicVBOChunk chunk;
+    device.ScheduleDynamicGeometryJobs(&RunBatchJob, &FinishBatchJobs, nullptr, block, block->descriptions,
+                                       block->jobCount, chunkTopology, &chunk);
+    if (const ShaderPropertySheet* sheet = nodes.GetPropertySheet(items[0].node))
+        device.SetShaderPropertiesShared(*sheet);
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    // The counts are given: a client of a render thread never sees the
+    // chunk the jobs write there.
+    const DynamicVBODrawParams whole{format.stride, 0, vertexTotal, 0, indexTotal};
+    device.GetDynamicVBO().DrawChunk(chunk, passFlags, format.channels | FilledChannels(format.fill),
+                                     format.declaration, &whole, 1);
+}
+}  // namespace
+
 void DrawDynamicBatch(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawItem* items, int count,
                       std::uint32_t passFlags, std::uint32_t channels, GfxPrimitiveType topology)
 {
@@ -227,55 +430,16 @@ void DrawDynamicBatch(GfxDevice& device, BatchNodeSource& nodes, const BatchDraw
 
     // Every mesh writes the batch's channels plus what the pass needs and the
     // meshes lack (filled with defaults) into one vertex layout.
-    const std::uint32_t fill = FillFlags(FillTexCoordGap(passFlags), channels);
+    BatchFormat format;
+    format.channels = channels;
+    format.fill = FillFlags(FillTexCoordGap(passFlags), channels);
     const VertexChannelsLayout source = MaskLayout(firstMesh->layout, channels);
-    std::uint32_t stride = 0;
-    const VertexChannelsLayout output = BatchOutputLayout(source, fill, stride);
-    VertexDeclaration* declaration = device.GetVertexDeclaration(output);
-
-    std::uint32_t vertexCapacity = 0, indexCapacity = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        nodes.AcquireMeshData(items[i].node);
-        const BatchMeshData* mesh = nodes.GetMeshData(items[i].node);
-        const StaticBatchSubMesh* subMesh = mesh != nullptr ? SubMeshOf(*mesh, items[i].subMesh) : nullptr;
-        if (subMesh == nullptr)
-            continue;
-        vertexCapacity += subMesh->vertexCount;
-        // Quads are counted as they come: the batch turns them into triangles.
-        indexCapacity +=
-            topology == kPrimitiveQuads ? subMesh->indexCount : BatchIndexCount(subMesh->indexCount, topology, i != 0);
-    }
-
-    if (const ShaderPropertySheet* sheet = nodes.GetPropertySheet(items[0].node))
-        device.SetShaderPropertiesShared(*sheet);
-    device.BeginDynamicBatch(passFlags, channels | FilledChannels(fill), stride, declaration, vertexCapacity,
-                             indexCapacity, topology);
-    for (int i = 0; i < count; ++i)
-    {
-        const int node = items[i].node;
-        const BatchMeshData* mesh = nodes.GetMeshData(node);
-        const StaticBatchSubMesh* subMesh = mesh != nullptr ? SubMeshOf(*mesh, items[i].subMesh) : nullptr;
-        if (subMesh == nullptr || mesh->vertexData == nullptr || mesh->indexData == nullptr)
-            continue;
-        DynamicBatchVertexData vertices;
-        vertices.layout = MaskLayout(mesh->layout, channels);
-        vertices.data = mesh->vertexData;
-        vertices.stride = mesh->vertexStride;
-        vertices.vertexCount = mesh->vertexCount;
-        vertices.availableChannels = channels;
-        vertices.outputStride = stride;
-        vertices.fillChannels = fill;
-        std::uint32_t flags = fill;
-        if ((passFlags & kNormalBit) != 0 && (nodes.GetTransformType(node) & kNonUniformScale) != 0)
-            flags |= kBatchRenormalizeNormals;
-        device.DynamicBatchMesh(nodes.GetWorldMatrix(node), vertices, subMesh->firstVertex, subMesh->vertexCount,
-                                mesh->indexData + subMesh->firstIndexByte / 2, subMesh->indexCount, flags, topology);
-    }
-    device.EndDynamicBatch(0);
+    const VertexChannelsLayout output = BatchOutputLayout(source, format.fill, format.stride);
+    format.declaration = device.GetVertexDeclaration(output);
+    for (int first = 0; first < count; first += kBatchItemsPerBlock)
+        DrawBatchBlock(device, nodes, items + first, std::min(kBatchItemsPerBlock, count - first), passFlags, format,
+                       topology);
     device.SetBatchingRegion(0, 0, 0);
-    for (int i = 0; i < count; ++i)
-        nodes.ReleaseMeshData(items[i].node);
 }
 
 namespace

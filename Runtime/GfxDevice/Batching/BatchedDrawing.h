@@ -12,8 +12,11 @@
 // - A run with an instancing layout (m_MaxInstances above 0) is drawn
 //   instanced; otherwise PlanBatchedRun decides the steps (see MeshBatching.h).
 // - Runs on the thread that renders; the dynamic-batch jobs run on the job
-//   system's workers and only read the meshes' CPU data, whose shared
-//   references the run holds until the batch is drawn.
+//   system's workers and only read the meshes' CPU data: each batch takes a
+//   reference to every mesh's shared data (BatchMeshData::sharedData), which
+//   the jobs' combine step drops once every job has run.
+// - Dynamic batches pack vertices through g_BatchVertexTransform (the
+//   meshes'); without it a run is drawn as static batches and single draws.
 
 #include <cstdint>
 
@@ -45,6 +48,9 @@ struct BatchMeshData
     const std::uint16_t* indexData = nullptr;  // CPU copy of the 16-bit indices
     bool mayBeBatched = false;                 // VertexLayoutAllowsDynamicBatching held for the layout
     bool extraStream = false;                  // the renderer adds a vertex stream of its own
+    // Kept alive while dynamic-batch jobs read vertexData and indexData
+    // (null: the caller guarantees they outlive the frame).
+    LabelledSharedObject* sharedData = nullptr;
 };
 
 // The buffers a node's geometry is drawn from in a pass.
@@ -87,9 +93,6 @@ public:
     // Prepares the node's geometry for a pass that reads `channels`; false
     // when it cannot be drawn (the item is skipped).
     virtual bool PrepareVertexSetup(int node, std::uint32_t channels, BatchVertexSetup& setup) = 0;
-    // Shared references to the node's mesh data while jobs read it.
-    virtual void AcquireMeshData(int node) {}
-    virtual void ReleaseMeshData(int node) {}
     // The node's own draw callback.
     virtual void DrawNode(int node, std::uint32_t passFlags, int subMesh) = 0;
 };
@@ -104,9 +107,10 @@ void DrawBatchedRun(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawIt
 void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& worldMatrix, BatchNodeSource& nodes,
                      const BatchVertexSetup& setup, const BatchDrawItem* items, int count, std::uint32_t passFlags);
 
-// One dynamic batch: the items' meshes transformed on jobs into one shared
-// chunk and drawn with one call. `channels` are the batch's available
-// channels within the pass's, `layout` the first mesh's vertex layout.
+// One dynamic batch: the items' meshes transformed on jobs into shared
+// chunks, one chunk and one draw per block of at most kBatchItemsPerBlock
+// items. `channels` are the batch's available channels within the pass's;
+// the first mesh's vertex layout is every item's (the planner checked).
 void DrawDynamicBatch(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawItem* items, int count,
                       std::uint32_t passFlags, std::uint32_t channels, GfxPrimitiveType topology);
 

@@ -1,7 +1,8 @@
 #include "Runtime/GfxDevice/Batching/DynamicBatching.h"
 
-#include <cmath>
 #include <cstring>
+
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 
 namespace
 {
@@ -26,18 +27,6 @@ bool IsFloatChannel(const ChannelInfo& channel, int minimumDimension)
     return channel.IsValid() && channel.format == kChannelFormatFloat && channel.dimension >= minimumDimension;
 }
 
-void ReadFloats(const std::uint8_t* source, float* values, int count)
-{
-    std::memcpy(values, source, sizeof(float) * count);
-}
-
-void Normalize3(float* v)
-{
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 1e-5f)
-        for (int i = 0; i < 3; ++i)
-            v[i] /= length;
-}
 }  // namespace
 
 std::uint32_t BatchIndexCount(std::uint32_t indexCount, GfxPrimitiveType topology, bool joinsPrevious)
@@ -87,77 +76,67 @@ std::uint32_t WriteBatchIndices(std::uint16_t* output, const std::uint16_t* indi
     return static_cast<std::uint32_t>(out - output);
 }
 
+namespace
+{
+// The vertex transform's flags (TransformBatchVertices) for the writer's
+// flags: the fill bits and the renormalisation bit share their values with
+// it (fill normal, colour word, zero texture coordinate, fill tangent,
+// normals by the inverse transpose); a fill bit is passed only for a channel
+// the source lacks, so nothing is written twice.
+std::uint64_t TransformFlags(const ChannelInfo* channels, bool sourceNormal, bool sourceTangent, std::uint32_t flags)
+{
+    std::uint32_t result = flags & kBatchRenormalizeNormals;
+    if (!sourceNormal)
+        result |= flags & kBatchFillNormal;
+    if (!channels[kShaderChannelColor].IsValid())
+        result |= flags & kBatchFillColor;
+    if (!channels[kShaderChannelTexCoord0].IsValid())
+        result |= flags & kBatchFillTexCoord0;
+    if (!sourceTangent)
+        result |= flags & kBatchFillTangent;
+    constexpr std::uint64_t kWhite = 0xFFFFFFFFull;
+    return (kWhite << 32) | result;
+}
+}  // namespace
+
 std::uint32_t WriteBatchVertices(std::uint8_t* output, std::uint32_t outputStride, const Matrix4x4f& matrix,
                                  const DynamicBatchVertexData& source, std::uint32_t firstVertex, std::uint32_t count,
                                  std::uint32_t flags)
 {
+    const BatchVertexTransformFunction transform = g_BatchVertexTransform.Get();
     const ChannelInfo* channels = source.layout.channels;
-    const ChannelInfo& normal = channels[kShaderChannelNormal];
-    const ChannelInfo& tangent = channels[kShaderChannelTangent];
-    const bool hasNormal = IsFloatChannel(normal, 3);
-    const bool hasTangent = IsFloatChannel(tangent, 4);
-    const bool writeNormal = hasNormal || (flags & kBatchFillNormal) != 0;
-    const bool writeTangent = hasTangent || (flags & kBatchFillTangent) != 0;
-    const bool fillColor = !channels[kShaderChannelColor].IsValid() && (flags & kBatchFillColor) != 0;
-    const bool fillTexCoord = !channels[kShaderChannelTexCoord0].IsValid() && (flags & kBatchFillTexCoord0) != 0;
+    const ChannelInfo& position = channels[kShaderChannelVertex];
+    if (transform == nullptr || source.data == nullptr || count == 0 || !IsFloatChannel(position, 3) ||
+        position.offset != 0)
+        return 0;
+    const bool hasNormal = IsFloatChannel(channels[kShaderChannelNormal], 3);
+    const bool hasTangent = IsFloatChannel(channels[kShaderChannelTangent], 4);
 
-    for (std::uint32_t v = 0; v < count; ++v)
+    // The colour and texture coordinates travel as one block of bytes: the
+    // present ones must lie side by side in the source vertex.
+    int blockStart = -1, blockEnd = -1, blockBytes = 0;
+    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
     {
-        const std::uint8_t* in = source.data + std::size_t(firstVertex + v) * source.stride;
-        std::uint8_t* out = output + std::size_t(v) * outputStride;
-        float position[3];
-        ReadFloats(in + channels[kShaderChannelVertex].offset, position, 3);
-        const Vector3f p = matrix.MultiplyPoint3(Vector3f(position[0], position[1], position[2]));
-        std::memcpy(out, &p, 12);
-        out += 12;
-        if (writeNormal)
-        {
-            float n[3] = {0.0f, 0.0f, 1.0f};
-            if (hasNormal)
-            {
-                ReadFloats(in + normal.offset, n, 3);
-                const Vector3f t = matrix.MultiplyVector3(Vector3f(n[0], n[1], n[2]));
-                n[0] = t.x;
-                n[1] = t.y;
-                n[2] = t.z;
-                if ((flags & kBatchRenormalizeNormals) != 0)
-                    Normalize3(n);
-            }
-            std::memcpy(out, n, 12);
-            out += 12;
-        }
-        if (fillColor)
-        {
-            std::memset(out, 0xFF, 4);
-            out += 4;
-        }
-        for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
-        {
-            const int bytes = ChannelBytes(channels[c]);
-            if (bytes != 0)
-            {
-                std::memcpy(out, in + channels[c].offset, static_cast<std::size_t>(bytes));
-                out += bytes;
-            }
-            else if (c == kShaderChannelTexCoord0 && fillTexCoord)
-            {
-                std::memset(out, 0, 8);
-                out += 8;
-            }
-        }
-        if (writeTangent)
-        {
-            float t[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-            if (hasTangent)
-            {
-                ReadFloats(in + tangent.offset, t, 4);
-                const Vector3f r = matrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-                t[0] = r.x;
-                t[1] = r.y;
-                t[2] = r.z;
-            }
-            std::memcpy(out, t, 16);
-        }
+        const int bytes = ChannelBytes(channels[c]);
+        if (bytes == 0)
+            continue;
+        if (blockStart < 0)
+            blockStart = channels[c].offset;
+        blockEnd = channels[c].offset + bytes;
+        blockBytes += bytes;
     }
+    if (blockStart >= 0 && blockEnd - blockStart != blockBytes)
+        return 0;
+    const std::uint64_t transformFlags = TransformFlags(channels, hasNormal, hasTangent, flags);
+    const std::uint32_t written = 12 + (hasNormal || (transformFlags & kBatchFillNormal) != 0 ? 12 : 0) +
+                                  ((transformFlags & kBatchFillColor) != 0 ? 4 : 0) +
+                                  ((transformFlags & kBatchFillTexCoord0) != 0 ? 8 : 0) + std::uint32_t(blockBytes) +
+                                  (hasTangent || (transformFlags & kBatchFillTangent) != 0 ? 16 : 0);
+    if (written != outputStride)
+        return 0;
+    const std::uint8_t* first = source.data + std::size_t(firstVertex) * source.stride;
+    transform(output, matrix, count, first, hasNormal ? channels[kShaderChannelNormal].offset : -1,
+              hasTangent ? channels[kShaderChannelTangent].offset : -1, source.stride,
+              blockStart >= 0 ? first + blockStart : nullptr, std::uint32_t(blockBytes), source.stride, transformFlags);
     return count;
 }

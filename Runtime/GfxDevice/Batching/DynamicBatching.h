@@ -13,7 +13,7 @@ enum BatchMeshFlags : std::uint32_t
     kBatchFillColor = 1 << 1,
     kBatchFillTexCoord0 = 1 << 2,
     kBatchFillTangent = 1 << 3,
-    kBatchRenormalizeNormals = 0x10,
+    kBatchRenormalizeNormals = 0x10,  // non-uniform scale: normals by the inverse transpose
 };
 
 // Indices a mesh adds to a batch: quads become two triangles each; a strip
@@ -28,9 +28,13 @@ std::uint32_t WriteBatchIndices(std::uint16_t* output, const std::uint16_t* indi
                                 bool joinsPrevious);
 
 // Transforms the mesh's vertices [firstVertex, firstVertex + count) by the
-// matrix into the output layout: positions, normals (renormalised on
-// request) and tangents are transformed, the other present channels copied,
-// missing ones filled with defaults as the flags ask. Answers the count.
+// matrix into the output layout, through g_BatchVertexTransform: position,
+// normal (by the inverse transpose on request), the filled colour (white)
+// and first texture coordinate (zero) as the flags ask, the present colour
+// and texture coordinates copied as one block, tangent. Answers the count;
+// 0 (nothing written) without the transform, when the position is not the
+// vertex's first three floats, when the colour and texture coordinates do
+// not lie side by side, or when the output stride is not what is written.
 std::uint32_t WriteBatchVertices(std::uint8_t* output, std::uint32_t outputStride, const Matrix4x4f& matrix,
                                  const DynamicBatchVertexData& source, std::uint32_t firstVertex, std::uint32_t count,
                                  std::uint32_t flags);

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
@@ -361,4 +363,62 @@ void RemoveInstancingSupport()
 MemoryPool* CreateIntermediateRendererPool(const char* name, int blockSize)
 {
     return OMBRA_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, name, blockSize, kIntermediateRendererBubbleSize, 16);
+}
+
+namespace
+{
+// The two pools, each behind its own lock: renderers are made on the main
+// thread and released wherever the last frame that drew them ends.
+struct IntermediateRendererPool
+{
+    std::mutex lock;
+    MemoryPool* pool = nullptr;
+};
+IntermediateRendererPool s_IntermediateRendererPools[kIntermediateRendererKindCount];
+constexpr const char* kIntermediateRendererPoolNames[kIntermediateRendererKindCount] = {
+    "InstancedMeshIntermediateRenderer", "IndirectMeshIntermediateRenderer"};
+
+void CreateIntermediateRendererPools(void*)
+{
+    for (int kind = 0; kind < kIntermediateRendererKindCount; ++kind)
+        if (s_IntermediateRendererPools[kind].pool == nullptr)
+            s_IntermediateRendererPools[kind].pool =
+                CreateIntermediateRendererPool(kIntermediateRendererPoolNames[kind], kIntermediateRendererBlockSize);
+}
+
+void DestroyIntermediateRendererPools(void*)
+{
+    for (IntermediateRendererPool& entry : s_IntermediateRendererPools)
+    {
+        OMBRA_DELETE(entry.pool, kMemPoolAlloc);
+        entry.pool = nullptr;
+    }
+}
+
+// Made before the instancing names' users start (order -1 of the start-up
+// registry) and destroyed after them.
+StaticInitCleanupRegistration s_IntermediateRendererPoolsRegistration(&CreateIntermediateRendererPools,
+                                                                      &DestroyIntermediateRendererPools, -1);
+}  // namespace
+
+bool HasIntermediateRendererPool(IntermediateRendererKind kind)
+{
+    return s_IntermediateRendererPools[kind].pool != nullptr;
+}
+
+void* AllocateIntermediateRenderer(IntermediateRendererKind kind)
+{
+    IntermediateRendererPool& entry = s_IntermediateRendererPools[kind];
+    std::lock_guard<std::mutex> guard(entry.lock);
+    return entry.pool != nullptr ? entry.pool->Allocate() : nullptr;
+}
+
+void FreeIntermediateRenderer(IntermediateRendererKind kind, void* renderer)
+{
+    if (renderer == nullptr)
+        return;
+    IntermediateRendererPool& entry = s_IntermediateRendererPools[kind];
+    std::lock_guard<std::mutex> guard(entry.lock);
+    if (entry.pool != nullptr)
+        entry.pool->Deallocate(renderer);
 }

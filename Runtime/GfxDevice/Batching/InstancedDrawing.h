@@ -97,3 +97,20 @@ void RemoveInstancingSupport();
 // renderer object, 22528-byte bubbles (the pool rounds them to 24576).
 constexpr int kIntermediateRendererBubbleSize = 22528;
 MemoryPool* CreateIntermediateRendererPool(const char* name, int blockSize);
+
+// The two pools the engine keeps, "InstancedMeshIntermediateRenderer" and
+// "IndirectMeshIntermediateRenderer": made by the start-up registry before
+// its other entries (order -1) and destroyed after them at clean-up. Blocks
+// hold one renderer object of at most kIntermediateRendererBlockSize bytes;
+// allocation and release are thread-safe (each pool has its lock) and answer
+// null / do nothing while the pools do not exist.
+enum IntermediateRendererKind : int
+{
+    kInstancedMeshIntermediateRenderer = 0,
+    kIndirectMeshIntermediateRenderer = 1,
+    kIntermediateRendererKindCount
+};
+constexpr int kIntermediateRendererBlockSize = 512;
+bool HasIntermediateRendererPool(IntermediateRendererKind kind);
+void* AllocateIntermediateRenderer(IntermediateRendererKind kind);
+void FreeIntermediateRenderer(IntermediateRendererKind kind, void* renderer);

@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/Batching/BatchedDrawing.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
@@ -54,6 +55,7 @@ struct QuadMesh
         data.vertexCount = 4;
         data.indexData = indices;
         data.mayBeBatched = true;
+        data.sharedData = &shared;
         if (device == nullptr)
             return;
         GfxBufferDesc desc;
@@ -64,6 +66,9 @@ struct QuadMesh
 
     float vertices[32] = {};
     std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    // What a dynamic batch holds while its jobs read the quad (the test's
+    // own count never lets it go).
+    LabelledSharedObject shared{kMemTempAlloc};
     StaticBatchSubMesh subMesh;
     BatchMeshData data;
     GfxBuffer* buffer = nullptr;
@@ -110,13 +115,32 @@ public:
         setup.streams[0] = {nodes[node].mesh->buffer, 32, 0};
         return true;
     }
-    void AcquireMeshData(int node) override { ++references; }
-    void ReleaseMeshData(int node) override { --references; }
     void DrawNode(int node, std::uint32_t passFlags, int subMesh) override { drawn.push_back(node); }
 
     std::vector<FakeNode> nodes;
     std::vector<int> drawn;
-    int references = 0;
+};
+
+// The meshes' vertex transform stands in for the batch packer (this library
+// links no meshes): it writes nothing, the batches' shape is what counts.
+void NoTransform(void*, const Matrix4x4f&, std::uint32_t, const void*, int, int, std::uint32_t, const void*,
+                 std::uint32_t, std::uint32_t, std::uint64_t)
+{
+}
+
+class BatchVertexTransformScope
+{
+public:
+    explicit BatchVertexTransformScope(BatchVertexTransformFunction transform)
+        : m_Previous(g_BatchVertexTransform.Set(transform))
+    {
+    }
+    ~BatchVertexTransformScope() { g_BatchVertexTransform.Set(m_Previous); }
+    BatchVertexTransformScope(const BatchVertexTransformScope&) = delete;
+    BatchVertexTransformScope& operator=(const BatchVertexTransformScope&) = delete;
+
+private:
+    BatchVertexTransformFunction m_Previous;
 };
 
 std::vector<BatchDrawItem> AllItems(const FakeNodes& nodes)
@@ -154,14 +178,18 @@ TEST_F(BatchedDrawingTest, ARunIsCutIntoStaticDynamicAndSingleDraws)
         std::vector<Kind> kinds;
         bool dynamicAllowed;
         std::vector<int> drawnAlone;
-        int batchedMeshes;
+        int dynamicDraws;         // chunks the dynamic batches drew
         const char* staticRange;  // the range of the one static draw, or null
+        bool transform = true;    // the meshes' vertex transform is installed
     };
+    const std::vector<Kind> hundredSmall(100, kSmall);
     const Case cases[] = {
         {"one eligible item is drawn by its own callback", {kSmall}, true, {0}, 0, nullptr},
-        {"two eligible items make a batch", {kSmall, kSmall}, true, {}, 2, nullptr},
-        {"a mirrored item ends the batch and is drawn alone", {kSmall, kSmall, kMirrored}, true, {2}, 2, nullptr},
+        {"two eligible items make a batch", {kSmall, kSmall}, true, {}, 1, nullptr},
+        {"a batch draws at most 88 items at once", hundredSmall, true, {}, 2, nullptr},
+        {"a mirrored item ends the batch and is drawn alone", {kSmall, kSmall, kMirrored}, true, {2}, 1, nullptr},
         {"no batching when the run forbids it", {kSmall, kSmall}, false, {0, 1}, 0, nullptr},
+        {"no batching without the vertex transform", {kSmall, kSmall}, true, {0, 1}, 0, nullptr, false},
         {"items without mesh or set-up are skipped", {kNoMesh, kFailsSetup, kSmall}, true, {2}, 0, nullptr},
         {"contiguous static items share one range",
          {kStatic, kStatic, kStatic},
@@ -172,6 +200,7 @@ TEST_F(BatchedDrawingTest, ARunIsCutIntoStaticDynamicAndSingleDraws)
     };
     for (const Case& test : cases)
     {
+        BatchVertexTransformScope transform(test.transform ? &NoTransform : nullptr);
         FakeNodes nodes;
         std::vector<StaticBatchSubMesh> staticSubMeshes(test.kinds.size());
         std::vector<std::unique_ptr<QuadMesh>> staticMeshes;
@@ -205,55 +234,18 @@ TEST_F(BatchedDrawingTest, ARunIsCutIntoStaticDynamicAndSingleDraws)
         DrawBatchedRun(m_Device, nodes, items.data(), static_cast<int>(items.size()), test.dynamicAllowed, nullptr,
                        kPosition | kNormal | kTexCoord0);
         EXPECT_EQ(nodes.drawn, test.drawnAlone) << test.name;
-        EXPECT_EQ(m_Device.CountCalls("DynamicBatchMesh"), test.batchedMeshes) << test.name;
-        EXPECT_EQ(m_Device.CountCalls("BeginDynamicBatch"), test.batchedMeshes != 0 ? 1 : 0) << test.name;
-        EXPECT_EQ(nodes.references, 0) << test.name;
+        EXPECT_EQ(m_Device.CountCalls("ScheduleDynamicGeometryJobs"), test.dynamicDraws) << test.name;
+        // The nodes' own draws are theirs: the device draws the chunks and the static range.
+        EXPECT_EQ(m_Device.CountCalls("DrawBuffers"), test.dynamicDraws + (test.staticRange != nullptr ? 1 : 0))
+            << test.name;
+        // The batches' jobs let the quad go again once they ran.
+        EXPECT_EQ(quad.shared.GetRefCount(), 1) << test.name;
         bool foundStaticRange = false;
         for (const std::string& line : m_Device.GetLog())
             if (test.staticRange != nullptr && line.rfind("DrawBuffers(", 0) == 0 &&
                 line.find(test.staticRange) != std::string::npos)
                 foundStaticRange = true;
         EXPECT_EQ(foundStaticRange, test.staticRange != nullptr) << test.name;
-    }
-    m_Device.DeleteBuffer(quad.buffer, 0);
-}
-
-TEST_F(BatchedDrawingTest, ADynamicBatchWritesTheTransformedMeshesAndFillsWhatThePassLacks)
-{
-    QuadMesh quad(&m_Device);
-    FakeNodes nodes;
-    Matrix4x4f scaled = Translation(10.0f, -2.0f);
-    scaled.m_Data[0] = 2.0f;
-    nodes.nodes.push_back({&quad, Translation(1.0f, 0.0f)});
-    nodes.nodes.push_back({&quad, scaled});
-    const std::vector<BatchDrawItem> items = AllItems(nodes);
-    // The pass reads colour, which the quads lack: it is written white.
-    DrawBatchedRun(m_Device, nodes, items.data(), 2, true, nullptr, kPosition | kNormal | kColor | kTexCoord0);
-
-    std::vector<std::uint8_t> vertices;
-    std::vector<std::uint16_t> indices;
-    std::uint32_t stride = 0;
-    ASSERT_TRUE(static_cast<MemoryDynamicVBO&>(m_Device.GetDynamicVBO()).GetLastChunkData(vertices, indices, stride));
-    ASSERT_EQ(stride, 12u + 12u + 4u + 8u);  // position, normal, colour, uv
-    ASSERT_EQ(vertices.size(), 8u * stride);
-    EXPECT_EQ(indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
-    for (int v = 0; v < 8; ++v)
-    {
-        const Matrix4x4f& matrix = nodes.nodes[v / 4].matrix;
-        const float* in = quad.vertices + (v % 4) * 8;
-        float out[9];
-        std::memcpy(out, vertices.data() + v * stride, 24);
-        for (int row = 0; row < 3; ++row)
-            EXPECT_FLOAT_EQ(out[row], matrix.m_Data[row] * in[0] + matrix.m_Data[4 + row] * in[1] +
-                                          matrix.m_Data[8 + row] * in[2] + matrix.m_Data[12 + row])
-                << v;
-        EXPECT_FLOAT_EQ(out[5], 1.0f) << v;  // the normal (0, 0, 1) keeps its direction
-        const std::uint8_t* color = vertices.data() + v * stride + 24;
-        EXPECT_EQ(color[0] & color[1] & color[2] & color[3], 0xFF) << v;
-        float uv[2];
-        std::memcpy(uv, vertices.data() + v * stride + 28, 8);
-        EXPECT_FLOAT_EQ(uv[0], in[6]) << v;
-        EXPECT_FLOAT_EQ(uv[1], in[7]) << v;
     }
     m_Device.DeleteBuffer(quad.buffer, 0);
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/Batching/DynamicBatching.h"
 #include "Runtime/GfxDevice/Batching/MeshBatching.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 
 namespace mesh_batching_tests
 {
@@ -172,32 +173,172 @@ TEST(MeshBatching, StripsAreJoinedWithRepeatedIndices)
     EXPECT_EQ(out[written - 1], out[written - 2]);  // an odd strip repeats its last index
 }
 
-TEST(MeshBatching, BatchedVerticesEqualACpuReferenceTransform)
+// What the batch writer handed to the meshes' vertex transform.
+struct TransformCall
 {
-    const float positions[3][3] = {{1, 2, 3}, {-4, 5, 0.5f}, {0, 0, -1}};
-    DynamicBatchVertexData source;
-    source.layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-    source.data = reinterpret_cast<const std::uint8_t*>(positions);
-    source.stride = 12;
-    source.vertexCount = 3;
-    source.availableChannels = 1;
-    source.outputStride = 12;
-    Matrix4x4f matrix;
-    matrix.m_Data[0] = 2.0f;    // scale x
-    matrix.m_Data[5] = 0.5f;    // scale y
-    matrix.m_Data[12] = 7.0f;   // translate x
-    matrix.m_Data[14] = -3.0f;  // translate z
-    float out[9] = {};
-    ASSERT_EQ(WriteBatchVertices(reinterpret_cast<std::uint8_t*>(out), 12, matrix, source, 0, 3, 0), 3u);
-    for (int v = 0; v < 3; ++v)
+    int calls = 0;
+    std::uint32_t vertexCount = 0;
+    std::ptrdiff_t sourceOffset = 0;  // of the first vertex, from the data's start
+    int normalOffset = 0;
+    int tangentOffset = 0;
+    std::ptrdiff_t extraOffset = -1;  // of the extra block, from the first vertex; -1 none
+    std::uint32_t extraSize = 0;
+    std::uint64_t flagsAndColor = 0;
+};
+TransformCall s_Call;
+std::uint8_t s_Vertices[4 * 40] = {};
+
+void RecordTransform(void*, const Matrix4x4f&, std::uint32_t vertexCount, const void* source, int normalOffset,
+                     int tangentOffset, std::uint32_t, const void* extraSource, std::uint32_t extraSize, std::uint32_t,
+                     std::uint64_t flagsAndColor)
+{
+    ++s_Call.calls;
+    s_Call.vertexCount = vertexCount;
+    s_Call.sourceOffset = static_cast<const std::uint8_t*>(source) - s_Vertices;
+    s_Call.normalOffset = normalOffset;
+    s_Call.tangentOffset = tangentOffset;
+    s_Call.extraOffset = extraSource != nullptr
+                             ? static_cast<const std::uint8_t*>(extraSource) - static_cast<const std::uint8_t*>(source)
+                             : -1;
+    s_Call.extraSize = extraSize;
+    s_Call.flagsAndColor = flagsAndColor;
+}
+
+// The batch writer describes each mesh's vertices to the meshes' transform:
+// normal and tangent offsets, the colour and texture coordinates as one
+// block, the fill flags for what the mesh lacks (white as the fill colour);
+// vertices it cannot describe are not written at all.
+TEST(MeshBatching, TheBatchWriterHandsEachLayoutToTheMeshesTransform)
+{
+    constexpr std::uint64_t kWhite = 0xFFFFFFFFull << 32;
+    struct Channel
     {
-        const float* p = positions[v];
-        for (int row = 0; row < 3; ++row)
-        {
-            const float expected = matrix.m_Data[row] * p[0] + matrix.m_Data[4 + row] * p[1] +
-                                   matrix.m_Data[8 + row] * p[2] + matrix.m_Data[12 + row];
-            EXPECT_FLOAT_EQ(out[v * 3 + row], expected) << v << " " << row;
-        }
+        int channel;
+        ChannelInfo info;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Channel> channels;
+        std::uint32_t stride;        // of the source
+        std::uint32_t flags;         // the writer's
+        std::uint32_t outputStride;  // the batch's
+        bool installed;
+        bool written;
+        int normalOffset, tangentOffset;
+        std::ptrdiff_t extraOffset;
+        std::uint32_t extraSize;
+        std::uint64_t flagsAndColor;
+    };
+    const ChannelInfo position{0, 0, kChannelFormatFloat, 3};
+    const Case cases[] = {
+        {"positions only", {{kShaderChannelVertex, position}}, 12, 0, 12, true, true, -1, -1, -1, 0, kWhite},
+        {"normal and texture coordinates",
+         {{kShaderChannelVertex, position},
+          {kShaderChannelNormal, {0, 12, kChannelFormatFloat, 3}},
+          {kShaderChannelTexCoord0, {0, 24, kChannelFormatFloat, 2}}},
+         32,
+         kBatchRenormalizeNormals,
+         32,
+         true,
+         true,
+         12,
+         -1,
+         24,
+         8,
+         kWhite | kBatchRenormalizeNormals},
+        {"colour, texture coordinates and tangent",
+         {{kShaderChannelVertex, position},
+          {kShaderChannelColor, {0, 12, kChannelFormatColor, 4}},
+          {kShaderChannelTexCoord0, {0, 16, kChannelFormatFloat, 2}},
+          {kShaderChannelTangent, {0, 24, kChannelFormatFloat, 4}}},
+         40,
+         0,
+         40,
+         true,
+         true,
+         -1,
+         24,
+         12,
+         12,
+         kWhite},
+        {"what the mesh lacks is filled, what it has is not",
+         {{kShaderChannelVertex, position}, {kShaderChannelNormal, {0, 12, kChannelFormatFloat, 3}}},
+         24,
+         kBatchFillNormal | kBatchFillColor | kBatchFillTexCoord0 | kBatchFillTangent,
+         12 + 12 + 4 + 8 + 16,
+         true,
+         true,
+         12,
+         -1,
+         -1,
+         0,
+         kWhite | kBatchFillColor | kBatchFillTexCoord0 | kBatchFillTangent},
+        {"a gap between colour and texture coordinates",
+         {{kShaderChannelVertex, position},
+          {kShaderChannelColor, {0, 12, kChannelFormatColor, 4}},
+          {kShaderChannelTexCoord0, {0, 20, kChannelFormatFloat, 2}}},
+         28,
+         0,
+         24,
+         true,
+         false,
+         0,
+         0,
+         0,
+         0,
+         0},
+        {"the position not first",
+         {{kShaderChannelVertex, {0, 4, kChannelFormatFloat, 3}}},
+         16,
+         0,
+         12,
+         true,
+         false,
+         0,
+         0,
+         0,
+         0,
+         0},
+        {"an output stride the writer would not fill",
+         {{kShaderChannelVertex, position}},
+         12,
+         0,
+         16,
+         true,
+         false,
+         0,
+         0,
+         0,
+         0,
+         0},
+        {"no transform installed", {{kShaderChannelVertex, position}}, 12, 0, 12, false, false, 0, 0, 0, 0, 0},
+    };
+    for (const Case& test : cases)
+    {
+        DynamicBatchVertexData source;
+        for (const Channel& channel : test.channels)
+            source.layout.channels[channel.channel] = channel.info;
+        source.data = s_Vertices;
+        source.stride = test.stride;
+        source.vertexCount = 4;
+        s_Call = TransformCall();
+        BatchVertexTransformFunction previous = g_BatchVertexTransform.Set(test.installed ? &RecordTransform : nullptr);
+        std::uint8_t out[4 * 64];
+        const std::uint32_t written =
+            WriteBatchVertices(out, test.outputStride, Matrix4x4f(), source, 1, 3, test.flags);
+        g_BatchVertexTransform.Set(previous);
+        EXPECT_EQ(written, test.written ? 3u : 0u) << test.name;
+        EXPECT_EQ(s_Call.calls, test.written ? 1 : 0) << test.name;
+        if (!test.written)
+            continue;
+        EXPECT_EQ(s_Call.vertexCount, 3u) << test.name;
+        EXPECT_EQ(s_Call.sourceOffset, std::ptrdiff_t(test.stride)) << test.name;  // from the first vertex asked
+        EXPECT_EQ(s_Call.normalOffset, test.normalOffset) << test.name;
+        EXPECT_EQ(s_Call.tangentOffset, test.tangentOffset) << test.name;
+        EXPECT_EQ(s_Call.extraOffset, test.extraOffset) << test.name;
+        EXPECT_EQ(s_Call.extraSize, test.extraSize) << test.name;
+        EXPECT_EQ(s_Call.flagsAndColor, test.flagsAndColor) << test.name;
     }
 }
 }  // namespace mesh_batching_tests

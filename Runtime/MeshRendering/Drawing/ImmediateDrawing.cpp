@@ -139,17 +139,6 @@ void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex,
                        buffers.vertexDeclaration, DeclaredChannels(buffers));
 }
 
-void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
-                       const RenderNodeDrawArgs& args)
-{
-    for (uint32_t i = 0; i < itemCount; ++i)
-    {
-        const RenderNode& node = nodes[items[i].node];
-        SetWorldMatrixWithWinding(node.worldMatrix, node.transformType);
-        MeshNodeDraw(nodes, items[i].node, items[i].subMesh, args);
-    }
-}
-
 void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex)
 {
     auto* record = static_cast<MeshRenderingData*>(nodes[nodeIndex].customData);

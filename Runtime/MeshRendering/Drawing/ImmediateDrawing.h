@@ -46,7 +46,10 @@ void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffe
 
 // Mesh render-node callbacks (the node's custom data is its MeshRenderingData).
 void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex, const RenderNodeDrawArgs& args);
-// Draws each item through MeshNodeDraw, setting each node's world matrix.
+// The batch callback (MeshNodeBatching.cpp): the items through the device's
+// batching draw (DrawBatchedRun) -- static batches, dynamic batches of small
+// meshes, single draws through MeshNodeDraw, or instanced draws when the
+// arguments carry the pass's instancing layout.
 void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
                        const RenderNodeDrawArgs& args);
 void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex);

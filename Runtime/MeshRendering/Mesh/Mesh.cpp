@@ -234,9 +234,10 @@ bool Mesh::SetVertices(const Vector3f* data, uint32_t count)
     const uint32_t oldCount = GetVertexCount();
     if (count < oldCount && m_SharedData->GetMaxIndex() >= int32_t(count))
     {
-        ErrorStringObject("Mesh.vertices is too small. The supplied array has less vertices than are referenced by "
-                          "the triangles array.",
-                          GetInstanceID());
+        ErrorStringObject(
+            "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by "
+            "the triangles array.",
+            GetInstanceID());
         return false;
     }
     UnshareMeshData();

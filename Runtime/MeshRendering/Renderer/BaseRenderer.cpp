@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/MeshRendering/Renderer/RendererHooks.h"
+#include "Runtime/MeshRendering/Renderer/SortingGroupRegistry.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 
@@ -17,6 +18,10 @@ BaseRenderer::BaseRenderer(int rendererKind)
 
 BaseRenderer::~BaseRenderer()
 {
+    // A renderer in a sorting group leaves the group's list.
+    if ((m_Settings.sortingGroup & 0xFFFFF000u) != kNoSortingGroup)
+        if (SortingGroupRegistry* groups = GetSortingGroupRegistry())
+            groups->RemoveRenderer(*this);
     ClearPropertySheet();
 }
 

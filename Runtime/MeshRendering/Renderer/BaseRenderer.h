@@ -102,6 +102,23 @@ public:
     StaticBatchInfo GetStaticBatchInfo() const { return {m_Settings.firstSubMesh, m_Settings.subMeshCount}; }
     bool IsStaticBatched() const { return m_Settings.subMeshCount != 0; }
     uint32_t GetSortKey() const { return m_Settings.sortKey; }
+    // The lightmap index word: the static (baked) index in the low 16 bits,
+    // the dynamic (realtime) index in the high 16 bits; 0xFFFE and 0xFFFF
+    // in either half mean no lightmap of that kind.
+    uint32_t GetLightmapIndexWord() const
+    {
+        return uint32_t(m_Settings.lightmapIndex) | (uint32_t(m_Settings.lightmapIndexDynamic) << 16);
+    }
+    void SetLightmapIndexWord(uint32_t word)
+    {
+        m_Settings.lightmapIndex = uint16_t(word & 0xFFFF);
+        m_Settings.lightmapIndexDynamic = uint16_t(word >> 16);
+    }
+    const Vector4f& GetLightmapSTDynamic() const { return m_Settings.lightmapSTDynamic; }
+    void SetLightmapSTDynamic(const Vector4f& scaleOffset) { m_Settings.lightmapSTDynamic = scaleOffset; }
+    // The sorting-group word (top 20 bits: the sort point of its group,
+    // 0xFFFFF none); the sorting-group registry writes it.
+    void SetSortingGroup(uint32_t word) { m_Settings.sortingGroup = word; }
     const RendererNodeSettings& GetSettings() const { return m_Settings; }
     const TransformInfo& GetTransformInfoRaw() const { return m_TransformInfo; }
     TransformInfo& GetTransformInfoForUpdate() { return m_TransformInfo; }

@@ -70,7 +70,9 @@ bool FillMeshNode(RenderNode& node, const MeshRenderer& renderer, PageBlock& mem
                  streams != nullptr ? &streams->GetSharedRenderingData() : nullptr, renderer.GetInstanceID());
     node.meshKey = mesh->GetUniqueID();
     node.customData = record;
-    node.batchingFlags = kRenderNodeBatchable;
+    // Batched through the device's batching draw, and instanced where the
+    // material and pass allow it (the common fill marks nothing of its own).
+    node.batchingFlags = kRenderNodeBatchable | kRenderNodeInstancingRequest;
     node.draw = &MeshNodeDraw;
     node.drawBatch = &MeshNodeDrawBatch;
     node.cleanup = &MeshNodeCleanup;

@@ -11,7 +11,9 @@
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
+#include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 using namespace renderer_test_support;
@@ -64,6 +66,82 @@ TEST_F(ImmediateDrawingTest, AllSubMeshesDrawInOrderAndTheWorldMatrixIsPutBack)
 
 // The device binds the channels a draw names: those the pass reads, a
 // channel the mesh lacks coming from a default stream.
+// The batch callback of mesh nodes packs small meshes into one chunk with
+// the meshes' own vertex transform: each node's vertices moved by its world
+// matrix, normals kept in direction (a non-uniform scale transforms them by
+// the inverse transpose), texture coordinates copied, and the colour the
+// pass reads but the mesh lacks filled white.
+TEST_F(ImmediateDrawingTest, MeshNodesOfABatchArePackedTransformedIntoOneChunk)
+{
+    Mesh& mesh = MakeMesh();
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0), Vector3f(1, 0, 0)};
+    const Vector3f normals[4] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh.SetVertices(positions, 4);
+    mesh.SetNormals(normals, 4);
+    mesh.SetUv(0, uvs, 2, 4);
+    mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles, true);
+    mesh.UploadMeshData(false);
+    MeshRenderer& near = MakeMeshObject("near", &mesh);
+    MeshRenderer& far = MakeMeshObject("far", &mesh);
+    near.GetGameObject().GetTransform().SetPosition(Vector3f(1, 0, 0));
+    far.GetGameObject().GetTransform().SetPosition(Vector3f(10, -2, 0));
+    far.GetGameObject().GetTransform().SetLocalScale(Vector3f(2, 1, 1));
+    TestBuildJob job(4);
+    for (MeshRenderer* renderer : {&near, &far})
+    {
+        renderer->UpdateTransformInfo();
+        RenderNodeSourceItem item;
+        item.renderer = renderer;
+        FlattenMeshRenderNodes(job, &item, 1, job.outputIndex);
+    }
+    ASSERT_EQ(job.outputIndex, 2u);
+
+    constexpr uint32_t kChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
+                                   (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    RenderNodeDrawArgs args;
+    args.channels = kChannels;
+    args.dynamicBatching = true;
+    const RenderNodeBatchItem items[2] = {{0, 0}, {1, 0}};
+    TakeTrace();
+    MeshNodeDrawBatch(job.nodes.data(), items, 2, args);
+    size_t draws = 0;
+    for (const std::string& line : TakeTrace())
+        draws += line.rfind("DrawBuffers", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(draws, 1u);
+
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    uint32_t stride = 0;
+    ASSERT_TRUE(static_cast<MemoryDynamicVBO&>(m_Device.GetDynamicVBO()).GetLastChunkData(vertices, indices, stride));
+    ASSERT_EQ(stride, 12u + 12u + 4u + 8u);  // position, normal, colour, texture coordinate
+    ASSERT_EQ(vertices.size(), 8u * stride);
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    for (int v = 0; v < 8; ++v)
+    {
+        const Matrix4x4f& matrix = job.nodes[v / 4].worldMatrix;
+        const uint8_t* out = vertices.data() + v * stride;
+        float value[3];
+        std::memcpy(value, out, 12);
+        const Vector3f expected = matrix.MultiplyPoint3(positions[v % 4]);
+        EXPECT_FLOAT_EQ(value[0], expected.x) << v;
+        EXPECT_FLOAT_EQ(value[1], expected.y) << v;
+        EXPECT_FLOAT_EQ(value[2], expected.z) << v;
+        std::memcpy(value, out + 12, 12);
+        EXPECT_FLOAT_EQ(value[2], 1.0f) << v;
+        EXPECT_FLOAT_EQ(value[0], 0.0f) << v;
+        EXPECT_EQ(out[24] & out[25] & out[26] & out[27], 0xFF) << v;
+        float uv[2];
+        std::memcpy(uv, out + 28, 8);
+        EXPECT_FLOAT_EQ(uv[0], uvs[2 * (v % 4)]) << v;
+        EXPECT_FLOAT_EQ(uv[1], uvs[2 * (v % 4) + 1]) << v;
+    }
+    // The jobs let the mesh data go once they ran: the mesh and the two
+    // nodes hold it.
+    EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 3);
+}
+
 TEST_F(ImmediateDrawingTest, ADrawNamesTheChannelsOfItsDeclaration)
 {
     Mesh& mesh = MakeQuadsMesh(1);

@@ -133,8 +133,11 @@ TEST_F(LineRendererTest, WritersCopyABlockAJobStillHolds)
 
     // A block no one else holds is changed in place.
     const LineRenderer::LinePoints* own = line.GetPointsBlock();
+    const LineParameters* ownParameters = line.GetParametersBlock();
     line.SetPosition(0, Vector3f(1, 1, 1));
+    line.SetStartWidth(2.0f);
     EXPECT_EQ(line.GetPointsBlock(), own);
+    EXPECT_EQ(line.GetParametersBlock(), ownParameters);
 
     ReleaseSharedObject(points, points->GetMemoryLabel());
     ReleaseLineParameters(parameters);

@@ -218,7 +218,7 @@ TEST_F(MeshRendererTest, JobsDeferDirtyMeshesAndTheMainThreadUploadsThem)
     const RenderNode& node = job.nodes[0];
     EXPECT_EQ(node.renderer, static_cast<BaseRenderer*>(&ready));
     EXPECT_EQ(node.meshKey, clean.GetUniqueID());
-    EXPECT_EQ(node.batchingFlags, kRenderNodeBatchable);
+    EXPECT_EQ(node.batchingFlags, kRenderNodeBatchable | kRenderNodeInstancingRequest);
     EXPECT_EQ(node.materialCount, 0u);
     EXPECT_EQ(node.materials, nullptr);
     EXPECT_EQ(node.instanceID, ready.GetInstanceID());

@@ -67,8 +67,9 @@ TEST_F(MeshTest, ShrinkingBelowAnIndexInUseIsRefused)
     ASSERT_TRUE(SetTriangles(mesh, {0, 1, 4}));
     ReportCapture reports;
     EXPECT_FALSE(mesh.SetVertices(positions.data(), 4));
-    EXPECT_EQ(reports.Messages(), std::vector<std::string>{"Mesh.vertices is too small. The supplied array has less "
-                                                           "vertices than are referenced by the triangles array."});
+    EXPECT_EQ(reports.Messages(),
+              std::vector<std::string>{"Mesh.vertices is too small. The supplied vertex array has "
+                                       "less vertices than are referenced by the triangles array."});
     EXPECT_TRUE(mesh.SetVertices(positions.data(), 5));  // one more than the largest index
 }
 

@@ -4,19 +4,19 @@
 
 namespace
 {
-InstalledSlot<AudioModule> s_AudioModule;
+InstalledSlot<IAudio> s_AudioModule;
 InstalledSlot<GIModule> s_GIModule;
 InstalledSlot<TextRenderingModule> s_TextRenderingModule;
 InstalledSlot<PhysicsRaycastInterface> s_PhysicsRaycast;
 InstalledSlot<Physics2DRaycastInterface> s_Physics2DRaycast;
 }  // namespace
 
-AudioModule* GetAudioModule()
+IAudio* GetAudioModule()
 {
     return s_AudioModule.Get();
 }
 
-void SetAudioModule(AudioModule* module)
+void SetAudioModule(IAudio* module)
 {
     s_AudioModule.Set(module);
 }

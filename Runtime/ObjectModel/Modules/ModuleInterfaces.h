@@ -16,9 +16,10 @@
 // - Set and read on the main thread (start-up and shutdown install them).
 //
 // The interface classes are the modules' own; here they are only the types
-// the slots hold.
+// the slots hold. The audio interface lives beside this header (IAudio.h)
+// because modules below audio call it.
 
-class AudioModule;          // the audio module (installed by its registration)
+class IAudio;               // the audio module (IAudio.h), installed by its registration
 class GIModule;             // the global-illumination runtime manager's interface
 class TextRenderingModule;  // the font module (label "Font")
 
@@ -37,8 +38,8 @@ class SceneLoadRendererRefreshInterface;
 class RendererCullingInterface;
 
 // The slots this program can fill.
-AudioModule* GetAudioModule();
-void SetAudioModule(AudioModule* module);
+IAudio* GetAudioModule();
+void SetAudioModule(IAudio* module);
 GIModule* GetGIModule();
 void SetGIModule(GIModule* module);
 TextRenderingModule* GetTextRenderingModule();

@@ -81,6 +81,11 @@ public:
     // Overlays drawn over the cameras (the splash screen while it shows).
     virtual void DrawOverlays() {}
 
+    // --- the screen ------------------------------------------------------------------------
+    // The screen's size changed: every on-screen camera whose aspect follows
+    // its viewport recomputes it, so the next frame is not stretched.
+    virtual void ScreenSizeChanged() {}
+
     // --- super-sampled screen capture (CaptureScreenNow) -----------------------------------
     // Before the passes of a capture at `factor` (2-16): remember what the
     // passes change (cameras' viewports and projections, texture mip biases,

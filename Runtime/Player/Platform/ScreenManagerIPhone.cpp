@@ -3,6 +3,7 @@
 #include "Platform/Host/Application.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 
 namespace
@@ -97,6 +98,9 @@ void ScreenManagerIPhone::SetScreenSize(int width, int height)
     ASSERT_MAIN_THREAD();
     m_Width = width;
     m_Height = height;
+    // Cameras keep the aspect they computed last; without this a resized
+    // window would show the old aspect stretched over the new surface.
+    g_PlayerRenderingHooks.Get()->ScreenSizeChanged();
 }
 
 int ScreenManagerIPhone::GetOrientationForShell() const

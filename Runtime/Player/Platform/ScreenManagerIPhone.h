@@ -68,7 +68,8 @@ public:
     // orientation the engine reports (turned to landscape when the size is
     // wider than tall and the other way round), 0 when o is 0.
     int UpdateScreenSize(int width, int height, int orientation);
-    // The reported size directly (after the main surface was re-created).
+    // The reported size directly (after the main surface was re-created);
+    // the cameras are told the screen changed (their implicit aspects).
     void SetScreenSize(int width, int height);
     // The requested orientation while a request is pending, else the current.
     int GetOrientationForShell() const;

@@ -6,6 +6,8 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -274,6 +276,8 @@ void LoadSceneOperation::Perform()
 
 void LoadSceneOperation::IntegrateMainThread()
 {
+    if (IAudio* audio = GetAudioModule())
+        audio->VideoPlayersSceneLoaded();
     IntegrateAllChunks();
     if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
         scenes->IntegrateLoadedScene(*this);

@@ -25,13 +25,26 @@
 #include "Runtime/Player/Scenes/LoadOperations.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/PlayerShutdown.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
 bool s_EngineGraphicsInitialized = false;
+
+// The graphics settings' always-included shaders are loaded with the graphics
+// start, before any scene: a shader the project reaches only by name
+// (Shader.Find) is then in memory like every shader a scene references.
+void LoadAlwaysIncludedShaders()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return;
+    for (const ShaderReference& shader : settings->m_AlwaysIncludedShaders)
+        InstanceIDToObject(shader.instanceID);
 }
+}  // namespace
 
 bool InitializePlayerEngine()
 {
@@ -78,6 +91,7 @@ void InitializeEngineGraphics()
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
     GetBuiltinResourceManager().InitializeBuiltinResources();
+    LoadAlwaysIncludedShaders();
     s_EngineGraphicsInitialized = true;
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Invoke();
 }

@@ -17,6 +17,8 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
@@ -226,6 +228,8 @@ void SetPlayerPause(int state, bool notify)
     if (TimeManager* time = GetTimeManagerPtr())
         time->NotifyPauseChanged();
     SetPlayerPauseState(state);
+    if (IAudio* audio = GetAudioModule())
+        audio->SetApplicationPause(state != 0);
     if (notify && (state == 0 || state == kPlayerPaused))
         GetGlobalCallbacks().playerPauseChanged.Invoke(state == kPlayerPaused);
 }
@@ -281,6 +285,8 @@ bool PlayerCleanup(bool force)
     }
     StartupTimingMark("shutdown: quit messages");
     FinishPlayerQuit();
+    if (IAudio* audio = GetAudioModule())
+        audio->VideoPlayersShutdown();
     GetGlobalCallbacks().playerQuit.Invoke();
     StartupTimingMark("shutdown: network, preload thread, scenes unloaded");
     CleanupPlayerEngine();

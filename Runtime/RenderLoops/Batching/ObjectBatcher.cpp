@@ -14,6 +14,7 @@
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
+#include "Runtime/ShadersMaterials/ShaderLab/Programs.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
@@ -40,7 +41,8 @@ int BatchingModeOf(const Shader* shader)
 ObjectBatcher::ObjectBatcher(GfxDevice& device, const VisibleRenderer* renderers, bool allowBatching,
                              bool allowInstancing)
     : m_Device(&device), m_BuiltinValues(&device.GetBuiltinParamValues()), m_Sheet(m_BuiltinValues),
-      m_Batch(kMemTempAlloc), m_AllowBatching(allowBatching), m_AllowInstancing(allowInstancing), m_Renderers(renderers)
+      m_Batch(kMemTempAlloc), m_AllowBatching(allowBatching),
+      m_AllowInstancing(allowInstancing && IsInstancingSupported()), m_Renderers(renderers)
 {
     m_Batch.reserve(kBatchReserve);
 }
@@ -60,19 +62,30 @@ int ObjectBatcher::ApplyPass(ShaderPassState& passContext, const SharedMaterialD
     const int result = pass.ApplyPass(material.m_StateKey, &material.m_Properties, passContext, shader, passIndex,
                                       programs, grabTextures);
     passContext.keywords = saved;
-    InstancingLayout layout;
-    std::memcpy(layout.programs, programs, sizeof(programs));
     if (result == -1 || !passContext.keywords.IsEnabled(kKeywordInstancingOn))
     {
-        instancingActive = false;
-        instancingLayout = InstancingLayout();
+        ResetInstancing();
+        return result;
     }
-    else
+    instancingActive = true;
+    if (std::memcmp(instancingPrograms, programs, sizeof(programs)) != 0)
     {
-        instancingActive = true;
-        instancingLayout = layout;
+        std::memcpy(instancingPrograms, programs, sizeof(programs));
+        const GpuProgramParameters* stages[kShaderStageCount] = {};
+        for (int stage = 0; stage < kShaderStageCount; ++stage)
+            if (programs[stage] != nullptr)
+                stages[stage] = &programs[stage]->GetParameters();
+        BuildInstancingLayout(instancingLayout, stages);
     }
+    instancingLayout.m_FallbackSheet = &material.m_Properties;
     return result;
+}
+
+void ObjectBatcher::ResetInstancing()
+{
+    instancingActive = false;
+    std::memset(instancingPrograms, 0, sizeof(instancingPrograms));
+    ResetInstancingLayout(instancingLayout);
 }
 
 int ObjectBatcher::ApplyShaderPass(ShaderPassState& passContext, const SharedMaterialData& material, Shader* shader,
@@ -171,13 +184,7 @@ void ObjectBatcher::Add(std::uint32_t rendererIndex, std::uint32_t subMesh)
 
 bool ObjectBatcher::PropertyBlockFits(const ShaderPropertySheet* block) const
 {
-    if (block == nullptr || appliedPass == nullptr)
-        return block == nullptr;
-    const std::vector<std::int32_t> used = appliedPass->GetUsedProperties();
-    for (int i = 0; i < block->GetPropertyCount(); ++i)
-        if (!std::binary_search(used.begin(), used.end(), block->GetNameID(i)))
-            return false;
-    return true;
+    return block == nullptr || IsSheetInstancingCompatible(instancingLayout, *block);
 }
 
 void ObjectBatcher::DrawBatch(const RenderNodeBatchItem* items, std::uint32_t count)
@@ -187,6 +194,7 @@ void ObjectBatcher::DrawBatch(const RenderNodeBatchItem* items, std::uint32_t co
     args.channels = std::uint32_t(m_PassResult);
     args.dynamicBatching = m_AllowBatching && (passFlags & kBatcherBatchingSuppressed) == 0;
     args.procedural = (instancingFlags & (kInstancingRequestProcedural << 1)) != 0;
+    args.instancing = instancingActive ? &instancingLayout : nullptr;
     if (count == 1 && !instancingActive)
     {
         m_Device->SetWorldMatrixAndType(first.worldMatrix, first.transformType);
@@ -216,8 +224,7 @@ int ObjectBatcher::DrawImmediate(ShaderPassState& passContext, const SharedMater
     passContext.keywords.Disable(kKeywordInstancingOn);
     m_PassResult = ApplyPass(passContext, material, shader, pass, passIndex);
     appliedPass = &pass;
-    instancingActive = false;
-    instancingLayout = InstancingLayout();
+    ResetInstancing();
     SubmitSheet();
     if (m_PassResult == -1)
         return -1;

@@ -25,6 +25,7 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/RenderLoops/Batching/DynamicPropertySheet.h"
 
@@ -81,18 +82,11 @@ enum BatchBreakReason : int
     kBatchBreakPropertyBlockMismatch = 14,
 };
 
-// The programs of the applied pass: the instancing layout of an instanced
-// pass (all null when the pass is not instanced).
-struct InstancingLayout
-{
-    ShaderLab::SubProgram* programs[6] = {};
-    bool operator==(const InstancingLayout&) const = default;
-};
-
 class ObjectBatcher
 {
 public:
-    // `renderers` is the loop's visible-renderer array.
+    // `renderers` is the loop's visible-renderer array; instancing is allowed
+    // when the loop asks for it and the device can draw instanced.
     ObjectBatcher(GfxDevice& device, const VisibleRenderer* renderers, bool allowBatching, bool allowInstancing);
     // Draws what is still pending.
     ~ObjectBatcher();
@@ -134,6 +128,10 @@ public:
     std::uint32_t batchValue = 0;
     std::uint32_t propertyBlockID = 0;
     bool instancingActive = false;
+    // The applied pass's six programs while it is instanced (all null
+    // otherwise) and the per-instance layout built from them, rebuilt only
+    // when a program changes; its fallback sheet is the material's.
+    ShaderLab::SubProgram* instancingPrograms[6] = {};
     InstancingLayout instancingLayout;
     ShaderLab::Pass* appliedPass = nullptr;
     // The render loop's grab textures, handed to every pass applied (null:
@@ -152,6 +150,8 @@ private:
 
     // Hands a sheet that holds values (or is dirty) to the device and empties it.
     void SubmitSheet();
+    // Not instanced: no programs, an empty layout.
+    void ResetInstancing();
     int ApplyPass(ShaderPassState& passContext, const SharedMaterialData& material, Shader* shader,
                   ShaderLab::Pass& pass, int passIndex);
     void DrawBatch(const RenderNodeBatchItem* items, std::uint32_t count);
@@ -159,7 +159,7 @@ private:
 
 public:
     // Whether a renderer's property block fits the instancing layout of the
-    // applied pass: every property of the block is one the pass reads.
+    // applied pass (IsSheetInstancingCompatible; no block always fits).
     bool PropertyBlockFits(const ShaderPropertySheet* block) const;
 
 private:

@@ -149,8 +149,8 @@ int RenderGBuffer(DeferredRenderLoop& loop, const DeferredCameraTarget& cameraTa
 
     if (LightmapSettings* lightmaps = GetLightmapSettings())
     {
-        loop.lightmapSettingsData = &lightmaps->GetSharedData();
-        loop.lightmapSettingsData->AddRef();
+        loop.lightmapSettingsData = lightmaps->AcquireSharedData();
+        loop.lightmapData = loop.lightmapSettingsData->GetRenderingData();
     }
     // The lightmaps this engine loads are stored plain: their decode values
     // are the default ones.
@@ -312,10 +312,10 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAs
                 haveKey = true;
                 SetLODFadeKeywords(passContext, LODFadeMode(renderer.lodFade));
                 ObjectBatcher::SetMirrored(device, (renderer.transformType & 4) != 0);
-                SetRendererLightmaps(LightmapRenderingData(), renderer.settings.lightmapIndex,
+                SetRendererLightmaps(loop.lightmapData, renderer.settings.lightmapIndex,
                                      renderer.settings.lightmapIndexDynamic, passContext.keywords);
                 if (scratch.shadowMaskMode == kShadowMaskTarget)
-                    SetRendererShadowMask(IsLightmapIndex(renderer.settings.lightmapIndex), LightmapRenderingData(),
+                    SetRendererShadowMask(IsLightmapIndex(renderer.settings.lightmapIndex), loop.lightmapData,
                                           renderer.settings.lightmapIndex, passContext.keywords);
                 batcher.ApplyShaderPass(passContext, material, nullptr, pass, p, batchFlags, false);
                 device.SetStencilState(scratch.stencilState, int(stencilRef) | device.GetGlobalStencilRefBits());

@@ -255,7 +255,7 @@ DeferredRenderLoop::~DeferredRenderLoop()
     SyncFence(classifyFence);
     SyncFence(sortFence);
     if (lightmapSettingsData != nullptr)
-        ReleaseSharedObject(lightmapSettingsData, kMemTempJobAlloc);
+        ReleaseSharedObjectVirtual(lightmapSettingsData);
     ReleaseSharedObject(context, kMemTempJobAlloc);
 }
 

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/Lighting/LightingState.h"
 #include "Runtime/Cameras/Lighting/ShadowMapCache.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
@@ -220,6 +221,7 @@ public:
 
     RenderLoopContext* context = nullptr;                        // one reference
     SharedLightmapSettingsData* lightmapSettingsData = nullptr;  // one reference, or null
+    LightmapRenderingData lightmapData;                          // what it holds (empty without it)
     dynamic_array<DrawItem> objects{kMemTempJobAlloc};           // sorted in place by the sort job
     dynamic_array<std::uint8_t> objectFlags =
         dynamic_array<std::uint8_t>(kMemTempJobAlloc);  // DeferredObjectFlags, by position

@@ -49,7 +49,7 @@ ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
     SyncFence(startsFence);
     SyncFence(sortFence);
     if (lightmapSettings != nullptr)
-        ReleaseSharedObject(lightmapSettings, kMemTempJobAlloc);
+        ReleaseSharedObjectVirtual(lightmapSettings);
     ReleaseSharedObject(context, kMemTempJobAlloc);
 }
 
@@ -511,7 +511,7 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
         if (changed)
         {
             SetupEntryLights(loop, scratch, batcher, lightMode, block, receives);
-            SetRendererLightmaps(LightmapRenderingData(), renderer.settings.lightmapIndex,
+            SetRendererLightmaps(loop.lightmapData, renderer.settings.lightmapIndex,
                                  renderer.settings.lightmapIndexDynamic, passContext.keywords);
             batcher.ApplyShaderPass(passContext, *item.materialData, nullptr, *entry.pass, entry.GetPassIndex(),
                                     renderer.batchingFlags, (entry.flags & kForwardEntryMultiPass) != 0);
@@ -624,8 +624,8 @@ void RunForwardLoop(RenderLoopContext& context, const dynamic_array<DrawItem>& i
     loop->items.assign(items.begin(), items.end());
     if (LightmapSettings* lightmaps = GetLightmapSettings())
     {
-        loop->lightmapSettings = &lightmaps->GetSharedData();
-        loop->lightmapSettings->AddRef();
+        loop->lightmapSettings = lightmaps->AcquireSharedData();
+        loop->lightmapData = loop->lightmapSettings->GetRenderingData();
     }
     SnapshotLightingEnvironment(loop->lightingEnvironment, GetLightProbes(), 0, GetRenderSettingsPtr());
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/Lighting/ForwardLightBlock.h"
+#include "Runtime/Cameras/Lighting/LightingState.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -59,6 +60,7 @@ public:
 
     RenderLoopContext* context = nullptr;                    // one reference
     SharedLightmapSettingsData* lightmapSettings = nullptr;  // one reference, or null
+    LightmapRenderingData lightmapData;                      // what it holds (empty without it)
     const VisibleLight* mainShadowedLight = nullptr;
     Texture* spotCookie = nullptr;
     Texture* defaultTexture = nullptr;

@@ -14,7 +14,9 @@
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -120,5 +122,79 @@ TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
         drawn);
     EXPECT_EQ(3u, render.opaqueItems);
     png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/ForwardCubes.png");
+}
+// A hundred small identical cubes of one material: drawn one by one, packed
+// into dynamic batches, and drawn instanced, the picture is the same within
+// one level per channel.
+TEST_F(ForwardLoopGLES, AHundredCubesLookTheSameBatchedInstancedAndAlone)
+{
+    if (device == nullptr)
+        return;
+    Shader* shader = CompileShader("Shaders/Lit.shader");
+    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+    forward_scene::FillCubeMesh(*mesh);
+    auto* white =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    ASSERT_TRUE(white->InitTexture(1, 1, kTexFormatRGBA32, 0));
+    const ColorRGBA32 texel(255, 255, 255, 255);
+    ASSERT_TRUE(white->SetPixels32(0, &texel, 1));
+    white->Apply(false, false);
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetColor(ShaderPropertyId("_Color"), ColorRGBAf(0.9f, 0.6f, 0.3f, 1));
+    material->SetTexture(ShaderPropertyId("_MainTex"), white);
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 100; ++i)
+    {
+        const Vector3f place((float(i % 10) - 4.5f) * 0.9f, (float(i / 10) - 4.5f) * 0.6f, 4.0f + 0.05f * float(i));
+        renderers.push_back(&forward_scene::MakeCube(*mesh, material->GetInstanceID(), place, float(i * 7 % 90),
+                                                     Vector3f(0.35f, 0.3f, 0.4f)));
+    }
+    light_test::LightSpec sunSpec;
+    sunSpec.type = kLightDirectional;
+    sunSpec.forward = Normalize(Vector3f(0.4f, -1.0f, 0.6f));
+    Light& sun = light_test::MakeLight(sunSpec);
+    m_RenderSettings->m_AmbientMode = kAmbientFlat;
+    m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(0.3f, 0.3f, 0.35f, 1);
+    m_RenderSettings->UpdateAmbientProbe();
+    // The capabilities finished as the device's creation finishes them: the
+    // instancing flag of the graphics device's start-up row follows them.
+    FinaliseGraphicsCaps(GetGraphicsCaps());
+    ASSERT_TRUE(IsInstancingSupported());
+
+    struct Way
+    {
+        const char* name;
+        bool dynamicBatching;
+        bool instancing;
+        int drawCalls;
+    };
+    for (const Way& way :
+         {Way{"alone", false, false, 100}, Way{"dynamic batches", true, false, 2}, Way{"instanced", true, true, 1}})
+    {
+        SCOPED_TRACE(way.name);
+        material->SetEnableInstancingVariants(way.instancing);
+        forward_scene::ForwardRender render(Vector3f(0, 0, -6.0f), Vector3f(0, 0, 4.0f), 128);
+        render.passFlags = way.dynamicBatching ? 0 : kForwardNoDynamicBatching;
+        render.AddLight(sun);
+        for (MeshRenderer* renderer : renderers)
+            render.AddRenderer(*renderer);
+        Image drawn(1, 1, kTexFormatRGBA32);
+        int drawCalls = 0;
+        DrawOffscreen(
+            ColorRGBAf(0.1f, 0.12f, 0.15f, 1.0f),
+            [&] {
+                Matrix4x4f projection;
+                projection.SetPerspective(40.0f, float(kWidth) / float(kHeight), 0.3f, 50.0f);
+                device->SetProjectionMatrix(projection);
+                const int before = device->GetFrameStats().m_Draw.drawCalls;
+                render.Run();
+                drawCalls = device->GetFrameStats().m_Draw.drawCalls - before;
+            },
+            drawn);
+        EXPECT_EQ(drawCalls, way.drawCalls);
+        png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/ForwardHundredCubes.png");
+    }
 }
 }  // namespace forward_loop_gles_tests

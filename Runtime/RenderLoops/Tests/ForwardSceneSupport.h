@@ -220,14 +220,16 @@ public:
         BuildDrawItems(*context);
         opaqueItems = std::uint32_t(context->opaqueItems.size());
         transparentItems = std::uint32_t(context->transparentItems.size());
-        RunForwardLoop(*context, context->opaqueItems, results, true, 0, false, 0);
-        RunForwardLoop(*context, context->transparentItems, results, false, 0, false, 0);
+        RunForwardLoop(*context, context->opaqueItems, results, true, passFlags, false, 0);
+        RunForwardLoop(*context, context->transparentItems, results, false, passFlags, false, 0);
         ReleaseSharedObject(context, kMemTempJobAlloc);
     }
 
     // The renderers' nodes and the camera, for passes other than the
     // forward loop.
     const RenderNode* GetNodes() const { return m_Job.nodes.data(); }
+    // A node added before the render, to change what its renderer would give.
+    RenderNode& GetNode(std::uint32_t index) { return m_Job.nodes[index]; }
     std::uint32_t GetNodeCount() const { return m_Job.outputIndex; }
     const Matrix4x4f& GetWorldToCamera() const { return m_WorldToCamera; }
     const Vector3f& GetEye() const { return m_Eye; }
@@ -242,6 +244,8 @@ public:
     float farClip = 50.0f;
     // The camera the loops run the command buffers of (none: null).
     Camera* camera = nullptr;
+    // The loop's first pass flags (kForwardNoDynamicBatching: no dynamic batches).
+    std::uint32_t passFlags = 0;
 
 private:
     renderer_test_support::TestBuildJob m_Job;

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/Components/ScriptCalls.h"
 #include "Runtime/Scripting/Components/ScriptImageFilterHooks.h"
 #include "Runtime/Scripting/Components/ScriptMessageDelivery.h"
+#include "Runtime/Scripting/Components/ScriptRenderObjectHooks.h"
 #include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
 #include "Runtime/Scripting/Invocation/ScriptingExceptions.h"
@@ -35,6 +36,7 @@ struct KeptScriptFields
 };
 
 InstalledSlot<ScriptImageFilterHooks> g_ScriptImageFilterHooks;
+InstalledFunctionSlot<AddRenderObjectBehaviourFunction> g_AddRenderObjectBehaviour;
 
 OMBRA_BIND_OBJECT_CLASS(QuarnBehaviour, &QuarnBehaviour::InitializeClass, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(QuarnBehaviour);
@@ -136,7 +138,8 @@ uint64_t ReadKeptBinaryFields(const KeptScriptFields& kept, MemoryLabel label, S
 }  // namespace
 
 QuarnBehaviour::QuarnBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Name(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+    : Behaviour(label, mode), m_Name(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this),
+      m_RenderObjectNode(this)
 {
 }
 
@@ -415,6 +418,16 @@ void QuarnBehaviour::CallPerFrame(int slot)
     invocation.Invoke();
 }
 
+void QuarnBehaviour::CallOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    StartIfNeeded();
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderObject);
+    if (method != nullptr && IsInstanceLinked() && IsGameObjectActive())
+        CallMethod(method);
+}
+
 void QuarnBehaviour::Update()
 {
     CallPerFrame(kSlotUpdate);
@@ -475,6 +488,9 @@ void QuarnBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kSlotLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kSlotOnRenderObject) != nullptr)
+        if (AddRenderObjectBehaviourFunction addRenderObject = g_AddRenderObjectBehaviour.Get())
+            addRenderObject(m_RenderObjectNode);
     if (GetMethod(kSlotOnGUI) != nullptr)
         PrintConsole("%s", kOnGUIStrippedLine);
 
@@ -507,6 +523,7 @@ void QuarnBehaviour::LeaveManagerLists()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
 }
 
 void QuarnBehaviour::RemoveFromManager()

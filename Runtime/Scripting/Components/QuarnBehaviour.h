@@ -115,6 +115,9 @@ public:
     bool CallMethod(ScriptingMethodPtr method);
     // Main, then Start, once.
     void StartIfNeeded();
+    // The cameras' call after a camera drew its scene: the start if it is
+    // still due, then "OnRenderObject" while the game object is active.
+    void CallOnRenderObject();
     bool DidAwake() const { return m_DidAwake; }
     bool DidStart() const { return m_DidStart; }
     // Reset, the script's Reset, then (with the flag) awake as made from code.
@@ -156,6 +159,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_RenderObjectNode;  // in the cameras' render-object list
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;

@@ -171,6 +171,12 @@ void Material::AwakeFromLoad(int awakeMode)
     BuildProperties();
 }
 
+void Material::SetEnableInstancingVariants(bool enable)
+{
+    m_EnableInstancingVariants = enable;
+    GetWritableSharedData().SetFlag(kSharedMaterialEnableInstancingVariants, enable);
+}
+
 void Material::Reset()
 {
     Super::Reset();

@@ -145,6 +145,9 @@ public:
     std::int32_t GetStringTag(std::int32_t tag) const;
 
     bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
+    // Whether passes with an instancing variant may draw this material's
+    // renderers instanced (the stored m_EnableInstancingVariants).
+    void SetEnableInstancingVariants(bool enable);
     bool GetDoubleSidedGI() const { return m_DoubleSidedGI; }
     std::uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
     // The renderer this material is the per-renderer copy of; 0 for none.

@@ -1,5 +1,8 @@
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 
+#include <initializer_list>
+#include <iterator>
+
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
@@ -117,8 +120,7 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(RenderTextureDesc desc)
         RenderTexture* texture = InstanceIDToObjectOfType<RenderTexture>(it->instanceID);
         if (texture == nullptr || !DescriptorsMatch(it->desc, desc))
             continue;
-        m_Taken[it->instanceID] = it->desc;
-        m_Free.erase(it);
+        TakeFree(it);
         TextureSettings& settings = texture->GetSettings();
         settings.Reset();
         settings.m_WrapMode = kTexWrapClamp;
@@ -146,8 +148,15 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(RenderTextureDesc desc)
     texture->AwakeFromLoad(kAwakeCreatedFromCode);
     if (!onDemand)
         texture->Create();
-    m_Taken[texture->GetInstanceID()] = desc;
+    m_TakenEntries.push_back(Entry{m_Frame, texture->GetInstanceID(), desc});
+    m_Taken[texture->GetInstanceID()] = std::prev(m_TakenEntries.end());
     return texture;
+}
+
+void TempRenderTexturePool::TakeFree(EntryList::iterator entry)
+{
+    m_TakenEntries.splice(m_TakenEntries.end(), m_Free, entry);
+    m_Taken[entry->instanceID] = entry;
 }
 
 void TempRenderTexturePool::ReleaseTempBuffer(RenderTexture* texture)
@@ -162,7 +171,9 @@ void TempRenderTexturePool::ReleaseTempBuffer(RenderTexture* texture)
                      "Attempting to release RenderTexture that were not gotten as a temp buffer");
         return;
     }
-    m_Free.push_back(FreeEntry{m_Frame, found->first, found->second});
+    const EntryList::iterator entry = found->second;
+    entry->stamp = m_Frame;
+    m_Free.splice(m_Free.end(), m_TakenEntries, entry);
     m_Taken.erase(found);
 }
 
@@ -186,13 +197,12 @@ void TempRenderTexturePool::ExpireUnused(int maxAge)
 
 void TempRenderTexturePool::ReleaseAll()
 {
-    for (const auto& [instanceID, desc] : m_Taken)
-        if (Object* texture = InstanceIDToObject(instanceID))
-            DestroySingleObject(texture);
-    for (const FreeEntry& entry : m_Free)
-        if (Object* texture = InstanceIDToObject(entry.instanceID))
-            DestroySingleObject(texture);
+    for (const EntryList* list : {&m_TakenEntries, &m_Free})
+        for (const Entry& entry : *list)
+            if (Object* texture = InstanceIDToObject(entry.instanceID))
+                DestroySingleObject(texture);
     m_Taken.clear();
+    m_TakenEntries.clear();
     m_Free.clear();
 }
 

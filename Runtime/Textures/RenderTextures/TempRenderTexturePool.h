@@ -14,11 +14,17 @@
 // - Invalid requests (automatic size without a camera, a bad cube, bad
 //   anti-aliasing) answer null without a report; releasing a texture the pool
 //   did not hand out reports and leaves the texture alone.
+// - Its lists and its tree take their nodes from the engine's node pools
+//   (PoolAllocator.h): a texture moves between the free and the taken list by
+//   splicing, so handing out and taking back a reused texture allocates only
+//   the taken index's tree node.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 
+#include "Runtime/CoreServices/MemoryPools/PoolAllocator.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 
 // Request flags of GetTempBuffer's long form.
@@ -67,15 +73,24 @@ public:
     static bool DescriptorsMatch(const RenderTextureDesc& a, const RenderTextureDesc& b);
 
 private:
-    struct FreeEntry
+    // A texture of the pool with the descriptor it was asked for and, while
+    // free, the pass of its release.
+    struct Entry
     {
         uint32_t stamp;
         int32_t instanceID;
         RenderTextureDesc desc;
     };
+    using EntryList = std::list<Entry, ListNodePoolAllocator<Entry>>;
+    using TakenIndex = std::map<int32_t, EntryList::iterator, std::less<int32_t>,
+                                TreeNodePoolAllocator<std::pair<const int32_t, EntryList::iterator>>>;
 
-    std::list<FreeEntry> m_Free;  // head: the oldest release
-    std::map<int32_t, RenderTextureDesc> m_Taken;
+    // Moves a free entry to the taken ones.
+    void TakeFree(EntryList::iterator entry);
+
+    EntryList m_Free;          // head: the oldest release
+    EntryList m_TakenEntries;  // handed out, in no particular order
+    TakenIndex m_Taken;        // instance id -> its entry in m_TakenEntries
     int32_t m_StereoMode = 0;
     int32_t m_CreatedCount = 0;
     uint32_t m_Frame = 0;

@@ -38,6 +38,28 @@ TEST_F(PoolTest, ReleasedTextureComesBackForTheSameRequest)
     EXPECT_EQ(Pool().GetTakenCount(), 1u);
 }
 
+TEST_F(PoolTest, TheListsAndTheIndexTakeTheirNodesFromTheNodePools)
+{
+    RenderTexture* first = Pool().GetTempBuffer(64, 64, 0, 0, 0, kRTReadWriteDefault, 1);
+    RenderTexture* second = Pool().GetTempBuffer(32, 32, 0, 0, 0, kRTReadWriteDefault, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(HasNodePool(kListNodePoolBlockSize));
+    EXPECT_TRUE(HasNodePool(kTreeNodePoolBlockSize));
+    // Textures move between the free and the taken entries with their descriptors.
+    Pool().ReleaseTempBuffer(first);
+    Pool().ReleaseTempBuffer(second);
+    EXPECT_EQ(Pool().GetFreeCount(), 2u);
+    EXPECT_EQ(Pool().GetTakenCount(), 0u);
+    EXPECT_EQ(Pool().GetTempBuffer(32, 32, 0, 0, 0, kRTReadWriteDefault, 1), second);
+    EXPECT_EQ(Pool().GetTempBuffer(64, 64, 0, 0, 0, kRTReadWriteDefault, 1), first);
+    EXPECT_EQ(Pool().GetFreeCount(), 0u);
+    EXPECT_EQ(Pool().GetTakenCount(), 2u);
+    Pool().ReleaseTempBuffer(second);
+    Pool().ReleaseAll();
+    EXPECT_EQ(Pool().GetFreeCount() + Pool().GetTakenCount(), 0u);
+}
+
 TEST_F(PoolTest, OldestMatchingReleaseWins)
 {
     RenderTexture* a1 = Pool().GetTempBuffer(Desc(64, 64));

@@ -79,13 +79,14 @@ inline std::string GlobalManagersWithScripts(const std::string& nameSpace, const
 
 // Content a test adds to the player's data: Build.json "files" entries (JSON
 // list items, each followed by a comma), "copies" entries (a JSON list body),
-// and the files they name, written under folder/Assets (path relative to it,
-// bytes).
+// the files they name, written under folder/Assets (path relative to it,
+// bytes), and the contents of further scenes ("level1", "level2", ...).
 struct ExtraContent
 {
     std::string files;
     std::string copies;
     std::vector<std::pair<std::string, std::string>> assets;
+    std::vector<std::string> scenes;
 };
 
 // Writes the content into folder/Assets and builds the player's data into
@@ -94,12 +95,19 @@ inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globa
                                 const ExtraContent& extra = {})
 {
     fs::remove_all(folder);
+    std::string scenes = R"("Scenes/Main.json")";
+    for (size_t i = 0; i < extra.scenes.size(); ++i)
+    {
+        const std::string name = "Scenes/Extra" + std::to_string(i) + ".json";
+        scenes += ", \"" + name + "\"";
+        WriteText(folder / "Assets" / name, extra.scenes[i]);
+    }
     WriteText(folder / "Assets/Build.json", R"({"files": [)" + extra.files + R"(
         {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
         {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
         {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
         "copies": [)" + extra.copies + R"(],
-        "scenes": ["Scenes/Main.json"]})");
+        "scenes": [)" + scenes + "]}");
     for (const auto& [path, bytes] : extra.assets)
         WriteText(folder / "Assets" / path, bytes);
     WriteText(folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [

@@ -268,6 +268,88 @@ void main() { color = vec4(1.0); }
     EXPECT_EQ(gles->m_VectorParams.size(), 5u);
 }
 
+// A uniform block is a constant buffer of the variants that compile it, its
+// members at their std140 offsets; a pass with an "INSTANCING_ON" variant
+// can be drawn instanced.
+TEST_F(ShaderBuilder, UniformBlocksAreConstantBuffersOfTheVariantsThatHaveThem)
+{
+    const std::string source = R"(#pragma shader "Test/Blocks"
+#pragma subshader
+#pragma pass
+#pragma multi_compile _ INSTANCING_ON
+#ifdef VERTEX
+in vec4 in_POSITION0;
+#if defined(INSTANCING_ON) && !defined(NOT_DEFINED)
+layout(std140) uniform OmbraInstancing_PerDraw
+{
+    float f;
+    vec2 v;
+    vec4 c[2];
+    mat4 ombra_ObjectToWorldArray[3];
+    vec3 t;
+};
+uniform float ombra_BaseInstanceID;
+#define WORLD ombra_ObjectToWorldArray[int(ombra_BaseInstanceID) + gl_InstanceID]
+#else
+uniform mat4 m;
+#define WORLD m
+#endif
+void main()
+{
+#ifdef INSTANCING_ON
+    gl_Position = WORLD * in_POSITION0 * f + vec4(v, t.x, 0.0) + c[1];
+#else
+    gl_Position = WORLD * in_POSITION0;
+#endif
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 color;
+void main() { color = vec4(1.0); }
+#endif
+)";
+    BuiltShader built;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Compile(source, built, errors)) << (errors.empty() ? "" : errors[0]);
+    const SerializedPass& pass = built.parsedForm.m_SubShaders[0].m_Passes[0];
+    EXPECT_TRUE(pass.m_HasInstancingVariant);
+    const auto& variants = pass.m_Programs[kProgramSlotVertex].m_SubPrograms;
+    ASSERT_EQ(variants.size(), 2u);
+    struct Platform
+    {
+        const char* name;
+        const dynamic_array<std::uint8_t>& blob;
+        std::size_t blockIndex;  // where the block is among the entry's buffers
+    };
+    for (const Platform& platform : {Platform{"gles", built.glesBlob, 0}, Platform{"metal", built.metalBlob, 0}})
+    {
+        SCOPED_TRACE(platform.name);
+        const std::vector<std::uint8_t> plainBytes = Entry(platform.blob, variants[0].m_BlobIndex);
+        auto plain = ReadSubProgramFromBlobEntry(plainBytes.data(), plainBytes.data() + plainBytes.size());
+        ASSERT_NE(plain, nullptr);
+        for (const ConstantBuffer& buffer : plain->m_ConstantBuffers)
+            EXPECT_NE(std::string(buffer.m_Name.c_str()), "OmbraInstancing_PerDraw") << "the plain variant has none";
+
+        const std::vector<std::uint8_t> bytes = Entry(platform.blob, variants[1].m_BlobIndex);
+        auto instanced = ReadSubProgramFromBlobEntry(bytes.data(), bytes.data() + bytes.size());
+        ASSERT_NE(instanced, nullptr);
+        ASSERT_FALSE(instanced->m_ConstantBuffers.empty());
+        const ConstantBuffer& block = instanced->m_ConstantBuffers[platform.blockIndex];
+        EXPECT_STREQ(block.m_Name.c_str(), "OmbraInstancing_PerDraw");
+        std::vector<std::pair<std::string, int>> offsets;
+        for (const VectorParameter& v : block.m_VectorParams)
+            offsets.emplace_back(v.m_Name.c_str(), v.m_Index);
+        for (const MatrixParameter& matrix : block.m_MatrixParams)
+            offsets.emplace_back(matrix.m_Name.c_str(), matrix.m_Index);
+        EXPECT_EQ(offsets, (std::vector<std::pair<std::string, int>>{
+                               {"f", 0}, {"v", 8}, {"c", 16}, {"t", 240}, {"ombra_ObjectToWorldArray", 48}}));
+        EXPECT_EQ(block.m_Size, 256);
+        ASSERT_FALSE(instanced->m_ConstantBufferBindings.empty());
+        EXPECT_EQ(instanced->m_ConstantBufferBindings[0].m_Index, 1) << "buffer 0 is the Metal entry's own";
+    }
+}
+
 TEST_F(ShaderBuilder, RebuildsAreByteIdenticalAndAnEntryHasItsGoldenBytes)
 {
     BuiltShader first, second;

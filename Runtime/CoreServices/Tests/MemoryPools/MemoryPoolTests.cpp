@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "Runtime/CoreServices/MemoryPools/HandleAllocator.h"
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"
 #include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
+#include "Runtime/CoreServices/MemoryPools/PoolAllocator.h"
 #include "Runtime/CoreServices/MemoryPools/WeakPtrSharedData.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
@@ -98,6 +101,90 @@ TEST(MemoryPool, RegisteredPoolsJoinTheShutdownList)
     RegisterMemoryPool(pool);
     EXPECT_EQ(GetRegisteredMemoryPoolCount(), before + 1);
     EXPECT_NE(pool->Allocate(), nullptr);
+}
+
+TEST(MemoryPool, AThreadSafePoolServesThreadsAtOnceWithDistinctBlocks)
+{
+    MemoryPool pool(kMemPoolAlloc, true, "Shared", 24, 4096);
+    EXPECT_TRUE(pool.IsThreadSafe());
+    EXPECT_FALSE(MemoryPool(kMemPoolAlloc, "Plain", 24, 4096).IsThreadSafe());
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    std::vector<std::vector<void*>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&pool, &kept, t] {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                void* block = pool.Allocate();
+                void* other = pool.Allocate();
+                pool.Deallocate(block);
+                kept[size_t(t)].push_back(other);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<void*> distinct;
+    for (const std::vector<void*>& blocks : kept)
+        distinct.insert(blocks.begin(), blocks.end());
+    EXPECT_EQ(distinct.size(), size_t(kThreads * kRounds));
+}
+
+// --- the node pools and their allocator -------------------------------------------------
+
+TEST(NodePools, TwoProcessWidePoolsMadeOnceAndRegistered)
+{
+    const int registered = GetRegisteredMemoryPoolCount();
+    const int made = int(!HasNodePool(kListNodePoolBlockSize)) + int(!HasNodePool(kTreeNodePoolBlockSize));
+    for (int blockSize : {kListNodePoolBlockSize, kTreeNodePoolBlockSize})
+    {
+        MemoryPool& pool = GetNodePool(blockSize);
+        EXPECT_EQ(&GetNodePool(blockSize), &pool);
+        EXPECT_TRUE(HasNodePool(blockSize));
+        EXPECT_EQ(pool.GetBlockSize(), blockSize);
+        EXPECT_EQ(pool.GetBubbleSize(), 32768);
+        EXPECT_EQ(pool.GetMemoryLabel(), kMemPoolAlloc);
+        EXPECT_TRUE(pool.IsThreadSafe());
+    }
+    EXPECT_NE(&GetNodePool(kListNodePoolBlockSize), &GetNodePool(kTreeNodePoolBlockSize));
+    EXPECT_EQ(GetRegisteredMemoryPoolCount(), registered + made);
+}
+
+TEST(NodePools, TheAllocatorTakesSingleNodesFromItsPool)
+{
+    struct Node
+    {
+        char bytes[72];
+    };
+    TreeNodePoolAllocator<Node> allocator;
+    Node* node = allocator.allocate(1);
+    allocator.deallocate(node, 1);
+    // The pool's free list hands the block it just took back out first.
+    void* next = GetNodePool(kTreeNodePoolBlockSize).Allocate();
+    EXPECT_EQ(next, static_cast<void*>(node));
+    GetNodePool(kTreeNodePoolBlockSize).Deallocate(next);
+
+    // Several at once come from the memory manager.
+    BaseAllocator* general = GetMemoryManager().GetAllocator(kMemPoolAlloc);
+    const int before = general->GetAllocationCount();
+    Node* several = allocator.allocate(3);
+    EXPECT_EQ(general->GetAllocationCount(), before + 1);
+    allocator.deallocate(several, 3);
+    EXPECT_EQ(general->GetAllocationCount(), before);
+
+    // Containers on the pools; allocators of one pool are interchangeable.
+    std::list<int, ListNodePoolAllocator<int>> first;
+    std::list<int, ListNodePoolAllocator<int>> second;
+    first.push_back(1);
+    first.push_back(2);
+    second.splice(second.end(), first, first.begin());
+    EXPECT_EQ(first.front(), 2);
+    EXPECT_EQ(second.front(), 1);
+    std::map<int, int, std::less<int>, TreeNodePoolAllocator<std::pair<const int, int>>> tree;
+    for (int i = 0; i < 100; ++i)
+        tree[i] = i * i;
+    EXPECT_EQ(tree.at(9), 81);
+    EXPECT_TRUE(ListNodePoolAllocator<int>() == ListNodePoolAllocator<double>());
 }
 
 // --- PageAllocator and PageBlock ---------------------------------------------------------

@@ -42,7 +42,7 @@ TEST(ModuleInterfaces, InstalledSlotsHoldWhatTheirModuleSet)
     EXPECT_EQ(GetGIModule(), nullptr);
     EXPECT_EQ(GetTextRenderingModule(), nullptr);
     int storage[3];
-    SetAudioModule(reinterpret_cast<AudioModule*>(&storage[0]));
+    SetAudioModule(reinterpret_cast<IAudio*>(&storage[0]));
     SetGIModule(reinterpret_cast<GIModule*>(&storage[1]));
     SetTextRenderingModule(reinterpret_cast<TextRenderingModule*>(&storage[2]));
     EXPECT_EQ(static_cast<void*>(GetAudioModule()), &storage[0]);

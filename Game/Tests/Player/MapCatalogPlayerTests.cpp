@@ -1,0 +1,274 @@
+// The game's maps in the running player: every map source (the shipped maps
+// and the test maps) compiled by the map compiler, built into the player's
+// data as text assets under the catalogue's prefix, loaded by the
+// application's start-up and by MapCatalog::LoadMap, and compared field by
+// field with what the compiler makes of its source; the catalogue lists the
+// playable map and finds the menu map only by id; and the playable map drawn
+// on OpenGL ES by the scene graph (its regions as the world's map regions,
+// its preset stations as themed symbols), written as a picture for a person
+// to look at and checked at a few places.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "Game/App/Json/MapDataKeys.h"
+#include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
+#include "Game/Services/Gameplay/MapRegion.h"
+#include "Game/Tests/Support/GLESPlayer.h"
+#include "Game/Tests/Support/MapComparison.h"
+#include "Game/Tests/Support/ShapePlayer.h"
+#include "Tools/MapCompiler/MapCompiler.h"
+
+namespace GameTests::shape_player::map_catalog_player_tests
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+namespace keys = Game::MapDataKeys;
+using Game::MapCatalog;
+using Game::MapDefinition;
+
+struct Source
+{
+    std::string name;  // the asset's name: the file's without ".map.json"
+    fs::path file;
+};
+
+std::vector<Source> MapSources()
+{
+    std::vector<Source> sources;
+    for (const fs::path& folder : {fs::path(OMBRA_ASSETS_FOLDER) / "Game/Maps", fs::path(OMBRA_TEST_MAPS)})
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            const std::string file = entry.path().filename().string();
+            if (file.ends_with(".map.json"))
+                sources.push_back({file.substr(0, file.size() - std::string(".map.json").size()), entry.path()});
+        }
+    return sources;
+}
+
+std::string TextOf(const Ref<quarn::String>& text)
+{
+    return text ? text->ToUtf8() : std::string("<null>");
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// The build description builds the maps' content file into a data file.
+bool BuildDescriptionHasTheMaps()
+{
+    rapidjson::Document build;
+    build.Parse(ReadFile(fs::path(OMBRA_ASSETS_FOLDER) / "Build.json").c_str());
+    for (const rapidjson::Value& entry : build["files"].GetArray())
+        if (entry["content"].GetString() == std::string("Game/Maps/Maps.json"))
+            return true;
+    return false;
+}
+
+// What the application's start-up reads, the train sets, and every map
+// compiled by the map compiler (the program the build runs) into a text
+// asset of its own name under the catalogue's prefix.
+player_test_data::ExtraContent MapContent()
+{
+    player_test_data::ExtraContent content = AppStartUpContent();
+    content.files += R"({"output": "trains.assets", "content": "Game/Trains/TrainSets.json"},)";
+    AddContentFolder(content, "Game/Trains/TrainSets.json");
+
+    const fs::path work = fs::temp_directory_path() / ("ombra-map-content-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    std::string objects;
+    for (const Source& source : MapSources())
+    {
+        const fs::path compiled = work / (source.name + ".map");
+        const std::string command = std::string(OMBRA_MAPC) + " --assets " + OMBRA_ASSETS_FOLDER + " --source " +
+                                    source.file.string() + " --out " + compiled.string();
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        content.assets.emplace_back("Maps/Compiled/" + source.name + ".map", ReadFile(compiled));
+        objects += std::string(objects.empty() ? "" : ",") + R"({"name": ")" + source.name +
+                   R"(", "class": "TextAsset", "text": "Maps/Compiled/)" + source.name + R"(.map", "resource": ")" +
+                   std::string(keys::kMapResourcePrefix) + source.name + R"("})";
+    }
+    fs::remove_all(work);
+    content.assets.emplace_back("Maps/Maps.json", R"({"objects": [)" + objects + "]}");
+    content.files += R"({"output": "maps.assets", "content": "Maps/Maps.json"},)";
+    return content;
+}
+
+class MapsInPlayer : public ShapeLibraryInPlayer
+{
+public:
+    static player_test_data::ExtraContent SuiteContent() { return MapContent(); }
+    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
+
+protected:
+    // What the map compiler makes of a source, in this player.
+    static Ref<MapDefinition> Compiled(const Source& source)
+    {
+        map_compiler::Options options{fs::path(OMBRA_ASSETS_FOLDER)};
+        return map_compiler::CompileSource(ReadFile(source.file), source.file.filename().string(), options);
+    }
+};
+
+TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
+{
+    EXPECT_TRUE(BuildDescriptionHasTheMaps()) << "Assets/Build.json builds Game/Maps/Maps.json";
+    Ref<MapCatalog> catalogue = MapCatalog::GetInstance();
+    ASSERT_EQ(catalogue->GetMapCount(), 1) << "the test maps are no names of the catalogue";
+    Ref<MapDefinition> city = catalogue->GetMap(0);
+    EXPECT_EQ(TextOf(city->GetId()), "vessmouth");
+    EXPECT_EQ(TextOf(city->GetTheme()->GetId()), "riverside") << "the catalogue's theme";
+    EXPECT_EQ(city->GetTheme().Get(), Game::ThemeCatalogue::GetInstance()->Find(quarn::Str("riverside")).Get());
+    ASSERT_TRUE(city->GetVehicleSpecs());
+    EXPECT_EQ(TextOf(city->GetVehicleSpecs()->GetName()), "Standard");
+    EXPECT_FALSE(catalogue->FindById(quarn::Str("test-river")));
+
+    Ref<MapDefinition> menu = catalogue->FindById(quarn::Str(keys::kMenuMapId));
+    ASSERT_TRUE(menu);
+    EXPECT_LT(menu->GetOrder(), 0);
+    EXPECT_EQ(catalogue->allMaps->Count(), 2);
+    EXPECT_EQ(menu->GetNamedPoint(quarn::Str(keys::kMenuAnchorPoint)).y, -560.0f);
+    ASSERT_EQ(menu->GetPresetStations()->Count(), static_cast<std::int32_t>(keys::kMenuStationNames.size()));
+    for (std::size_t i = 0; i < keys::kMenuStationNames.size(); ++i)
+    {
+        Ref<Game::StationDefinition> station = (*menu->GetPresetStations())[static_cast<std::int32_t>(i)];
+        EXPECT_EQ(TextOf(station->GetLabel()), keys::kMenuStationNames[i]);
+        EXPECT_TRUE(station->HasPosition()) << keys::kMenuStationNames[i];
+    }
+
+    // The name in the current locale and in another one.
+    Ref<Game::LocalisationManager> locales = Game::LocalisationManager::GetInstance();
+    locales->SetLocale(quarn::Str("en"));
+    EXPECT_EQ(TextOf(city->GetDisplayName().text), "Vessmouth");
+    EXPECT_EQ(TextOf(city->GetNameLine()), "Vessmouth") << "no name of its own language";
+    locales->SetLocale(quarn::Str("ar"));
+    EXPECT_EQ(TextOf(city->GetDisplayName().text), "فيسماوث");
+    locales->SetLocale(quarn::Str("en"));
+}
+
+TEST_F(MapsInPlayer, EveryMapLoadsAsItsSourceCompiles)
+{
+    for (const Source& source : MapSources())
+    {
+        SCOPED_TRACE(source.name);
+        Ref<MapDefinition> loaded = MapCatalog::LoadMap(quarn::Str(source.name));
+        ASSERT_TRUE(loaded);
+        map_test_support::ExpectSameMap(Compiled(source), loaded);
+    }
+}
+
+// The playable map as the scene graph draws it: a 1024 x 768 screen for the
+// stage's 1024 x 768 points, the map's 2048 x 1536 units at half a point each.
+class MapPictureOnGLES : public GLESPlayerTest<MapsInPlayer>
+{
+protected:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+    static constexpr float kScale = 0.5f;
+
+    MapPictureOnGLES() : GLESPlayerTest(kWidth, kHeight)
+    {
+        m_ScreenWidth = kWidth;
+        m_ScreenHeight = kHeight;
+    }
+
+    const std::uint8_t* At(const Image& image, Vector2 mapPoint) const
+    {
+        const int column = static_cast<int>(std::lround(kWidth / 2 + mapPoint.x * kScale));
+        const int row = static_cast<int>(std::lround(kHeight / 2 - mapPoint.y * kScale));
+        return image.GetRowPtr(kHeight - 1 - row) + 4 * column;
+    }
+};
+
+bool Near(const std::uint8_t* pixel, Color32 colour)
+{
+    return std::abs(pixel[0] - colour.r) <= 2 && std::abs(pixel[1] - colour.g) <= 2 &&
+           std::abs(pixel[2] - colour.b) <= 2;
+}
+
+std::string Describe(const std::uint8_t* pixel)
+{
+    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
+}
+
+TEST_F(MapPictureOnGLES, ThePlayableMapDrawnByTheSceneGraph)
+{
+    Ref<MapDefinition> city = MapCatalog::GetInstance()->FindById(quarn::Str("vessmouth"));
+    ASSERT_TRUE(city);
+    Ref<Game::MapTheme> theme = city->GetTheme();
+    const Color32 land = Game::ColorPair::ResolveCurrent(theme->GetColour());
+    const Color32 water = Game::ColorPair::ResolveCurrent(theme->GetStyle()->GetColour());
+
+    auto backdrop = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer0Index(), 0);
+    backdrop->set_ScaleX(512.0f);
+    backdrop->set_ScaleY(384.0f);
+    backdrop->set_Color(land);
+    Layers()->GetMainStack()->AddChild(backdrop);
+
+    auto world = New<Game::WorldController>(city, nullptr, 0, false);
+    auto regions = New<quarn::List<Ref<Game::MapRegion>>>();
+    for (const Ref<Game::MapRegionDef>& definition : *city->GetAreaFeatures())
+        regions->Add(New<Game::MapRegion>(world, definition));
+    Ref<Game::SceneContainer> view = world->GetView()->GetRoot(0);
+    view->set_ScaleX(kScale);
+    view->set_ScaleY(kScale);
+    Layers()->GetMainStack()->AddChild(view);
+    for (const Ref<Game::StationDefinition>& station : *city->GetPresetStations())
+    {
+        Ref<Game::MeshNodeHolder> symbol = Library()->CreateThemedStationSymbol(theme, station->GetShape(), 0, false);
+        symbol->SetPosition(station->GetPosition().x * kScale, station->GetPosition().y * kScale);
+        Layers()->GetMainStack()->AddChild(symbol);
+    }
+    RunFrames(2);
+    Image image;
+    ReadBack(image);
+
+    // For a person to look at, not compared.
+    const fs::path picture = fs::temp_directory_path() / "ombra-map-review" / "vessmouth-scene-graph.png";
+    fs::create_directories(picture.parent_path());
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(image, png));
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::printf("the picture of the playable map: %s\n", picture.c_str());
+
+    struct Place
+    {
+        const char* name;
+        Vector2 point;
+        bool wet;
+    };
+    const Place places[] = {
+        {"the river in the old town", Vector2(-300, 20), true},
+        {"Colmere", Vector2(-600, 560), true},
+        {"the bay", Vector2(1000, -700), true},
+        {"Gull Holm, land in the bay", Vector2(930, -560), false},
+        {"the north bank", Vector2(-600, 300), false},
+        {"the south bank", Vector2(-200, -400), false},
+    };
+    for (const Place& place : places)
+        EXPECT_TRUE(Near(At(image, place.point), place.wet ? water : land))
+            << place.name << ": " << Describe(At(image, place.point));
+}
+
+}  // namespace
+}  // namespace GameTests::shape_player::map_catalog_player_tests

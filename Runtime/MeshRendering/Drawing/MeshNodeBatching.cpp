@@ -1,0 +1,209 @@
+// The batch callback of mesh render nodes (MeshNodeDrawBatch, declared in
+// ImmediateDrawing.h): the device's batching draw over the nodes' mesh
+// records. Runs of nodes become static batches, dynamic batches of small
+// meshes (packed by TransformBatchVertices through the device's seam) and
+// single draws through MeshNodeDraw; a pass drawn instanced draws the run with
+// instanced draws, one per mesh and per group of m_MaxInstances nodes.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/Batching/BatchedDrawing.h"
+#include "Runtime/GfxDevice/Buffers/DefaultVertexStreams.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
+#include "Runtime/MeshRendering/Mesh/MeshRenderingData.h"
+#include "Runtime/MeshRendering/Mesh/SharedMeshData.h"
+#include "Runtime/MeshRendering/Mesh/TransformBatchVertices.h"
+
+namespace
+{
+// The device's dynamic batches pack their vertices with the meshes' routine.
+struct BatchVertexTransformInstaller
+{
+    BatchVertexTransformInstaller() { g_BatchVertexTransform.Set(&TransformBatchVertices); }
+} s_BatchVertexTransformInstaller;
+
+// Whether the CPU vertices can be packed: one stream, the position first,
+// and the colour and texture coordinates side by side (the packer copies
+// them as one block).
+bool IsPackable(const VertexData& vertices)
+{
+    if (!vertices.batchingFriendly || vertices.data == nullptr || vertices.GetStreamCount() != 1)
+        return false;
+    const ChannelInfo& position = vertices.channels[kShaderChannelVertex];
+    if (!position.IsValid() || position.stream != 0 || position.offset != 0)
+        return false;
+    int start = -1, end = -1, bytes = 0;
+    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
+    {
+        const ChannelInfo& info = vertices.channels[channel];
+        if (!info.IsValid())
+            continue;
+        if (start < 0)
+            start = info.offset;
+        if (info.offset < end)
+            return false;  // not in channel order
+        end = info.offset + int(info.GetElementSize());
+        bytes += int(info.GetElementSize());
+    }
+    return end - start == bytes;
+}
+
+// What the batching draw reads of one mesh: its sub-meshes and CPU data.
+struct MeshBatchRecord
+{
+    explicit MeshBatchRecord(const MeshRenderingData& record)
+    {
+        const SharedMeshData& mesh = *record.meshData;
+        subMeshes.reserve(mesh.m_SubMeshes.size());
+        for (const SubMesh& subMesh : mesh.m_SubMeshes)
+        {
+            StaticBatchSubMesh out;
+            out.firstIndexByte = subMesh.firstByte;
+            out.indexCount = subMesh.indexCount;
+            out.topology = GfxPrimitiveType(subMesh.topology);
+            out.firstVertex = subMesh.firstVertex;
+            out.vertexCount = subMesh.vertexCount;
+            out.triangleFirstIndexByte = subMesh.convertedFirstByte;
+            out.triangleIndexCount = subMesh.convertedIndexCount;
+            subMeshes.push_back(out);
+        }
+        const VertexData& vertices = mesh.m_VertexData;
+        data.subMeshes = subMeshes.data();
+        data.subMeshCount = std::int32_t(subMeshes.size());
+        data.availableChannels = vertices.GetChannelMask();
+        std::copy(std::begin(vertices.channels), std::end(vertices.channels), data.layout.channels);
+        const bool packable = IsPackable(vertices);
+        data.vertexData = packable ? vertices.data + vertices.streams[0].offset : nullptr;
+        data.vertexStride = vertices.streams[0].stride;
+        data.vertexCount = vertices.GetVertexCount();
+        data.indexData = mesh.GetIndexCount() != 0 ? mesh.GetIndices() : nullptr;
+        data.mayBeBatched = packable;
+        data.extraStream = record.additionalMeshData != nullptr;
+        data.sharedData = record.meshData;
+    }
+
+    std::vector<StaticBatchSubMesh> subMeshes;
+    BatchMeshData data;
+};
+
+// The mesh nodes of one batch as the batching draw sees them. Records are
+// made once per mesh of the batch; nodes are found by binary search.
+class MeshNodeBatchSource final : public BatchNodeSource
+{
+public:
+    MeshNodeBatchSource(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t count,
+                        const RenderNodeDrawArgs& args)
+        : m_Nodes(nodes), m_Args(args)
+    {
+        m_Lookup.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            m_Lookup.push_back({items[i].node, RecordOf(nodes[items[i].node])});
+        std::sort(m_Lookup.begin(), m_Lookup.end(),
+                  [](const NodeRecord& a, const NodeRecord& b) { return a.node < b.node; });
+    }
+
+    const Matrix4x4f& GetWorldMatrix(int node) const override { return m_Nodes[node].worldMatrix; }
+    std::uint32_t GetTransformType(int node) const override { return std::uint32_t(m_Nodes[node].transformType); }
+    const BatchMeshData* GetMeshData(int node) const override
+    {
+        const MeshBatchRecord* record = Find(node);
+        return record != nullptr ? &record->data : nullptr;
+    }
+    bool IsStaticBatched(int node) const override { return m_Nodes[node].settings.subMeshCount != 0; }
+    // The renderers of one static batch draw one combined mesh.
+    std::int32_t GetStaticBatchID(int node) const override
+    {
+        return IsStaticBatched(node) ? std::int32_t(m_Nodes[node].meshKey) : 0;
+    }
+    const ShaderPropertySheet* GetPropertySheet(int node) const override
+    {
+        return m_Nodes[node].settings.propertySheet;
+    }
+    float GetLODFade(int node) const override { return m_Nodes[node].lodFade; }
+    // Every mesh node takes its per-instance values from its property block.
+    std::uint32_t GetInstanceKey(int) const override { return 0; }
+    // One instanced draw draws one mesh.
+    std::uint32_t GetDrawKey(int node) const override { return m_Nodes[node].meshKey; }
+    bool PrepareVertexSetup(int node, std::uint32_t channels, BatchVertexSetup& setup) override
+    {
+        const auto* record = static_cast<const MeshRenderingData*>(m_Nodes[node].customData);
+        MeshBuffers buffers;
+        if (record == nullptr || !record->GetMeshBuffers(channels, buffers) || buffers.indexBuffer == nullptr)
+            return false;
+        setup.indexBuffer = buffers.indexBuffer;
+        std::copy(std::begin(buffers.vertexStreams), std::end(buffers.vertexStreams), setup.streams);
+        setup.streamCount = buffers.vertexStreamCount;
+        setup.declaration = buffers.vertexDeclaration;
+        return true;
+    }
+    void DrawNode(int node, std::uint32_t, int subMesh) override
+    {
+        MeshNodeDraw(m_Nodes, uint32_t(node), subMesh, m_Args);
+    }
+
+private:
+    struct NodeRecord
+    {
+        uint32_t node;
+        const MeshBatchRecord* record;
+    };
+
+    // The record of the node's mesh, made on first sight of the mesh.
+    const MeshBatchRecord* RecordOf(const RenderNode& node)
+    {
+        const auto* rendering = static_cast<const MeshRenderingData*>(node.customData);
+        if (rendering == nullptr || rendering->meshData == nullptr)
+            return nullptr;
+        // Consecutive nodes mostly draw one mesh; a batch holds few meshes.
+        if (m_Last != 0 && SameMesh(*m_Renderings[m_Last - 1], *rendering))
+            return m_Records[m_Last - 1].get();
+        for (std::size_t i = 0; i < m_Records.size(); ++i)
+            if (SameMesh(*m_Renderings[i], *rendering))
+            {
+                m_Last = i + 1;
+                return m_Records[i].get();
+            }
+        m_Records.push_back(std::make_unique<MeshBatchRecord>(*rendering));
+        m_Renderings.push_back(rendering);
+        m_Last = m_Records.size();
+        return m_Records.back().get();
+    }
+
+    static bool SameMesh(const MeshRenderingData& a, const MeshRenderingData& b)
+    {
+        return a.meshData == b.meshData && a.additionalMeshData == b.additionalMeshData;
+    }
+
+    const MeshBatchRecord* Find(int node) const
+    {
+        const auto found = std::lower_bound(m_Lookup.begin(), m_Lookup.end(), uint32_t(node),
+                                            [](const NodeRecord& a, uint32_t n) { return a.node < n; });
+        return found != m_Lookup.end() && found->node == uint32_t(node) ? found->record : nullptr;
+    }
+
+    const RenderNode* m_Nodes;
+    RenderNodeDrawArgs m_Args;
+    std::vector<NodeRecord> m_Lookup;
+    std::vector<std::unique_ptr<MeshBatchRecord>> m_Records;
+    std::vector<const MeshRenderingData*> m_Renderings;  // parallel to m_Records
+    std::size_t m_Last = 0;                              // 1 + the record found last, 0 none
+};
+}  // namespace
+
+void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
+                       const RenderNodeDrawArgs& args)
+{
+    if (itemCount == 0)
+        return;
+    MeshNodeBatchSource source(nodes, items, itemCount, args);
+    std::vector<BatchDrawItem> run;
+    run.reserve(itemCount);
+    for (uint32_t i = 0; i < itemCount; ++i)
+        run.push_back({std::int32_t(items[i].node), items[i].subMesh});
+    DrawBatchedRun(GetGfxDevice(), source, run.data(), int(itemCount), args.dynamicBatching, args.instancing,
+                   args.channels);
+}
