@@ -44,8 +44,11 @@ struct ThreadRecord
 
 thread_local ThreadRecord t_Record;
 
-// The collector's own warnings (a very large allocation, a leak of
-// memory it cannot reach) go through the runtime's log handler.
+// The collector's own warnings go through the runtime's log handler. Its note
+// that a large block had to be placed over pages it keeps free of false
+// pointers is advice about address-space use, which the collector repeats
+// whenever a program allocates big arrays; it is reported as information so
+// that it reaches the log without reading as a fault on stderr.
 void CollectorWarning(char* format, GC_word argument)
 {
     char text[512];
@@ -53,7 +56,8 @@ void CollectorWarning(char* format, GC_word argument)
     std::size_t length = std::strlen(text);
     while (length > 0 && text[length - 1] == '\n')
         text[--length] = '\0';
-    Report(LogSeverity::Warning, "%s", text);
+    const bool advice = std::strstr(text, "Repeated allocation of very large block") != nullptr;
+    Report(advice ? LogSeverity::Info : LogSeverity::Warning, "%s", text);
 }
 
 void Initialize()

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include <gc/gc.h>
+
 #include "Platform/Quarn/Tests/TestSupport.h"
 
 namespace QuarnTests
@@ -201,6 +203,39 @@ TEST(QuarnCollector, CountsEveryManagedAllocation)
     quarn::Array<std::int32_t>::New(3);
     EXPECT_EQ(quarn::ManagedAllocationCount(), before + 3);
     EXPECT_EQ(quarn::ManagedAllocationCount(), before + 3);  // reading allocates nothing
+}
+
+// The collector's warnings in the words and at the level the runtime reports
+// them; its advice about large blocks must not read as a fault.
+TEST(QuarnCollector, CollectorWarningsReachTheLogAtTheirLevel)
+{
+    struct Case
+    {
+        const char* format;
+        GC_word argument;
+        const char* reported;
+        quarn::LogSeverity severity;
+    };
+    const Case cases[] = {
+        {"GC Warning: Repeated allocation of very large block (appr. size %ld):\n\tMay lead to memory leak and poor "
+         "performance\n",
+         4198400,
+         "GC Warning: Repeated allocation of very large block (appr. size 4198400):\n\tMay lead to memory "
+         "leak and poor performance",
+         quarn::LogSeverity::Info},
+        {"GC Warning: Out of Memory! Heap size: %lu MiB. Returning NULL!\n", 512,
+         "GC Warning: Out of Memory! Heap size: 512 MiB. Returning NULL!", quarn::LogSeverity::Warning},
+    };
+    quarn::EnsureRuntimeInitialized();
+    GC_warn_proc warn = GC_get_warn_proc();
+    for (const Case& c : cases)
+    {
+        ReportCapture capture;
+        warn(const_cast<char*>(c.format), c.argument);
+        ASSERT_EQ(ReportCapture::Messages().size(), 1u) << c.format;
+        EXPECT_EQ(ReportCapture::Messages()[0], c.reported);
+        EXPECT_EQ(ReportCapture::Severities()[0], c.severity) << c.reported;
+    }
 }
 
 }  // namespace collector_tests

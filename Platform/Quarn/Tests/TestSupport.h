@@ -31,12 +31,18 @@ public:
     {
         previous_ = quarn::SetLogHandler(&Capture);
         Messages().clear();
+        Severities().clear();
     }
     ~ReportCapture() { quarn::SetLogHandler(previous_); }
     static std::vector<std::string>& Messages()
     {
         static std::vector<std::string> messages;
         return messages;
+    }
+    static std::vector<quarn::LogSeverity>& Severities()
+    {
+        static std::vector<quarn::LogSeverity> severities;
+        return severities;
     }
     bool Contains(const std::string& text) const
     {
@@ -47,7 +53,11 @@ public:
     }
 
 private:
-    static void Capture(quarn::LogSeverity, const char* message) { Messages().push_back(message); }
+    static void Capture(quarn::LogSeverity severity, const char* message)
+    {
+        Messages().push_back(message);
+        Severities().push_back(severity);
+    }
     quarn::LogHandler previous_;
 };
 
