@@ -470,17 +470,74 @@ private:
     // "Generated/" when the build has one, else the assets folder.
     fs::path ContentPath(const std::string& relative) const
     {
+        return ContentRoot(relative) / ContentRelative(relative);
+    }
+    fs::path ContentRoot(const std::string& relative) const
+    {
+        return IsGenerated(relative) ? fs::path(m_Options.generatedFolder) : fs::path(m_Options.assetsFolder);
+    }
+    std::string ContentRelative(const std::string& relative) const
+    {
+        return IsGenerated(relative) ? relative.substr(std::string_view(kGeneratedContentPrefix).size()) : relative;
+    }
+    bool IsGenerated(const std::string& relative) const
+    {
         const std::string_view prefix = kGeneratedContentPrefix;
-        if (!m_Options.generatedFolder.empty() && relative.compare(0, prefix.size(), prefix) == 0)
-            return fs::path(m_Options.generatedFolder) / relative.substr(prefix.size());
-        return fs::path(m_Options.assetsFolder) / relative;
+        return !m_Options.generatedFolder.empty() && relative.compare(0, prefix.size(), prefix) == 0;
+    }
+
+    // Whether a content path, and everything below it when it is a folder,
+    // stays inside its content folder once symbolic links are followed; the
+    // reason when it does not.
+    bool StaysInsideContent(const std::string& relative, std::string& reason) const
+    {
+        const std::string root = ContentRoot(relative).string();
+        const fs::path path = ContentPath(relative);
+        const std::string outside = "it leads outside the content folder through a symbolic link";
+        if (!ResolvesInsideFolder(root, path.string()))
+        {
+            reason = outside;
+            return false;
+        }
+        std::error_code error;
+        if (!fs::is_directory(path, error))
+            return true;
+        // Through linked folders too, as a copy goes; a walk that does not end
+        // (links in a circle) is refused.
+        constexpr int kMaxEntries = 100000;
+        int entries = 0;
+        for (auto entry =
+                 fs::recursive_directory_iterator(path, fs::directory_options::follow_directory_symlink, error);
+             !error && entry != fs::end(entry); entry.increment(error))
+        {
+            if (++entries > kMaxEntries)
+            {
+                reason = "it holds more than 100000 files and folders (or folder links that lead in a circle)";
+                return false;
+            }
+            if (!ResolvesInsideFolder(root, entry->path().string()))
+            {
+                reason = entry->path().lexically_relative(path).string() +
+                         " in it leads outside the content folder through "
+                         "a symbolic link";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A content file read whole (ReadText) once it is known to stay inside
+    // its content folder.
+    bool ReadContent(const std::string& relative, std::string& text, std::string& reason) const
+    {
+        return StaysInsideContent(relative, reason) && ReadText(ContentPath(relative), text, reason);
     }
 
     bool ParseJson(const std::string& relative, rapidjson::Document& document)
     {
         std::string text, error;
         const fs::path path = ContentPath(relative);
-        if (!ReadText(path, text, error))
+        if (!ReadContent(relative, text, error))
         {
             // The description itself names the folder the builder was given:
             // the first thing to check when it is not there.
@@ -604,6 +661,11 @@ private:
         if (!fs::exists(ContentPath(from), error))
         {
             Fail(Description(), key, Format("\"%s\" does not exist", from.c_str()));
+            return;
+        }
+        if (std::string reason; !StaysInsideContent(from, reason))
+        {
+            Fail(Description(), key, Format("\"%s\" cannot be copied: %s", from.c_str(), reason.c_str()));
             return;
         }
         for (const auto& file : m_Files)
@@ -1283,7 +1345,7 @@ private:
         if (!ReadImageOptions(file, content, options))
             return;
         std::string bytes, error;
-        if (!ReadText(ContentPath(content.image), bytes, error))
+        if (!ReadContent(content.image, bytes, error))
         {
             Fail(file.content, key, Format("\"%s\" cannot be read: %s", content.image.c_str(), error.c_str()).c_str());
             return;
@@ -1395,7 +1457,7 @@ private:
     void FillTextAsset(const ContentFile& file, const ContentObject& content)
     {
         std::string bytes, error;
-        if (!ReadText(ContentPath(content.text), bytes, error))
+        if (!ReadContent(content.text, bytes, error))
         {
             Fail(file.content, content.name + ".text",
                  Format("\"%s\" cannot be read: %s", content.text.c_str(), error.c_str()).c_str());
@@ -1517,11 +1579,10 @@ private:
                         content.systemFont.c_str()));
             return;
         }
-        std::ifstream in(found.path.c_str(), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
+        std::string bytes, reason;
+        if (!ReadText(found.path.c_str(), bytes, reason))
         {
-            Fail(file.content, key, Format("cannot read \"%s\"", found.path.c_str()));
+            Fail(file.content, key, Format("cannot read \"%s\": %s", found.path.c_str(), reason.c_str()));
             return;
         }
         if (bytes.empty())
