@@ -82,12 +82,14 @@ int OutputSampleRate(System* system)
 
 void AudioPauseClock::Publish(const Values& values)
 {
+    // No fences: the data words are atomics of their own. Release stores of
+    // them after the odd sequence: a reader that acquires any new value also
+    // sees the sequence changed, and retries.
     const std::uint32_t sequence = m_Sequence.load(std::memory_order_relaxed);
     m_Sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_Paused.store(values.paused ? 1u : 0u, std::memory_order_relaxed);
-    m_PausedTicks.store(values.pausedTicks, std::memory_order_relaxed);
-    m_PauseStart.store(values.pauseStart, std::memory_order_relaxed);
+    m_Paused.store(values.paused ? 1u : 0u, std::memory_order_release);
+    m_PausedTicks.store(values.pausedTicks, std::memory_order_release);
+    m_PauseStart.store(values.pauseStart, std::memory_order_release);
     m_Sequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -97,10 +99,10 @@ AudioPauseClock::Values AudioPauseClock::Read() const
     {
         const std::uint32_t before = m_Sequence.load(std::memory_order_acquire);
         Values values;
-        values.paused = m_Paused.load(std::memory_order_relaxed) != 0;
-        values.pausedTicks = m_PausedTicks.load(std::memory_order_relaxed);
-        values.pauseStart = m_PauseStart.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads: the sequence read after them cannot move before them.
+        values.paused = m_Paused.load(std::memory_order_acquire) != 0;
+        values.pausedTicks = m_PausedTicks.load(std::memory_order_acquire);
+        values.pauseStart = m_PauseStart.load(std::memory_order_acquire);
         if ((before & 1u) == 0 && m_Sequence.load(std::memory_order_relaxed) == before)
             return values;
     }
