@@ -53,6 +53,7 @@
 
 class EffectDefinitionWrapper;
 class ScriptSampleBuffers;
+class SoundManager;
 
 // The kit's debug level the engine asks for.
 inline constexpr unsigned int kAudioKitDebugLevel = 0x09000000;
@@ -199,6 +200,10 @@ public:
     AudioKit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     AudioKit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     AudioKit::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The registry of the engine's kit sounds: made by a completed start,
+    // destroyed by CloseAudioKit once every clip let go of its sound; null
+    // while the kit is not running.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     const ActiveConfiguration& GetActiveConfiguration() const { return m_Active; }
     const AudioKitDriverRecord& GetDriverRecord() const { return m_DriverRecord; }
     const core::string& GetLastErrorString() const { return m_LastErrorString; }
@@ -334,6 +339,7 @@ private:
     int m_ConfigurationNotificationDepth = 0;
 
     AudioKit::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     dynamic_array<EffectDefinitionWrapper*> m_EffectDefinitions;
     AudioDeviceID m_ActiveOutputDevice;
     std::atomic<ScriptSampleBuffers*> m_ScriptBuffers{nullptr};
