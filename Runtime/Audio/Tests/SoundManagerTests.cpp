@@ -7,9 +7,11 @@
 
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioMessages.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Tests/SoundTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 using namespace sound_test;
 using namespace player_test;
@@ -405,6 +407,21 @@ TEST_F(SoundManagerTest, CloseReleasesAndResetReloadsEveryClip)
     manager->CloseAudioKit();
     EXPECT_EQ(GetSoundManager(), nullptr);
     EXPECT_EQ(clip->GetLoadState(), SoundHandle::None);
+    DestroyManager();
+}
+
+// The audio module's frame step updates the sound manager after the audio
+// manager: a sound that opens in the kit's update loads in the same step.
+TEST_F(SoundManagerTest, TheModulesFrameStepUpdatesTheSoundManager)
+{
+    AudioClip* clip = WavClip("step.wav", 1, 480);
+    clip->m_LoadInBackground = true;
+    ASSERT_TRUE(clip->LoadAudioData());
+    InitializeAudioModule();
+    for (int frame = 0; frame < 4 && clip->GetLoadState() != SoundHandle::Loaded; ++frame)
+        GetAudioModule()->Update();
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::Loaded);
+    CleanupAudioModule();
     DestroyManager();
 }
 
