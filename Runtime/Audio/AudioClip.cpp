@@ -224,6 +224,18 @@ bool SampleClip::GetData(float* out, std::uint32_t count, std::uint32_t offset) 
     return instance != nullptr && instance->GetData(out, count, offset);
 }
 
+bool GetAudioClipDataForScripts(SampleClip& clip, float* data, std::size_t arrayLength, std::uint32_t offset)
+{
+    const int channels = clip.GetChannelCount();
+    if (channels <= 0)
+    {
+        ReportFormat(kModeError, clip.GetInstanceID(), AudioMessages::kGetDataNoData, clip.GetName());
+        return false;
+    }
+    const std::size_t frames = arrayLength / std::size_t(channels);
+    return clip.GetData(data, frames > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(frames), offset);
+}
+
 // --- AudioClip -------------------------------------------------------------------------------------------
 
 AudioClip::AudioClip(MemoryLabel label, ObjectCreationMode mode) : SampleClip(label, mode) {}

@@ -24,6 +24,7 @@
 //   m_Legacy3D (bools, aligned after), m_Resource (StreamedResource),
 //   m_CompressionFormat (int, aligned after).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -143,6 +144,11 @@ public:
 private:
     SoundHandle::Instance* m_PreparedSound = nullptr;
 };
+
+// The body of the managed AudioClip.GetData(float[] data, int offset): as many
+// frames as the array holds over the clip's channel count, from frame
+// `offset`; a clip without channels is reported and answers false.
+bool GetAudioClipDataForScripts(SampleClip& clip, float* data, std::size_t arrayLength, std::uint32_t offset);
 
 template <class TransferFunction>
 void SampleClip::Transfer(TransferFunction& transfer)

@@ -124,6 +124,25 @@ TEST_F(AudioClipTest, DataIsReadBackAsFloats)
     DestroyManager();
 }
 
+// Scripts ask for as many frames as their array holds over the channels.
+TEST_F(AudioClipTest, ScriptsReadFramesOfTheirArraysLength)
+{
+    AudioClip* clip = WavClip("script.wav", 2, 60);
+    ASSERT_TRUE(clip->ReloadSound());
+    std::vector<float> out(41, 9.0f);
+    EXPECT_TRUE(GetAudioClipDataForScripts(*clip, out.data(), out.size(), 0));
+    EXPECT_FLOAT_EQ(out[38], 1900.0f / 32768.0f);
+    EXPECT_EQ(out[40], 9.0f);
+
+    clip->m_Channels = 0;
+    ReportCapture capture;
+    EXPECT_FALSE(GetAudioClipDataForScripts(*clip, out.data(), out.size(), 0));
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, Format(AudioMessages::kGetDataNoData, "script.wav").c_str());
+    EXPECT_EQ(capture.Reports()[0].mode, kModeError);
+    DestroyManager();
+}
+
 TEST_F(AudioClipTest, StreamsAndCompressedSoundsGiveNoData)
 {
     AudioClip* streamed = WavClip("stream.wav", 2, 48000, kStreamFromDisk);

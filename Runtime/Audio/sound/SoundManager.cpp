@@ -455,6 +455,8 @@ SoundChannel Instance::CreateChannel(SoundHandle& handle, bool paused)
 // (no channel, no list, no kit sound then).
 Instance::~Instance()
 {
+    // The channels' handles let go below: they must not dispose it again.
+    m_Disposed = true;
     while (SoundChannelInstance* channel =
                m_ChannelList.first() != nullptr ? m_ChannelList.first()->GetData() : nullptr)
     {
