@@ -45,13 +45,18 @@ std::int32_t NewLinkDepth(const Ref<TransitLine>& line)
                                                                 : DrawLayers::kDrawnLinksLayerName);
 }
 
+const Ref<StoredLink>& NonNull(const Ref<StoredLink>& stored)
+{
+    if (!stored)
+        quarn::Throw<quarn::ArgumentNullException>("a saved link is rebuilt from its record, not from null");
+    return stored;
+}
+
 // Refuses a stored link that no link of this world can be before anything
 // is made of it; gives its zone.
 std::int32_t CheckedZone(const Ref<TransitLine>& line, const Ref<StoredLink>& stored)
 {
-    if (!stored)
-        quarn::Throw<quarn::ArgumentNullException>("a saved link is rebuilt from its record, not from null");
-    stored->Check();
+    NonNull(stored)->Check();
     Ref<WorldController> world = line->GetWorld();
     for (std::int32_t i = 0; i < 2; ++i)
     {
@@ -111,7 +116,7 @@ Link::Link(Ref<TransitLine> owner, std::int32_t linkId)
 }
 
 Link::Link(Ref<TransitLine> owner, Ref<StoredLink> stored)
-    : Link(owner, CheckedZone(owner, stored), stored->kind, stored->id,
+    : Link(owner, CheckedZone(owner, stored), NonNull(stored)->kind, NonNull(stored)->id,
            DrawLayers::IndexOf(DrawLayers::kBuiltLinksLayerName))
 {
     usesCrossing = stored->usesCrossing;
