@@ -36,7 +36,9 @@ audio kit's block (and SDL_mixer mixing the same channels as its second
 anchor), libFLAC decoding the same bytes straight from memory for the kit's
 FLAC decoding (opened as a sample, and streamed through the mixer), plain
 sendto/recvfrom datagrams between two loopback sockets for the networking
-kit's reliable-ordered messages between two peers."""
+kit's reliable-ordered messages between two peers, an empty function in the
+same loop slots for the network manager's idle frame, and plain bit-stream
+writes of the same 12 floats for the state packer."""
 import json
 import re
 import sys
@@ -74,6 +76,8 @@ RULES = [
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
+    (r"^NetworkIdleStep$", lambda m: "EmptyStep"),
+    (r"^StatePackerWrite/(plain|delta)$", lambda m: "BitStreamWrite/floats12"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well
