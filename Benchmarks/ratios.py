@@ -36,9 +36,13 @@ audio kit's block (and SDL_mixer mixing the same channels as its second
 anchor), libFLAC decoding the same bytes straight from memory for the kit's
 FLAC decoding (opened as a sample, and streamed through the mixer), plain
 sendto/recvfrom datagrams between two loopback sockets for the networking
-kit's reliable-ordered messages between two peers, an empty function in the
-same loop slots for the network manager's idle frame, and plain bit-stream
-writes of the same 12 floats for the state packer."""
+kit's reliable-ordered messages between two peers, a plain copy of the same
+block for a block through a script filter's read callback into an empty script
+method, a plain float-to-RGBA8 conversion of the same image for shared-exponent
+packing, single-time evaluations of the same times for the four-lane
+gradient form, an empty function in the same loop slots for the network
+manager's idle frame, and plain bit-stream writes of the same 12 floats for
+the state packer."""
 import json
 import re
 import sys
@@ -76,6 +80,9 @@ RULES = [
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
+    (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
+    (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
+    (r"^GradientBlend4$", lambda m: "GradientBlend/single"),
     (r"^NetworkIdleStep$", lambda m: "EmptyStep"),
     (r"^StatePackerWrite/(plain|delta)$", lambda m: "BitStreamWrite/floats12"),
 ]

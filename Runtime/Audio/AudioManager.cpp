@@ -12,14 +12,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioKitResult.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioMessages.h"
 #include "Runtime/Audio/AudioOutput.h"
 #include "Runtime/Audio/EffectDefinitions.h"
+#include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Scripting/Components/QuarnBehaviour.h"
+#include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 
 OMBRA_BIND_OBJECT_CLASS(AudioManager, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(AudioManager);
@@ -61,6 +69,35 @@ float KitRolloffCallback(Channel* /*channel*/, float /*distance*/)
 {
     return 1.0f;
 }
+
+// The kit's threads are attached to the managed runtime when they start, so
+// that the mixer can run script filters; without a runtime they stay as they
+// are (a filter's callback then calls no script).
+void AudioKitThreadStart(const char* /*name*/, void* /*userData*/)
+{
+    if (quarn::Domain* domain = quarn::ScriptingDomainGet())
+        ScriptingThreadAttachScope attach(domain);
+}
+
+void AudioKitThreadExit(const char* /*name*/, void* /*userData*/)
+{
+    if (quarn::Thread* thread = quarn::ScriptingThreadCurrent())
+        quarn::ScriptingThreadDetach(thread);
+}
+
+// Every live script component whose filter has a kit DSP, with the DSP.
+template <class Visit>
+void ForEachScriptFilterDSP(Visit visit)
+{
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<QuarnBehaviour>(), scripts, false);
+    for (Object* object : scripts)
+    {
+        QuarnBehaviour& script = *static_cast<QuarnBehaviour*>(object);
+        if (DSP* dsp = script.GetAudioFilterDSP())
+            visit(script, *dsp);
+    }
+}
 }  // namespace
 
 // --- settings ------------------------------------------------------------------------------------------
@@ -72,10 +109,12 @@ AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
       m_SpatializerPlugin(kMemString), m_DisableAudio(false), m_VirtualizeEffects(true), m_LastErrorString(kMemString),
       m_EffectDefinitions(kMemDynamicArray)
 {
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&AudioManager::ResizeScriptBuffers, this);
 }
 
 AudioManager::~AudioManager()
 {
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&AudioManager::ResizeScriptBuffers, this);
     // A manager destroyed without its clean-up still leaves no kit behind.
     if (m_AudioKitSystem != nullptr)
     {
@@ -84,6 +123,7 @@ AudioManager::~AudioManager()
         AUDIOKIT_CHECK(m_AudioKitSystem->release());
         m_AudioKitSystem = nullptr;
     }
+    DestroyScriptBuffers();
     ReleaseEffectDefinitions();
 }
 
@@ -180,6 +220,7 @@ bool AudioManager::InitAudioKit()
         m_ClockSystem.store(m_AudioKitSystem, std::memory_order_release);
         AUDIOKIT_CHECK(m_AudioKitSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead,
                                                        &AudioKitFileSeek, -1));
+        AUDIOKIT_CHECK(m_AudioKitSystem->setThreadCallbacks(&AudioKitThreadStart, &AudioKitThreadExit, nullptr));
         ApplyAudioOutput(m_AudioKitSystem, ChooseAudioOutput());
     }
 
@@ -406,6 +447,17 @@ void AudioManager::CloseAudioKit()
 {
     if (m_AudioKitSystem == nullptr)
         return;
+    // The script filters keep their bypass for the restart; the listeners'
+    // filters let go of their units (the sources' let go with their sources).
+    ForEachScriptFilterDSP([](QuarnBehaviour&, DSP& dsp) {
+        void* userData = nullptr;
+        if (AUDIOKIT_CHECK(dsp.getUserData(&userData)) && userData != nullptr)
+            AUDIOKIT_CHECK(dsp.getBypass(&static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState));
+    });
+    dynamic_array<Object*> listeners(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<AudioListener>(), listeners, false);
+    for (Object* listener : listeners)
+        static_cast<AudioListener*>(listener)->ReleaseFilters();
     // Released in this order; the master group is the kit's own.
     ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
@@ -437,6 +489,7 @@ void AudioManager::CleanupBeforeDestroy()
         AUDIOKIT_CHECK(m_AudioKitSystem->release());
         m_AudioKitSystem = nullptr;
     }
+    DestroyScriptBuffers();
     ReleaseEffectDefinitions();
     Super::CleanupBeforeDestroy();
 }
@@ -447,8 +500,46 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseAudioKit();
     InitAudioKit();
+    m_Listeners.ForEach([](AudioListenerEntry* listener) { listener->ApplyFilters(); });
+    ForEachScriptFilterDSP([](QuarnBehaviour& script, DSP& dsp) {
+        void* userData = nullptr;
+        if (AUDIOKIT_CHECK(dsp.getUserData(&userData)) && userData != nullptr)
+            AUDIOKIT_CHECK(dsp.setBypass(static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState));
+        else
+            AUDIOKIT_CHECK(dsp.setBypass(!script.GetEnabled()));
+    });
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
+}
+
+// --- the script sample buffer cache ------------------------------------------------------------------
+
+ScriptSampleBuffers* AudioManager::GetScriptBufferCache()
+{
+    ScriptSampleBuffers* buffers = m_ScriptBuffers.load(std::memory_order_acquire);
+    if (buffers != nullptr)
+        return buffers;
+    buffers = OMBRA_NEW(ScriptSampleBuffers, kMemAudio)();
+    buffers->Resize();
+    m_ScriptBuffers.store(buffers, std::memory_order_release);
+    return buffers;
+}
+
+void AudioManager::ResizeScriptBuffers(void* manager, bool /*deviceChanged*/)
+{
+    AudioManager& self = *static_cast<AudioManager*>(manager);
+    if (ScriptSampleBuffers* buffers = self.GetScriptBufferCacheIfMade())
+        buffers->Resize();
+    else
+        self.GetScriptBufferCache();
+}
+
+void AudioManager::DestroyScriptBuffers()
+{
+    // Only once the kit is closed: no read callback uses the cache any more.
+    ScriptSampleBuffers* buffers = m_ScriptBuffers.exchange(nullptr, std::memory_order_acq_rel);
+    if (buffers != nullptr)
+        OMBRA_DELETE(buffers, kMemAudio);
 }
 
 bool AudioManager::CheckInitResult(Result result, const char* message)

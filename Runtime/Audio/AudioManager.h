@@ -23,6 +23,14 @@
 //   the kit's clock is read without waiting. The kit's system callback only
 //   selects drivers and sets flags; what they ask for (the configuration
 //   notification, a reset) runs at the end of the next Update.
+// - Script filters: the kit's threads are attached to the managed runtime
+//   when they start (the thread hooks installed with the System), so the
+//   mixer may call "OnAudioFilterRead". CloseAudioKit saves every filter's
+//   bypass and releases the listeners' filters; ResetSoundSystem has the
+//   listeners attach them again and restores the bypass states. The script
+//   sample buffer cache is made on the main thread (GetScriptBufferCache, and
+//   the configuration callback the constructor registers, which also resizes
+//   it) and lives until the manager's clean-up.
 // - Kit calls whose result is tested go through AUDIOKIT_CHECK
 //   (AudioKitResult.h); the start-up's own checks through CheckInitResult,
 //   whose failure ends the start with the kit half started (the System
@@ -44,6 +52,7 @@
 #include "Runtime/ObjectModel/Modules/IAudio.h"
 
 class EffectDefinitionWrapper;
+class ScriptSampleBuffers;
 
 // The kit's debug level the engine asks for.
 inline constexpr unsigned int kAudioKitDebugLevel = 0x09000000;
@@ -214,6 +223,12 @@ public:
     // levels deep.
     void NotifyConfigurationChanged();
 
+    // --- script filters --------------------------------------------------------------------------------
+    // The script sample buffer cache, made (and sized) when missing; main thread.
+    ScriptSampleBuffers* GetScriptBufferCache();
+    // The cache when it was made, else null; any thread.
+    ScriptSampleBuffers* GetScriptBufferCacheIfMade() const { return m_ScriptBuffers.load(std::memory_order_acquire); }
+
     // --- effect definitions ----------------------------------------------------------------------------
     bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
     // The spatializer definition named by m_SpatializerPlugin, or null.
@@ -237,6 +252,9 @@ public:
     bool m_VirtualizeEffects;
 
 private:
+    // The configuration-changed callback: the cache made when missing, else resized.
+    static void ResizeScriptBuffers(void* manager, bool deviceChanged);
+    void DestroyScriptBuffers();
     void ProcessScheduledSources();
     void UpdatePauseState();
     void ReleaseEffectDefinitions();
@@ -278,6 +296,7 @@ private:
     AudioKit::DSP* m_MasterDSP = nullptr;
     dynamic_array<EffectDefinitionWrapper*> m_EffectDefinitions;
     AudioDeviceID m_ActiveOutputDevice;
+    std::atomic<ScriptSampleBuffers*> m_ScriptBuffers{nullptr};
     // Why the last SetOutputDevice failed (OK when no kit call refused it).
     AudioKit::Result m_LastDeviceResult = AudioKit::OK;
 };

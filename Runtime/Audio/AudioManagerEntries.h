@@ -60,6 +60,9 @@ public:
 
     virtual void Update() = 0;
     virtual void FixedUpdate() = 0;
+    // Re-attaches the script filters of its game object (after a reset of
+    // the sound system).
+    virtual void ApplyFilters() = 0;
 
 private:
     friend class AudioManager;

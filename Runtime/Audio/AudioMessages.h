@@ -46,6 +46,11 @@ inline constexpr const char* kFileOutsideData =
     "The audio kit may only read files inside the data folder or a mounted archive: '%s' is not read";
 // A file the kit's 32-bit sizes cannot describe (%s: the name).
 inline constexpr const char* kFileTooLarge = "The audio kit cannot read '%s': it is larger than 4 GiB";
+// A script filter on a listener's game object that an audio source already
+// uses (%s: the script's full name); reported with the listener's instance id.
+inline constexpr const char* kFilterUsedBySource =
+    "The audio filter of script '%s' is already used by an audio source: it stays with the source and the audio "
+    "listener does not add it to its mix";
 // An unknown -audio-output / OMBRA_AUDIO_OUTPUT value (%s: the value).
 inline constexpr const char* kUnknownOutput =
     "Unknown audio output '%s' (accepted: sdl, lockstep, nosound, wav:<file>); the default output is used";

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
@@ -126,23 +127,28 @@ bool AudioModule::IsAudioTypeKnown(const char* url)
     return extension == "wav" || extension == "ogg" || extension == "flac";
 }
 
-// Script filters belong to AudioCustomFilter, which this library does not
-// make yet: no behaviour gets one, so there is nothing to find or destroy.
-AudioKit::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* /*filter*/)
+// --- script filters ------------------------------------------------------------------------
+
+AudioKit::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
 }
 
-AudioCustomFilter* AudioModule::CreateScriptFilter(QuarnBehaviour* /*behaviour*/)
+AudioCustomFilter* AudioModule::CreateScriptFilter(QuarnBehaviour* behaviour)
 {
-    return nullptr;
+    return behaviour != nullptr ? OMBRA_NEW(AudioCustomFilter, kMemAudio)(behaviour) : nullptr;
 }
 
-void AudioModule::DestroyScriptFilter(AudioCustomFilter* /*filter*/) {}
-
-AudioKit::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* /*filter*/)
+void AudioModule::DestroyScriptFilter(AudioCustomFilter* filter)
 {
-    return nullptr;
+    // The destructor releases the DSP, which waits for the block being mixed.
+    if (filter != nullptr)
+        OMBRA_DELETE(filter, kMemAudio);
+}
+
+AudioKit::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* filter)
+{
+    return filter != nullptr ? filter->GetDSP() : nullptr;
 }
 
 void AudioModule::SetDSPBypass(AudioKit::DSP* dsp, bool bypass)

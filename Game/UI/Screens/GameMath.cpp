@@ -115,10 +115,7 @@ Vector2 GameUtil::ClampToRect(Rect r, Vector2 point)
 
 bool GameUtil::CircleTouchesRect(Circle circle, Rect r)
 {
-    const Vector2 nearest = ClampToRect(r, circle.Center);
-    const float dx = nearest.x - circle.Center.x;
-    const float dy = nearest.y - circle.Center.y;
-    return dx * dx + dy * dy <= circle.Radius * circle.Radius;
+    return circle.IntersectsRect(r.get_x(), r.get_y(), r.get_width(), r.get_height());
 }
 
 Vector2 GameUtil::ProjectToRectBorder(Rect r, Vector2 point)

@@ -20,6 +20,7 @@ void Tween::QuarnDescribe(quarn::ClassBuilder<Tween>& quarnBuilder)
     QUARN_FIELD(properties);
     QUARN_FIELD(targetTypeName);
     QUARN_FIELD(easeType);
+    QUARN_FIELD(easeFunction);
     QUARN_FIELD(targetLossReported, quarn::FieldFlags::Private | quarn::FieldFlags::NotSerialized);
     QUARN_METHOD(Begin, MethodFlags::Virtual);
     QUARN_METHOD(Update, MethodFlags::Virtual);
@@ -57,6 +58,7 @@ Tween::Tween(Ref<quarn::Object> animated, float seconds, Ref<TweenConfig> config
     loopMode = static_cast<LoopMode>(config->loopMode);
     iterations = config->iterations;
     easeType = config->easeType;
+    easeFunction = config->easeFunction;
     updatePass = static_cast<TweenPass>(config->updatePass);
     isFrom = config->isFrom;
     timeScale = static_cast<float>(config->timeScale);
@@ -112,6 +114,7 @@ bool Tween::ContainsProperty(Ref<TweenProperty> property)
 void Tween::SetEaseType(std::int32_t type)
 {
     easeType = type;
+    easeFunction = nullptr;
     for (std::int32_t i = 0; i < properties->Count(); ++i)
         (*properties)[i]->SetEaseType(type);
 }

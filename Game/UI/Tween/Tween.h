@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "Game/Foundation/EaseFunctions.h"
 #include "Game/UI/Tween/TweenBase.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -42,6 +43,9 @@ public:
     quarn::Ref<TweenPropertyList> properties;
     quarn::Ref<quarn::String> targetTypeName;
     std::int32_t easeType = 0;
+    // The config's ease function, when it gave one: it takes the ease
+    // type's place for the properties that have no ease of their own.
+    quarn::Ref<EaseFunction> easeFunction;
     // Whether the loss of the target was reported (once is enough).
     bool targetLossReported = false;
 
@@ -61,6 +65,8 @@ public:
 
     void AddProperty(quarn::Ref<TweenProperty> property);
     void ClearProperties() { properties->Clear(); }
+    // The type's ease function for every property, and for those added
+    // later (a config's ease function is dropped).
     void SetEaseType(std::int32_t type);
     void RewindSkippingDelay(bool skipDelay);
 

@@ -4,6 +4,8 @@
 #include "Game/UI/Tween/NamedColourTweenProperties.h"
 #include "Game/UI/Tween/NamedTweenProperties.h"
 #include "Game/UI/Tween/ScaleTweenProperties.h"
+#include "Game/UI/Tween/ShakeProperty.h"
+#include "Game/UI/Tween/TransformTweenProperties.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Tween/TweenProperty.h"
 
@@ -12,6 +14,8 @@ namespace Game
 
 using OmbraEngine::Color;
 using OmbraEngine::Color32;
+using OmbraEngine::Quaternion;
+using OmbraEngine::Transform;
 using OmbraEngine::Vector2;
 using OmbraEngine::Vector3;
 using OmbraEngine::Vector4;
@@ -28,6 +32,7 @@ void TweenConfig::QuarnDescribe(quarn::ClassBuilder<TweenConfig>& quarnBuilder)
     QUARN_FIELD(timeScale);
     QUARN_FIELD(loopMode);
     QUARN_FIELD(easeType);
+    QUARN_FIELD(easeFunction);
     QUARN_FIELD(startPaused);
     QUARN_FIELD(updatePass);
     QUARN_FIELD(isFrom);
@@ -56,6 +61,15 @@ void TweenConfig::QuarnDescribe(quarn::ClassBuilder<TweenConfig>& quarnBuilder)
     QUARN_METHOD_AS("AddScale", static_cast<Ref<TweenConfig> (TweenConfig::*)(bool, Vector3)>(&TweenConfig::AddScale));
     QUARN_METHOD_AS("AddScale", static_cast<Ref<TweenConfig> (TweenConfig::*)(bool, float)>(&TweenConfig::AddScale));
     QUARN_METHOD(AddScalePath);
+    QUARN_METHOD(AddPosition);
+    QUARN_METHOD(AddLocalPosition);
+    QUARN_METHOD(AddPositionPath);
+    QUARN_METHOD(AddEulerAngles);
+    QUARN_METHOD(AddRotationEuler);
+    QUARN_METHOD(AddLocalRotationEuler);
+    QUARN_METHOD(AddRotationQuaternion);
+    QUARN_METHOD(AddLocalRotationQuaternion);
+    QUARN_METHOD(AddShake);
     QUARN_METHOD(AddNamedVector2);
     QUARN_METHOD(AddNamedVector3);
     QUARN_METHOD(AddNamedVector4);
@@ -183,6 +197,52 @@ Ref<TweenConfig> TweenConfig::AddScale(bool relative, float scale)
 Ref<TweenConfig> TweenConfig::AddScalePath(Ref<TweenPath> path, bool relative)
 {
     return AddTweenProperty(New<ScalePathTweenProperty>(path, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddPosition(bool relative, Vector3 position)
+{
+    return AddTweenProperty(New<PositionTweenProperty>(relative, false, position));
+}
+
+Ref<TweenConfig> TweenConfig::AddLocalPosition(bool relative, Vector3 position)
+{
+    return AddTweenProperty(New<PositionTweenProperty>(relative, true, position));
+}
+
+Ref<TweenConfig> TweenConfig::AddPositionPath(Ref<TweenPath> path, bool relative, std::int32_t lookMode,
+                                              Ref<Transform> lookTarget)
+{
+    return AddTweenProperty(New<PathTweenProperty>(path, relative, false, lookMode, lookTarget));
+}
+
+Ref<TweenConfig> TweenConfig::AddEulerAngles(bool relative, Vector3 angles)
+{
+    return AddTweenProperty(New<EulerAnglesTweenProperty>(relative, false, angles.x, angles.y, angles.z));
+}
+
+Ref<TweenConfig> TweenConfig::AddRotationEuler(bool relative, Vector3 angles)
+{
+    return AddTweenProperty(New<EulerRotationTweenProperty>(relative, false, angles));
+}
+
+Ref<TweenConfig> TweenConfig::AddLocalRotationEuler(bool relative, Vector3 angles)
+{
+    return AddTweenProperty(New<EulerRotationTweenProperty>(relative, true, angles));
+}
+
+Ref<TweenConfig> TweenConfig::AddRotationQuaternion(bool relative, Quaternion rotation)
+{
+    return AddTweenProperty(New<RotationTweenProperty>(relative, false, rotation));
+}
+
+Ref<TweenConfig> TweenConfig::AddLocalRotationQuaternion(bool relative, Quaternion rotation)
+{
+    return AddTweenProperty(New<RotationTweenProperty>(relative, true, rotation));
+}
+
+Ref<TweenConfig> TweenConfig::AddShake(std::int32_t channels, std::int32_t frameInterval, bool local, Vector3 amount)
+{
+    return AddTweenProperty(New<ShakeProperty>(channels, frameInterval, local, amount.x, amount.y, amount.z));
 }
 
 Ref<TweenConfig> TweenConfig::AddNamedVector2(Ref<String> name, Vector2 value, bool relative)

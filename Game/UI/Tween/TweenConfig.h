@@ -18,13 +18,21 @@
 //   target when it is built.
 // - The Add... operations each append one new property of their class, made
 //   with the arguments in the order given; `relative` makes the value a
-//   change added to the start value instead of an end value.
+//   change added to the start value instead of an end value. The transform
+//   adders' properties take engine transforms only (TransformTweenProperties.h,
+//   ShakeProperty.h).
+// - easeFunction, when set (TweenDefaults::ApplyEase sets it), goes to the
+//   tween with the ease type and takes the ease type's place: the tween's
+//   properties ease with it.
 
 #include <cstdint>
 
+#include "Game/Foundation/EaseFunctions.h"
 #include "Game/UI/Tween/TweenBase.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Math/Colors.h"
+#include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
@@ -42,6 +50,7 @@ public:
     std::int32_t timeScale = 1;
     std::int32_t loopMode = 0;
     std::int32_t easeType = 0;
+    quarn::Ref<EaseFunction> easeFunction;
     bool startPaused = false;
     std::int32_t updatePass = 0;
     bool isFrom = false;
@@ -77,6 +86,26 @@ public:
     // The same with the scale (s, s, s).
     quarn::Ref<TweenConfig> AddScale(bool relative, float scale);
     quarn::Ref<TweenConfig> AddScalePath(quarn::Ref<TweenPath> path, bool relative);
+    // World (AddPosition) or local position of a transform target.
+    quarn::Ref<TweenConfig> AddPosition(bool relative, OmbraEngine::Vector3 position);
+    quarn::Ref<TweenConfig> AddLocalPosition(bool relative, OmbraEngine::Vector3 position);
+    // The world position along the path, turned by the look mode (0 none,
+    // 1 along the path, 2 towards lookTarget).
+    quarn::Ref<TweenConfig> AddPositionPath(quarn::Ref<TweenPath> path, bool relative, std::int32_t lookMode,
+                                            quarn::Ref<OmbraEngine::Transform> lookTarget);
+    // World Euler angles, interpolated as plain numbers (EulerAnglesTweenProperty).
+    quarn::Ref<TweenConfig> AddEulerAngles(bool relative, OmbraEngine::Vector3 angles);
+    // World or local rotation from Euler angles, turning the shortest way
+    // (EulerRotationTweenProperty).
+    quarn::Ref<TweenConfig> AddRotationEuler(bool relative, OmbraEngine::Vector3 angles);
+    quarn::Ref<TweenConfig> AddLocalRotationEuler(bool relative, OmbraEngine::Vector3 angles);
+    // World or local rotation by spherical interpolation (RotationTweenProperty).
+    quarn::Ref<TweenConfig> AddRotationQuaternion(bool relative, OmbraEngine::Quaternion rotation);
+    quarn::Ref<TweenConfig> AddLocalRotationQuaternion(bool relative, OmbraEngine::Quaternion rotation);
+    // A shake of the channels (ShakeProperty::kPosition, kScale, kRotation)
+    // by up to `amount` on each axis; always relative.
+    quarn::Ref<TweenConfig> AddShake(std::int32_t channels, std::int32_t frameInterval, bool local,
+                                     OmbraEngine::Vector3 amount);
     quarn::Ref<TweenConfig> AddNamedVector2(quarn::Ref<quarn::String> name, OmbraEngine::Vector2 value, bool relative);
     quarn::Ref<TweenConfig> AddNamedVector3(quarn::Ref<quarn::String> name, OmbraEngine::Vector3 value, bool relative);
     quarn::Ref<TweenConfig> AddNamedVector4(quarn::Ref<quarn::String> name, OmbraEngine::Vector4 value, bool relative);

@@ -29,7 +29,7 @@ void TweenProperty::Init(Ref<Tween> ownerTween)
     isInitialized = true;
     owner = ownerTween;
     if (!easeFunction)
-        easeFunction = EaseFunctions::Get(ownerTween->easeType);
+        easeFunction = ownerTween->easeFunction ? ownerTween->easeFunction : EaseFunctions::Get(ownerTween->easeType);
 }
 
 Ref<TweenProperty> TweenProperty::Clone()
@@ -92,8 +92,32 @@ void Vector3TweenProperty::SetTargetValue(OmbraEngine::Vector3 value)
     Prepare();
 }
 
+void QuaternionTweenProperty::QuarnDescribe(quarn::ClassBuilder<QuaternionTweenProperty>& quarnBuilder)
+{
+    using quarn::MethodFlags;
+    QUARN_CLASS_FLAGS(quarn::ClassFlags::Abstract);
+    QUARN_FIELD(targetTransform);
+    QUARN_FIELD(targetValue);
+    QUARN_FIELD(startValue);
+    QUARN_FIELD(endValue);
+    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
+    QUARN_METHOD(Prepare, MethodFlags::Virtual);
+}
+
+bool QuaternionTweenProperty::ValidateTarget(Ref<quarn::Object> target)
+{
+    return quarn::Is<OmbraEngine::Transform>(target);
+}
+
+void QuaternionTweenProperty::Prepare()
+{
+    if (isRelative && !owner->isFrom)
+        endValue = startValue * endValue;
+}
+
 }  // namespace Game
 
 QUARN_DEFINE(Game::INamedTweenProperty);
 QUARN_DEFINE(Game::TweenProperty);
 QUARN_DEFINE(Game::Vector3TweenProperty);
+QUARN_DEFINE(Game::QuaternionTweenProperty);

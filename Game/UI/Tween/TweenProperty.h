@@ -1,14 +1,16 @@
 #pragma once
 // TweenProperty: the part of a tween that reads and writes one value of its
-// target; Vector3TweenProperty: the base of the properties that drive a
-// three-component vector of an engine transform; INamedTweenProperty: the
-// properties that drive a member of the target found by name.
+// target; Vector3TweenProperty and QuaternionTweenProperty: the bases of the
+// properties that drive a three-component vector or a rotation of an engine
+// transform; INamedTweenProperty: the properties that drive a member of the
+// target found by name.
 //
 // Contract:
 // - The owning tween calls ValidateTarget before it adds the property, Init
 //   when it adds it, Prepare once before the motion (start, end and change
 //   values are read then), and Tick(time into the iteration) every update.
-// - Init takes the owner's ease function unless SetEaseType gave one before.
+// - Init takes the owner's ease function (the config's, else its ease
+//   type's) unless SetEaseType gave the property one before.
 // - Equality (used by every list search of properties): two by-name
 //   properties are equal when their names are equal, whatever their classes;
 //   otherwise two properties of the same class are equal. A tween therefore
@@ -23,6 +25,7 @@
 #include "Game/Foundation/EaseFunctions.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
@@ -92,6 +95,30 @@ public:
     void SetTargetValue(OmbraEngine::Vector3 value);
 
     QUARN_CLASS("Game", Vector3TweenProperty, TweenProperty);
+};
+
+class QuaternionTweenProperty : public TweenProperty
+{
+public:
+    quarn::Ref<OmbraEngine::Transform> targetTransform;
+    OmbraEngine::Quaternion targetValue;
+    OmbraEngine::Quaternion startValue;
+    OmbraEngine::Quaternion endValue;
+
+    QuaternionTweenProperty(bool relative, OmbraEngine::Quaternion target)
+        : TweenProperty(relative), targetValue(target)
+    {
+    }
+
+    // True only for an engine transform (a null target included: false).
+    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
+    // The shared end of every subclass's Prepare, after it set startValue and
+    // endValue: a relative property of a to-tween turns on from the start,
+    // endValue becoming startValue × endValue; otherwise the ends stay. A
+    // relative property without an owner raises NullReferenceException.
+    void Prepare() override;
+
+    QUARN_CLASS("Game", QuaternionTweenProperty, TweenProperty);
 };
 
 }  // namespace Game

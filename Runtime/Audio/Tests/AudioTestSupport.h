@@ -63,8 +63,10 @@ public:
     }
     void Update() override { Note("Update"); }
     void FixedUpdate() override { Note("FixedUpdate"); }
+    void ApplyFilters() override { ++filterApplications; }
 
     int updates = 0;
+    int filterApplications = 0;
     int fixedUpdates = 0;
 
 private:

@@ -35,7 +35,7 @@ void Behaviour::SetEnabled(bool enabled)
     ASSERT_MAIN_THREAD();
     if (GetEnabled() == enabled)
         return;
-    m_Enabled = enabled ? 1 : 0;
+    std::atomic_ref<uint8_t>(m_Enabled).store(enabled ? 1 : 0, std::memory_order_release);
     UpdateManagerState(IsGameObjectActive(*this));
 }
 

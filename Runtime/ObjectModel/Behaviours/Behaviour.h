@@ -14,8 +14,11 @@
 //   the behaviour is added; they do nothing unless a subclass overrides them.
 // - The three managers live between the Behaviour class's initialisation and
 //   clean-up (TypeRegistry::InitializeAllClasses / CleanupAllClasses).
-// - Main thread only; no locks.
+// - Main thread only; no locks. The one exception is the enabled flag, which
+//   other threads may read through GetEnabledFromAnyThread (the audio mixer
+//   asks it of script filters): it is written atomically.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/CoreServices/Serialize/TransferFlags.h"
@@ -41,6 +44,11 @@ public:
     // A changed value is stored and the manager state reconciled; an unchanged
     // value does nothing.
     void SetEnabled(bool enabled) override;
+    // The enabled flag read atomically, for threads other than the main one.
+    bool GetEnabledFromAnyThread() const
+    {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_Enabled)).load(std::memory_order_acquire) != 0;
+    }
 
     // --- per-frame calls (the managers' members) ---------------------------------------
     virtual void Update() {}

@@ -6,6 +6,8 @@
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Modules/IAudio.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
@@ -296,6 +298,7 @@ void QuarnBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingManagedOb
 
 void QuarnBehaviour::ReleaseInstanceAndCache()
 {
+    DestroyAudioFilter();
     SetCachedScriptingObject(nullptr);
     QuarnScriptCache* cache = m_Cache;
     m_Cache = nullptr;
@@ -499,6 +502,7 @@ void QuarnBehaviour::AddToManager()
                                 MethodHasAttribute(onRenderImage, classes.imageEffectTransformsToLDR),
                                 MethodHasAttribute(onRenderImage, classes.imageEffectOpaque));
     }
+    SetAudioFilterBypass(false);
 }
 
 void QuarnBehaviour::LeaveManagerLists()
@@ -526,6 +530,52 @@ void QuarnBehaviour::RemoveFromManager()
     if (IsInstanceLinked() && (GetMethod(kSlotCoroutineStart) != nullptr || GetMethod(kSlotCoroutineMain) != nullptr) &&
         HasGameManager(ManagerIndex::DelayedCallManager))
         GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &StartCall, nullptr, nullptr);
+    if (IsInstanceLinked())
+        SetAudioFilterBypass(true);
+}
+
+// --- audio filter ----------------------------------------------------------------------------------
+
+AudioKit::DSP* QuarnBehaviour::GetOrCreateAudioFilterDSP()
+{
+    IAudio* audio = GetAudioModule();
+    if (audio == nullptr)
+        return nullptr;
+    const bool hadDSP = GetAudioFilterDSP() != nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        if (GetMethod(kSlotOnAudioFilterRead) == nullptr || !IsGameObjectActive())
+            return nullptr;
+        m_AudioCustomFilter = audio->CreateScriptFilter(this);
+    }
+    AudioKit::DSP* dsp = audio->GetOrCreateFilterDSP(m_AudioCustomFilter);
+    // A unit is made bypassed; one made for a component already in its
+    // managers would otherwise stay silent until the component is toggled.
+    if (!hadDSP && dsp != nullptr && IsAddedToManager())
+        audio->SetDSPBypass(dsp, false);
+    return dsp;
+}
+
+AudioKit::DSP* QuarnBehaviour::GetAudioFilterDSP() const
+{
+    IAudio* audio = GetAudioModule();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetFilterDSP(m_AudioCustomFilter) : nullptr;
+}
+
+void QuarnBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    if (AudioKit::DSP* dsp = GetAudioFilterDSP())
+        GetAudioModule()->SetDSPBypass(dsp, bypass);
+}
+
+void QuarnBehaviour::DestroyAudioFilter()
+{
+    if (m_AudioCustomFilter == nullptr)
+        return;
+    AudioCustomFilter* filter = m_AudioCustomFilter;
+    m_AudioCustomFilter = nullptr;
+    if (IAudio* audio = GetAudioModule())
+        audio->DestroyScriptFilter(filter);
 }
 
 // --- object events -------------------------------------------------------------------------------
@@ -664,6 +714,7 @@ void QuarnBehaviour::CleanupBeforeDestroy()
 {
     StopAllCoroutines(*this);
     LeaveManagerLists();
+    DestroyAudioFilter();
     QuarnScriptCache* cache = m_Cache;
     m_Cache = nullptr;
     ReleaseScriptCache(cache);

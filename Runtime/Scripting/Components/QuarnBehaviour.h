@@ -29,7 +29,14 @@
 //   the ids of a whole-file load's range). The main-thread awake binds the
 //   script, reads the data into the new twin (references converted as the
 //   read would have) and only then calls Awake.
-// - Main thread only.
+// - Audio filter: a script with "OnAudioFilterRead" gets its filter from the
+//   audio module on first need, when the module is present and the game
+//   object is active; its DSP is bypassed exactly while the component is out
+//   of its managers. The filter is destroyed before the component's managed
+//   instance or script cache changes, so the mixer thread, which calls the
+//   script, never sees them change under it.
+// - Main thread only, except the audio filter's script method, which the
+//   audio module runs on its mixer thread.
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +53,11 @@
 
 struct ScriptCoroutine;
 struct KeptScriptFields;
+class AudioCustomFilter;
+namespace AudioKit
+{
+class DSP;
+}
 
 class QuarnBehaviour final : public Behaviour
 {
@@ -127,6 +139,16 @@ public:
     ScriptCoroutine*& GetCoroutineList() { return m_Coroutines; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
 
+    // --- audio filter ------------------------------------------------------------------
+    // The filter's DSP, the filter made first when the script has
+    // "OnAudioFilterRead" and the game object is active; null without an
+    // audio module or when audio makes none.
+    AudioKit::DSP* GetOrCreateAudioFilterDSP();
+    // The DSP of an existing filter, else null.
+    AudioKit::DSP* GetAudioFilterDSP() const;
+    void SetAudioFilterBypass(bool bypass);
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+
     // Registers the script forwarder of engine messages (class initialiser).
     static void InitializeClass();
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
@@ -139,6 +161,8 @@ private:
     void CallPerFrame(int slot);
     bool IsGameObjectActive() const;
     void LeaveManagerLists();
+    // Through the audio module; the filter's DSP is released first.
+    void DestroyAudioFilter();
     // Keep the managed-field data of a read for the persistent manager (the
     // reader stands after "m_Name").
     void KeepPendingScriptFields(BinaryReadTransfer& transfer);
@@ -154,6 +178,7 @@ private:
     core::string m_Name;
     QuarnScriptCache* m_Cache = nullptr;
     ScriptCoroutine* m_Coroutines = nullptr;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

@@ -7,6 +7,9 @@
 
 #include "Game/Foundation/EaseType.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
+#include "Game/UI/Tween/ShakeProperty.h"
+#include "Game/UI/Tween/TransformTweenProperties.h"
+#include "Game/UI/Tween/TweenPath.h"
 
 namespace GameTests::tween
 {
@@ -14,6 +17,7 @@ namespace
 {
 using Game::TweenManager;
 using Game::TweenPass;
+using OmbraEngine::Quaternion;
 using OmbraEngine::Vector3;
 
 TEST(TweenProperty, EqualityByClassOrByName)
@@ -248,6 +252,90 @@ TEST(TweenConfig, OneConfigStartsSeveralTweens)
     TweenManager::RunPass(TweenPass::Frame, 1.0f);
     EXPECT_EQ(probe->value, 30.0f);
     EXPECT_EQ(copy->value, 20.0f);
+}
+
+// Each transform adder appends one property of its class with the given
+// values, in the space it names; nothing is checked until a tween takes it.
+TEST(TweenConfig, TheTransformAddersAppendTheirProperty)
+{
+    using namespace Game;
+    auto nodes = quarn::Array<Vector3>::New(2);
+    auto path = New<TweenPath>(nodes);
+    Ref<OmbraEngine::Transform> lookTarget = New<OmbraEngine::Transform>();
+    // A quarter turn about z (the unit tests' stand-ins have no Euler conversion).
+    const Quaternion turn(0.0f, 0.0f, 0.70710677f, 0.70710677f);
+    struct Row
+    {
+        const char* name;
+        Ref<TweenConfig> config;
+        const char* className;
+        bool relative;
+        bool local;
+    };
+    const Row rows[] = {
+        {"AddPosition", New<TweenConfig>()->AddPosition(true, Vector3(1, 2, 3)), "Game.PositionTweenProperty", true,
+         false},
+        {"AddLocalPosition", New<TweenConfig>()->AddLocalPosition(false, Vector3(1, 2, 3)),
+         "Game.PositionTweenProperty", false, true},
+        {"AddEulerAngles", New<TweenConfig>()->AddEulerAngles(true, Vector3(1, 2, 3)), "Game.EulerAnglesTweenProperty",
+         true, false},
+        {"AddRotationEuler", New<TweenConfig>()->AddRotationEuler(false, Vector3(1, 2, 3)),
+         "Game.EulerRotationTweenProperty", false, false},
+        {"AddLocalRotationEuler", New<TweenConfig>()->AddLocalRotationEuler(true, Vector3(1, 2, 3)),
+         "Game.EulerRotationTweenProperty", true, true},
+        {"AddRotationQuaternion", New<TweenConfig>()->AddRotationQuaternion(false, turn), "Game.RotationTweenProperty",
+         false, false},
+        {"AddLocalRotationQuaternion", New<TweenConfig>()->AddLocalRotationQuaternion(true, turn),
+         "Game.RotationTweenProperty", true, true},
+        {"AddPositionPath", New<TweenConfig>()->AddPositionPath(path, true, 2, lookTarget), "Game.PathTweenProperty",
+         true, false},
+        {"AddShake, always relative",
+         New<TweenConfig>()->AddShake(ShakeProperty::kPosition | ShakeProperty::kRotation, 3, true, Vector3(1, 2, 3)),
+         "Game.ShakeProperty", true, true},
+    };
+    for (const Row& row : rows)
+    {
+        ASSERT_EQ(row.config->GetProperties()->Count(), 1) << row.name;
+        Ref<TweenProperty> property = (*row.config->GetProperties())[0];
+        EXPECT_EQ(property->GetType()->ToString()->ToUtf8(), row.className) << row.name;
+        EXPECT_EQ(property->isRelative, row.relative) << row.name;
+        EXPECT_FALSE(property->IsInitialized()) << row.name;
+        if (auto vector = quarn::As<Vector3TweenProperty>(property))
+        {
+            EXPECT_EQ(vector->targetValue, Vector3(1, 2, 3)) << row.name;
+        }
+        if (auto position = quarn::As<PositionTweenProperty>(property))
+        {
+            EXPECT_EQ(position->IsLocal(), row.local) << row.name;
+        }
+        if (auto euler = quarn::As<EulerRotationTweenProperty>(property))
+        {
+            EXPECT_EQ(euler->IsLocal(), row.local) << row.name;
+        }
+        if (auto angles = quarn::As<EulerAnglesTweenProperty>(property))
+        {
+            EXPECT_EQ(angles->IsLocal(), row.local) << row.name;
+        }
+        if (auto rotation = quarn::As<RotationTweenProperty>(property))
+        {
+            EXPECT_EQ(rotation->IsLocal(), row.local) << row.name;
+            EXPECT_TRUE(rotation->targetValue.Equals(turn)) << row.name;
+        }
+        if (auto onPath = quarn::As<PathTweenProperty>(property))
+        {
+            EXPECT_EQ(onPath->IsLocal(), row.local) << row.name;
+            EXPECT_EQ(onPath->path.Get(), path.Get()) << row.name;
+            EXPECT_EQ(onPath->lookMode, 2) << row.name;
+            EXPECT_EQ(onPath->lookTarget.Get(), lookTarget.Get()) << row.name;
+        }
+        if (auto shake = quarn::As<ShakeProperty>(property))
+        {
+            EXPECT_EQ(shake->IsLocal(), row.local) << row.name;
+            EXPECT_EQ(shake->channels, ShakeProperty::kPosition | ShakeProperty::kRotation) << row.name;
+            EXPECT_EQ(shake->frameInterval, 3) << row.name;
+            EXPECT_EQ(shake->amplitude, Vector3(1, 2, 3)) << row.name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// GameControllerHooks: what a world asks of the game it belongs to. The game
+// controller stands on the composition floor (App/Control), above the model,
+// so the world holds its game as a plain object and reaches it only through
+// this table, which the game controller installs while the library loads.
+//
+// Contract:
+// - Every entry is called with the world's game, never with null: a world
+//   without a game does not ask (it frames with its own zoom).
+// - Until the game controller has installed the table, every entry raises
+//   InvalidOperationException: a world given a game in a program without the
+//   game controller has nobody to answer for it.
+// Main thread only.
+
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+struct GameControllerHooks
+{
+    // The zoom of the game's zoom schedule at game time t.
+    float (*ZoomAt)(quarn::Ref<quarn::Object> game, float t);
+    // The game's fixed-aspect flag: its framing keeps to the 4:3 view area
+    // instead of the whole stage.
+    bool (*IsFixedAspect)(quarn::Ref<quarn::Object> game);
+};
+
+namespace game_controller_hooks
+{
+[[noreturn]] inline void NotInstalled()
+{
+    quarn::Throw<quarn::InvalidOperationException>("a world asked its game before the game controller was installed");
+}
+}  // namespace game_controller_hooks
+
+inline GameControllerHooks g_GameControllerHooks = {
+    [](quarn::Ref<quarn::Object>, float) -> float { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+};
+
+}  // namespace Game
