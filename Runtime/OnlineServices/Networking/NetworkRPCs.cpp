@@ -77,7 +77,8 @@ struct NetworkManagerRPCs
 
     static void RefuseCall(NetworkManager& manager, const char* name, NetKit::SystemAddress sender, const char* reason)
     {
-        manager.ErrorLine("Refused call '%s' from %s: %s", name, sender.ToString().c_str(), reason);
+        manager.ErrorLine("Refused network message %d from %s: %s in call '%s'", int(NetKit::kIdRemoteProcedureCall),
+                          sender.ToString().c_str(), reason, name);
     }
 
     static void Instantiate(NetKit::RpcParameters* call)

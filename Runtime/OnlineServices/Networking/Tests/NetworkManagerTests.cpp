@@ -332,7 +332,8 @@ TEST_F(NetworkManagerTest, EngineCallsFromSystemsThatMayNotMakeThemAreReported)
          {"Network.Instantiate was ignored since the group of the network view is disabled."}},
         {"a destroy without its view id",
          RpcPacket(kRPCNetworkDestroy, NetKit::BitStream()),
-         {"Refused call '__RPCNetworkDestroy' from 10.0.0.2:7000: a view id that does not decode"}},
+         {"Refused network message 11 from 10.0.0.2:7000: a view id that does not decode in call "
+          "'__RPCNetworkDestroy'"}},
     };
     for (const Case& c : cases)
     {
@@ -365,8 +366,8 @@ TEST_F(NetworkManagerTest, AnInstantiationRefusesAViewIdCountPastItsBits)
         call.Write(0.0f);
     call.Write(int32_t(1 << 30));  // view ids, none follow
     EXPECT_EQ(LinesAfter(*manager, RpcPacket(kRPCNetworkInstantiate, call)),
-              std::vector<std::string>{"Refused call '__RPCNetworkInstantiate' from 10.0.0.2:7000: a truncated call or "
-                                       "a view-id count past its bits"});
+              std::vector<std::string>{"Refused network message 11 from 10.0.0.2:7000: a truncated call or a "
+                                       "view-id count past its bits in call '__RPCNetworkInstantiate'"});
 
     // The same call with no ids names a prefab this build does not have.
     NetKit::BitStream none;
