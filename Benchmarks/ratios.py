@@ -25,7 +25,7 @@ engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
-sort, the camera's renderer culling of the same boxes (same workers) for
+sort, the same render loop over 1,000 cubes (per renderer) for its scaling, the camera's renderer culling of the same boxes (same workers) for
 shadow-caster culling, the same scene's frame through the forward path for
 the deferred paths' frames, the same camera frame with batching off for the
 frames drawn with dynamic batches and instanced, the same command called on the null device
@@ -72,6 +72,7 @@ RULES = [
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
+    (r"^RenderLoop/scaling/renderers:(?!1000$)\d+$", lambda m: "RenderLoop/scaling/renderers:1000"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
     (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
     (r"^RenderLoopBatching/(dynamic|instanced)$", lambda m: "RenderLoopBatching/off"),
