@@ -58,8 +58,8 @@ public:
     DataErrorEvent();
     void TransferFields(JsonWriteTransfer& transfer) override;
 
-    core::string path;    // the archive folder
-    core::string folder;  // the session folder that could not be deleted
+    core::string path;             // the archive folder
+    core::string folder;           // the session folder that could not be deleted
     std::vector<FileEntry> files;  // entry 0 for "e", entry 1 for "s"
 };
 }  // namespace OmbraEngine::CloudWebService

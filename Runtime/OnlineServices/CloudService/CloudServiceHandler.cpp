@@ -88,7 +88,8 @@ bool CloudServiceHandler::IsValidServiceId(const core::string& serviceId)
 bool CloudServiceHandler::DeleteBelowRoot(const core::string& path) const
 {
     const core::string prefix = m_RootFolder + "/";
-    if (m_RootFolder.empty() || path.size() <= prefix.size() || std::strncmp(path.c_str(), prefix.c_str(), prefix.size()) != 0)
+    if (m_RootFolder.empty() || path.size() <= prefix.size() ||
+        std::strncmp(path.c_str(), prefix.c_str(), prefix.size()) != 0)
         return false;
     // Every folder from the root down must be a real folder: a link would
     // take the deletion somewhere else.
@@ -118,8 +119,8 @@ bool CloudServiceHandler::Initialize(const core::string& serviceId, int32_t mode
 
     m_ServiceId = serviceId;
     m_RootFolder = AppendPathName(base, kRootFolderName);
-    m_ServiceFolder = Format("%s%c%s%c%s%c%s", base.c_str(), '/', kRootFolderName, '/', serviceId.c_str(), '/',
-                             m_TypeName.c_str());
+    m_ServiceFolder =
+        Format("%s%c%s%c%s%c%s", base.c_str(), '/', kRootFolderName, '/', serviceId.c_str(), '/', m_TypeName.c_str());
     if ((mode & 2) != 0)
         DeleteBelowRoot(m_ServiceFolder);
     m_ArchiveFolder = AppendPathName(m_ServiceFolder, kArchiveFolderName);
@@ -166,8 +167,7 @@ bool CloudServiceHandler::Shutdown()
 
 // --- the event queue and the dispatcher -----------------------------------------------------------
 
-bool CloudServiceHandler::StartEventQueue(const core::string& commonHeader, uint32_t maximumPerGroup,
-                                          uint32_t timeout)
+bool CloudServiceHandler::StartEventQueue(const core::string& commonHeader, uint32_t maximumPerGroup, uint32_t timeout)
 {
     return IsInitialized() && m_Producer.Start(commonHeader, maximumPerGroup, timeout);
 }

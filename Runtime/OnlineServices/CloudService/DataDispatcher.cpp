@@ -442,9 +442,8 @@ uint64_t DataDispatcher::SendBlock()
         if (mode == 3)
         {
             const size_t bar = session.key.find('|');
-            const core::string address = bar != core::string::npos && bar + 1 < session.key.size()
-                                             ? session.key.substr(bar + 1)
-                                             : session.key;
+            const core::string address =
+                bar != core::string::npos && bar + 1 < session.key.size() ? session.key.substr(bar + 1) : session.key;
             if (!IsAllowedAddress(address))
             {
                 WarningStringFormat("Cloud service: %u events addressed to '%s' were dropped: the address is not "

@@ -89,15 +89,30 @@ int32_t ParseRestResponse(const char* headerText, size_t length, const core::str
             if (c >= 'a' && c <= 'z')
                 c = char(c - 'a' + 'A');
         const char* value = separator + 2;
-        headers[name] = core::string(value, size_t(line + lineLength - value), kMemCloudService);
+        const size_t valueLength = size_t(line + lineLength - value);
+        // The platform's connection hands the status line over as its
+        // "Status" field ("Status: HTTP/1.1 404 Not Found").
+        if (name == "STATUS" && valueLength >= 4 && std::memcmp(value, "HTTP", 4) == 0)
+            status = StatusOfLine(value, valueLength);
+        headers[name] = core::string(value, valueLength, kMemCloudService);
         // A status line after headers starts the next response (a redirect's
         // or an interim answer's headers came first).
         if (start < length && length - start >= 4 && std::memcmp(headerText + start, "HTTP", 4) == 0)
             headerSeen = false;
     }
     if (!errorText.empty())
-        status = LeadingNumber(errorText.c_str(), errorText.size());
-    else if (status == 0)
+    {
+        // An error text that begins with digits gives the status; one that
+        // does not (the platform's reason phrase, a network failure) keeps
+        // the status the response carried, 0 without one. Either way the
+        // request failed.
+        const int32_t errorStatus = LeadingNumber(errorText.c_str(), errorText.size());
+        if (errorStatus != 0 || IsDigit(errorText[0]))
+            status = errorStatus;
+        outcome = kRestOutcomeFailure;
+        return status;
+    }
+    if (status == 0)
         status = 200;
     outcome = status >= 200 && status <= 204 ? kRestOutcomeSuccess : kRestOutcomeFailure;
     return status;
@@ -192,15 +207,19 @@ void WWWRestClient::ParseResponse()
     if (m_Request == nullptr || m_Outcome != kRestOutcomeNotParsed || !m_Request->IsDone())
         return;
     const core::string headerText = m_Request->GetResponseHeaders();
-    m_StatusCode = ParseRestResponse(headerText.c_str(), headerText.size(), m_Request->GetError(), m_ResponseHeaders,
-                                     m_Outcome);
+    m_StatusCode =
+        ParseRestResponse(headerText.c_str(), headerText.size(), m_Request->GetError(), m_ResponseHeaders, m_Outcome);
 }
 
 void WWWRestClient::Poll()
 {
     if (m_Downloader == nullptr || m_Request == nullptr)
         return;
-    if (!m_Request->IsDone() && m_Request->GetError().empty())
+    // An error text can come before the request is done (a refusal's status
+    // arrives with its headers, its body after them): the request ends when
+    // it is done, so that its status and headers are there to be read. Every
+    // request ends: a failure finishes its connection.
+    if (!m_Request->IsDone())
         return;
     ParseResponse();
     RestDownloader* downloader = m_Downloader;

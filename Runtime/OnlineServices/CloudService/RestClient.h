@@ -11,14 +11,16 @@
 //   its downloader have no lock: one thread at a time.
 // - Nothing finishes by itself: the outcome reaches the downloader only from
 //   Poll, which its owner calls once per frame (the service handler's
-//   Update). Poll ends a request that is done, or that has an error text.
+//   Update). Poll ends a request once it is done (an error text may come
+//   earlier, before the status and headers can be read).
 // - Response parsing (ParseRestResponse, once per request): status lines
-//   ("HTTP..." before any header line, or after a status line) give the
-//   status from their second word; "Name: value" lines are stored with the
-//   name in upper case (a-z only) and the rest of the line as value, a
-//   trailing CR included; an error text gives the status from its leading
-//   digits (0 without), else a missing status counts as 200. Statuses
-//   200-204 succeed, every other fails.
+//   ("HTTP..." before any header line, or after a status line, and the
+//   platform's "Status: HTTP..." field) give the status from their second
+//   word; "Name: value" lines are stored with the name in upper case (a-z
+//   only) and the rest of the line as value, a trailing CR included. An
+//   error text fails the request; its leading digits, when it has any, are
+//   the status. Without an error a missing status counts as 200, and
+//   statuses 200-204 succeed, every other fails.
 // - Bounded: a response body larger than the client's maximum (1 MiB unless
 //   set) fails the request; a file downloader writes at most its maximum.
 // - Request headers are checked when set: names are HTTP tokens, values are
