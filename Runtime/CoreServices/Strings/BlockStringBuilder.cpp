@@ -28,7 +28,7 @@ BlockStringBuilder::Block& BlockStringBuilder::BlockWithRoom()
     return m_Blocks.back();
 }
 
-void BlockStringBuilder::Append(const char* bytes, size_t length)
+void BlockStringBuilder::AppendAcrossBlocks(const char* bytes, size_t length)
 {
     while (length > 0)
     {
@@ -41,21 +41,20 @@ void BlockStringBuilder::Append(const char* bytes, size_t length)
     }
 }
 
-void BlockStringBuilder::Append(const char* text)
-{
-    if (text != nullptr)
-        Append(text, std::strlen(text));
-}
-
 core::string BlockStringBuilder::ToString() const
 {
     core::string text(m_Label);
-    text.resize_uninitialized(GetLength());
-    char* at = text.data();
+    ToString(text);
+    return text;
+}
+
+void BlockStringBuilder::ToString(core::string& out) const
+{
+    out.resize_uninitialized(GetLength());
+    char* at = out.data();
     for (const Block& block : m_Blocks)
     {
         std::memcpy(at, block.start, block.used);
         at += block.used;
     }
-    return text;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
@@ -29,13 +30,34 @@ public:
     BlockStringBuilder(const BlockStringBuilder&) = delete;
     BlockStringBuilder& operator=(const BlockStringBuilder&) = delete;
 
-    void Append(const char* bytes, size_t length);
+    void Append(const char* bytes, size_t length)
+    {
+        // Most appends fit the current block.
+        if (!m_Blocks.empty())
+        {
+            Block& block = m_Blocks.back();
+            if (block.capacity - block.used >= length)
+            {
+                std::memcpy(block.start + block.used, bytes, length);
+                block.used += length;
+                return;
+            }
+        }
+        AppendAcrossBlocks(bytes, length);
+    }
     // A zero-terminated text.
-    void Append(const char* text);
+    void Append(const char* text)
+    {
+        if (text != nullptr)
+            Append(text, std::strlen(text));
+    }
     void Append(const core::string& text) { Append(text.c_str(), text.size()); }
 
     // All bytes appended so far, in order, in a string of the builder's label.
     core::string ToString() const;
+    // The same into the caller's string (which keeps its own label), replacing
+    // its contents: one copy of the bytes, straight from the blocks.
+    void ToString(core::string& out) const;
 
     // Bytes appended so far.
     size_t GetLength() const { return m_CompletedBytes + (m_Blocks.empty() ? 0 : m_Blocks.back().used); }
@@ -53,6 +75,7 @@ private:
 
     // The last block when it has room, else a new one.
     Block& BlockWithRoom();
+    void AppendAcrossBlocks(const char* bytes, size_t length);
 
     size_t m_CompletedBytes = 0;  // bytes of every block but the last
     size_t m_BlockSize;

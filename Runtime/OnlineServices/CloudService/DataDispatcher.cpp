@@ -423,7 +423,7 @@ bool DataDispatcher::BuildBody(SessionBuffer& buffer, int32_t mode, size_t count
     }
     if (mode == 1)
         body.Append("]}");
-    m_Body = body.ToString();
+    body.ToString(m_Body);
     return m_EventsInBlock > 0;
 }
 
@@ -621,7 +621,7 @@ void DataDispatcher::ReportDeletionFailure(const SessionBuffer& session)
         }
         body.Append(text);
     }
-    m_Body = body.ToString();
+    body.ToString(m_Body);
     m_EventsInBlock = 1;
     ClearCurrent();
     m_PostCounter = 0;

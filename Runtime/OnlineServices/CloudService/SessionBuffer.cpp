@@ -69,14 +69,20 @@ bool AppendAndSync(const core::string& path, const core::string& bytes)
 // One "e" line. A line break inside the text would split the event in two
 // on reading: it is written as a space (which is also what it is between
 // JSON tokens).
+bool ReadFlagsPrefix(const char* line, size_t length, uint32_t& flags, size_t& textStart);
+
 void AppendEventLine(core::string& out, const EventRecord& record)
 {
-    if (record.flags != 0)
+    uint32_t ignoredFlags;
+    size_t ignoredStart;
+    // A text that itself begins like a flags prefix gets an explicit "(0)",
+    // so that it reads back as it was.
+    if (record.flags != 0 || ReadFlagsPrefix(record.text.c_str(), record.text.size(), ignoredFlags, ignoredStart))
         out += Format("(%u)", record.flags);
     const size_t start = out.size();
     out += record.text;
     for (size_t i = start; i < out.size(); ++i)
-        if (out[i] == '\n' || out[i] == '\r')
+        if (out[i] == '\n')
             out[i] = ' ';
     out += '\n';
 }

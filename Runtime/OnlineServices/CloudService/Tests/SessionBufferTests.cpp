@@ -88,9 +88,15 @@ TEST_F(SessionBufferTest, KeyAndLineBreaksInsideTexts)
     m_Buffer.key = "3|http://127.0.0.1/x";
     m_Buffer.headerUnsaved = true;
     Add(m_Buffer, "{\"a\":\n1}");
+    Add(m_Buffer, "(5)looks flagged");
     ASSERT_TRUE(m_Buffer.Save());
     EXPECT_EQ(ReadWhole(m_Archive + "/" + m_Buffer.folderName.c_str() + "/g"), "3|http://127.0.0.1/x");
-    EXPECT_EQ(Events(m_Buffer), "{\"a\": 1}\n") << "one event stays one line";
+    EXPECT_EQ(Events(m_Buffer), "{\"a\": 1}\n(0)(5)looks flagged\n") << "one event stays one line, and reads back";
+    SessionBuffer loaded;
+    loaded.archiveFolder = m_Archive.c_str();
+    ASSERT_TRUE(loaded.Load(m_Buffer.folderName, m_ReadBuffer, sizeof m_ReadBuffer));
+    EXPECT_EQ(Dump(loaded), "0:{\"a\": 1}\n0:(5)looks flagged\n");
+    EXPECT_STREQ(loaded.key.c_str(), "3|http://127.0.0.1/x");
 }
 
 TEST_F(SessionBufferTest, LoadsLinesThroughChunksOfAnySize)
