@@ -28,7 +28,8 @@ namespace
 using namespace OmbraEngine::CloudWebService;
 
 constexpr int kEventCount = 10000;
-const char* const kHeader = R"({"appid":"benchmark","platform":"iPhonePlayer","sdk_ver":"u1.0","userid":"0123456789abcdef"})";
+const char* const kHeader =
+    R"({"appid":"benchmark","platform":"iPhonePlayer","sdk_ver":"u1.0","userid":"0123456789abcdef"})";
 
 std::string EventText(int index)
 {
@@ -49,8 +50,8 @@ const std::vector<std::string>& Texts()
 
 std::string Scratch(const char* name)
 {
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/ombra-cloud-bench-" +
-                               std::to_string(getpid()) + "-" + name;
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/ombra-cloud-bench-" + std::to_string(getpid()) + "-" + name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
@@ -87,7 +88,12 @@ void CloudArchive(benchmark::State& state)
     std::filesystem::remove_all(archive);
     state.SetItemsProcessed(int64_t(state.iterations()) * kEventCount);
 }
-BENCHMARK(CloudArchive)->Name("CloudArchive/group")->Arg(10000)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CloudArchive)
+    ->Name("CloudArchive/group")
+    ->Arg(10000)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void FwriteFsyncLines(benchmark::State& state)
 {
