@@ -145,9 +145,24 @@ void DataDispatcher::Update(double nowSeconds)
 {
     if (GetState() == kUninitialised || m_Client == nullptr)
         return;
+    bool notStarted = false;
     {
         Mutex::AutoLock lock(m_ClientLock);
+        // Requests start and end on this thread; the scheduler's thread only
+        // prepares them.
+        if (GetState() == kDispatching && m_PostRequested)
+        {
+            m_PostRequested = false;
+            notStarted = !m_Client->Post();
+        }
         m_Client->Poll();
+    }
+    if (notStarted)
+    {
+        m_LastStatus.store(0);
+        m_LastPostFailed.store(true);
+        m_PostOutstanding.store(false);
+        Schedule(&DataDispatcher::DownloadDoneJob, this);
     }
     if (GetState() == kDispatching && nowSeconds >= m_RetryDueTime.load())
     {
@@ -506,17 +521,10 @@ void DataDispatcher::PrepareAndPost(bool countAsContinuous)
 
 void DataDispatcher::Post()
 {
+    // The request starts in the next Update, on the main thread.
     m_PostOutstanding.store(true);
-    bool started;
-    {
-        Mutex::AutoLock lock(m_ClientLock);
-        started = m_Client->Post();
-    }
-    if (!started)
-    {
-        m_PostOutstanding.store(false);
-        OnBlockFailed();
-    }
+    Mutex::AutoLock lock(m_ClientLock);
+    m_PostRequested = true;
 }
 
 void DataDispatcher::OnBlockFailed()

@@ -30,10 +30,11 @@
 //   the scheduler's thread, one at a time; only that thread touches the
 //   sessions, the body, the counters and the configuration in force.
 // - Start, Stop, RequestDispatch, ResetRetries, Update, SetRequestHeaders,
-//   Initialize and Shutdown are main-thread calls. Update polls the client
+//   Initialize and Shutdown are main-thread calls. The scheduler's thread
+//   prepares a post (URL, body, headers); Update starts it, polls the client
 //   (the outcome arrives there, in OnDownloadDone, and is handed to the
-//   scheduler) and fires the retry timer. The client is used under the
-//   dispatcher's client lock from both threads.
+//   scheduler) and fires the retry timer, so requests start and end on the
+//   main thread. The client is touched under the dispatcher's client lock.
 // - Mode-3 addresses must be http or https and name the host of a configured
 //   end point; events addressed elsewhere are dropped with a warning. A
 //   mode-3 session that cannot be deleted is left for later passes (no
@@ -173,9 +174,11 @@ private:
     // Held around every use of the client (posting on the scheduler's
     // thread, polling and header changes on the main thread).
     Mutex m_ClientLock;
-    // A post is in flight; its outcome (written by the polling thread before
-    // the outcome job is scheduled).
+    // A post is asked for or in flight; its outcome (written by the polling
+    // thread before the outcome job is scheduled).
     std::atomic<bool> m_PostOutstanding{false};
+    // A prepared post waits for Update to start it (under the client lock).
+    bool m_PostRequested = false;
     std::atomic<bool> m_LastPostFailed{false};
     std::atomic<int32_t> m_LastStatus{0};
     // The kept block goes again at this engine time (infinity: nothing kept).

@@ -147,9 +147,10 @@ bool DataProducer::QueueEvent(EventRecord* record)
 
 void DataProducer::Update(double nowSeconds)
 {
-    if (!IsAccepting() || m_Timeout == 0 || GetOpenGroup() == kNoGroup || m_TimeoutFlushRequested.load())
+    const uint32_t timeout = m_Timeout.load();
+    if (!IsAccepting() || timeout == 0 || GetOpenGroup() == kNoGroup || m_TimeoutFlushRequested.load())
         return;
-    if (nowSeconds - m_GroupOpenedAt.load() < double(m_Timeout))
+    if (nowSeconds - m_GroupOpenedAt.load() < double(timeout))
         return;
     m_TimeoutFlushRequested.store(true);
     RequestFlush();
@@ -232,7 +233,7 @@ void DataProducer::Append(EventRecord* record)
         }
         const bool first = group.events.empty();
         group.AddEvent(record);
-        const bool full = group.events.size() >= m_MaximumPerGroup;
+        const bool full = group.events.size() >= m_MaximumPerGroup.load();
         if (IsAccepting())
         {
             if ((record->flags & kEventFlushGroup) != 0)

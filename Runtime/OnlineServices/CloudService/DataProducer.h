@@ -86,8 +86,8 @@ public:
     State GetState() const { return State(m_State.load(std::memory_order_acquire)); }
     uint32_t GetOpenGroup() const { return m_OpenGroup.load(std::memory_order_acquire); }
     int32_t GetPendingAppends() const { return m_PendingAppends.load(std::memory_order_acquire); }
-    uint32_t GetMaximumPerGroup() const { return m_MaximumPerGroup; }
-    uint32_t GetTimeout() const { return m_Timeout; }
+    uint32_t GetMaximumPerGroup() const { return m_MaximumPerGroup.load(); }
+    uint32_t GetTimeout() const { return m_Timeout.load(); }
     // The buffers (read them on the scheduler thread, or while nothing runs).
     SessionBuffer& GetBuffer(int index) { return m_Buffers[index]; }
 
@@ -103,8 +103,8 @@ private:
     void FlushOpenGroup();
 
     std::atomic<int32_t> m_State{kUninitialised};
-    uint32_t m_MaximumPerGroup = 0;
-    uint32_t m_Timeout = 0;
+    std::atomic<uint32_t> m_MaximumPerGroup{0};
+    std::atomic<uint32_t> m_Timeout{0};
     core::string m_CommonHeader{kMemCloudService};
     Mutex m_Lock;
     ICloudJobScheduler* m_Scheduler = nullptr;
