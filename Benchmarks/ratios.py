@@ -20,12 +20,13 @@ client for pass application, a memcpy plus LZ4 decoding of the same bytes for
 the shader read, a linear scan of a plain array of the same ids for property
 sheet lookups, one atomic increment and decrement for a material's snapshot and for the
 lightmap snapshot, copying the same records into fresh arrays for the
-additive merge of lightmap settings, the
+additive merge of lightmap settings, the same GI kit update on one worker
+for four, one fread of the whole file for the GI data stream's small reads, the
 engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
-sort, the camera's renderer culling of the same boxes (same workers) for
+sort, the same render loop over 1,000 cubes (per renderer) for its scaling, the camera's renderer culling of the same boxes (same workers) for
 shadow-caster culling, the same scene's frame through the forward path for
 the deferred paths' frames, the same camera frame with batching off for the
 frames drawn with dynamic batches and instanced, the same command called on the null device
@@ -68,10 +69,13 @@ RULES = [
     (r"^AcquireRelease/built$", lambda m: "AtomicIncDec/alone"),
     (r"^LightmapMerge/(\d+)$", lambda m: f"LightmapMergeAnchor/{m.group(1)}"),
     (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
+    (r"^GIKitUpdate/workers:4$", lambda m: "GIKitUpdate/workers:1"),
+    (r"^GeoStreamRead/37$", lambda m: "GeoStreamReadAnchor/fread"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
+    (r"^RenderLoop/scaling/renderers:(?!1000$)\d+$", lambda m: "RenderLoop/scaling/renderers:1000"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
     (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
     (r"^RenderLoopBatching/(dynamic|instanced)$", lambda m: "RenderLoopBatching/off"),

@@ -1,6 +1,7 @@
 #include "Classes/Engine/OmbraEngineEntry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,9 @@ int64_t s_FramesRun = 0;
 // The first scene's load while the splash screen runs (the shell holds one
 // reference until the load is done).
 AsyncOperation* s_FirstSceneLoad = nullptr;
+bool s_FirstSceneRequested = false;
+// Set on the main thread, read from any (OmbraIsFirstSceneShown).
+std::atomic<bool> s_FirstSceneShown{false};
 
 DisplayEntry s_Displays[kMaxDisplays];
 bool s_DisplayFetched[kMaxDisplays] = {};
@@ -340,6 +344,7 @@ void OmbraStartGraphics(bool resetThreadingMode)
 
 void OmbraLoadFirstScene()
 {
+    s_FirstSceneRequested = true;
     // Without a splash screen the first scene loads at once; with one it
     // loads behind the splash and activates when the splash has shown it.
     if (!GetSplashScreenEnabledSetting())
@@ -396,6 +401,8 @@ void OmbraShutdown()
     }
     s_EngineStarted = false;
     s_InputStarted = false;
+    s_FirstSceneRequested = false;
+    s_FirstSceneShown.store(false, std::memory_order_relaxed);
     s_KeyboardShowRequested = false;
     s_SkipNextPauseMessage = s_PauseMessagePending = s_ResumeMessagePending = s_DisplaysUpdatedPending = false;
     ResetDisplayTable();
@@ -423,6 +430,11 @@ void OmbraRunFrame()
     if (s_FramesRun == 1)
         StartupTimingMark("first frame");
     ActivateFirstSceneAfterSplash();
+    // The scene is shown once its load is done and the splash has finished
+    // (the splash's fade-out waits for the load).
+    if (!s_FirstSceneShown.load(std::memory_order_relaxed) && s_FirstSceneRequested && s_FirstSceneLoad == nullptr &&
+        Ombra::SplashScreen::IsFinished())
+        s_FirstSceneShown.store(true, std::memory_order_release);
 
     const InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->GetShouldQuit())
@@ -469,6 +481,11 @@ void OmbraRequestDeferredKeyboardShow()
 int64_t OmbraGetFramesRun()
 {
     return s_FramesRun;
+}
+
+bool OmbraIsFirstSceneShown()
+{
+    return s_FirstSceneShown.load(std::memory_order_acquire);
 }
 
 void OmbraPlayerLoopIOSStep()

@@ -56,6 +56,7 @@
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/GIContent.h"
 #include "Tools/DataBuilder/MeshContent.h"
 #include "Tools/DataBuilder/SpriteContent.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
@@ -658,7 +659,19 @@ private:
             file->objects.push_back(map);
         }
         if (ParseJson(content, file->document))
+        {
+            // A scene's realtime GI systems become its GI data files and the
+            // scene mapping of its lightmap settings (GIContent.h).
+            if (file->document.IsObject() && file->document.HasMember("gi"))
+            {
+                SceneGIData gi;
+                if (BuildSceneGI(file->document, content, gi, [&](const std::string& key, const std::string& message) {
+                        Fail(content, key, message.c_str());
+                    }))
+                    m_GIData.push_back(std::move(gi));
+            }
             ReadObjects(*file);
+        }
     }
 
     // A scene's shared-assets file: the objects of its content file (none
@@ -1677,6 +1690,20 @@ private:
             WriteArchive(temporary / kArchiveName);
             names.push_back(kArchiveName);
         }
+        for (const SceneGIData& gi : m_GIData)
+        {
+            for (const GIDataFile& file : gi.files)
+            {
+                const fs::path path = temporary / file.path;
+                fs::create_directories(path.parent_path(), error);
+                std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+                stream.write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+                stream.close();
+                if (!stream)
+                    Fail(file.path, "(file)", "could not be written");
+            }
+            names.push_back(gi.folder);
+        }
         for (const auto& [from, name] : m_Copies)
         {
             fs::create_directories((temporary / name).parent_path(), error);
@@ -1765,6 +1792,8 @@ private:
     std::vector<std::unique_ptr<ContentFile>> m_Files;
     // (content path, data path) of each copy.
     std::vector<std::pair<std::string, std::string>> m_Copies;
+    // The GI data folders of the scenes with realtime GI systems.
+    std::vector<SceneGIData> m_GIData;
     std::vector<int32_t> m_Created;
     // The compiled shaders (their blob tables are written with the shaders)
     // and the registries they intern into, while the build lasts.

@@ -67,6 +67,10 @@
 //   puts it into the resource manager's container (the global managers'
 //   ResourceManager) under that path in lower case; one path may offer objects of different
 //   classes, not two of one class.
+// - A scene content file may describe its realtime GI systems, atlases and
+//   probe sets under "gi" (GIContent.h): the builder writes their
+//   precomputed GI data files into "<scene folder>/GI/<scene name>/" of the
+//   data folder and the scene mapping into the named LightmapSettings object.
 // - A reference is { "ref": "<name>" } for an object of the same file,
 //   { "ref": "<name>", "file": "<output>" } for one of another data file,
 //   or null. The target must exist and be of the referenced class.
