@@ -182,8 +182,6 @@ bool WWWRestClient::Start()
     Reset();
     const bool hasBody = m_Body != nullptr && m_BodyLength > 0;
     m_Request = WWW::Create(m_Url, hasBody ? m_Body : nullptr, hasBody ? int(m_BodyLength) : -1, m_RequestHeaders);
-    if (m_Request != nullptr && m_Request->GetDownloadHandler() != nullptr)
-        m_Request->GetDownloadHandler()->SetMaximumBodySize(m_MaximumResponseSize);
     return m_Request != nullptr;
 }
 
@@ -220,7 +218,14 @@ void WWWRestClient::Poll()
     // it is done, so that its status and headers are there to be read. Every
     // request ends: a failure finishes its connection.
     if (!m_Request->IsDone())
-        return;
+    {
+        // The transfer runs from its creation on: a body past the maximum
+        // is stopped here (the size may be read at any time), so at most one
+        // frame's worth of bytes more is ever held.
+        if (m_Request->GetSize() <= m_MaximumResponseSize)
+            return;
+        m_Request->Cancel();
+    }
     ParseResponse();
     RestDownloader* downloader = m_Downloader;
     if (m_Outcome == kRestOutcomeSuccess && m_Request->GetSize() <= m_MaximumResponseSize)
