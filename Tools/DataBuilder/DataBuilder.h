@@ -63,6 +63,13 @@
 //   the build ("<file>: <name>.check: <method> refuses "<text file>":
 //   <reason>"); so does a check that raises or answers no text. Checks need
 //   the managed runtime started (the tool's main starts it).
+// - An audio clip may be made from a sound file (WAV, Ogg Vorbis or FLAC):
+//   { "name": ..., "class": "AudioClip", "sound": "Sounds/Chime.wav",
+//   "options": {...} } (options: "loadType" 0-2, "preload",
+//   "loadInBackground"; SoundContent.h). Only clips of a scene ("level<i>")
+//   or of its shared assets are: the sound is stored, as our container of
+//   one part, in the scene's "sharedassets<i>.resource", which the clip
+//   names with its byte range.
 // - Any object may be offered to Resources.Load: "resource": "Atlases/Sprites@2x"
 //   puts it into the resource manager's container (the global managers'
 //   ResourceManager) under that path in lower case; one path may offer objects of different
