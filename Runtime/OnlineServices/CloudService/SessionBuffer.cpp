@@ -376,9 +376,28 @@ bool SessionBuffer::Delete(const core::string& name)
     if (!IsPlainFolderName(name) || archiveFolder.empty())
         return false;
     const core::string path = FolderPath(name);
-    DeleteFileOrDirectory(path);
-    if (IsFileOrDirectoryCreated(path))
+    // A sent session's marker goes last: while any file of it is left, the
+    // marker keeps a later run from sending that file again.
+    const bool marked = HasSentMarker(name);
+    const core::string marker = AppendPathName(path, "d");
+    auto removeFolder = [&] {
+        if (marked)
+        {
+            FilePathSet entries;
+            GetFolderContentsAtPath(path, entries, kFolderPathFull);
+            for (const core::string& entry : entries)
+                if (entry != marker)
+                    DeleteFileOrDirectory(entry);
+            entries.clear();
+            GetFolderContentsAtPath(path, entries, kFolderPathFull);
+            if (entries.size() > 1 || (entries.size() == 1 && *entries.begin() != marker))
+                return;
+        }
         DeleteFileOrDirectory(path);
+    };
+    removeFolder();
+    if (IsFileOrDirectoryCreated(path))
+        removeFolder();
     if (!IsFileOrDirectoryCreated(path))
         return true;
 
@@ -410,7 +429,7 @@ bool SessionBuffer::Delete(const core::string& name)
         }
         check.result = DeleteFileOrDirectory(file) ? 1 : 0;
     }
-    DeleteFileOrDirectory(path);
+    removeFolder();
     return !IsFileOrDirectoryCreated(path);
 }
 

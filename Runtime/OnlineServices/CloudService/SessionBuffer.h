@@ -25,7 +25,9 @@
 //   kMaxHeaderFileSize is unreadable (the session is deleted by the next
 //   dispatch pass).
 // - Delete removes only a folder named by one plain path component inside
-//   the archive folder; it never follows a link.
+//   the archive folder; it never follows a link. The "d" marker of a sent
+//   session is removed last, only once every other file of the folder is
+//   gone, so a session that could not be deleted whole is never sent again.
 // - One thread at a time: the service's scheduler thread (the producer takes
 //   and marks buffers under its own lock).
 

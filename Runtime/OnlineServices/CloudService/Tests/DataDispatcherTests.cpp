@@ -310,11 +310,18 @@ TEST_F(DataDispatcherTest, AFolderThatCannotBeDeletedIsMarkedReportedAndRetried)
     ASSERT_TRUE(m_Handler->StartEventQueue("{\"h\":1}", 2, 0));
     QueueNumbered(2);
     ASSERT_TRUE(PumpUntilRequests(2));
-    ASSERT_TRUE(PumpUntil([&] { return m_Handler->GetDispatcher().IsIdle(); }));
+    // The report's outcome, and the passes after it, which retry the deletion.
+    EXPECT_TRUE(PumpQuietly(2));
+    DrainScheduler(m_Handler->GetScheduler());
+    ASSERT_TRUE(m_Handler->Flush());
+    EXPECT_TRUE(PumpQuietly(2));
+    DrainScheduler(m_Handler->GetScheduler());
     const std::set<std::string> folders = FolderNames(m_Archive);
     ASSERT_EQ(folders.size(), 1u);
     const std::string name = *folders.begin();
-    EXPECT_TRUE(std::filesystem::exists(m_Archive + "/" + name + "/d")) << "marked as sent";
+    EXPECT_EQ(FolderNames(m_Archive + "/" + name), (std::set<std::string>{"d", "e"}))
+        << "marked as sent; the marker stays while a file is left";
+    EXPECT_GE(m_Handler->GetDispatcher().GetFailedDeletions().at(core::string(name.c_str())), 2u);
 
     const Request report = m_Server.Requests()[1];
     EXPECT_EQ(HeaderOf(report, "event_count"), "1");

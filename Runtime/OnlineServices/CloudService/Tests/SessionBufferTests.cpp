@@ -180,6 +180,10 @@ TEST_F(SessionBufferTest, DeletesOnlyPlainFoldersAndReportsWhatStayed)
 
     EXPECT_TRUE(m_Buffer.MarkSent(name.c_str()));
     EXPECT_TRUE(m_Buffer.HasSentMarker(name.c_str()));
+    WriteWhole(m_Archive + "/" + name + "/s", "{}");
+    EXPECT_FALSE(m_Buffer.Delete(name.c_str()));
+    EXPECT_EQ(FolderNames(m_Archive + "/" + name), (std::set<std::string>{"d", "e"}))
+        << "the marker outlives the file that stayed";
     refusing.refused.clear();
     EXPECT_TRUE(m_Buffer.Delete(name.c_str()));
     EXPECT_FALSE(std::filesystem::exists(m_Archive + "/" + name));
