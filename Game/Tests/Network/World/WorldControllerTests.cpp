@@ -73,11 +73,13 @@ struct GameStandIn
 
     static Game::GameControllerHooks Hooks()
     {
-        return {[](Ref<quarn::Object>, float t) {
-                    s_AskedTime = t;
-                    return s_Zoom;
-                },
-                [](Ref<quarn::Object>) { return s_FixedAspect; }};
+        Game::GameControllerHooks hooks = Game::g_GameControllerHooks;
+        hooks.ZoomAt = [](Ref<quarn::Object>, float t) {
+            s_AskedTime = t;
+            return s_Zoom;
+        };
+        hooks.IsFixedAspect = [](Ref<quarn::Object>) { return s_FixedAspect; };
+        return hooks;
     }
 };
 
