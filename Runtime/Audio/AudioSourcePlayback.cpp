@@ -139,8 +139,9 @@ bool AudioSource::PlayFilterDSP()
         WarningStringObject(AudioMessages::kFilterTakenByListener, GetInstanceID());
         return false;
     }
-    AudioManager& manager = GetAudioManager();
-    System* system = manager.GetAudioKitSystem();
+    System* system = GetAudioManager().GetAudioKitSystem();
+    if (system == nullptr)
+        return false;
     filter->SetSource(this);
     m_PlayingDSP = dsp;
     AUDIOKIT_CHECK(m_PlayingDSP->remove());
