@@ -145,8 +145,8 @@ bool AudioSource::PlayFilterDSP()
     filter->SetSource(this);
     m_PlayingDSP = dsp;
     AUDIOKIT_CHECK(m_PlayingDSP->remove());
-    Channel* fmodChannel = nullptr;
-    const Result result = system->playDSP(CHANNEL_FREE, m_PlayingDSP, true, &fmodChannel);
+    Channel* kitChannel = nullptr;
+    const Result result = system->playDSP(CHANNEL_FREE, m_PlayingDSP, true, &kitChannel);
     if (result != OK)
     {
         if (result == ERR_CHANNEL_ALLOC)
@@ -159,12 +159,14 @@ bool AudioSource::PlayFilterDSP()
         return false;
     }
     const Mode mode = kPlayDSPMode;
-    AUDIOKIT_CHECK(fmodChannel->setMode(mode));
-    int samplerate = 0;
-    AUDIOKIT_CHECK(system->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr));
-    AUDIOKIT_CHECK(fmodChannel->setFrequency(float(samplerate)));
+    AUDIOKIT_CHECK(kitChannel->setMode(mode));
+    int outputRate = 0;
+    AUDIOKIT_CHECK(system->getSoftwareFormat(&outputRate, nullptr, nullptr, nullptr, nullptr, nullptr));
+    // A filter's unit runs at the output rate.
+    const float samplerate = float(outputRate);
+    AUDIOKIT_CHECK(kitChannel->setFrequency(samplerate));
     m_Channel = SoundChannel::Create(SoundHandle(), true);
-    m_Channel->SetKitChannel(fmodChannel);
+    m_Channel->SetKitChannel(kitChannel);
     m_Channel->m_Owner = this;
     return true;
 }
