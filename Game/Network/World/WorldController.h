@@ -17,6 +17,7 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/MapView.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
@@ -42,6 +43,14 @@ public:
     quarn::Ref<SeededRandom> GetRandom() { return random; }
     std::int32_t GetVariant() { return variant; }
     bool IsPresetMode() { return presetMode; }
+    // Asks each line in turn for a point and gives the first one with true;
+    // without one the point is (0, 0) and the result false. The world has no
+    // lines yet (they come with the world's line list), so there is none.
+    bool TryGetLinePoint(OmbraEngine::Vector2& point)
+    {
+        point = OmbraEngine::Vector2(0.0f, 0.0f);
+        return false;
+    }
 
     QUARN_CLASS("Game", WorldController, quarn::Object)
     {
