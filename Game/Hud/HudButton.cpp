@@ -189,7 +189,7 @@ float HudButton::GetRemainingReveal()
     if (!RevealTween)
         return 0.0f;
     const float duration = RevealTween->GetDuration();
-    if (RevealTween->delayComplete)
+    if (RevealTween->didBegin)
         return duration - RevealTween->elapsedTime;
     return duration + (RevealTween->GetDelay() - RevealTween->elapsedDelay);
 }
