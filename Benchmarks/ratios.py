@@ -25,7 +25,7 @@ engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
-sort, the camera's renderer culling of the same boxes (same workers) for
+sort, the same render loop over 1,000 cubes (per renderer) for its scaling, the camera's renderer culling of the same boxes (same workers) for
 shadow-caster culling, the same scene's frame through the forward path for
 the deferred paths' frames, the same camera frame with batching off for the
 frames drawn with dynamic batches and instanced, the same command called on the null device
@@ -38,7 +38,9 @@ FLAC decoding (opened as a sample, and streamed through the mixer), plain
 sendto/recvfrom datagrams between two loopback sockets for the networking
 kit's reliable-ordered messages between two peers, a plain copy of the same
 block for a block through a script filter's read callback into an empty script
-method."""
+method, a plain float-to-RGBA8 conversion of the same image for shared-exponent
+packing, and single-time evaluations of the same times for the four-lane
+gradient form."""
 import json
 import re
 import sys
@@ -68,6 +70,7 @@ RULES = [
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
+    (r"^RenderLoop/scaling/renderers:(?!1000$)\d+$", lambda m: "RenderLoop/scaling/renderers:1000"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
     (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
     (r"^RenderLoopBatching/(dynamic|instanced)$", lambda m: "RenderLoopBatching/off"),
@@ -77,6 +80,8 @@ RULES = [
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
     (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
+    (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
+    (r"^GradientBlend4$", lambda m: "GradientBlend/single"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well

@@ -140,31 +140,100 @@ function(ombra_test_compile_options target)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
                                              -Wno-subobject-linkage)
   endif()
-  # Test code is most of what a clean build compiles: at -O1 and without
-  # debug information it compiles in about half the time, while the code under
-  # test keeps the build's own optimisation. OMBRA_TEST_DEBUG_INFO brings the
-  # debug information back for stepping through a test.
+  # Test code is most of what a clean build compiles, and most of that is
+  # code generation (the engine's headers parse once per batch): unoptimised
+  # and without debug information a batch compiles in less than half the time
+  # it takes at -O1, while the code under test, in the engine libraries, keeps
+  # the build's optimisation. Programs that link the managed runtime keep -O1
+  # (ombra_finish_test_options decides, once every target is known):
+  # unoptimised frames keep dead references in their stack slots, which the
+  # conservative collector takes for live ones, and tests of what it frees
+  # would fail. OMBRA_TEST_DEBUG_INFO brings the debug information back for
+  # stepping through a test.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT OMBRA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O1)
+    set_property(GLOBAL APPEND PROPERTY OMBRA_TEST_CODE_TARGETS ${target})
     if(NOT OMBRA_TEST_DEBUG_INFO)
       target_compile_options(${target} PRIVATE -g0)
     endif()
   endif()
 endfunction()
 
-# Every test binary reuses one precompiled header of GoogleTest, made once by a
+# The engine libraries a target links, directly or through other engine
+# libraries (names read from the link properties, generator expressions and
+# all).
+function(ombra_linked_engine_libraries target out)
+  set(seen)
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    set(links)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(value ${current} ${property})
+      if(value)
+        list(APPEND links ${value})
+      endif()
+    endforeach()
+    string(REGEX MATCHALL "Ombra[A-Za-z0-9]+" names "${links}")
+    foreach(name IN LISTS names)
+      if(TARGET ${name} AND NOT name IN_LIST seen)
+        list(APPEND seen ${name})
+        list(APPEND queue ${name})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# True when `target` links the managed runtime (its test code keeps -O1).
+function(ombra_links_managed_runtime target out)
+  ombra_linked_engine_libraries(${target} libraries)
+  if(OmbraQuarn IN_LIST libraries OR target STREQUAL "OmbraTestPchO1")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The optimisation of test code and the precompiled header each test binary
+# reuses, once every target exists (see ombra_test_compile_options).
+function(ombra_finish_test_options)
+  get_property(targets GLOBAL PROPERTY OMBRA_TEST_CODE_TARGETS)
+  foreach(target IN LISTS targets)
+    ombra_links_managed_runtime(${target} managed)
+    if(managed)
+      target_compile_options(${target} PRIVATE -O1)
+    else()
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
+  endforeach()
+  get_property(users GLOBAL PROPERTY OMBRA_TEST_PCH_USERS)
+  foreach(target IN LISTS users)
+    ombra_links_managed_runtime(${target} managed)
+    if(managed)
+      target_precompile_headers(${target} REUSE_FROM OmbraTestPchO1)
+    else()
+      target_precompile_headers(${target} REUSE_FROM OmbraTestPch)
+    endif()
+  endforeach()
+endfunction()
+
+# Every test binary reuses a precompiled header of GoogleTest, made once by a
 # small object library with the same compile options, instead of each binary
-# compiling its own.
+# compiling its own: OmbraTestPch for unoptimised test code, OmbraTestPchO1
+# for the test code of programs that link the managed runtime (see
+# ombra_test_compile_options).
 function(ombra_test_pch_target)
   if(TARGET OmbraTestPch)
     return()
   endif()
   set(source ${CMAKE_BINARY_DIR}/OmbraTestPch.cpp)
   file(WRITE ${source} "// Carries the precompiled header the test binaries reuse.\n")
-  add_library(OmbraTestPch OBJECT ${source})
-  target_link_libraries(OmbraTestPch PRIVATE GTest::gtest GTest::gmock)
-  ombra_test_compile_options(OmbraTestPch)
-  target_precompile_headers(OmbraTestPch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  foreach(pch OmbraTestPch OmbraTestPchO1)
+    add_library(${pch} OBJECT ${source})
+    target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock)
+    ombra_test_compile_options(${pch})
+    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  endforeach()
 endfunction()
 
 function(ombra_fast_test_build target)
@@ -172,7 +241,7 @@ function(ombra_fast_test_build target)
     ombra_compile_in_batches(${target})
   endif()
   ombra_test_pch_target()
-  target_precompile_headers(${target} REUSE_FROM OmbraTestPch)
+  set_property(GLOBAL APPEND PROPERTY OMBRA_TEST_PCH_USERS ${target})
   ombra_test_compile_options(${target})
 endfunction()
 

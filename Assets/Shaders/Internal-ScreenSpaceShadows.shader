@@ -5,7 +5,8 @@
 // finds its cascade and compares it with the cascade atlas. The mask's red channel
 // is the light that reaches the pixel (1 unshadowed). The first subshader
 // filters with one comparison (hard shadows), the one tagged
-// ShadowmapFilter=PCF_5x5 with nine (soft shadows).
+// ShadowmapFilter=PCF_5x5 with four bilinear ones on a rotated grid (soft
+// shadows).
 #pragma shader "Hidden/Internal-ScreenSpaceShadows"
 #pragma fallback Off
 #pragma subshader
@@ -222,12 +223,14 @@ void main()
                  Transform(hlslcc_mtx4x4ombra_WorldToShadow2, world) * weights.z +
                  Transform(hlslcc_mtx4x4ombra_WorldToShadow3, world) * weights.w;
 #endif
-    // Nine bilinear comparisons over the texels around the point: a 5 x 5
-    // texel footprint with soft edges. Each sample compares the depth the
-    // receiver's own surface has there (its slope in the map, from the
-    // screen derivatives of the coordinate), so a surface does not shadow
-    // itself where it slopes away from the light; a sample moves by at most
-    // a hundredth of the map's depth range, so the steep slopes the
+    // Four bilinear comparisons on a grid turned by about 27 degrees, each
+    // 1.58 texels from the point: together they cover the 5 x 5 texel
+    // footprint of a regular 3 x 3 grid at 1.5 texels with soft edges, from
+    // 16 texels instead of 36. Each sample compares the depth the receiver's
+    // own surface has there (its slope in the map, from the screen
+    // derivatives of the coordinate), so a surface does not shadow itself
+    // where it slopes away from the light; a sample moves by at most a
+    // hundredth of the map's depth range, so the steep slopes the
     // derivatives find at silhouettes cannot bend it far.
     vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));
     vec3 dx = dFdx(coord.xyz);
@@ -238,15 +241,15 @@ void main()
                      : vec2(0.0);
     // What sampling between the map's texels misses of the slope.
     float sampling = min(dot(texel, abs(slope)), 0.01);
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-        {
-            vec2 offset = vec2(float(x), float(y)) * texel * 1.5;
-            float depth = coord.z + clamp(dot(offset, slope), -0.01, 0.01) - sampling;
-            lit += texture(_ShadowMapTexture, vec3(coord.xy + offset, depth));
-        }
-    lit /= 9.0;
+    vec2 offset0 = vec2(-0.5, -1.5) * texel;
+    vec2 offset1 = vec2(1.5, -0.5) * texel;
+    vec4 bend = clamp(vec4(dot(offset0, slope), dot(offset1, slope), -dot(offset0, slope), -dot(offset1, slope)),
+                      -0.01, 0.01) + (coord.z - sampling);
+    float lit = texture(_ShadowMapTexture, vec3(coord.xy + offset0, bend.x)) +
+                texture(_ShadowMapTexture, vec3(coord.xy + offset1, bend.y)) +
+                texture(_ShadowMapTexture, vec3(coord.xy - offset0, bend.z)) +
+                texture(_ShadowMapTexture, vec3(coord.xy - offset1, bend.w));
+    lit *= 0.25;
     // Darkened to the light's strength; faded out towards the shadow distance.
     float fadeDistance = mix(view.z, distance(world.xyz, ombra_ShadowFadeCenterAndType.xyz), ombra_ShadowFadeCenterAndType.w);
     float fade = clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);

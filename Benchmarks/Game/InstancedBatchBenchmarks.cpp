@@ -99,7 +99,7 @@ struct BootedPlayer
                                  TextureContent()))
             return;
         player.Boot(folder, &device);
-        GetScreenManager().UpdateScreenSize(1334, 750, 3);
+        GetScreenManagerIPhone().UpdateScreenSize(1334, 750, 3);
         s_Holder = New<OmbraEngine::GameObject>(quarn::Str("Bench Framework"));
         Ref<Game::SceneFramework> framework = s_Holder->AddComponent<Game::SceneFramework>();
         framework->Init(Game::AppMain::MakeSceneParams());

@@ -43,7 +43,7 @@ DemoPlayer& Player()
     if (!std::filesystem::exists(std::filesystem::path(OMBRA_DEMO_FOLDER) / "Data/level0"))
         return *s_Player;
     s_Player->player.Boot(OMBRA_DEMO_FOLDER, &s_Player->device);
-    GetScreenManager().UpdateScreenSize(512, 384, 3);
+    GetScreenManagerIPhone().UpdateScreenSize(512, 384, 3);
     OmbraEngine::Time::set_captureFramerate(60);
     for (int i = 0; i < kSettleFrames; ++i)
         PlayerLoop();

@@ -2,8 +2,9 @@
 //
 // Each run starts the shell as the player starts it (headless, the default
 // 1024 x 768 screen, the headless host's virtual 60 Hz clock) and lets it
-// draw past the engine's splash; then it times kMeasuredFrames frames between
-// two frames the displays resolve:
+// draw until the first scene is shown (loaded, activated, the engine's splash
+// finished: OmbraIsFirstSceneShown), then kSettleFrames more; then it times
+// kMeasuredFrames frames between two frames the displays resolve:
 //
 //   <scene>/mainThread/<device>  the main thread's CPU time per frame (the
 //                                player loop and, drawing direct, the
@@ -17,14 +18,16 @@
 // -force-gfx-mt: OpenGL ES devices are always created direct, so this checks
 // that the option costs nothing there), metal and metal-mt (the Metal back end
 // on its stand-in, with -force-gfx-direct and behind the threaded device
-// client with its render thread). The goal: FirstScene's main-thread time at
+// client with its render thread) and null (the player without the shell on
+// the null device, the scene loaded before the first frame: the engine's
+// main-thread work with nothing drawn). The goal: FirstScene's main-thread time at
 // most 3x EmptyScene's. Drawing direct on llvmpipe, the main thread also runs
 // the driver's vertex shading and binning, work a GPU does itself; the
 // stand-in's encoding is cheap, so its figures show the engine's own share.
 //
 // Every run is a child process of its own (the engine starts once per
-// process, as the player's does), its log thrown away. Ratios against the
-// empty scene:
+// process, as the player's does), its log thrown away; it ends as soon as
+// its figures are out. Ratios against the empty scene:
 //   FirstSceneBenchmarks --benchmark_format=json > scene.json
 //   Benchmarks/ratios.py scene.json
 
@@ -43,18 +46,27 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/Tests/ShellTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-// The splash holds the scene for 2.5 s of the virtual clock (150 frames);
-// the measured frames start well after it.
-constexpr int kFirstMeasuredFrame = 180;
+// Frames after the scene is shown before the measured ones (its first frames
+// make what it draws for the first time), the measured frames, and the most
+// frames a run may take to show the scene: the splash holds it for at least
+// 150 frames and then as long as the load takes on the wall clock.
+constexpr int kSettleFrames = 30;
 constexpr int kMeasuredFrames = 240;
+constexpr int kMaxFrames = 200000;
 
 double ThreadSeconds(pthread_t thread)
 {
@@ -70,35 +82,44 @@ double WallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Reads both clocks at the first and the last measured frame, on the thread
+// The figures of a run: main-thread CPU seconds and wall-clock seconds per
+// measured frame, written to the parent's pipe; the child then ends at once.
+[[noreturn]] void SendFiguresAndExit(int channel, double mainPerFrame, double wallPerFrame)
+{
+    const double figures[2] = {mainPerFrame, wallPerFrame};
+    const bool written = write(channel, figures, sizeof figures) == ssize_t(sizeof figures);
+    _exit(written ? 0 : 1);
+}
+
+// Counts the frames the displays resolve once the first scene is shown and
+// reads both clocks at the first and the last measured one, on the thread
 // that resolves the frames (the render thread behind the threaded client).
 class TimingDelegate final : public RenderPluginDelegate
 {
 public:
-    explicit TimingDelegate(pthread_t mainThread) : m_MainThread(mainThread) {}
+    TimingDelegate(pthread_t mainThread, int channel) : m_MainThread(mainThread), m_Channel(channel) {}
 
     void OnFrameResolved() override
     {
         std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Frames == 0 && !OmbraIsFirstSceneShown())
+            return;
         ++m_Frames;
-        if (m_Frames == kFirstMeasuredFrame || m_Frames == kFirstMeasuredFrame + kMeasuredFrames)
+        if (m_Frames == kSettleFrames || m_Frames == kSettleFrames + kMeasuredFrames)
         {
-            const int end = m_Frames == kFirstMeasuredFrame ? 0 : 1;
+            const int end = m_Frames == kSettleFrames ? 0 : 1;
             m_Main[end] = ThreadSeconds(m_MainThread);
             m_Wall[end] = WallSeconds();
         }
+        if (m_Frames == kSettleFrames + kMeasuredFrames)
+            SendFiguresAndExit(m_Channel, (m_Main[1] - m_Main[0]) / kMeasuredFrames,
+                               (m_Wall[1] - m_Wall[0]) / kMeasuredFrames);
     }
-    bool Complete()
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        return m_Frames >= kFirstMeasuredFrame + kMeasuredFrames;
-    }
-    double MainPerFrame() const { return (m_Main[1] - m_Main[0]) / kMeasuredFrames; }
-    double WallPerFrame() const { return (m_Wall[1] - m_Wall[0]) / kMeasuredFrames; }
 
 private:
     std::mutex m_Lock;
     pthread_t m_MainThread;
+    int m_Channel;
     int m_Frames = 0;
     double m_Main[2] = {};
     double m_Wall[2] = {};
@@ -107,21 +128,51 @@ private:
 class TimingController final : public OmbraAppController
 {
 public:
-    explicit TimingController(pthread_t mainThread) : delegate(mainThread) {}
+    TimingController(pthread_t mainThread, int channel) : delegate(mainThread, channel) {}
     void ShouldAttachRenderDelegate() override { SetRenderDelegate(&delegate); }
     TimingDelegate delegate;
 };
+
+// The null device's run: the player started in this process without the
+// shell, the scene loaded before the first frame, then the same frames.
+[[noreturn]] void RunOnNullDevice(const fs::path& data, int channel)
+{
+    RuntimeInitialize();
+    SetScriptingRuntimeFolders(core::string(), core::string());
+    NullGfxDevice device;
+    bool started = PlayerInitEngineNoGraphics(core::string(data.string().c_str()),
+                                              core::string(data.parent_path().string().c_str()));
+    if (started)
+    {
+        SetGfxDevice(&device);
+        started = PlayerInitEngineGraphics();
+    }
+    if (!started)
+        _exit(1);
+    PlayerLoadFirstScene(false);
+    SetRenderingEnabled(true);
+    for (int frame = 0; frame < kSettleFrames; ++frame)
+        PlayerLoop();
+    const double main = ThreadSeconds(pthread_self());
+    const double wall = WallSeconds();
+    for (int frame = 0; frame < kMeasuredFrames; ++frame)
+        PlayerLoop();
+    SendFiguresAndExit(channel, (ThreadSeconds(pthread_self()) - main) / kMeasuredFrames,
+                       (WallSeconds() - wall) / kMeasuredFrames);
+}
 
 struct Device
 {
     const char* name;
     std::vector<std::string> arguments;
+    bool shell;  // false: the player without the shell, on the null device
 };
 const Device kDevices[] = {
-    {"gles", {}},
-    {"gles-mt", {"-force-gfx-mt"}},
-    {"metal", {"-gfx-api", "metal", "-force-gfx-direct"}},
-    {"metal-mt", {"-gfx-api", "metal", "-force-gfx-mt"}},
+    {"gles", {}, true},
+    {"gles-mt", {"-force-gfx-mt"}, true},
+    {"metal", {"-gfx-api", "metal", "-force-gfx-direct"}, true},
+    {"metal-mt", {"-gfx-api", "metal", "-force-gfx-mt"}, true},
+    {"null", {}, false},
 };
 
 fs::path TemporaryFolder()
@@ -154,10 +205,11 @@ const fs::path& EmptySceneData()
     return data;
 }
 
-// One run of the shell in a child process, its output to /dev/null; the
+// One run of the player in a child process, its output to /dev/null; the
 // main thread's CPU time and the wall-clock time per measured frame come back
-// through a pipe.
-bool RunPlayer(const fs::path& bundle, const std::vector<std::string>& arguments, double (&perFrame)[2])
+// through a pipe. A run whose scene never showed sends nothing.
+bool RunPlayer(const fs::path& bundle, const fs::path& data, const Device& device,
+               const std::vector<std::string>& arguments, double (&perFrame)[2])
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -169,12 +221,11 @@ bool RunPlayer(const fs::path& bundle, const std::vector<std::string>& arguments
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        TimingController controller(pthread_self());
-        const bool ran =
-            shell_test::RunShell(controller, bundle.string(), arguments) == 0 && controller.delegate.Complete();
-        const double figures[2] = {controller.delegate.MainPerFrame(), controller.delegate.WallPerFrame()};
-        const bool written = ran && write(channel[1], figures, sizeof figures) == ssize_t(sizeof figures);
-        _exit(written ? 0 : 1);
+        if (!device.shell)
+            RunOnNullDevice(data, channel[1]);
+        TimingController controller(pthread_self(), channel[1]);
+        shell_test::RunShell(controller, bundle.string(), arguments);
+        _exit(1);  // the frames ran out before the measured ones were done
     }
     close(channel[1]);
     const bool read = child > 0 && ::read(channel[0], perFrame, sizeof perFrame) == ssize_t(sizeof perFrame);
@@ -200,17 +251,16 @@ void SceneFrame(benchmark::State& state, bool emptyScene, Measure measure, const
     }
     const fs::path bundle = TemporaryFolder() / "bundle";
     fs::create_directories(bundle);
-    std::vector<std::string> arguments = {"--frames", std::to_string(kFirstMeasuredFrame + kMeasuredFrames + 2),
-                                          "--data-folder", data.string()};
+    std::vector<std::string> arguments = {"--frames", std::to_string(kMaxFrames), "--data-folder", data.string()};
     arguments.insert(arguments.end(), device->arguments.begin(), device->arguments.end());
     double mainSeconds = 0.0;
     double wallSeconds = 0.0;
     for (auto _ : state)
     {
         double perFrame[2] = {};
-        if (!RunPlayer(bundle, arguments, perFrame))
+        if (!RunPlayer(bundle, data, *device, arguments, perFrame))
         {
-            state.SkipWithError("the player did not run its frames and exit 0");
+            state.SkipWithError("the player did not show the scene and run the measured frames");
             return;
         }
         mainSeconds += perFrame[0];
@@ -228,6 +278,8 @@ void RegisterAll()
         for (const bool emptyScene : {false, true})
             for (const Measure measure : {Measure::kMainThread, Measure::kWholeFrame})
             {
+                if (!device.shell && measure == Measure::kWholeFrame)
+                    continue;  // nothing waits for a device: the same figure
                 const std::string name = std::string(emptyScene ? "EmptyScene" : "FirstScene") +
                                          (measure == Measure::kMainThread ? "/mainThread/" : "/wholeFrame/") +
                                          device.name;

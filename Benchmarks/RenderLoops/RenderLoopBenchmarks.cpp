@@ -9,9 +9,13 @@
 // - RenderLoop/sortOnly: the anchor, SortWithEngineSort of the same render's
 //   1,000 opaque draw items in the opaque order.
 // Goal: forward at most 10x sortOnly.
+// - RenderLoop/scaling/renderers:N: the forward figure over N cubes (1,000
+//   to 10,000, every one seen), per renderer. Goal: the time per renderer at
+//   10,000 within 20 % of the time per renderer at 1,000 (the anchor).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Benchmarks/RenderLoops/RenderLoopBenchmarkSupport.h"
@@ -35,7 +39,7 @@ constexpr int kForwardRenderingPath = 1;
 
 struct RenderLoopScene
 {
-    RenderLoopScene()
+    explicit RenderLoopScene(int renderers = kRenderers) : count(renderers)
     {
         UniqueIDGenerator::StaticInitialize();
         if (GetRendererScenePtr() == nullptr)
@@ -50,14 +54,18 @@ struct RenderLoopScene
         shader = render_loop_benchmark::BenchmarkEngine::CompileShader("Shaders/Lit.shader");
         material = Material::CreateMaterial(shader, 0);
 
-        // A 40 x 25 grid of cubes in front of the camera, all of them seen.
+        // A 40 x 25 grid of cubes in front of the camera, all of them seen;
+        // more cubes make a grid as many times wider and higher, farther away.
         mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         mesh->Reset();
         mesh->AwakeFromLoad(kAwakeCreatedFromCode);
         forward_scene::FillCubeMesh(*mesh);
-        for (int i = 0; i < kRenderers; ++i)
+        const float scale = std::sqrt(float(count) / float(kRenderers));
+        const int columns = int(std::ceil(40.0f * scale));
+        for (int i = 0; i < count; ++i)
         {
-            const Vector3f place(float(i % 40) * 1.5f - 30.0f, float(i / 40) * 1.5f - 18.0f, 40.0f);
+            const Vector3f place(float(i % columns) * 1.5f - 30.0f * scale, float(i / columns) * 1.5f - 18.0f * scale,
+                                 40.0f * scale);
             forward_scene::MakeCube(*mesh, material->GetInstanceID(), place, float(i % 90));
         }
         light_test::LightSpec sun;
@@ -66,7 +74,7 @@ struct RenderLoopScene
         light_test::MakeLight(sun);
         static const char* const kCameraComponents[] = {"Transform", "Camera", nullptr};
         camera = CreateGameObject("Camera", kCameraComponents)->QueryComponent<Camera>();
-        camera->SetFar(200.0f);
+        camera->SetFar(200.0f * scale);
         UpdateRenderersBeforeCulling();
         GetRendererScene().ApplyPendingChanges();
     }
@@ -77,6 +85,7 @@ struct RenderLoopScene
         SetGameManager(ManagerIndex::RenderSettings, nullptr);
     }
 
+    int count;
     render_loop_benchmark::BenchmarkEngine engine;
     RenderSettings* settings = nullptr;
     Shader* shader = nullptr;
@@ -88,7 +97,7 @@ struct RenderLoopScene
 // One cull of the scene and the camera's render-loop object.
 struct CulledScene
 {
-    CulledScene() { scene.camera->Cull(results); }
+    explicit CulledScene(int renderers = kRenderers) : scene(renderers) { scene.camera->Cull(results); }
 
     // One render of the culled scene; the context stays begun when `keep`.
     void Render(bool keep)
@@ -115,6 +124,18 @@ void RenderLoop_forward(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
 }
 
+void RenderLoop_scaling(benchmark::State& state)
+{
+    const int renderers = int(state.range(0));
+    CulledScene culled(renderers);
+    for (auto _ : state)
+        culled.Render(false);
+    state.counters["items"] = double(culled.items);
+    if (culled.items != std::size_t(renderers))
+        state.SkipWithError("not every cube was seen");
+    state.SetItemsProcessed(int64_t(state.iterations()) * renderers);
+}
+
 void RenderLoop_sortOnly(benchmark::State& state)
 {
     CulledScene culled;
@@ -137,6 +158,13 @@ void RenderLoop_sortOnly(benchmark::State& state)
 
 BENCHMARK(RenderLoop_forward)->Name("RenderLoop/forward")->Unit(benchmark::kMicrosecond);
 BENCHMARK(RenderLoop_sortOnly)->Name("RenderLoop/sortOnly")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderLoop_scaling)
+    ->Name("RenderLoop/scaling")
+    ->ArgName("renderers")
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

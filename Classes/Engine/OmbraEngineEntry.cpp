@@ -1,6 +1,7 @@
 #include "Classes/Engine/OmbraEngineEntry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,9 @@ int64_t s_FramesRun = 0;
 // The first scene's load while the splash screen runs (the shell holds one
 // reference until the load is done).
 AsyncOperation* s_FirstSceneLoad = nullptr;
+bool s_FirstSceneRequested = false;
+// Set on the main thread, read from any (OmbraIsFirstSceneShown).
+std::atomic<bool> s_FirstSceneShown{false};
 
 DisplayEntry s_Displays[kMaxDisplays];
 bool s_DisplayFetched[kMaxDisplays] = {};
@@ -95,14 +99,19 @@ class ShellPlatformHooks final : public PlayerPlatformHooks
 public:
     void GetScreenSize(int& width, int& height) override
     {
-        const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+        const ScreenManager* screen = GetScreenManagerPtr();
         width = screen != nullptr ? screen->GetWidth() : 0;
         height = screen != nullptr ? screen->GetHeight() : 0;
     }
     void SetMouseInsideScreen(bool inside) override
     {
-        if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
-            screen->SetMouseInsideScreen(inside);
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            screen->SetPointerInWindow(inside);
+    }
+    bool ApplyPendingResolution() override
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        return screen != nullptr && screen->ApplyResolutionRequest();
     }
     void TargetFrameRateChanged(int rate) override { OmbraFramerateChanged(GetDisplayLinkFrameRate(rate)); }
     // A handle is only compared with the table's screens before it is used:
@@ -274,13 +283,6 @@ void RecreateManagedDisplayList()
     invocation.InvokeChecked();
 }
 
-// Engine orientation of the "defaultScreenOrientation" setting: 0 portrait,
-// 1 upside down, 2 landscape right, 3 landscape left, 4 auto-rotation.
-int RequestedOrientationForSetting(int setting)
-{
-    constexpr int kOrientations[] = {1, 2, 4, 3, 5};
-    return setting >= 0 && setting <= 4 ? kOrientations[setting] : 0;
-}
 }  // namespace
 
 // --- start and stop --------------------------------------------------------------------------------
@@ -322,15 +324,6 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
     if (!g_SceneLoadHooks.IsInstalled())
         g_SceneLoadHooks.Set(&s_SceneLoadHooks);
     OmbraWWWInstallConnectionEntries();
-
-    ScreenManagerIPhone& screen = GetScreenManager();
-    const AutorotationSettings rotation = GetAutorotationSettings();
-    screen.SetAllowedAutorotation(1, rotation.portrait);
-    screen.SetAllowedAutorotation(2, rotation.portraitUpsideDown);
-    screen.SetAllowedAutorotation(4, rotation.landscapeRight);
-    screen.SetAllowedAutorotation(3, rotation.landscapeLeft);
-    if (const int orientation = RequestedOrientationForSetting(GetDefaultScreenOrientationSetting()))
-        screen.RequestOrientation(orientation);
 }
 
 void OmbraStartGraphics(bool resetThreadingMode)
@@ -351,6 +344,7 @@ void OmbraStartGraphics(bool resetThreadingMode)
 
 void OmbraLoadFirstScene()
 {
+    s_FirstSceneRequested = true;
     // Without a splash screen the first scene loads at once; with one it
     // loads behind the splash and activates when the splash has shown it.
     if (!GetSplashScreenEnabledSetting())
@@ -407,6 +401,8 @@ void OmbraShutdown()
     }
     s_EngineStarted = false;
     s_InputStarted = false;
+    s_FirstSceneRequested = false;
+    s_FirstSceneShown.store(false, std::memory_order_relaxed);
     s_KeyboardShowRequested = false;
     s_SkipNextPauseMessage = s_PauseMessagePending = s_ResumeMessagePending = s_DisplaysUpdatedPending = false;
     ResetDisplayTable();
@@ -434,6 +430,11 @@ void OmbraRunFrame()
     if (s_FramesRun == 1)
         StartupTimingMark("first frame");
     ActivateFirstSceneAfterSplash();
+    // The scene is shown once its load is done and the splash has finished
+    // (the splash's fade-out waits for the load).
+    if (!s_FirstSceneShown.load(std::memory_order_relaxed) && s_FirstSceneRequested && s_FirstSceneLoad == nullptr &&
+        Ombra::SplashScreen::IsFinished())
+        s_FirstSceneShown.store(true, std::memory_order_release);
 
     const InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->GetShouldQuit())
@@ -480,6 +481,11 @@ void OmbraRequestDeferredKeyboardShow()
 int64_t OmbraGetFramesRun()
 {
     return s_FramesRun;
+}
+
+bool OmbraIsFirstSceneShown()
+{
+    return s_FirstSceneShown.load(std::memory_order_acquire);
 }
 
 void OmbraPlayerLoopIOSStep()
@@ -675,45 +681,45 @@ int OmbraGetTargetFrameRate()
 
 void OmbraGetRequestedRenderingSize(int* width, int* height)
 {
-    const ScreenManagerIPhone& screen = GetScreenManager();
-    const bool requested = screen.GetRequestedWidth() > 0 && screen.GetRequestedHeight() > 0;
-    *width = requested ? screen.GetRequestedWidth() : screen.GetWidth();
-    *height = requested ? screen.GetRequestedHeight() : screen.GetHeight();
+    const ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+    const bool requested = screen.GetFittedRequestWidth() > 0 && screen.GetFittedRequestHeight() > 0;
+    *width = requested ? screen.GetFittedRequestWidth() : screen.GetWidth();
+    *height = requested ? screen.GetFittedRequestHeight() : screen.GetHeight();
 }
 
 bool OmbraIsOrientationAllowed(int orientation)
 {
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
-    return screen != nullptr && screen->IsOrientationAllowed(orientation);
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsOrientationEnabled(orientation);
 }
 
 bool OmbraIsOrientationRequestPending()
 {
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
     return screen != nullptr && screen->IsOrientationRequestPending();
 }
 
 int OmbraGetRequestedOrientation()
 {
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    const ScreenManager* screen = GetScreenManagerPtr();
     return screen != nullptr ? screen->GetRequestedOrientation() : 0;
 }
 
 bool OmbraIsAutorotationRequested()
 {
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
     return screen != nullptr && screen->IsAutorotationRequested();
 }
 
 void OmbraClearOrientationRequest()
 {
-    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+    if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
         screen->ClearOrientationRequest();
 }
 
 int OmbraUpdateScreenSize(int width, int height, int orientation)
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
     return screen != nullptr ? screen->UpdateScreenSize(width, height, orientation) : orientation;
 }
 

@@ -51,6 +51,10 @@ void OmbraRepaintHook();
 void OmbraRequestDeferredKeyboardShow();
 // Frames run by OmbraRunFrame since the start of the process.
 int64_t OmbraGetFramesRun();
+// True from the end of the first frame that showed the first scene: loaded,
+// activated and no longer behind the splash. Any thread may ask (benchmarks
+// time frames of the scene only from then on).
+bool OmbraIsFirstSceneShown();
 
 // --- life cycle ---------------------------------------------------------------------------------------
 void OmbraPause(int paused);

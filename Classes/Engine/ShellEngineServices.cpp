@@ -255,25 +255,6 @@ std::vector<int> GetGraphicsDeviceNumbers()
     return std::vector<int>(settings->GetGraphicsAPIs().begin(), settings->GetGraphicsAPIs().end());
 }
 
-AutorotationSettings GetAutorotationSettings()
-{
-    AutorotationSettings rotation;
-    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
-    {
-        rotation.portrait = settings->GetAutorotationAllowed(0);
-        rotation.portraitUpsideDown = settings->GetAutorotationAllowed(1);
-        rotation.landscapeRight = settings->GetAutorotationAllowed(2);
-        rotation.landscapeLeft = settings->GetAutorotationAllowed(3);
-    }
-    return rotation;
-}
-
-int GetDefaultScreenOrientationSetting()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? settings->GetDefaultScreenOrientation() : 4;
-}
-
 bool GetUseOSAutorotationSetting()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -424,8 +405,8 @@ void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
         OmbraAppController* controller = GetAppController();
         DisplayConnection* display = controller != nullptr ? controller->GetMainDisplay() : nullptr;
         const OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
-        if (surface != nullptr && GetScreenManagerPtr() != nullptr)
-            GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
+        if (surface != nullptr && GetScreenManagerIPhonePtr() != nullptr)
+            GetScreenManagerIPhone().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
         return;
     }
     // A device driven from another thread is borrowed for the change.
@@ -439,8 +420,8 @@ void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
         s_GLESHooks.SetBackBufferSurfaces(color, depth);
         device->SetActiveContext(kMasterContextKeyGLES);
     }
-    if (GetScreenManagerPtr() != nullptr)
-        GetScreenManager().SetScreenSize(color->width, color->height);
+    if (GetScreenManagerIPhonePtr() != nullptr)
+        GetScreenManagerIPhone().SetScreenSize(color->width, color->height);
     // The Metal device takes the main display's records itself at the start
     // of every frame (the drawable changes each frame).
     const bool metal = device != nullptr && device->GetRenderer() == kGfxRendererMetal;

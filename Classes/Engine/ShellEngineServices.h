@@ -69,17 +69,6 @@ bool CreateGraphicsDevice(int renderingAPI);
 void DestroyGraphicsDevice();
 std::vector<int> GetGraphicsDeviceNumbers();
 
-struct AutorotationSettings
-{
-    bool portrait = true;
-    bool portraitUpsideDown = true;
-    bool landscapeRight = true;
-    bool landscapeLeft = true;
-};
-AutorotationSettings GetAutorotationSettings();
-// 0 portrait, 1 portrait upside down, 2 landscape right, 3 landscape left,
-// 4 auto-rotation.
-int GetDefaultScreenOrientationSetting();
 bool GetUseOSAutorotationSetting();
 int GetAccelerometerFrequencySetting();
 int GetBackgroundBehaviorSetting();

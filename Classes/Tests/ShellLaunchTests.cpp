@@ -192,7 +192,7 @@ TEST(ShellLaunch, ATargetFrameRateSetWhileRunningChangesTheFrameRate)
     bool mouseInside = false;
     controller.afterStart = [&] {
         After(1.0, [] { SetTargetFrameRate(60); });
-        After(1.5, [&] { mouseInside = GetScreenManager().IsMouseInsideScreen(); });
+        After(1.5, [&] { mouseInside = GetScreenManager().IsPointerInWindow(); });
     };
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "181 quit\n"), 0);

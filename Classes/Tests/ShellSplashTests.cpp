@@ -29,6 +29,7 @@ struct SplashFrame
     int state;
     bool paused;
     int touches;
+    bool sceneShown;  // OmbraIsFirstSceneShown, as the frame began
 };
 std::vector<SplashFrame> g_SplashFrames;
 
@@ -41,8 +42,8 @@ void RecordSplashFrame()
     if (splash.paused)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     TouchInputPlatform* touches = GetTouchInputPlatform();
-    g_SplashFrames.push_back(
-        {host::RunLoop::Main().Now(), splash.state, splash.paused, touches != nullptr ? touches->GetTouchCount() : 0});
+    g_SplashFrames.push_back({host::RunLoop::Main().Now(), splash.state, splash.paused,
+                              touches != nullptr ? touches->GetTouchCount() : 0, OmbraIsFirstSceneShown()});
 }
 
 class SplashController : public OmbraAppController
@@ -110,6 +111,11 @@ TEST(ShellEngineSplash, TheFirstSceneWaitsForTheLogosAndInputForTheFadeOut)
     const int finished = FirstFrame([](const SplashFrame& f) { return f.state == Ombra::kSplashFinished; });
     ASSERT_GT(finished, resumed);
     EXPECT_NEAR(g_SplashFrames[size_t(finished)].time - g_SplashFrames[size_t(resumed - 1)].time, 0.5, 1.5 / 60);
+    // The scene counts as shown from the end of the frame the splash finished
+    // in (it may finish within the frame before its state was recorded).
+    const int shown = FirstFrame([](const SplashFrame& f) { return f.sceneShown; });
+    EXPECT_GE(shown, finished);
+    EXPECT_LE(shown, finished + 1);
 
     // The touch during the splash never reached the engine; the later one did.
     const int touched = FirstFrame([](const SplashFrame& f) { return f.touches > 0; });
@@ -133,4 +139,6 @@ TEST(ShellEngineSplash, WithoutTheSplashInputStartsAtOnce)
     ASSERT_FALSE(g_SplashFrames.empty());
     EXPECT_EQ(FirstFrame([](const SplashFrame& f) { return f.state != Ombra::kSplashNotStarted; }), -1);
     EXPECT_GE(FirstFrame([](const SplashFrame& f) { return f.touches > 0; }), 0);
+    // Loaded before the first frame: shown from its end on.
+    EXPECT_EQ(FirstFrame([](const SplashFrame& f) { return f.sceneShown; }), 1);
 }

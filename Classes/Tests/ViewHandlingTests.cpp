@@ -156,7 +156,7 @@ TEST(ShellViewControllers, ARunningShellCarriesOutAnOrientationRequest)
                 root = GetRootViewController() == GetViewControllerForOrientation(1);
                 width = GetScreenManager().GetWidth();
                 height = GetScreenManager().GetHeight();
-                pending = GetScreenManager().IsOrientationRequestPending();
+                pending = GetScreenManagerIPhone().IsOrientationRequestPending();
             });
         }
         int64_t orientation = 0;

@@ -44,6 +44,7 @@ constexpr std::int32_t kBaseCircleSegments = 32;
         [] { return AppMain::GetInstance()->GetStageLayers(); },
         [] { return AppMain::GetInstance()->GetLayoutMode(); },
         [] { return AppMain::GetInstance()->GetUiScale(); },
+        [] { return AppMain::GetInstance()->GetAspectRatio(); },
         [] { return AppMain::GetInstance()->FontPathPrefix; },
     };
     return true;

@@ -4,9 +4,9 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Hud/HudPanel.h"
+#include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Widgets/Core/GameControllerHooks.h"
 
 namespace Game
 {
@@ -22,7 +22,7 @@ void CountedKindButton::QuarnDescribe(quarn::ClassBuilder<CountedKindButton>& qu
     QUARN_METHOD(get_CountLabel);
 }
 
-CountedKindButton::CountedKindButton(Ref<HudPanel> panel, Ref<GameController> controller, std::int32_t kind,
+CountedKindButton::CountedKindButton(Ref<HudPanel> panel, Ref<quarn::Object> controller, std::int32_t kind,
                                      Ref<FocusGroup> group)
     : KindButton(panel, controller, kind, group)
 {

@@ -37,7 +37,7 @@ public:
 
     quarn::Ref<LabelNode> CountLabel;
 
-    CountedKindButton(quarn::Ref<HudPanel> panel, quarn::Ref<GameController> controller, std::int32_t kind,
+    CountedKindButton(quarn::Ref<HudPanel> panel, quarn::Ref<quarn::Object> controller, std::int32_t kind,
                       quarn::Ref<FocusGroup> group);
 
     void Redraw() override;

@@ -15,7 +15,6 @@ using OmbraEngine::Mathf;
 
 namespace
 {
-constexpr float kHoursPerDay = 24.0f;
 // Bits of a weekday mask that make the weekday count in the growth factor.
 constexpr std::int32_t kGrowthWeekdayBits = 0x1f;
 }  // namespace

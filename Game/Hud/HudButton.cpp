@@ -35,6 +35,7 @@ void HudButton::QuarnDescribe(quarn::ClassBuilder<HudButton>& quarnBuilder)
     QUARN_METHOD(OnSuspendedChanged, MethodFlags::Virtual);
     QUARN_METHOD(OnPulsingChanged, MethodFlags::Virtual);
     QUARN_METHOD(OnPulse, MethodFlags::Virtual);
+    QUARN_METHOD(Layout, MethodFlags::Virtual);
     QUARN_METHOD(Redraw, MethodFlags::Virtual);
     QUARN_METHOD(SetRevealed);
     QUARN_METHOD(StaggeredReveal);

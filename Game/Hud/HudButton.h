@@ -46,7 +46,6 @@
 namespace Game
 {
 
-class GameController;
 class HudPanel;
 class HudSlot;
 
@@ -80,8 +79,7 @@ public:
     virtual void OnPulsingChanged() {}
     // At every pulse's peak and at the end of the last pulse.
     virtual void OnPulse() {}
-    // Not registered: the controller is a floor above.
-    virtual void Layout(quarn::Ref<GameController> /*controller*/) {}
+    virtual void Layout(quarn::Ref<quarn::Object> /*controller*/) {}
     // Draws what changed (the subclasses' counts).
     virtual void Redraw() {}
 

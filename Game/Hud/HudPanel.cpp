@@ -4,8 +4,9 @@
 
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Hud/HudSlot.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
-#include "Game/UI/Widgets/Core/GameControllerHooks.h"
 
 namespace Game
 {
@@ -16,6 +17,7 @@ using quarn::Ref;
 
 void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
 {
+    QUARN_FIELD(Controller);
     QUARN_FIELD(Roles);
     QUARN_FIELD(SlideContainer);
     QUARN_FIELD(ButtonContainer);
@@ -27,6 +29,7 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_FIELD(SlideOutOffset);
     QUARN_FIELD(SlideInOffset);
     QUARN_FIELD(Generation);
+    QUARN_METHOD(get_Controller);
     QUARN_METHOD(get_Roles);
     QUARN_METHOD(IsHorizontal);
     QUARN_METHOD(get_SlideOutY);
@@ -38,7 +41,7 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_METHOD(BumpGeneration);
 }
 
-HudPanel::HudPanel(Ref<GameController> controller, std::int32_t roles, std::int32_t edge, bool split)
+HudPanel::HudPanel(Ref<quarn::Object> controller, std::int32_t roles, std::int32_t edge, bool split)
     : ScrollPanel(g_GameControllerHooks.GetWorld(controller)->GetTheme(), false, nullptr, -1.0f), Slots(New<SlotList>())
 {
     Controller = controller;

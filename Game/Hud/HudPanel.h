@@ -37,7 +37,6 @@
 namespace Game
 {
 
-class GameController;
 class HudSlot;
 
 class HudPanel : public ScrollPanel
@@ -63,9 +62,9 @@ public:
     static constexpr float kKindRadius = 27.0f;
     static constexpr float kLineRadius = 15.0f;
 
-    // The game in progress; not registered as a field (the controller is a
-    // floor above), the collector still traces it.
-    quarn::Ref<GameController> Controller;
+    // The game in progress, a plain object: the controller stands a floor
+    // above (GameControllerHooks).
+    quarn::Ref<quarn::Object> Controller;
     std::int32_t Roles = 0;
     quarn::Ref<SceneContainer> SlideContainer;
     quarn::Ref<SceneContainer> ButtonContainer;
@@ -78,9 +77,9 @@ public:
     OmbraEngine::Vector2 SlideInOffset;
     std::int32_t Generation = 0;
 
-    HudPanel(quarn::Ref<GameController> controller, std::int32_t roles, std::int32_t edge, bool split);
+    HudPanel(quarn::Ref<quarn::Object> controller, std::int32_t roles, std::int32_t edge, bool split);
 
-    quarn::Ref<GameController> get_Controller() { return Controller; }
+    quarn::Ref<quarn::Object> get_Controller() { return Controller; }
     std::int32_t get_Roles() { return Roles; }
     // The bottom panel: the inward direction has a y component.
     bool IsHorizontal() { return InwardDirection.y != 0.0f; }

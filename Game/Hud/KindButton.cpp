@@ -6,9 +6,9 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/Hud/HudPanel.h"
 #include "Game/Hud/HudSlot.h"
+#include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Widgets/Core/GameControllerHooks.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 
 namespace Game
@@ -78,7 +78,7 @@ Ref<MeshData> KindButton::GetRingMesh()
     return RingMesh;
 }
 
-KindButton::KindButton(Ref<HudPanel> panel, Ref<GameController> controller, std::int32_t kind, Ref<FocusGroup> group)
+KindButton::KindButton(Ref<HudPanel> panel, Ref<quarn::Object> controller, std::int32_t kind, Ref<FocusGroup> group)
     : HudButton(panel, group)
 {
     CheckKind(kind, "KindButton");

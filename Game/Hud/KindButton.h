@@ -60,7 +60,7 @@ public:
     static inline quarn::Ref<MeshData> RingMesh;
 
     // With a controller the count starts at the tally's.
-    KindButton(quarn::Ref<HudPanel> panel, quarn::Ref<GameController> controller, std::int32_t kind,
+    KindButton(quarn::Ref<HudPanel> panel, quarn::Ref<quarn::Object> controller, std::int32_t kind,
                quarn::Ref<FocusGroup> group);
 
     // ---- Virtual operations added after HudButton's, in slot order ----

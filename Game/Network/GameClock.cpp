@@ -1,5 +1,7 @@
 #include "Game/Network/GameClock.h"
 
+#include <cmath>
+
 namespace Game
 {
 
@@ -8,6 +10,26 @@ GameClock::GameClock(float start)
 {
     for (std::int32_t day = 0; day < kDaysPerWeek; ++day)
         (*weekdayMasks)[day] = 1 << day;
+}
+
+float GameClock::Advance(quarn::Ref<TimeStep> step)
+{
+    time += step->GetScaledDelta();
+    return time;
+}
+
+float GameClock::GetHourOfDay()
+{
+    return std::fmod(time, kDayLength) / kDayLength * kHoursPerDay;
+}
+
+void GameClock::Reset()
+{
+    time = startTime;
+    skippedTime = 0.0f;
+    weekBase = 0;
+    fixedWeek = 0;
+    fixedRoundedWeek = 0;
 }
 
 std::int32_t GameClock::GetWeek()

@@ -1,7 +1,13 @@
 #pragma once
 // GameClock: the game time of one world, in time units (a day is 20 units of
-// 24 hours, a week 7 days). The world creates it, advances it and resets it;
+// 24 hours, a week 7 days). The world creates it, advances it each frame by
+// the game time that passed (TimeStep::GetScaledDelta: nothing while paused,
+// twice as much at the fast speed) and resets it when a game restarts;
 // everyone else reads days, hours and weeks from it.
+//
+// Time is expected to be non-negative: the hour and week arithmetic
+// (fmod, floor) gives meaningless values below 0. SetTime stores what it is
+// given; a stored world with a negative time is refused by its reader.
 //
 // The calendar (days, hours, weekdays, weeks, the jump to the end of a week,
 // freezing the week, the growth factor) is defined in
@@ -19,6 +25,7 @@
 
 #include <cstdint>
 
+#include "Game/Foundation/TimeStep.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -28,6 +35,7 @@ class GameClock final : public quarn::Object
 {
 public:
     static constexpr float kDayLength = 20.0f;
+    static constexpr float kHoursPerDay = 24.0f;
     static constexpr std::int32_t kDaysPerWeek = 7;
     // 05:00 of day 0: where every world's clock starts.
     static constexpr float kWorldStartTime = 4.1666665f;
@@ -48,9 +56,18 @@ public:
 
     explicit GameClock(float start = kWorldStartTime);
 
+    // time += the step's game time (GetScaledDelta); the new time.
+    float Advance(quarn::Ref<TimeStep> step);
     float GetTime() { return time; }
+    void SetTime(float t) { time = t; }
+    // fmod(time, 20) / 20 * 24: the hour of day, 0..24; the world's hourly
+    // step takes its whole part.
+    float GetHourOfDay();
     // The frozen week when fixed, else DayOf(time) / 7 - weekBase.
     std::int32_t GetWeek();
+    // Back to the start time with nothing skipped, weeks counted from 0 and
+    // the frozen week values 0; whether the week is fixed stays as it is.
+    void Reset();
 
     // ---- Calendar (Game/Hud/GameClockCalendar.cpp) ----
     static float get_DayLength() { return kDayLength; }
@@ -98,8 +115,12 @@ public:
         QUARN_FIELD(demandPerWeekday);
         QUARN_FIELD(demandWeekCap);
         QUARN_FIELD(HourEventsEnabled);
+        QUARN_METHOD(Advance);
         QUARN_METHOD(GetTime);
+        QUARN_METHOD(SetTime);
+        QUARN_METHOD(GetHourOfDay);
         QUARN_METHOD(GetWeek);
+        QUARN_METHOD(Reset);
         QUARN_METHOD(get_DayLength);
         QUARN_METHOD(DayOf);
         QUARN_METHOD(NearestDayOf);

@@ -135,6 +135,7 @@ void Application::Reset()
     m_StatusBarHidden = true;
     m_TerminateRequested.store(false);
     m_FrameCount = 0;
+    m_RotationAttempts = 0;
     m_LastFetchResult = -1;
     m_Ending = false;
     m_ScreenshotPath.clear();
@@ -220,6 +221,7 @@ void Application::SetStatusBarOrientation(int orientation)
 
 void Application::AttemptRotationToDeviceOrientation()
 {
+    ++m_RotationAttempts;
     if (const int target = AutorotationTarget())
         Rotate(target);
 }

@@ -177,8 +177,10 @@ public:
     const std::vector<Window*>& GetWindows() const { return m_Windows; }
 
     // Turns the interface towards the device orientation when the root
-    // controller of the key window allows it.
+    // controller of the key window allows it (nothing without one, as when
+    // headless). Every call is counted, whether it turned anything or not.
     void AttemptRotationToDeviceOrientation();
+    int GetRotationAttemptCount() const { return m_RotationAttempts; }
 
     // Ends the run loop after its current pass (any thread).
     void Terminate() { m_TerminateRequested.store(true); }
@@ -223,6 +225,7 @@ private:
     std::vector<Window*> m_Windows;
     std::atomic<bool> m_TerminateRequested{false};
     int64_t m_FrameCount = 0;
+    int m_RotationAttempts = 0;
     int m_LastFetchResult = -1;
     bool m_Ending = false;
     std::string m_ScreenshotPath;

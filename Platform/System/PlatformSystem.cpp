@@ -120,6 +120,19 @@ bool EnableProcessMemoryBarrier()
     return enabled;
 }
 
+namespace
+{
+// The registration is cheap only while the process has one thread: with a
+// second one the kernel waits for a full grace period (20-30 ms measured) so
+// that every running thread sees the new state. So the process registers while
+// it is being loaded, before any program code can start a thread; the first
+// caller of EnableProcessMemoryBarrier then only reads the answer.
+__attribute__((constructor(101))) void RegisterProcessMemoryBarrierAtLoad()
+{
+    EnableProcessMemoryBarrier();
+}
+}  // namespace
+
 bool ProcessMemoryBarrier()
 {
     if (!s_ProcessBarrierEnabled.load(std::memory_order_relaxed))

@@ -48,9 +48,11 @@ int GetPhysicalMemoryMB();
 // ProcessMemoryBarrier returns, every other running thread of the process has
 // passed a full memory barrier. It lets a rarely taken path pair with a hot
 // path that then needs no barrier instruction of its own (a compiler barrier
-// suffices). EnableProcessMemoryBarrier registers the process once and says
-// whether the system offers it; ProcessMemoryBarrier is false when it is not
-// enabled or the call failed (then nothing was ordered).
+// suffices). The process registers once while it is loaded, before any of
+// its threads starts (registering later costs a kernel grace period);
+// EnableProcessMemoryBarrier says whether the system offers it and enables
+// ProcessMemoryBarrier, which is false when it is not enabled or the call
+// failed (then nothing was ordered).
 bool EnableProcessMemoryBarrier();
 bool ProcessMemoryBarrier();
 

@@ -1,8 +1,8 @@
-// The internal calls of OmbraEngine.Screen, over the platform's screen
-// manager. Without one (before start-up, in tools) sizes read 0, the screen
-// counts as full screen and requests are dropped.
+// The internal calls of OmbraEngine.Screen, over the screen manager. Without
+// one (before start-up, in tools) sizes read 0, the screen counts as full
+// screen and requests are dropped.
 
-#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/ScreenManager.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "ScriptingApi/Player/Screen.h"
 
@@ -11,10 +11,10 @@ namespace
 using OmbraEngine::Resolution;
 using OmbraEngine::ScreenOrientation;
 
-static_assert(sizeof(Resolution) == sizeof(ScreenManagerIPhone::Resolution),
+static_assert(sizeof(Resolution) == sizeof(ScreenManager::Resolution),
               "a managed Resolution is the screen manager's three values");
 
-Resolution ToManaged(const ScreenManagerIPhone::Resolution& resolution)
+Resolution ToManaged(const ScreenManager::Resolution& resolution)
 {
     Resolution result;
     result.m_Width = resolution.width;
@@ -25,101 +25,100 @@ Resolution ToManaged(const ScreenManagerIPhone::Resolution& resolution)
 
 quarn::ArrayBase* Screen_get_resolutions()
 {
-    // The platform lists no resolutions of its own: the current one is the only one.
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
-    auto resolutions = quarn::Array<Resolution>::New(screen != nullptr ? 1 : 0);
-    if (screen != nullptr)
-        (*resolutions)[0] = ToManaged(screen->GetCurrentResolution());
+    ScreenManager* screen = GetScreenManagerPtr();
+    const std::vector<ScreenManager::Resolution> listed =
+        screen != nullptr ? screen->GetResolutions() : std::vector<ScreenManager::Resolution>();
+    auto resolutions = quarn::Array<Resolution>::New(int(listed.size()));
+    for (size_t i = 0; i < listed.size(); ++i)
+        (*resolutions)[int(i)] = ToManaged(listed[i]);
     return resolutions.Get();
 }
 
 Resolution Screen_get_currentResolution()
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     return screen != nullptr ? ToManaged(screen->GetCurrentResolution()) : Resolution();
 }
 
 void Screen_SetResolution(int32_t width, int32_t height, ScriptingBool fullscreen, int32_t refreshRate)
 {
-    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
-        screen->RequestSetResolution(width, height, ScriptingBoolToNative(fullscreen), refreshRate);
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RequestResolution(width, height, ScriptingBoolToNative(fullscreen) ? 1 : 0, refreshRate);
 }
 
 int32_t Screen_get_width()
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     return screen != nullptr ? screen->GetWidth() : 0;
 }
 
 int32_t Screen_get_height()
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     return screen != nullptr ? screen->GetHeight() : 0;
 }
 
 float Screen_get_dpi()
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     return screen != nullptr ? screen->GetDPI() : 0.0f;
 }
 
 ScriptingBool Screen_get_fullScreen()
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     return NativeBoolToScripting(screen == nullptr || screen->IsFullScreen());
 }
 
 // Compared with the pending request when there is one, else with the actual
-// state; only a change is requested, at the current size.
+// state: only a change is requested.
 void Screen_set_fullScreen(ScriptingBool value)
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     if (screen == nullptr)
         return;
     const bool wanted = ScriptingBoolToNative(value);
-    const int pending = screen->GetResolutionRequest().fullscreen;
-    const bool current = pending == 0 || pending == 1 ? pending == 1 : screen->IsFullScreen();
-    if (wanted == current)
-        return;
-    const ScreenManagerIPhone::Resolution size = screen->GetCurrentResolution();
-    screen->RequestSetResolution(size.width, size.height, wanted, size.refreshRate);
+    const int pending = screen->GetResolutionRequest().fullScreen;
+    const bool current = pending != -1 ? pending == 1 : screen->IsFullScreen();
+    if (wanted != current)
+        screen->RequestFullScreen(wanted ? 1 : 0);
 }
 
-void AllowOrientation(int orientation, ScriptingBool allowed)
+void EnableOrientation(uint32_t orientationBit, ScriptingBool enabled)
 {
-    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
-        screen->SetAllowedAutorotation(orientation, ScriptingBoolToNative(allowed));
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetOrientationEnabled(orientationBit, ScriptingBoolToNative(enabled));
 }
 
 void Screen_set_autorotateToPortrait(ScriptingBool value)
 {
-    AllowOrientation(1, value);
+    EnableOrientation(1, value);
 }
 
 void Screen_set_autorotateToPortraitUpsideDown(ScriptingBool value)
 {
-    AllowOrientation(2, value);
+    EnableOrientation(2, value);
 }
 
 void Screen_set_autorotateToLandscapeLeft(ScriptingBool value)
 {
-    AllowOrientation(3, value);
+    EnableOrientation(4, value);
 }
 
 void Screen_set_autorotateToLandscapeRight(ScriptingBool value)
 {
-    AllowOrientation(4, value);
+    EnableOrientation(8, value);
 }
 
 ScreenOrientation Screen_get_orientation()
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     return ScreenOrientation(screen != nullptr ? screen->GetScreenOrientation() : 0);
 }
 
 void Screen_set_orientation(ScreenOrientation orientation)
 {
-    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+    if (ScreenManager* screen = GetScreenManagerPtr())
         screen->RequestOrientation(static_cast<int>(orientation));
 }
 

@@ -78,7 +78,8 @@ void Texture::ReleaseDeviceResources()
     // A request still queued for this texture must never upload into the
     // id freed below.
     if (m_UploadRequest != nullptr)
-        GetAsyncUploadManager().Cancel(m_UploadRequest, m_UploadSequence);
+        if (AsyncUploadManager* manager = GetAsyncUploadManager())
+            manager->Cancel(m_UploadRequest, m_UploadSequence);
     m_UploadRequest = nullptr;
     if (m_TexID == 0)
         return;
@@ -91,10 +92,12 @@ void Texture::ReleaseDeviceResources()
 void Texture::CreateAsyncUploadRequest(int mode, int extraValue)
 {
     (void)mode;
-    if (m_StreamData.path.empty())
+    // Without the manager (the runtime's start-up registry has not run) the
+    // texture keeps no request; its upload then says that it has no data.
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (m_StreamData.path.empty() || manager == nullptr)
         return;
-    AsyncUploadManager& manager = GetAsyncUploadManager();
-    AsyncUploadOperation* request = manager.AcquireRequest();
+    AsyncUploadOperation* request = manager->AcquireRequest();
     request->textureID = m_TexID;
     request->name = GetName();
     request->width = GetDataWidth();
@@ -109,7 +112,7 @@ void Texture::CreateAsyncUploadRequest(int mode, int extraValue)
                         ((uint32_t(GetActiveTextureColorSpace()) & 0x3u) << kAsyncUploadColorSpaceShift);
     FillAsyncUploadRequest(*request, extraValue);
     m_UploadRequest = request;
-    m_UploadSequence = manager.Queue(request);
+    m_UploadSequence = manager->Queue(request);
 }
 
 bool Texture::HasPendingUploadRequest() const

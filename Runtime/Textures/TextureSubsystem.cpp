@@ -36,7 +36,8 @@ public:
     }
     void AsyncUploadStep(GfxDevice& device, int mode, int timeSlice, int bufferSize) override
     {
-        GetAsyncUploadManager().Process(device, timeSlice, bufferSize);
+        if (AsyncUploadManager* manager = GetAsyncUploadManager())
+            manager->Process(device, timeSlice, bufferSize);
     }
     bool IsAsyncUploadDone(AsyncUploadOperation* operation, std::uint64_t requestStamp) override
     {

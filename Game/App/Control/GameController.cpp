@@ -1,7 +1,7 @@
 #include "Game/App/Control/GameController.h"
 
 #include "Game/App/Screens/AssetFlight.h"
-#include "Game/UI/Widgets/Core/GameControllerHooks.h"
+#include "Game/Network/World/GameControllerHooks.h"
 
 namespace Game
 {
@@ -10,15 +10,24 @@ using quarn::Ref;
 
 namespace
 {
+Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
+{
+    Ref<GameController> controller = quarn::Cast<GameController>(game);
+    if (!controller)
+        quarn::Throw<quarn::NullReferenceException>("no game controller");
+    return controller;
+}
+
 // The widget kit and the HUD reach the game through GameControllerHooks;
-// installed while the library is loaded.
+// installed while the library is loaded. The world's entries (zoom schedule,
+// fixed aspect) come with the controller's camera.
 [[maybe_unused]] const bool s_GameControllerHooksInstalled = [] {
-    g_GameControllerHooks = {
-        [](Ref<GameController> game) { return game->GetWorld(); },
-        [](Ref<GameController> game, std::int32_t kind) { return game->GetKindTally()->GetAvailable(kind); },
-        [](Ref<GameController> game, Ref<quarn::Object> button, float x, float y) {
-            AssetFlight::FlyToMap(game, quarn::Cast<KindButton>(button), x, y);
-        },
+    g_GameControllerHooks.GetWorld = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetWorld(); };
+    g_GameControllerHooks.GetKindCount = [](Ref<quarn::Object> game, std::int32_t kind) {
+        return ControllerOf(game)->GetKindTally()->GetAvailable(kind);
+    };
+    g_GameControllerHooks.FlyKindToMap = [](Ref<quarn::Object> game, Ref<quarn::Object> button, float x, float y) {
+        AssetFlight::FlyToMap(ControllerOf(game), quarn::Cast<KindButton>(button), x, y);
     };
     return true;
 }();

@@ -1,13 +1,129 @@
 #include "Game/Network/World/WorldController.h"
 
+#include <algorithm>
+
 namespace Game
 {
 
-WorldController::WorldController(quarn::Ref<MapDefinition> worldMap, quarn::Ref<SeededRandom> source,
-                                 std::int32_t renderVariant, bool preset)
-    : map(worldMap), presetMode(preset), variant(renderVariant), view(quarn::New<MapView>()),
-      random(source ? source : quarn::New<SeededRandom>())
+using quarn::Ref;
+
+WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> source, std::int32_t renderVariant,
+                                 bool preset)
 {
+    stations = quarn::New<StationList>();
+    viewOffset = Vector2(0.0f, 0.0f);
+    clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
+    networkShown = true;
+    soundEnabled = true;
+    elementScale = 1.0f;
+    random = source ? source : quarn::New<SeededRandom>();
+    nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
+    presetMode = preset;
+    map = worldMap;
+    variant = renderVariant;
+    view = quarn::New<MapView>();
+    RandomiseFocus();
+    SetZoom(1.0f);
+}
+
+std::int32_t WorldController::TakeStationId(std::int32_t id)
+{
+    if (id == -1)
+        id = nextStationId;
+    nextStationId = std::max(nextStationId, id) + 1;
+    return id;
+}
+
+void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnBuilder)
+{
+    QUARN_FIELD(map);
+    QUARN_FIELD(nextStationId);
+    QUARN_FIELD(nextPeepId);
+    QUARN_FIELD(nextLinkId);
+    QUARN_FIELD(nextTrainId);
+    QUARN_FIELD(nextVehicleId);
+    QUARN_FIELD(stations);
+    QUARN_FIELD(presetMode);
+    QUARN_FIELD(variant);
+    QUARN_FIELD(view);
+    QUARN_FIELD(viewOffset);
+    QUARN_FIELD(focus);
+    QUARN_FIELD(panOffset);
+    QUARN_FIELD(zoom);
+    QUARN_FIELD(openingEventPosted);
+    QUARN_FIELD(clock);
+    QUARN_FIELD(game);
+    QUARN_FIELD(restoring);
+    QUARN_FIELD(stationStepPhase);
+    QUARN_FIELD(connectionsDirty);
+    QUARN_FIELD(detailShown);
+    QUARN_FIELD(networkShown);
+    QUARN_FIELD(zonesShown);
+    QUARN_FIELD(deliveredSinceReset);
+    QUARN_FIELD(deliveredTotal);
+    QUARN_FIELD(spawnedPassengers);
+    QUARN_FIELD(peakPassengers);
+    QUARN_FIELD(deliveryCount);
+    QUARN_FIELD(journeyTimeSum);
+    QUARN_FIELD(ageSum);
+    QUARN_FIELD(transferSum);
+    QUARN_FIELD(peakCapacity);
+    QUARN_FIELD(peakCarried);
+    QUARN_FIELD(peakOvercrowding);
+    QUARN_FIELD(peakNetworkLength);
+    QUARN_FIELD(lastHour);
+    QUARN_FIELD(beatTime);
+    QUARN_FIELD(beatIndex);
+    QUARN_FIELD(soundEnabled);
+    QUARN_FIELD(random);
+    QUARN_FIELD(elementScale);
+    QUARN_FIELD(lineScale);
+    QUARN_FIELD(stationCentroid);
+    QUARN_METHOD(SetGame);
+    QUARN_METHOD(TakePeepId);
+    QUARN_METHOD(TakeLinkId);
+    QUARN_METHOD(TakeTrainId);
+    QUARN_METHOD(TakeVehicleId);
+    QUARN_METHOD(TakeStationId);
+    QUARN_METHOD(GetMap);
+    QUARN_METHOD(GetTheme);
+    QUARN_METHOD(GetLineColourCount);
+    QUARN_METHOD(GetView);
+    QUARN_METHOD(GetClock);
+    QUARN_METHOD(GetGame);
+    QUARN_METHOD(GetZoom);
+    QUARN_METHOD(GetElementScale);
+    QUARN_METHOD(GetLineScale);
+    QUARN_METHOD(GetFocus);
+    QUARN_METHOD(GetVariant);
+    QUARN_METHOD(IsPresetMode);
+    QUARN_METHOD(MarkConnectionsDirty);
+    QUARN_METHOD(ViewWidth);
+    QUARN_METHOD(ViewHeight);
+    QUARN_METHOD(RandomiseFocus);
+    QUARN_METHOD(SetZoom);
+    QUARN_METHOD(SetElementScale);
+    QUARN_METHOD(SetFocus);
+    QUARN_METHOD(SetPanOffset);
+    QUARN_METHOD(ComputeViewOffset);
+    QUARN_METHOD(CentreViewOn);
+    QUARN_METHOD(PanView);
+    QUARN_METHOD(SetMapAlpha);
+    QUARN_METHOD(GetVisibleMapRect);
+    QUARN_METHOD(ScreenFractionX);
+    QUARN_METHOD(ProximityFactor);
+    QUARN_METHOD(VisibleRectAt);
+    QUARN_METHOD(InnerRectAt);
+    QUARN_METHOD(SafeRectAt);
+    QUARN_METHOD(TopLeftBoxAt);
+    QUARN_METHOD(TopRightBoxAt);
+    QUARN_METHOD(FramingZoomAt, quarn::MethodFlags::Private);
+    QUARN_METHOD(IsFixedAspect, quarn::MethodFlags::Private);
+    QUARN_METHOD(ScaledViewOffset, quarn::MethodFlags::Private);
+    QUARN_METHOD(VisibleRectAtZoom, quarn::MethodFlags::Private);
+    QUARN_METHOD(HudFreeRectAtZoom, quarn::MethodFlags::Private);
+    QUARN_METHOD(CornerAreaAtZoom, quarn::MethodFlags::Private);
+    QUARN_METHOD(AttenuatesWithDistance, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game

@@ -1,22 +1,38 @@
 #pragma once
 // WorldController: one game world on one map: the stations, the lines with
-// their links and trains, the map's regions, the clock, the map view and the
+// their links and trains, the map's areas, the clock, the map view and the
 // world's seeded random source. The game controller builds one for each
-// game in progress; menu backgrounds and map previews are built the same
-// way without one.
+// game in progress and links it with SetGame; menu backgrounds and map
+// previews are built the same way without a game.
 //
-// Built ahead of the world: this holds the map, the preset-mode flag, the
-// render variant (0 in games: the game's draw layers; 1 in the worlds built
-// for map snapshots, drawn into their own target), the view and the random
-// source, with their accessors; the rest of the world comes with it.
+// What is here: the world's fields with the new-world construction, the id
+// counters, the accessors, and the framing (WorldFraming.cpp): which part of
+// the map the screen shows, the screen-map conversions the sound needs and
+// the rectangles new stations are placed in. The lines, the map's area
+// features, the line weights, the spawner and the link validator join, each
+// at its place among the fields, with their classes.
+//
+// Contract:
+// - A world reads the application's UI scale, layout mode and aspect ratio
+//   (ApplicationHooks) and the scene framework's stage size while it frames
+//   its view, from its construction on: build it once the application and
+//   the framework have started.
+// - Its game (null for a world without one) is held as a plain object: the
+//   world asks it for its zoom schedule and its fixed-aspect flag only
+//   through GameControllerHooks.
+// - Ids: each Take*Id returns the counter and counts it on; station ids
+//   follow TakeStationId, the rule AddStation takes them by.
 // Main thread only.
 
 #include <cstdint>
 
 #include "Game/Foundation/SeededRandom.h"
+#include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/MapView.h"
+#include "Game/Simulation/Stations/Station.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
@@ -25,47 +41,173 @@ namespace Game
 class WorldController final : public quarn::Object
 {
 public:
+    using Vector2 = OmbraEngine::Vector2;
+    using Rect = OmbraEngine::Rect;
+
+    // The design area every map is laid out on, in map units, centred on the
+    // origin (y up).
+    static constexpr float kMapWidth = 2048.0f;
+    static constexpr float kMapHeight = 1536.0f;
+    // The aspect of the view area: the largest 4:3 area inside the stage.
+    static constexpr float kViewAspect = 1.3333334f;
+    // Element scale on phone layouts: never above this when zoomed out.
+    static constexpr float kMaxElementScale = 1.5f;
+    // Insets of the HUD-free rectangle, in points at scale 1.
+    static constexpr float kHudInsetLeft = 110.5f;
+    static constexpr float kHudInsetRight = 97.5f;
+    static constexpr float kHudInsetBottom = 32.5f;
+    static constexpr float kHudInsetTop = 48.75f;
+    // The HUD's corner boxes, in points at zoom 1.
+    static constexpr float kTopLeftBoxSide = 80.0f;
+    static constexpr float kTopRightBoxWidth = 220.0f;
+    static constexpr float kTopRightBoxHeight = 100.0f;
+
+    using StationList = quarn::List<quarn::Ref<Station>>;
+
     quarn::Ref<MapDefinition> map;
+    std::int32_t nextStationId = 1;
+    std::int32_t nextPeepId = 1;
+    std::int32_t nextLinkId = 1;
+    std::int32_t nextTrainId = 1;
+    std::int32_t nextVehicleId = 1;
+    quarn::Ref<StationList> stations;  // appeared or not, in creation order
     bool presetMode = false;
+    // The render variant of the world's mesh nodes: 0 in games (the game's
+    // draw layers), 1 in the worlds of map snapshots (their own target).
     std::int32_t variant = 0;
     quarn::Ref<MapView> view;
+    Vector2 viewOffset;  // the position last given to the view
+    Vector2 focus;       // framing factors inside the map's focus range
+    Vector2 panOffset;
+    float zoom = 0.0f;
+    bool openingEventPosted = false;
+    quarn::Ref<GameClock> clock;
+    quarn::Ref<quarn::Object> game;  // null for a world without a game
+    bool restoring = false;
+    std::int32_t stationStepPhase = 0;
+    bool connectionsDirty = false;
+    bool detailShown = false;
+    bool networkShown = true;
+    bool zonesShown = false;
+    // Statistics since the last reset (deliveredTotal: the whole game).
+    std::int32_t deliveredSinceReset = 0;
+    std::int32_t deliveredTotal = 0;
+    std::int32_t spawnedPassengers = 0;
+    std::int32_t peakPassengers = 0;
+    std::int32_t deliveryCount = 0;
+    float journeyTimeSum = 0.0f;
+    float ageSum = 0.0f;
+    std::int32_t transferSum = 0;
+    std::int32_t peakCapacity = 0;
+    std::int32_t peakCarried = 0;
+    std::int32_t peakOvercrowding = 0;
+    float peakNetworkLength = 0.0f;
+    std::int32_t lastHour = 0;
+    float beatTime = 0.0f;
+    std::int32_t beatIndex = 0;
+    bool soundEnabled = true;
     quarn::Ref<SeededRandom> random;
+    float elementScale = 1.0f;  // size factor of stations and vehicles
+    float lineScale = 0.0f;     // size factor of lines, from elementScale
+    Vector2 stationCentroid;
 
-    // A new world on the map; without a random source it makes one with a
-    // fresh seed.
+    // A new world on the map, framed at random from its random source (a
+    // new one with a fresh seed when none is given) at zoom 1.
     WorldController(quarn::Ref<MapDefinition> worldMap, quarn::Ref<SeededRandom> source, std::int32_t renderVariant,
                     bool preset);
 
+    void SetGame(quarn::Ref<quarn::Object> value) { game = value; }
+
+    // ---- Ids ----
+    std::int32_t TakePeepId() { return nextPeepId++; }
+    std::int32_t TakeLinkId() { return nextLinkId++; }
+    std::int32_t TakeTrainId() { return nextTrainId++; }
+    std::int32_t TakeVehicleId() { return nextVehicleId++; }
+    // The id of a new station asked for with `id` (-1: the next one); the
+    // counter then stands one above the larger of itself and the id, so an
+    // id below it still counts it on.
+    std::int32_t TakeStationId(std::int32_t id);
+
+    // ---- Accessors ----
     quarn::Ref<MapDefinition> GetMap() { return map; }
-    // The theme of the world's map.
     quarn::Ref<MapTheme> GetTheme() { return map->GetTheme(); }
+    std::int32_t GetLineColourCount() { return map->GetLineColourCount(); }
     quarn::Ref<MapView> GetView() { return view; }
-    quarn::Ref<SeededRandom> GetRandom() { return random; }
+    quarn::Ref<GameClock> GetClock() { return clock; }
+    quarn::Ref<quarn::Object> GetGame() { return game; }
+    float GetZoom() { return zoom; }
+    float GetElementScale() { return elementScale; }
+    float GetLineScale() { return lineScale; }
+    Vector2 GetFocus() { return focus; }
     std::int32_t GetVariant() { return variant; }
     bool IsPresetMode() { return presetMode; }
+    void MarkConnectionsDirty() { connectionsDirty = true; }
     // Asks each line in turn for a point and gives the first one with true;
     // without one the point is (0, 0) and the result false. The world has no
     // lines yet (they come with the world's line list), so there is none.
-    bool TryGetLinePoint(OmbraEngine::Vector2& point)
+    bool TryGetLinePoint(Vector2& point)
     {
-        point = OmbraEngine::Vector2(0.0f, 0.0f);
+        point = Vector2(0.0f, 0.0f);
         return false;
     }
 
-    QUARN_CLASS("Game", WorldController, quarn::Object)
-    {
-        QUARN_FIELD(map);
-        QUARN_FIELD(presetMode);
-        QUARN_FIELD(variant);
-        QUARN_FIELD(view);
-        QUARN_FIELD(random);
-        QUARN_METHOD(GetMap);
-        QUARN_METHOD(GetTheme);
-        QUARN_METHOD(GetView);
-        QUARN_METHOD(GetRandom);
-        QUARN_METHOD(GetVariant);
-        QUARN_METHOD(IsPresetMode);
-    }
+    // ---- Framing (WorldFraming.cpp) ----
+    // The largest 4:3 area inside the stage: its width (H x 4/3 when the
+    // screen is wider than 4:3, else W) and height (W / (4/3) when it is
+    // narrower, else H), in points.
+    static float ViewWidth();
+    static float ViewHeight();
+    // fx, then fy, drawn from the random source across the map's focus
+    // rectangle, more often near its edges than in its middle.
+    void RandomiseFocus();
+    // Zoom, view scale, view position and element scale for zoom z.
+    void SetZoom(float z);
+    // Nothing when e is the current element scale.
+    void SetElementScale(float e);
+    void SetFocus(float fx, float fy);
+    void SetPanOffset(float x, float y);
+    // The map point in the middle of the screen at view scale s, without
+    // pan offset.
+    Vector2 ComputeViewOffset(float s);
+    void CentreViewOn(float x, float y, bool remember);
+    void PanView(float dx, float dy);
+    // a in 0..1.
+    void SetMapAlpha(float a);
+    // The map rectangle the whole stage covers.
+    Rect GetVisibleMapRect();
+    // 0 at the screen's left edge, 1 at its right (clamped); 0.5 while the
+    // stage has no width.
+    float ScreenFractionX(float x, float y);
+    // How close a map point is to the map point in the middle of the
+    // screen: 1 within `radius` points on screen, falling linearly to 0 at
+    // radius + range points (range below 0: 750). 1 for every point while
+    // the world has no line weights to attenuate with.
+    float ProximityFactor(float x, float y, float radius, float range);
+    // Framing rectangles at game time t (below 0: now), at the game's
+    // scheduled zoom (the world's own zoom without a game). A view of no
+    // size or no scale gives empty rectangles.
+    Rect VisibleRectAt(float t);
+    Rect InnerRectAt(float t);
+    // The part of the view the HUD leaves free both now and at the map's
+    // end zoom.
+    Rect SafeRectAt(float t);
+    Rect TopLeftBoxAt(float t);
+    Rect TopRightBoxAt(float t);
+
+    // Described in WorldController.cpp.
+    QUARN_CLASS("Game", WorldController, quarn::Object);
+
+private:
+    // Z(t): the game's scheduled zoom at t (below 0: now), else the world's.
+    float FramingZoomAt(float t);
+    bool IsFixedAspect();
+    // The view position's offset for view scale s: ComputeViewOffset(s) x s.
+    Vector2 ScaledViewOffset(float s);
+    Rect VisibleRectAtZoom(float z);
+    Rect HudFreeRectAtZoom(float z);
+    // The area the corner boxes sit in at zoom b.
+    Rect CornerAreaAtZoom(float b);
+    bool AttenuatesWithDistance();
 };
 
 }  // namespace Game

@@ -46,6 +46,8 @@ struct ApplicationHooks
     // One of LayoutModes (0 before the controller chose one).
     std::int32_t (*GetLayoutMode)();
     float (*GetUiScale)();
+    // The stage's width over its height, taken with the UI scale.
+    float (*GetAspectRatio)();
     // The first part of every font page name and font description path.
     quarn::Ref<quarn::String> (*GetFontPathPrefix)();
 };
@@ -62,6 +64,7 @@ inline ApplicationHooks g_ApplicationHooks = {
     []() -> quarn::Ref<OmbraEngine::Object> { return nullptr; },
     []() -> quarn::Ref<StageLayers> { application_hooks::NoApplication(); },
     []() -> std::int32_t { application_hooks::NoApplication(); },
+    []() -> float { application_hooks::NoApplication(); },
     []() -> float { application_hooks::NoApplication(); },
     []() -> quarn::Ref<quarn::String> { application_hooks::NoApplication(); },
 };

@@ -10,11 +10,11 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/UI/Widgets/Core/ButtonBadge.h"
-#include "Game/UI/Widgets/Core/GameControllerHooks.h"
 #include "Game/UI/Widgets/Core/Widget.h"
 
 namespace GameTests::application_hooks_tests
@@ -32,18 +32,21 @@ TEST(ApplicationHooks, EveryEntryReadsTheControllerOfTheMoment)
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetStageLayers(); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetLayoutMode(); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetUiScale(); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetAspectRatio(); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { g_ApplicationHooks.GetFontPathPrefix(); }));
 
     // A controller before its start-up made the draw-layer registry.
     Ref<AppMain> app = New<AppMain>();
     app->layoutMode = AppMain::kTabletLayout;
     app->uiScale = 1.5f;
+    app->aspectRatio = 1.75f;
     app->FontPathPrefix = quarn::Str("Fonts/");
     AppMain::instance = app;
     EXPECT_EQ(g_ApplicationHooks.GetApplication().Get(), app.Get());
     EXPECT_FALSE(g_ApplicationHooks.GetStageLayers());
     EXPECT_EQ(g_ApplicationHooks.GetLayoutMode(), Game::LayoutModes::kTablet);
     EXPECT_EQ(g_ApplicationHooks.GetUiScale(), 1.5f);
+    EXPECT_EQ(g_ApplicationHooks.GetAspectRatio(), 1.75f);
     EXPECT_EQ(g_ApplicationHooks.GetFontPathPrefix()->ToUtf8(), "Fonts/");
     AppMain::instance = nullptr;
 }

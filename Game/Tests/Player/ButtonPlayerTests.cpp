@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         GamePlayerTest::SetUp();
-        GetScreenManager().UpdateScreenSize(1024, 768, 1);
+        GetScreenManagerIPhone().UpdateScreenSize(1024, 768, 1);
         host::Rect frame{{0, 0}, {512, 384}};
         m_Root = std::make_shared<host::View>(frame);  // quarn-lint: allow (the shell's view)
         OmbraSetTouchRootView(m_Root);

@@ -8,16 +8,10 @@
 // its preset stations as themed symbols), written as a picture for a person
 // to look at and checked at a few places.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -29,6 +23,7 @@
 #include "Game/Services/Gameplay/MapRegion.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/MapComparison.h"
+#include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Tools/MapCompiler/MapCompiler.h"
 
@@ -41,37 +36,14 @@ namespace fs = std::filesystem;
 namespace keys = Game::MapDataKeys;
 using Game::MapCatalog;
 using Game::MapDefinition;
-
-struct Source
-{
-    std::string name;  // the asset's name: the file's without ".map.json"
-    fs::path file;
-};
-
-std::vector<Source> MapSources()
-{
-    std::vector<Source> sources;
-    for (const fs::path& folder : {fs::path(OMBRA_ASSETS_FOLDER) / "Game/Maps", fs::path(OMBRA_TEST_MAPS)})
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        {
-            const std::string file = entry.path().filename().string();
-            if (file.ends_with(".map.json"))
-                sources.push_back({file.substr(0, file.size() - std::string(".map.json").size()), entry.path()});
-        }
-    return sources;
-}
+using map_player_content::MapContent;
+using map_player_content::MapSources;
+using map_player_content::ReadFile;
+using map_player_content::Source;
 
 std::string TextOf(const Ref<quarn::String>& text)
 {
     return text ? text->ToUtf8() : std::string("<null>");
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
 }
 
 // The build description builds the maps' content file into a data file.
@@ -83,36 +55,6 @@ bool BuildDescriptionHasTheMaps()
         if (entry["content"].GetString() == std::string("Game/Maps/Maps.json"))
             return true;
     return false;
-}
-
-// What the application's start-up reads, the train sets, and every map
-// compiled by the map compiler (the program the build runs) into a text
-// asset of its own name under the catalogue's prefix.
-player_test_data::ExtraContent MapContent()
-{
-    player_test_data::ExtraContent content = AppStartUpContent();
-    content.files += R"({"output": "trains.assets", "content": "Game/Trains/TrainSets.json"},)";
-    AddContentFolder(content, "Game/Trains/TrainSets.json");
-
-    const fs::path work = fs::temp_directory_path() / ("ombra-map-content-" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    std::string objects;
-    for (const Source& source : MapSources())
-    {
-        const fs::path compiled = work / (source.name + ".map");
-        const std::string command = std::string(OMBRA_MAPC) + " --assets " + OMBRA_ASSETS_FOLDER + " --source " +
-                                    source.file.string() + " --out " + compiled.string();
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        content.assets.emplace_back("Maps/Compiled/" + source.name + ".map", ReadFile(compiled));
-        objects += std::string(objects.empty() ? "" : ",") + R"({"name": ")" + source.name +
-                   R"(", "class": "TextAsset", "text": "Maps/Compiled/)" + source.name + R"(.map", "resource": ")" +
-                   std::string(keys::kMapResourcePrefix) + source.name + R"("})";
-    }
-    fs::remove_all(work);
-    content.assets.emplace_back("Maps/Maps.json", R"({"objects": [)" + objects + "]}");
-    content.files += R"({"output": "maps.assets", "content": "Maps/Maps.json"},)";
-    return content;
 }
 
 class MapsInPlayer : public ShapeLibraryInPlayer
@@ -229,10 +171,10 @@ TEST_F(MapPictureOnGLES, ThePlayableMapDrawnByTheSceneGraph)
     auto regions = New<quarn::List<Ref<Game::MapRegion>>>();
     for (const Ref<Game::MapRegionDef>& definition : *city->GetAreaFeatures())
         regions->Add(New<Game::MapRegion>(world, definition));
-    Ref<Game::SceneContainer> view = world->GetView()->GetRoot(0);
-    view->set_ScaleX(kScale);
-    view->set_ScaleY(kScale);
-    Layers()->GetMainStack()->AddChild(view);
+    // Centred, at half a point per map unit.
+    world->SetFocus(0.0f, 0.0f);
+    world->SetZoom(kScale / AppMain::GetInstance()->GetUiScale());
+    world->GetView()->AttachTo(Layers()->GetMainStack());
     for (const Ref<Game::StationDefinition>& station : *city->GetPresetStations())
     {
         Ref<Game::MeshNodeHolder> symbol = Library()->CreateThemedStationSymbol(theme, station->GetShape(), 0, false);

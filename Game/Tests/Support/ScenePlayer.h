@@ -112,7 +112,7 @@ protected:
     }
 
     // The engine's screen, in pixels, turned to landscape.
-    static void SetScreen(int width, int height) { GetScreenManager().UpdateScreenSize(width, height, 3); }
+    static void SetScreen(int width, int height) { GetScreenManagerIPhone().UpdateScreenSize(width, height, 3); }
 
     // The framework's behaviour on a GameObject of its own, awake.
     static quarn::Ref<Game::SceneFramework> Wake()

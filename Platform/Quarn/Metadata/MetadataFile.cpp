@@ -3,6 +3,7 @@
 #include "Platform/Quarn/Metadata/MetadataFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,38 +41,112 @@ bool Described(const Class* k)
     return true;
 }
 
-std::string TypeName(const TypeInfo& type)
+// The description is made at every start (the check) and runs through every
+// class: it is appended piece by piece into one string, without streams or
+// temporary names.
+void AppendFullName(std::string& out, const Class* k)
 {
-    return type.klass->FullName() + (type.byRef ? "&" : "");
+    if (k->declaringType)
+    {
+        AppendFullName(out, k->declaringType);
+        out += '/';
+    }
+    else if (!k->namespaze.empty())
+    {
+        out += k->namespaze;
+        out += '.';
+    }
+    out += k->name;
+    if (!k->genericArguments.empty())
+    {
+        out += '[';
+        for (std::size_t i = 0; i < k->genericArguments.size(); ++i)
+        {
+            if (i)
+                out += ',';
+            AppendFullName(out, k->genericArguments[i]);
+        }
+        out += ']';
+    }
 }
 
-std::string Hex(std::uint32_t value)
+void AppendTypeName(std::string& out, const TypeInfo& type)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", value);
-    return text;
+    AppendFullName(out, type.klass);
+    if (type.byRef)
+        out += '&';
 }
 
-std::string DescribeClass(Class* k)
+template <class Integer>
+void AppendNumber(std::string& out, Integer value, int base = 10)
+{
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value, base).ptr;
+    out.append(text, end);
+}
+
+void AppendHex(std::string& out, std::uint32_t value)
+{
+    out += "0x";
+    AppendNumber(out, value, 16);
+}
+
+void DescribeClass(std::string& out, Class* k)
 {
     k->Describe();
-    std::ostringstream out;
-    out << "class " << detail::ImageOf(k)->name << " " << k->FullName()
-        << " parent=" << (k->parent ? k->parent->FullName() : "-") << " kind=" << static_cast<int>(k->kind)
-        << " flags=" << Hex(k->flags) << " size=" << k->instanceSize << " value=" << k->valueSize << "\n";
+    out += "class ";
+    out += detail::ImageOf(k)->name;
+    out += ' ';
+    AppendFullName(out, k);
+    out += " parent=";
+    if (k->parent)
+        AppendFullName(out, k->parent);
+    else
+        out += '-';
+    out += " kind=";
+    AppendNumber(out, static_cast<int>(k->kind));
+    out += " flags=";
+    AppendHex(out, k->flags);
+    out += " size=";
+    AppendNumber(out, k->instanceSize);
+    out += " value=";
+    AppendNumber(out, k->valueSize);
+    out += '\n';
     for (Class* i : k->interfaces)
-        out << "  implements " << i->FullName() << "\n";
+    {
+        out += "  implements ";
+        AppendFullName(out, i);
+        out += '\n';
+    }
     for (const FieldInfo* f : k->fields)
-        out << "  field " << f->name << " " << TypeName(f->type) << " offset=" << f->offset
-            << " flags=" << Hex(f->flags) << "\n";
+    {
+        out += "  field ";
+        out += f->name;
+        out += ' ';
+        AppendTypeName(out, f->type);
+        out += " offset=";
+        AppendNumber(out, f->offset);
+        out += " flags=";
+        AppendHex(out, f->flags);
+        out += '\n';
+    }
     for (const MethodInfo* m : k->methods)
     {
-        out << "  method " << m->name << "(";
+        out += "  method ";
+        out += m->name;
+        out += '(';
         for (std::size_t p = 0; p < m->parameters.size(); ++p)
-            out << (p ? "," : "") << TypeName(m->parameters[p]);
-        out << ") " << TypeName(m->returnType) << " flags=" << Hex(m->flags) << "\n";
+        {
+            if (p)
+                out += ',';
+            AppendTypeName(out, m->parameters[p]);
+        }
+        out += ") ";
+        AppendTypeName(out, m->returnType);
+        out += " flags=";
+        AppendHex(out, m->flags);
+        out += '\n';
     }
-    return out.str();
 }
 
 void PutU32(std::string& out, std::uint32_t v)
@@ -126,17 +201,34 @@ MetadataCheck Corrupt(const std::string& path, const char* why)
 
 std::string DescribeRegistration()
 {
-    std::vector<std::pair<std::string, std::string>> classes;  // (sort key, description)
+    struct Entry
+    {
+        std::string key;  // image and full name: the order of the descriptions
+        Class* klass;
+    };
+    std::vector<Entry> classes;
     for (Class* k : detail::AllClasses())
     {
         if (!Described(k))
             continue;
-        classes.emplace_back(detail::ImageOf(k)->name + " " + k->FullName(), DescribeClass(k));
+        Entry entry{detail::ImageOf(k)->name, k};
+        entry.key += ' ';
+        AppendFullName(entry.key, k);
+        classes.push_back(std::move(entry));
     }
-    std::sort(classes.begin(), classes.end());
+    // Two classes of one name in one image (never in a sound program) are
+    // ordered by their descriptions.
+    std::sort(classes.begin(), classes.end(), [](const Entry& a, const Entry& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        std::string first, second;
+        DescribeClass(first, a.klass);
+        DescribeClass(second, b.klass);
+        return first < second;
+    });
     std::string text;
-    for (auto& [key, description] : classes)
-        text += description;
+    for (const Entry& entry : classes)
+        DescribeClass(text, entry.klass);
     return text;
 }
 

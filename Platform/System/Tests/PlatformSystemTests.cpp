@@ -63,10 +63,13 @@ TEST(ProcessorCount, IsPositiveAndOverridable)
 }
 
 // Linux offers the barrier since 4.14; a sandbox may refuse it, and then
-// the answers stay consistent.
+// the answers stay consistent. The process registered while it was loaded,
+// so the barrier works before anybody asks to enable it.
 TEST(ProcessMemoryBarrier, WorksOnceEnabledOrIsRefusedConsistently)
 {
+    const bool atLoad = ProcessMemoryBarrier();
     const bool enabled = EnableProcessMemoryBarrier();
+    EXPECT_EQ(atLoad, enabled);
     EXPECT_EQ(EnableProcessMemoryBarrier(), enabled);
     EXPECT_EQ(ProcessMemoryBarrier(), enabled);
     std::thread other([&] { EXPECT_EQ(ProcessMemoryBarrier(), enabled); });

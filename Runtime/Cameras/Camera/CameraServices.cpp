@@ -7,7 +7,7 @@
 #include "Runtime/Cameras/Camera/CameraStacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/ScreenManager.h"
 #include "Runtime/ShadersMaterials/ShaderLab/GrabPass.h"
 #include "Runtime/Textures/RenderTextures/RenderTextureCameraServices.h"
 
@@ -15,7 +15,7 @@ namespace
 {
 bool GetScreenManagerSize(int& width, int& height)
 {
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    const ScreenManager* screen = GetScreenManagerPtr();
     width = screen != nullptr ? screen->GetWidth() : 0;
     height = screen != nullptr ? screen->GetHeight() : 0;
     return width > 0 && height > 0;

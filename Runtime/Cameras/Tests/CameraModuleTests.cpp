@@ -73,7 +73,7 @@ protected:
 
 TEST_F(ScreenProjection, CoversTheScreenInPixels)
 {
-    GetScreenManager().SetScreenSize(1024, 768);
+    GetScreenManagerIPhone().SetScreenSize(1024, 768);
     SetScreenPixelProjection();
     EXPECT_EQ((RectInt{0, 0, 1024, 768}), m_Device.GetViewport());
     const Matrix4x4f viewProjection = m_Device.GetProjectionMatrix() * m_Device.GetViewMatrix();

@@ -7,6 +7,8 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -519,6 +521,15 @@ void MemoryManager::DoThreadFrameHousekeeping()
 
 MemoryManager* MemoryManager::CreateEngineManager()
 {
+    // The system heap keeps what a frame frees for the next frame: blocks up
+    // to 32 MiB come from the heap rather than their own mappings, and the
+    // heap gives memory back to the kernel only when more than 64 MiB at its
+    // top is free (the figures the C library's own adaptive limits reach at
+    // most). Otherwise a frame's big scratch arrays (draw lists, light
+    // records of thousands of renderers) are mapped or the heap grown for
+    // them and handed back every frame, with the page faults of fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     alignas(kArenaAlignment) static unsigned char arena[MemoryManager::kStaticArenaSize];
     return MemoryManager::CreateInArena(arena, sizeof(arena));
 }

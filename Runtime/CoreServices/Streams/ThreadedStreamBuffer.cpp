@@ -125,6 +125,7 @@ void ThreadedStreamBuffer::Create(Mode mode, std::uint32_t size, MemoryLabel lab
     {
         side->position = 0;
         side->lapTotal = 0;
+        side->submitted = 0;
         side->bufferSize = bufferSize;
         side->buffer = static_cast<char*>(m_OwnedBuffer);
     }
@@ -169,6 +170,7 @@ void ThreadedStreamBuffer::ResetGrowable()
     // The published totals go too: a reader must not see the old recording.
     m_Reader.position = m_Writer.position = 0;
     m_Reader.lapTotal = m_Writer.lapTotal = 0;
+    m_Writer.submitted = 0;
     m_Reader.limit = 0;
     m_Writer.limit = m_Writer.bufferSize;
     m_ReadPublished.store(0, std::memory_order_relaxed);
@@ -284,6 +286,10 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(std::uint32_t& start, std::uint32
     if (!CanServeSpan(end - start, "a write"))
         return false;
 
+    // The reader frees only room it was given: whatever the writer has not
+    // published yet goes over before the writer looks for more room.
+    if (m_Writer.lapTotal + m_Writer.position != m_Writer.submitted)
+        WriteSubmitData();
     WrapIfPastEnd(m_Writer, start, end);
     std::uint32_t readPublished = m_ReadPublished.load(std::memory_order_acquire);
     m_Writer.limit = ComputeWriteLimit(readPublished);

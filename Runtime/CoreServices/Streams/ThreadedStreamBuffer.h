@@ -133,10 +133,21 @@ public:
     // total, see AsymmetricBarrier.h).
     void WriteSubmitData()
     {
-        m_WritePublished.store(m_Writer.lapTotal + m_Writer.position, std::memory_order_release);
+        m_Writer.submitted = m_Writer.lapTotal + m_Writer.position;
+        m_WritePublished.store(m_Writer.submitted, std::memory_order_release);
         PublishSideBarrier();
         if (m_ReaderSleeping.load(std::memory_order_relaxed) != 0)
             WakeReader();
+    }
+    // Publishes once at least `batchBytes` were written since the last
+    // publish. A writer of many small items hands them over in batches: the
+    // published total's cache line then moves to the reader's core once per
+    // batch instead of once per item. What is left unpublished waits for the
+    // writer's next full publish (a wait for room publishes too).
+    void WriteSubmitDataInBatches(std::uint32_t batchBytes)
+    {
+        if (m_Writer.lapTotal + m_Writer.position - m_Writer.submitted >= batchBytes)
+            WriteSubmitData();
     }
 
     // --- reader side -------------------------------------------------------
@@ -226,6 +237,7 @@ private:
         std::uint32_t lapTotal;
         std::uint32_t bufferSize;
         char* buffer;
+        std::uint32_t submitted;  // the writer's last published total
     };
 
     static std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment)

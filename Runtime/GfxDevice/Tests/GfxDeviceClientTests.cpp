@@ -14,6 +14,7 @@
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceClientTestSupport.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 
@@ -145,6 +146,9 @@ TEST_F(GfxClientTest, ItemsArePlacedByTheirSizeAndAlignmentWithZeroPadding)
         EXPECT_EQ(Record(client, test.body), test.words) << test.name;
 }
 
+// State changes, clears and draws ride along until a command the render
+// thread must see at once (a fence here), or until the draws and clears make
+// a whole batch of kGfxPublishBatchBytes.
 TEST_F(GfxClientTest, SmallStateChangesRideAlongUntilAPublishedCommand)
 {
     GfxDeviceClient& client = Client(true);
@@ -152,7 +156,19 @@ TEST_F(GfxClientTest, SmallStateChangesRideAlongUntilAPublishedCommand)
     client.SetWorldMatrix(Matrix4x4f());
     EXPECT_LT(ring.GetWritePublished(), ring.GetWritePosition());
     client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_LT(ring.GetWritePublished(), ring.GetWritePosition()) << "a clear alone is no batch";
+    client.WaitOnCPUFence(client.InsertCPUFence());
     EXPECT_EQ(ring.GetWritePublished(), ring.GetWritePosition());
+
+    const std::uint32_t published = ring.GetWritePublished();
+    while (ring.GetWritePublished() == published)
+    {
+        ASSERT_LT(ring.GetWritePosition() - published, kGfxPublishBatchBytes) << "no publish within a batch";
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    }
+    EXPECT_EQ(ring.GetWritePublished(), ring.GetWritePosition()) << "the batch goes over whole";
+    EXPECT_GE(ring.GetWritePublished() - published, kGfxPublishBatchBytes);
+    client.WaitOnCPUFence(client.InsertCPUFence());
 }
 
 TEST_F(GfxClientTest, AnEqualStateDescriptionIsCreatedOnce)

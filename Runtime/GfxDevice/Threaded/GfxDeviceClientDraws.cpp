@@ -3,6 +3,8 @@
 // without geometry. Draws, batching, skinning and geometry jobs are encoded
 // whenever there is a render thread (also while the main thread owns the
 // device), so that they stay in order with the jobs the render thread runs.
+// Draws publish in batches (kGfxPublishBatchBytes); work the render thread
+// starts on its own (geometry jobs, skinning) publishes at once.
 
 #include <algorithm>
 #include <vector>
@@ -38,7 +40,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         writer.Align8();  // the streams start at a multiple of 8
     writer.Bytes(streams, sizeof(VertexStreamSource) * static_cast<std::size_t>(streamCount));
     writer.Bytes(ranges, sizeof(DrawBuffersRange) * static_cast<std::size_t>(rangeCount));
-    writer.Publish();
+    writer.PublishBatch();
 }
 
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -60,7 +62,7 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     if (streamCount != 0)
         writer.Align8();
     writer.Bytes(streams, sizeof(VertexStreamSource) * static_cast<std::size_t>(streamCount));
-    writer.Publish();
+    writer.PublishBatch();
 }
 
 void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
@@ -307,7 +309,7 @@ void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
     ASSERT_MAIN_THREAD();
     if (!m_EncodesCommands)
         return m_TargetDevice->ImmediateVertex(x, y, z);
-    Emit(GfxCmdImmediateVertex{x, y, z}).Publish();
+    Emit(GfxCmdImmediateVertex{x, y, z}).PublishBatch();
 }
 
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
@@ -347,7 +349,7 @@ void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType topology, int channelMask)
     ASSERT_MAIN_THREAD();
     if (!m_EncodesCommands)
         return m_TargetDevice->ImmediateBegin(topology, channelMask);
-    Emit(GfxCmdImmediateBegin{topology, channelMask}).Publish();
+    Emit(GfxCmdImmediateBegin{topology, channelMask}).PublishBatch();
 }
 
 void GfxDeviceClient::ImmediateEnd()
@@ -356,5 +358,5 @@ void GfxDeviceClient::ImmediateEnd()
     BeforeDrawCall();
     if (!m_EncodesCommands)
         return m_TargetDevice->ImmediateEnd();
-    Emit(GfxCmdImmediateEnd{}).Publish();
+    Emit(GfxCmdImmediateEnd{}).PublishBatch();
 }

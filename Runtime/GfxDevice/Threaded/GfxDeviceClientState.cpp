@@ -64,7 +64,7 @@ void GfxDeviceClient::Clear(int clearFlags, const ColorRGBAf& color, float depth
     }
     if (!m_EncodesCommands)
         return m_TargetDevice->Clear(clearFlags, color, depth, stencil);
-    Emit(GfxCmdClear{clearFlags, {color.r, color.g, color.b, color.a}, depth, stencil}).Publish();
+    Emit(GfxCmdClear{clearFlags, {color.r, color.g, color.b, color.a}, depth, stencil}).PublishBatch();
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)

@@ -122,6 +122,14 @@ struct GfxComputeConstantBufferUpdate
     std::int32_t bindPoint;
 };
 
+// Draws and clears reach the render thread in batches of at least this many
+// bytes (about a hundred draws) rather than one by one: every publish moves
+// the published total's cache line to the render thread's core. Whatever is
+// left goes with the next command that publishes -- a frame's present, a
+// fence, a call that waits for an answer -- or when the writer waits for
+// room, so the render thread never waits longer than the frame for work.
+constexpr std::uint32_t kGfxPublishBatchBytes = 8192;
+
 // Streamed bulk data travels in chunks of at most 4096 bytes; a ring smaller
 // than 16 KiB uses a quarter of its size, so that a chunk always fits beside
 // the command that carries it.
@@ -270,6 +278,8 @@ public:
             Word(0);
     }
     void Publish() { m_Stream.WriteSubmitData(); }
+    // Publishes once a batch of kGfxPublishBatchBytes is written.
+    void PublishBatch() { m_Stream.WriteSubmitDataInBatches(kGfxPublishBatchBytes); }
     ThreadedStreamBuffer& GetStream() { return m_Stream; }
     std::uint32_t GetPosition() const { return m_Stream.GetWritePosition(); }
 

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/Sprites/Sprite.h"
-#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/ScreenManager.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
@@ -441,7 +441,7 @@ void AddLogos(std::vector<Ombra::SplashQuad>& quads, const SplashScreenSettings&
 // The screen's pixel size: the screen manager's, else the active target's.
 void SplashScreenSize(GfxDevice& device, int& width, int& height)
 {
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    const ScreenManager* screen = GetScreenManagerPtr();
     width = screen != nullptr ? screen->GetWidth() : 0;
     height = screen != nullptr ? screen->GetHeight() : 0;
     if (width > 0 && height > 0)

@@ -91,7 +91,9 @@ struct SplashScreenState
     int32_t logoTexture = 0;  // PPtr<Texture>
     float logoAspect = 1.0f;
     ColorRGBAf logoColor = kSplashLightLogoColor;
-    Rectf logoUV{0.0f, 0.0f, 1.0f, 1.0f};
+    // The sprite's rectangle over its texture's size; empty until a logo
+    // is made current.
+    Rectf logoUV{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 class SplashScreen

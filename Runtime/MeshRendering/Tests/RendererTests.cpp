@@ -237,6 +237,22 @@ TEST_F(RendererTest, TheSixtyFifthCallbackOfAKindIsRefused)
     EXPECT_TRUE(GetGlobalCallbacks().rendererTypeVisibility[3].IsEmpty());
 }
 
+// Renderer is an abstract component: its record says so and its factory makes
+// nothing; the concrete renderers have factories of their own.
+TEST_F(RendererTest, TheRendererClassIsAnAbstractComponent)
+{
+    const TypeRecord* type = TypeOf<Renderer>();
+    EXPECT_STREQ(type->className, "Renderer");
+    EXPECT_EQ(type->classId, 25);
+    EXPECT_EQ(type->base, TypeOf<Ombra::Component>());
+    EXPECT_TRUE(type->isAbstract);
+    EXPECT_EQ(Object::Produce(type, 0, kMemBaseObject, ObjectCreationMode::Register), nullptr);
+    Object* concrete = Object::Produce(TypeOf<MeshRenderer>(), 0, kMemBaseObject, ObjectCreationMode::Register);
+    ASSERT_NE(concrete, nullptr);
+    EXPECT_TRUE(concrete->IsDerivedFrom(*type));
+    DestroySingleObject(concrete);
+}
+
 TEST_F(RendererTest, TheIdentityTransformIsHiddenAndRefreshedWithEngineObjectFlags)
 {
     EXPECT_EQ(GetIdentityTransform(), nullptr);

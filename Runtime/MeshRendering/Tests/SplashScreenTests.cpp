@@ -200,6 +200,7 @@ TEST_F(SplashScreenTest, TheLogoStyleChoosesTheEngineLogosColour)
     {
         world.Splash().m_SplashScreenLogoStyle = row.style;
         SplashScreen::Reset();
+        EXPECT_EQ(SplashScreen::GetState().logoUV, Rectf(0, 0, 0, 0)) << "no logo is current yet";
         SplashScreen::Begin();
         EXPECT_EQ(SplashScreen::GetState().logoColor, row.color) << row.style;
     }

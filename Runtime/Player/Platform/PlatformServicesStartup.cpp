@@ -1,4 +1,5 @@
-// The platform services' row of the start-up order: the screen manager, the
+// The platform services' row of the start-up order: the screen manager (with
+// the player's screen hooks: its start, a loss of focus, a pause), the
 // touch store (with the engine's touch input reading it), fresh device
 // caches, the platform's download object behind WWW::Create, the VR device
 // registry and the layer's "_MainTex" property id exist from here on.
@@ -15,6 +16,7 @@
 #include "Runtime/Player/Platform/VRDeviceRegistry.h"
 #include "Runtime/Player/Platform/WWW/iPhoneWWW.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Startup/PlayerScreenHooks.h"
 #include "Runtime/Player/System/PlatformIdentity.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
@@ -26,6 +28,27 @@ public:
     int GetSystemLanguage() override { return GetDeviceSystemLanguage(); }
 };
 DeviceSystemLanguage s_SystemLanguage;
+
+class ScreenPlayerHooks final : public PlayerScreenHooks
+{
+public:
+    void StartWithoutGraphics() override
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            ApplyStartupScreenOrientation(*screen);
+    }
+    void FocusLost() override
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            ScreenLostFocus(*screen);
+    }
+    void Paused() override
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            ScreenPaused(*screen);
+    }
+};
+ScreenPlayerHooks s_ScreenPlayerHooks;
 FastPropertyName s_MainTex;
 
 int32_t ReadIntPreference(const char* key, int32_t defaultValue)
@@ -37,6 +60,7 @@ bool InstallPlatformServices()
 {
     ResetDeviceInfoCaches();
     CreateScreenManager();
+    g_PlayerScreenHooks.Set(&s_ScreenPlayerHooks);
     CreateTouchStore();
     g_SystemLanguageSource.Set(&s_SystemLanguage);
     g_ReadIntPreference.Set(&ReadIntPreference);
@@ -58,6 +82,8 @@ void RemovePlatformServices()
     if (g_SystemLanguageSource.GetInstalled() == &s_SystemLanguage)
         g_SystemLanguageSource.Set(nullptr);
     DestroyTouchStore();
+    if (g_PlayerScreenHooks.GetInstalled() == &s_ScreenPlayerHooks)
+        g_PlayerScreenHooks.Set(nullptr);
     DestroyScreenManager();
 }
 }  // namespace

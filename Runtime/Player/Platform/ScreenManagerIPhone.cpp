@@ -1,5 +1,7 @@
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 
+#include <utility>
+
 #include "Platform/Host/Application.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
@@ -20,15 +22,13 @@ bool IsLandscape(int orientation)
 }
 }  // namespace
 
-ScreenManagerIPhone::ScreenManagerIPhone() = default;
-
-void ScreenManagerIPhone::RequestSetResolution(int width, int height, bool fullscreen, int refreshRate)
+void ScreenManagerIPhone::RequestResolution(int width, int height, int fullScreen, int refreshRate)
 {
     ASSERT_MAIN_THREAD();
-    m_Request = {width, height, fullscreen ? 1 : 0, refreshRate};
-    m_RequestedWidth = width;
-    m_RequestedHeight = height;
-    FitRequestToOrientation(m_OrientationRequestPending ? m_RequestedOrientation : m_Orientation);
+    ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
+    m_FittedWidth = width;
+    m_FittedHeight = height;
+    FitRequestToOrientation(m_OrientationRequestPending ? m_RequestedOrientation : m_CurrentOrientation);
 }
 
 float ScreenManagerIPhone::GetDPI() const
@@ -36,12 +36,12 @@ float ScreenManagerIPhone::GetDPI() const
     return OmbraGetScreenDPI();
 }
 
-int ScreenManagerIPhone::GetScreenTimeout() const
+int ScreenManagerIPhone::GetSleepTimeout() const
 {
     return host::Application::Shared().IsIdleTimerDisabled() ? -1 : 15;
 }
 
-void ScreenManagerIPhone::SetScreenTimeout(int timeout)
+void ScreenManagerIPhone::SetSleepTimeout(int timeout)
 {
     host::Application::Shared().SetIdleTimerDisabled(timeout == -1);
 }
@@ -49,7 +49,7 @@ void ScreenManagerIPhone::SetScreenTimeout(int timeout)
 void ScreenManagerIPhone::RequestOrientation(int orientation)
 {
     ASSERT_MAIN_THREAD();
-    m_RequestedOrientation = orientation;
+    ScreenManager::RequestOrientation(orientation);
     m_AutorotationRequested = orientation == 5;
     m_OrientationRequestPending = true;
     FitRequestToOrientation(orientation);
@@ -60,37 +60,21 @@ void ScreenManagerIPhone::SetScreenOrientation(int orientation)
     PrintConsole("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
-void ScreenManagerIPhone::SetAllowedAutorotation(int orientation, bool allowed)
-{
-    if (orientation < 1 || orientation > 4)
-        return;
-    const uint32_t bit = 1u << (orientation - 1);
-    const uint32_t before = m_AutorotationMask;
-    m_AutorotationMask = allowed ? m_AutorotationMask | bit : m_AutorotationMask & ~bit;
-    if (m_AutorotationMask != before && host::Application::Shared().GetDelegate() != nullptr)
-        host::Application::Shared().AttemptRotationToDeviceOrientation();
-}
-
-bool ScreenManagerIPhone::IsOrientationAllowed(int orientation) const
-{
-    return orientation >= 1 && orientation <= 4 && (m_AutorotationMask & (1u << (orientation - 1))) != 0;
-}
-
 int ScreenManagerIPhone::UpdateScreenSize(int width, int height, int orientation)
 {
     m_SurfaceWidth = width;
     m_SurfaceHeight = height;
-    m_Orientation = orientation;
+    m_CurrentOrientation = orientation;
     if (orientation == 0)
         return 0;
     if (height < width && IsPortrait(orientation))
-        m_Orientation = orientation == 1 ? 3 : 4;
+        m_CurrentOrientation = orientation == 1 ? 3 : 4;
     else if (width < height && IsLandscape(orientation))
-        m_Orientation = orientation == 3 ? 2 : 1;
-    FitRequestToOrientation(m_Orientation);
-    m_Width = m_RequestedWidth > 0 ? m_RequestedWidth : width;
-    m_Height = m_RequestedHeight > 0 ? m_RequestedHeight : height;
-    return m_Orientation;
+        m_CurrentOrientation = orientation == 3 ? 2 : 1;
+    FitRequestToOrientation(m_CurrentOrientation);
+    m_Width = m_FittedWidth > 0 ? m_FittedWidth : width;
+    m_Height = m_FittedHeight > 0 ? m_FittedHeight : height;
+    return m_CurrentOrientation;
 }
 
 void ScreenManagerIPhone::SetScreenSize(int width, int height)
@@ -105,7 +89,7 @@ void ScreenManagerIPhone::SetScreenSize(int width, int height)
 
 int ScreenManagerIPhone::GetOrientationForShell() const
 {
-    return m_OrientationRequestPending ? m_RequestedOrientation : m_Orientation;
+    return m_OrientationRequestPending ? m_RequestedOrientation : m_CurrentOrientation;
 }
 
 void ScreenManagerIPhone::ClearOrientationRequest()
@@ -116,21 +100,34 @@ void ScreenManagerIPhone::ClearOrientationRequest()
 
 void ScreenManagerIPhone::FitRequestToOrientation(int orientation)
 {
-    if (m_RequestedWidth <= 0 || m_RequestedHeight <= 0)
+    if (m_FittedWidth <= 0 || m_FittedHeight <= 0)
         return;
-    const bool swap = (IsPortrait(orientation) && m_RequestedHeight < m_RequestedWidth) ||
-                      (IsLandscape(orientation) && m_RequestedWidth < m_RequestedHeight);
+    const bool swap = (IsPortrait(orientation) && m_FittedHeight < m_FittedWidth) ||
+                      (IsLandscape(orientation) && m_FittedWidth < m_FittedHeight);
     if (swap)
-        std::swap(m_RequestedWidth, m_RequestedHeight);
+        std::swap(m_FittedWidth, m_FittedHeight);
 }
 
-ScreenManagerIPhone& GetScreenManager()
+// --- the process's screen manager ------------------------------------------------------------------
+
+ScreenManager& GetScreenManager()
 {
     AssertMsg(s_ScreenManager != nullptr, "GetScreenManager before the engine's start-up created it");
     return *s_ScreenManager;
 }
 
-ScreenManagerIPhone* GetScreenManagerPtr()
+ScreenManager* GetScreenManagerPtr()
+{
+    return s_ScreenManager;
+}
+
+ScreenManagerIPhone& GetScreenManagerIPhone()
+{
+    AssertMsg(s_ScreenManager != nullptr, "GetScreenManagerIPhone before the engine's start-up created it");
+    return *s_ScreenManager;
+}
+
+ScreenManagerIPhone* GetScreenManagerIPhonePtr()
 {
     return s_ScreenManager;
 }

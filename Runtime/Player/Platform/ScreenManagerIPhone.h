@@ -1,69 +1,51 @@
 #pragma once
-// ScreenManagerIPhone: the engine's screen (Screen.width and height,
-// orientation, resolution and orientation requests, sleep timeout, DPI) on
-// this platform. It does not own the window: the shell tells it the render
-// surface's size and the interface orientation (UpdateScreenSize) and reads
-// back what scripts asked for (a resolution, an orientation).
+// ScreenManagerIPhone: the engine's screen (ScreenManager) on this platform.
+// It does not own the window: the shell tells it the render surface's size
+// and the interface orientation (UpdateScreenSize) and reads back what
+// scripts asked for (a resolution, an orientation).
 //
-// Orientation numbers here are the engine's: 1 portrait, 2 portrait upside
-// down, 3 landscape left, 4 landscape right, 5 auto-rotation (requests
-// only); 0 before the shell first reports one. The autorotation mask has
-// bit 1 << (o - 1) for orientation o.
+// It replaces, of the base: RequestResolution (keeps its own copy of the
+// requested size, fitted to the orientation), SetResolutionImmediately (true:
+// the shell applies the size when it next lays out the surface),
+// GetCurrentResolution (the reported size at 60 Hz), the sleep timeout (the
+// system idle timer), GetWidth, GetHeight, GetDPI, RequestOrientation and
+// SetScreenOrientation; the shell writes the current orientation that the
+// base's GetScreenOrientation reads. Everything else is the base's.
 //
 // Contract:
-// - Created by the engine's start-up (the platform services' row of the
-//   start-up order) and destroyed at shutdown; GetScreenManagerPtr is null
-//   outside that.
 // - The reported size is the requested size when one is set, else the
 //   surface size. A resolution or orientation request swaps a requested
 //   width and height that contradict the orientation (portrait: taller).
+// - The current orientation is the one the shell last reported (0 when it
+//   reported none), the base's 1 before it first reports.
 // - Main thread only.
 
-#include <cstdint>
+#include "Runtime/Player/Platform/ScreenManager.h"
 
-class ScreenManagerIPhone
+class ScreenManagerIPhone final : public ScreenManager
 {
 public:
-    ScreenManagerIPhone();
-    virtual ~ScreenManagerIPhone() = default;
+    ScreenManagerIPhone() = default;
+    ~ScreenManagerIPhone() override = default;
 
-    // --- resolution -----------------------------------------------------------------
-    // Stores the request and fits it to the requested orientation when one is
-    // pending, else to the current one.
-    virtual void RequestSetResolution(int width, int height, bool fullscreen, int refreshRate);
-    virtual bool IsFullScreen() const { return true; }
-    struct Resolution
-    {
-        int width, height, refreshRate;
-    };
-    virtual int GetResolutionCount() const { return 0; }
-    virtual Resolution GetCurrentResolution() const { return {m_Width, m_Height, 60}; }
-    virtual int GetWidth() const { return m_Width; }
-    virtual int GetHeight() const { return m_Height; }
-    virtual float GetDPI() const;
-
-    // --- sleep timeout: 15 while the idle timer runs, -1 while it is off -------------------
-    virtual int GetScreenTimeout() const;
-    virtual void SetScreenTimeout(int timeout);
-
-    // --- orientation -----------------------------------------------------------------------
-    virtual void RequestOrientation(int orientation);
-    virtual int GetScreenOrientation() const { return m_Orientation; }
+    // --- the base's operations this platform replaces -------------------------------------------
+    // Stores the request and fits the kept copy to the requested orientation
+    // when one is pending, else to the current one.
+    void RequestResolution(int width, int height, int fullScreen, int refreshRate) override;
+    bool SetResolutionImmediately(int width, int height, bool fullScreen, int refreshRate) override { return true; }
+    Resolution GetCurrentResolution() const override { return {m_Width, m_Height, 60}; }
+    // 15 while the idle timer runs, -1 while it is off.
+    int GetSleepTimeout() const override;
+    // -1 turns the idle timer off; any other value turns it on.
+    void SetSleepTimeout(int timeout) override;
+    int GetWidth() const override { return m_Width; }
+    int GetHeight() const override { return m_Height; }
+    float GetDPI() const override;
+    void RequestOrientation(int orientation) override;
     // Not supported here: prints why and changes nothing.
-    virtual void SetScreenOrientation(int orientation);
+    void SetScreenOrientation(int orientation) override;
 
-    // --- autorotation mask ---------------------------------------------------------------------
-    uint32_t GetAutorotationMask() const { return m_AutorotationMask; }
-    // Sets or clears the bit of an orientation and lets the interface turn
-    // towards the device when that is now allowed.
-    void SetAllowedAutorotation(int orientation, bool allowed);
-    bool IsOrientationAllowed(int orientation) const;
-
-    // --- mouse: whether the pointer lies inside the screen (the player loop tells it) ---------
-    void SetMouseInsideScreen(bool inside) { m_MouseInside = inside; }
-    bool IsMouseInsideScreen() const { return m_MouseInside; }
-
-    // --- the shell -----------------------------------------------------------------------------
+    // --- the shell -----------------------------------------------------------------------------------
     // Records the surface size and the interface orientation; returns the
     // orientation the engine reports (turned to landscape when the size is
     // wider than tall and the other way round), 0 when o is 0.
@@ -74,37 +56,24 @@ public:
     // The requested orientation while a request is pending, else the current.
     int GetOrientationForShell() const;
     bool IsOrientationRequestPending() const { return m_OrientationRequestPending; }
-    int GetRequestedOrientation() const { return m_RequestedOrientation; }
     bool IsAutorotationRequested() const { return m_AutorotationRequested; }
     void ClearOrientationRequest();
-    int GetRequestedWidth() const { return m_RequestedWidth; }
-    int GetRequestedHeight() const { return m_RequestedHeight; }
+    // The kept copy of the requested size (0: none), fitted to the orientation.
+    int GetFittedRequestWidth() const { return m_FittedWidth; }
+    int GetFittedRequestHeight() const { return m_FittedHeight; }
     int GetSurfaceWidth() const { return m_SurfaceWidth; }
     int GetSurfaceHeight() const { return m_SurfaceHeight; }
-
-    // The pending request as scripts gave it (-1: unset).
-    struct ResolutionRequest
-    {
-        int width = -1, height = -1, fullscreen = -1, refreshRate = -1;
-    };
-    const ResolutionRequest& GetResolutionRequest() const { return m_Request; }
 
 private:
     void FitRequestToOrientation(int orientation);
 
-    ResolutionRequest m_Request;
     int m_SurfaceWidth = 0, m_SurfaceHeight = 0;
     int m_Width = 0, m_Height = 0;
-    int m_Orientation = 0;
-    int m_RequestedWidth = 0, m_RequestedHeight = 0;
-    int m_RequestedOrientation = 0;
+    int m_FittedWidth = 0, m_FittedHeight = 0;
     bool m_AutorotationRequested = false;
     bool m_OrientationRequestPending = false;
-    bool m_MouseInside = false;
-    uint32_t m_AutorotationMask = 0;
 };
 
-ScreenManagerIPhone& GetScreenManager();
-ScreenManagerIPhone* GetScreenManagerPtr();
-void CreateScreenManager();
-void DestroyScreenManager();
+// The screen manager as this platform's (null outside the engine's life).
+ScreenManagerIPhone& GetScreenManagerIPhone();
+ScreenManagerIPhone* GetScreenManagerIPhonePtr();

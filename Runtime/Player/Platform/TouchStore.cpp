@@ -10,7 +10,7 @@
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
-#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/ScreenManager.h"
 
 // Index:
 //   the store          slots, frame, view sets, acceleration, motion
@@ -83,7 +83,7 @@ public:
     }
     float GetScreenHeight() const override
     {
-        const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+        const ScreenManager* screen = GetScreenManagerPtr();
         return screen != nullptr ? float(screen->GetHeight()) : 0.0f;
     }
 };
@@ -162,7 +162,7 @@ void ApplyPhase(TouchSlot& slot, int32_t phase, double timestamp, uint32_t frame
 
 Vector2f ScaleToScreen(host::Point point, const host::View* view)
 {
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    const ScreenManager* screen = GetScreenManagerPtr();
     const double width = screen != nullptr ? screen->GetWidth() : 0.0;
     const double height = screen != nullptr ? screen->GetHeight() : 0.0;
     const host::Size bounds = view != nullptr ? view->GetBounds().size : host::Size{};

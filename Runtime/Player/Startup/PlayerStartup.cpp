@@ -29,6 +29,7 @@
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Startup/PlayerEngineSteps.h"
+#include "Runtime/Player/Startup/PlayerScreenHooks.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 // Index:
@@ -36,6 +37,12 @@
 //   start              RuntimeInitialize, PlayerInitEngineNoGraphics, ...Graphics, PlayerLoadFirstScene
 //   life cycle         pause, focus, low memory
 //   stop               PlayerCleanup, RuntimeCleanup
+
+namespace
+{
+PlayerScreenHooks s_NullScreenHooks;
+}
+InstalledSlot<PlayerScreenHooks> g_PlayerScreenHooks{&s_NullScreenHooks};
 
 namespace
 {
@@ -172,6 +179,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     if (const BuildSettings* build = GetBuildSettingsPtr(); build != nullptr && !build->IsCompatible())
         return false;
     StartupTimingMark("start-up managers load");
+    g_PlayerScreenHooks.Get()->StartWithoutGraphics();
     GetGlobalCallbacks().afterGlobalManagersLoaded.Invoke();
     StartupTimingMark("after-global-managers callbacks");
     s_EngineStarted = true;
@@ -230,6 +238,8 @@ void SetPlayerPause(int state, bool notify)
     SetPlayerPauseState(state);
     if (IAudio* audio = GetAudioModule())
         audio->SetApplicationPause(state != 0);
+    if (state == kPlayerPaused)
+        g_PlayerScreenHooks.Get()->Paused();
     if (notify && (state == 0 || state == kPlayerPaused))
         GetGlobalCallbacks().playerPauseChanged.Invoke(state == kPlayerPaused);
 }
@@ -245,6 +255,8 @@ void SetPlayerFocus(bool focused)
     if (!StartupManagersLoaded())
         return;
     s_Focused = focused;
+    if (!focused)
+        g_PlayerScreenHooks.Get()->FocusLost();
     MessageData data(kOnApplicationFocus.parameterType, focused);
     SendMessageToAllGameObjects(kOnApplicationFocus, &data);
 }

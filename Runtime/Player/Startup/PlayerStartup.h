@@ -27,7 +27,8 @@
 //   layer prints when it is absent or cannot be installed); the start-up
 //   managers 0, 1, 10, 6, 11 and 19 from "globalgamemanagers" as far as the
 //   program has their classes (a manager whose class is not part of the
-//   program yet cannot be in its data and is left out).
+//   program yet cannot be in its data and is left out); then the screen's
+//   start (PlayerScreenHooks: its allowed and default orientations).
 // - PlayerInitEngineGraphics: "Initialize engine version: ..." on the
 //   console and the engine's graphics start (the built-in resource table),
 //   once; the GPU check ("PlayerInitEngineGraphics: GPU not supported;
@@ -68,11 +69,13 @@ AsyncOperation* PlayerLoadFirstScene(bool asynchronous);
 
 // 0 running or 2 paused from the shell; nothing before the start-up
 // managers are loaded, nothing for an unchanged state, 1 while paused is
-// refused. With `notify` the pause-changed callbacks hear of it.
+// refused. A change to 2 tells the screen (PlayerScreenHooks); with
+// `notify` the pause-changed callbacks hear of it.
 void SetPlayerPause(int state, bool notify);
 int GetPlayerPause();
-// Records the focus and sends "OnApplicationFocus" to every active game
-// object; nothing before the start-up managers are loaded.
+// Records the focus (a loss tells the screen first, PlayerScreenHooks) and
+// sends "OnApplicationFocus" to every active game object; nothing before the
+// start-up managers are loaded.
 void SetPlayerFocus(bool focused);
 bool GetPlayerFocus();
 // The low-memory callbacks, then the managed "CallLowMemory" of

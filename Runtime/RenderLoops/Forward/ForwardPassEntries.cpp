@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/RenderLoops/Common/RenderLoopRoutines.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
@@ -217,6 +218,135 @@ bool ForwardOpaqueEntryLess(const ForwardEntryOrderInput& input, const ForwardPa
     if (int c = Ascending(p.rb.tieValue, p.ra.tieValue))  // larger first
         return c < 0;
     return a.itemIndex < b.itemIndex;
+}
+
+// --- Precomputed keys of the opaque order ----------------------------------------------------
+
+namespace
+{
+// The distinct values one key takes among the entries, in order: a value's
+// rank is its place among them, and `bits` hold every rank.
+template <class T>
+struct KeyRanks
+{
+    std::vector<T> values;
+    int bits = 0;
+
+    void Build()
+    {
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        bits = values.size() <= 1 ? 0 : 64 - __builtin_clzll(std::uint64_t(values.size() - 1));
+    }
+    std::uint64_t Of(T value) const
+    {
+        return bits == 0 ? 0 : std::uint64_t(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+    }
+};
+
+// Fills a key from its top bit down. The first field that no longer fits
+// ends the key: what follows is left to the full comparison, so the word
+// stays a prefix of the order.
+struct KeyPacker
+{
+    std::uint64_t word = 0;
+    int room = 64;
+    bool full = false;
+
+    void Put(std::uint64_t value, int bits)
+    {
+        if (full || bits == 0)
+            return;
+        if (bits > room)
+        {
+            full = true;
+            return;
+        }
+        room -= bits;
+        word |= value << room;
+    }
+};
+
+// A float's order as an unsigned word (both zeros alike); NaN has none.
+std::uint32_t OrderedFloatBits(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+}  // namespace
+
+void ComputeForwardOpaqueSortKeys(const ForwardEntryOrderInput& input, ForwardPassEntry* entries, std::size_t count)
+{
+    // The ranks of every key the order compares, in its order.
+    KeyRanks<std::uint32_t> groups, lightmaps, batchKeys, staticBatchWords;
+    KeyRanks<std::int32_t> queues, shaders, staticBatches;
+    KeyRanks<std::uint16_t> firstSubMeshes;
+    KeyRanks<int> passes;
+    bool distancesOrdered = true;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const DrawItem& item = input.items[entries[i].itemIndex];
+        const VisibleRenderer& renderer = input.renderers[item.rendererIndex];
+        groups.values.push_back(std::uint32_t(item.sortGroup));
+        queues.values.push_back(item.renderQueue);
+        batchKeys.values.push_back(item.batchKey);
+        if (InStaticBatch(renderer))
+        {
+            staticBatches.values.push_back(renderer.staticBatchIndex);
+            firstSubMeshes.values.push_back(renderer.settings.firstSubMesh);
+            continue;
+        }
+        lightmaps.values.push_back(LightmapIndexWord(renderer));
+        shaders.values.push_back(ShaderSourceID(item));
+        passes.values.push_back(entries[i].GetPassIndex());
+        staticBatchWords.values.push_back(item.staticBatchWord);
+        distancesOrdered = distancesOrdered && item.sortDistance == item.sortDistance;
+    }
+    for (auto* ranks : {&groups, &lightmaps, &batchKeys, &staticBatchWords})
+        ranks->Build();
+    for (auto* ranks : {&queues, &shaders, &staticBatches})
+        ranks->Build();
+    firstSubMeshes.Build();
+    passes.Build();
+
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ForwardPassEntry& entry = entries[i];
+        const DrawItem& item = input.items[entry.itemIndex];
+        const VisibleRenderer& renderer = input.renderers[item.rendererIndex];
+        const bool inStaticBatch = InStaticBatch(renderer);
+        KeyPacker key;
+        key.Put(groups.Of(std::uint32_t(item.sortGroup)), groups.bits);
+        key.Put(queues.Of(item.renderQueue), queues.bits);
+        key.Put((entry.flags & kForwardEntryFirstPass) == 0 ? 1 : 0, 1);  // first passes first
+        key.Put(inStaticBatch ? 0 : 1, 1);                                // static batches first
+        if (inStaticBatch)
+        {
+            // Their batch keys decide alone.
+            key.Put(batchKeys.Of(item.batchKey), batchKeys.bits);
+            key.Put(staticBatches.Of(renderer.staticBatchIndex), staticBatches.bits);
+            key.Put(firstSubMeshes.Of(renderer.settings.firstSubMesh), firstSubMeshes.bits);
+        }
+        else
+        {
+            if (input.distanceSort)
+                key.Put(DistanceBucket(item.sortDistance), 8);
+            key.Put(lightmaps.Of(LightmapIndexWord(renderer)), lightmaps.bits);
+            key.Put(shaders.Of(ShaderSourceID(item)), shaders.bits);
+            key.Put(batchKeys.Of(item.batchKey), batchKeys.bits);
+            key.Put(passes.Of(entry.GetPassIndex()), passes.bits);
+            // Then larger static-batch words and distances first.
+            const std::uint64_t words = staticBatchWords.values.size();
+            key.Put(staticBatchWords.bits == 0 ? 0 : words - 1 - staticBatchWords.Of(item.staticBatchWord),
+                    staticBatchWords.bits);
+            if (distancesOrdered)
+                key.Put(~OrderedFloatBits(item.sortDistance), 32);
+        }
+        entry.sortKey = key.word;
+    }
 }
 
 bool ForwardTransparentEntryLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a,

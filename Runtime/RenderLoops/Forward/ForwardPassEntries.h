@@ -45,6 +45,9 @@ struct ForwardPassEntry
     ShaderLab::Pass* pass = nullptr;
     std::uint32_t itemIndex = 0;
     std::uint32_t flags = 0;
+    // The opaque order's leading keys packed into one word (see
+    // ComputeForwardOpaqueSortKeys); 0 until they are computed.
+    std::uint64_t sortKey = 0;
 
     int GetPassIndex() const { return int(flags & kForwardEntryPassIndexMask); }
     int GetLightMode() const { return int((flags & kForwardEntryLightModeMask) >> kForwardEntryLightModeShift); }
@@ -99,6 +102,22 @@ struct ForwardEntryOrderInput
 
 // Whether entry a draws before entry b.
 bool ForwardOpaqueEntryLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a, const ForwardPassEntry& b);
+
+// The opaque order on precomputed keys: each entry's sortKey gets as many of
+// the order's leading keys as fit in 64 bits (values replaced by their rank
+// among the entries', so that few bits hold them), such that a smaller key
+// always means "draws first". ForwardOpaqueKeyLess compares the words and,
+// only where they are equal, the entries themselves: the same answers as
+// ForwardOpaqueEntryLess, so the same sort, without reading the items and
+// renderers of most pairs.
+void ComputeForwardOpaqueSortKeys(const ForwardEntryOrderInput& input, ForwardPassEntry* entries, std::size_t count);
+inline bool ForwardOpaqueKeyLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a,
+                                 const ForwardPassEntry& b)
+{
+    if (a.sortKey != b.sortKey)
+        return a.sortKey < b.sortKey;
+    return ForwardOpaqueEntryLess(input, a, b);
+}
 bool ForwardTransparentEntryLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a,
                                  const ForwardPassEntry& b);
 

@@ -279,10 +279,13 @@ void SortEntriesJob(void* userData)
     ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(userData);
     const ForwardEntryOrderInput input{loop.items.data(), loop.context->GetRenderers(), loop.distanceSort};
     if (loop.opaque)
+    {
+        ComputeForwardOpaqueSortKeys(input, loop.passEntries.data(), loop.passEntries.size());
         SortWithEngineSort(loop.passEntries.begin(), loop.passEntries.end(),
                            [&input](const ForwardPassEntry& a, const ForwardPassEntry& b) {
-                               return ForwardOpaqueEntryLess(input, a, b);
+                               return ForwardOpaqueKeyLess(input, a, b);
                            });
+    }
     else
         SortWithEngineSort(loop.passEntries.begin(), loop.passEntries.end(),
                            [&input](const ForwardPassEntry& a, const ForwardPassEntry& b) {

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
-#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/ScreenManager.h"
 
 OMBRA_BIND_OBJECT_CLASS(GUILayer, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass);
 OMBRA_INSTANTIATE_TRANSFER(GUILayer);
@@ -182,7 +182,7 @@ Object* GUILayer::HitTest(const Vector2f& position) const
     const Rectf rect = camera->GetScreenViewportRect();
     const float x = (position.x - rect.x) / rect.width;
     const float y = (position.y - rect.y) / rect.height;
-    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    const ScreenManager* screen = GetScreenManagerPtr();
     if (!(x >= 0.0f && x < 1.0f && y >= 0.0f && y < 1.0f) || s_Elements == nullptr || screen == nullptr)
         return nullptr;
     const Vector2f point(x * float(screen->GetWidth()), y * float(screen->GetHeight()));

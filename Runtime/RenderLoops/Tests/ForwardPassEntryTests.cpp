@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,66 @@ TEST(ForwardEntryOrder, OpaqueGroupsByQueueThenBatchesThenNearFirst)
     f.items[2].sortDistance = -100.0f;
     EXPECT_EQ((std::vector<std::uint32_t>{2, 3, 0}), f.Sorted({f.Entry(3), f.Entry(2), f.Entry(0)}, true, false));
     EXPECT_EQ((std::vector<std::uint32_t>{3, 0, 2}), f.Sorted({f.Entry(3), f.Entry(2), f.Entry(0)}, true, true));
+}
+
+// The precomputed keys give the opaque order's answers for every pair of
+// entries: random tables of items (queues, groups, static batches, lightmaps,
+// batch keys, passes, static-batch words, equal and signed-zero distances,
+// with and without the distance buckets; a table with NaN distances; one whose
+// keys take more distinct values than 64 bits hold).
+TEST(ForwardEntryOrder, PrecomputedKeysAnswerAsTheFullOrder)
+{
+    struct Row
+    {
+        const char* name;
+        int items;
+        std::uint32_t distinct;  // values per key
+        bool distanceSort;
+        bool nan;
+    };
+    const Row rows[] = {
+        {"few values", 300, 3, false, false},
+        {"few values, distance buckets", 300, 3, true, false},
+        {"NaN distances", 200, 4, false, true},
+        {"more values than the word holds", 400, 400, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        OrderFixture f;
+        std::uint32_t seed = 12345;
+        auto next = [&seed](std::uint32_t range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % range;
+        };
+        const float distances[] = {-0.0f, 0.0f, -1.0f, -2.5f, 3.0f, -100.0f, -1e-20f, 7.0f};
+        std::vector<ForwardPassEntry> entries;
+        for (int i = 0; i < row.items; ++i)
+        {
+            float distance = next(4) == 0 ? distances[next(8)] : -float(next(1000)) * 0.25f;
+            if (row.nan && next(10) == 0)
+                distance = std::numeric_limits<float>::quiet_NaN();
+            DrawItem& item = f.Add(int(1000 + 500 * next(row.distinct)), distance);
+            item.sortGroup = std::int32_t(next(row.distinct)) - 1;
+            item.batchKey = next(row.distinct);
+            item.staticBatchWord = next(row.distinct);
+            VisibleRenderer& renderer = f.renderers.back();
+            renderer.settings.subMeshCount = next(5) == 0 ? 1 : 0;
+            renderer.settings.firstSubMesh = std::uint16_t(next(row.distinct));
+            renderer.staticBatchIndex = std::int32_t(next(row.distinct));
+            renderer.settings.lightmapIndex = std::uint16_t(next(row.distinct));
+            renderer.tieValue = std::uint16_t(next(row.distinct));
+            for (int pass = 0; pass < 1 + int(next(2)); ++pass)
+                entries.push_back(f.Entry(std::uint32_t(i), int(next(std::min(row.distinct, 200u))), pass == 0));
+        }
+        const ForwardEntryOrderInput input = f.Input(row.distanceSort);
+        ComputeForwardOpaqueSortKeys(input, entries.data(), entries.size());
+        int wrong = 0;
+        for (const ForwardPassEntry& a : entries)
+            for (const ForwardPassEntry& b : entries)
+                if (ForwardOpaqueKeyLess(input, a, b) != ForwardOpaqueEntryLess(input, a, b))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0) << row.name;
+    }
 }
 
 TEST(ForwardEntryOrder, TransparentDrawsFarFirstAndKeepsOverrideGroupsTogether)

@@ -60,7 +60,7 @@ protected:
         m_OwnsScreen = GetScreenManagerPtr() == nullptr;
         if (m_OwnsScreen)
             CreateScreenManager();
-        GetScreenManager().SetScreenSize(200, 100);
+        GetScreenManagerIPhone().SetScreenSize(200, 100);
         g_Drawn.clear();
     }
     void TearDown() override

@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageBlitter.h"
+#include "Runtime/Textures/Image/PackRGB9E5.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
@@ -59,20 +60,6 @@ ColorRGBAf DecodeRGB9e5(uint32_t v)
     const float scale = std::ldexp(1.0f, int(v >> 27) - 24);
     return ColorRGBAf(float(v & 0x1FF) * scale, float((v >> 9) & 0x1FF) * scale, float((v >> 18) & 0x1FF) * scale,
                       1.0f);
-}
-
-// Shared-exponent packing: 9-bit mantissas, 5-bit exponent with bias 15.
-uint32_t EncodeRGB9e5(const ColorRGBAf& c)
-{
-    constexpr float kMax = 65408.0f;
-    const float r = std::clamp(c.r, 0.0f, kMax), g = std::clamp(c.g, 0.0f, kMax), b = std::clamp(c.b, 0.0f, kMax);
-    const float largest = std::max(r, std::max(g, b));
-    int exponent = std::max(-16, largest > 0.0f ? int(std::floor(std::log2(largest))) : -16) + 1 + 15;
-    if (int(std::floor(largest / std::ldexp(1.0f, exponent - 15 - 9) + 0.5f)) == 512)
-        ++exponent;
-    const float unit = std::ldexp(1.0f, exponent - 15 - 9);
-    auto mantissa = [&](float v) { return std::min(uint32_t(std::floor(v / unit + 0.5f)), 511u); };
-    return mantissa(r) | mantissa(g) << 9 | mantissa(b) << 18 | uint32_t(exponent) << 27;
 }
 
 bool IsPartialDecodeFormat(int32_t format)
@@ -198,7 +185,7 @@ void SetPixelRGBAf(uint8_t* p, const ColorRGBAf& c, int32_t format)
 {
     if (format == kTexFormatRGB9e5Float)
     {
-        const uint32_t v = EncodeRGB9e5(c);
+        const uint32_t v = PackRGB9E5(c.r, c.g, c.b);
         std::memcpy(p, &v, 4);
         return;
     }

@@ -18,6 +18,13 @@ OMBRA_INSTANTIATE_TRANSFER(RenderTexture);
 
 InstalledSlot<RenderTextureCameraServices> g_RenderTextureCameraServices;
 
+void RenderTexture::TransferTypeTreeRoot(TypeTreeTransfer& transfer, const char* rootName, TransferMetaFlags metaFlags)
+{
+    transfer.BeginTransfer(rootName, TypeOf<RenderTexture>()->className, this, metaFlags);
+    Transfer(transfer);
+    transfer.EndTransfer();
+}
+
 namespace
 {
 // Surface -> owning texture, for every surface of a created texture.

@@ -174,6 +174,13 @@ public:
 
     OMBRA_DECLARE_TRANSFER_SLOTS(RenderTexture)
 
+    // Adds the whole stored form as one node named `rootName` under the
+    // transfer's current node, typed with the class name of RenderTexture's
+    // type record ("[UNREGISTERED]" until the class is registered, then
+    // "RenderTexture"); the type-tree slot's trees are rooted this way as
+    // "Base" with no meta flags.
+    void TransferTypeTreeRoot(TypeTreeTransfer& transfer, const char* rootName, TransferMetaFlags metaFlags);
+
 private:
     // The steps of Create, in order: the size checks (halving a power-of-two
     // size the device cannot render), the format and dimension checks, the

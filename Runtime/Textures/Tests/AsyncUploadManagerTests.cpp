@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/System/ApplicationBundle.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
@@ -32,6 +33,10 @@ protected:
     void SetUp() override
     {
         RenderTextureTest::SetUp();
+        // The runtime's start-up registry is not run here: the textures'
+        // requests need the process-wide manager all the same.
+        m_OwnsManager = GetAsyncUploadManager() == nullptr;
+        CreateAsyncResourceUploadManager();
         std::string pattern = (std::filesystem::temp_directory_path() / "ombra-async-upload-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_PreviousBundle = GetBundlePath();
@@ -52,6 +57,8 @@ protected:
         AsyncReadCloseCachedFile(core::string(m_Path.c_str()));
         std::filesystem::remove_all(std::filesystem::path(m_Folder).parent_path());
         SetBundlePath(m_PreviousBundle);
+        if (m_OwnsManager)
+            DestroyAsyncResourceUploadManager();
         RenderTextureTest::TearDown();
     }
 
@@ -71,11 +78,45 @@ protected:
         return request;
     }
 
+    bool m_OwnsManager = false;
     std::string m_PreviousBundle;
     std::string m_Folder;  // the data folder
     std::string m_Path;
     std::vector<uint8_t> m_Bytes;
 };
+
+// The process-wide manager exists between the runtime's registry initialisers
+// and its clean-ups: one entry of order 0 without user data.
+TEST(AsyncUploadManagerLifetime, IsAnEntryOfOrderZeroOfTheStartupRegistry)
+{
+    const StaticInitCleanupRegistry& registry = StaticInitCleanupRegistry::Get();
+    int found = 0;
+    for (int i = 0; i < registry.GetCount(); ++i)
+    {
+        const StaticInitCleanupRegistry::Entry& entry = registry.GetEntry(i);
+        if (entry.init != &CreateAsyncResourceUploadManager)
+            continue;
+        ++found;
+        EXPECT_EQ(entry.cleanup, &DestroyAsyncResourceUploadManager);
+        EXPECT_EQ(entry.order, 0);
+        EXPECT_EQ(entry.userData, nullptr);
+    }
+    EXPECT_EQ(found, 1);
+
+    const bool existed = GetAsyncUploadManager() != nullptr;
+    DestroyAsyncResourceUploadManager();
+    CreateAsyncResourceUploadManager();
+    AsyncUploadManager* created = GetAsyncUploadManager();
+    ASSERT_NE(created, nullptr);
+    CreateAsyncResourceUploadManager();
+    EXPECT_EQ(GetAsyncUploadManager(), created) << "a second creation keeps the first manager";
+    DestroyAsyncResourceUploadManager();
+    EXPECT_EQ(GetAsyncUploadManager(), nullptr);
+    DestroyAsyncResourceUploadManager();
+    EXPECT_EQ(GetAsyncUploadManager(), nullptr);
+    if (existed)
+        CreateAsyncResourceUploadManager();
+}
 
 TEST_F(AsyncUploadTest, ZeroTimeSliceUploadsNothingButSyncFinishesTheRequest)
 {
@@ -213,7 +254,7 @@ TEST_F(AsyncUploadTest, TexturesUploadTheirStreamDataAndCancelWhenReleased)
     const TextureID id = released->GetTextureID();
     DestroySingleObject(released);
     m_Device.ClearLog();
-    GetAsyncUploadManager().Sync(m_Device, request, sequence, 1);
+    GetAsyncUploadManager()->Sync(m_Device, request, sequence, 1);
     EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
     EXPECT_FALSE(m_Device.HasTexture(id));
     EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);

@@ -1,6 +1,10 @@
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
+#include "Runtime/Persistence/Transfer/TypeTreeTransfer.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 
 namespace render_texture_tests
@@ -274,3 +278,51 @@ TEST_F(RenderTextureTest, GrabClampsTheRectangle)
     EXPECT_EQ(m_Device.CountCalls("GrabIntoTexture"), 1);
 }
 }  // namespace render_texture_tests
+
+namespace render_texture_type_tree_tests
+{
+using render_texture_test_support::RenderTextureTest;
+
+std::vector<std::string> ChildNames(TypeTreeIterator node)
+{
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    return names;
+}
+
+// The root node is typed with the class name of the type record: a tree made
+// before the class is registered says so.
+TEST_F(RenderTextureTest, TheTypeTreeRootIsNamedAndTypedFromTheTypeRecord)
+{
+    RenderTexture* texture = MakeTexture();
+    TypeTree tree;
+    TypeTreeTransfer transfer(tree, 0, texture, int32_t(sizeof(RenderTexture)));
+    texture->TransferTypeTreeRoot(transfer, "Base", kNoTransferFlags);
+    EXPECT_STREQ(tree.Root().Name(), "Base");
+    EXPECT_STREQ(tree.Root().Type(), "RenderTexture");
+    EXPECT_EQ(TypeOf<RenderTexture>()->classId, 84);
+    const std::vector<std::string> fields = ChildNames(tree.Root());
+    const std::vector<std::string> stored = {"m_Width",           "m_Height",    "m_AntiAliasing", "m_DepthFormat",
+                                             "m_ColorFormat",     "m_MipMap",    "m_GenerateMips", "m_SRGB",
+                                             "m_TextureSettings", "m_Dimension", "m_VolumeDepth"};
+    ASSERT_GE(fields.size(), stored.size());
+    EXPECT_EQ(std::vector<std::string>(fields.end() - long(stored.size()), fields.end()), stored)
+        << "the texture's own fields follow the Texture part";
+
+    TypeTree generated;
+    GenerateTypeTree(*texture, generated, 0);
+    EXPECT_TRUE(IsTypeTreeEqual(tree.Root(), generated.Root())) << "the type-tree slot roots its trees the same way";
+
+    // The same tree with the class's record as it is before registration.
+    TypeRecord* record = GetBuiltinType(BuiltinType::RenderTexture);
+    const TypeRecord registered = *record;
+    *record = TypeRecord();
+    TypeTree early;
+    TypeTreeTransfer earlyTransfer(early, 0, texture, int32_t(sizeof(RenderTexture)));
+    texture->TransferTypeTreeRoot(earlyTransfer, "Base", kNoTransferFlags);
+    *record = registered;
+    EXPECT_STREQ(early.Root().Type(), "[UNREGISTERED]");
+    EXPECT_STREQ(early.Root().Name(), "Base");
+}
+}  // namespace render_texture_type_tree_tests

@@ -1,5 +1,6 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/Player/Platform/ScreenManager.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 
@@ -264,6 +265,27 @@ TEST_F(PoolTest, BlitProxyRemovesItsMapEntryThroughTheDevice)
     DestroySingleObject(proxy);
     EXPECT_EQ(m_Device.CountCalls("UnregisterNativeTexture"), 1);
     EXPECT_EQ(m_Device.CountCalls("DeleteTexture"), 0);
+}
+
+// The screen manager's lower-resolution blit texture: made once, on first
+// use, as an engine-made object.
+TEST_F(PoolTest, TheScreensBlitTextureIsMadeOnceAndHidden)
+{
+    class Screen final : public ScreenManager
+    {
+    public:
+        int GetWidth() const override { return 320; }
+        int GetHeight() const override { return 180; }
+    };
+    Screen screen;
+    Object* first = screen.GetLowerResBlitTexture();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(screen.GetLowerResBlitTexture(), first);
+    EXPECT_EQ(first->GetType(), TypeOf<LowerResBlitTexture>());
+    EXPECT_EQ(first->GetHideFlags(), 61);
+    EXPECT_NE(first->GetInstanceID(), 0);
+    EXPECT_EQ(InstanceIDToObject(first->GetInstanceID()), first);
+    DestroySingleObject(first);
 }
 
 TEST_F(PoolTest, TextureRegistryAndSettings)

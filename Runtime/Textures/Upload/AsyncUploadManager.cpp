@@ -6,6 +6,8 @@
 
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
@@ -454,8 +456,29 @@ void AsyncUploadManager::Sync(GfxDevice& device, AsyncUploadOperation* request, 
     }
 }
 
-AsyncUploadManager& GetAsyncUploadManager()
+// --- the process-wide manager ----------------------------------------------------------------
+
+namespace
 {
-    static AsyncUploadManager manager;
-    return manager;
+AsyncUploadManager* s_AsyncUploadManager = nullptr;
+
+StaticInitCleanupRegistration s_AsyncUploadManagerRegistration(&CreateAsyncResourceUploadManager,
+                                                               &DestroyAsyncResourceUploadManager, 0);
+}  // namespace
+
+AsyncUploadManager* GetAsyncUploadManager()
+{
+    return s_AsyncUploadManager;
+}
+
+void CreateAsyncResourceUploadManager(void*)
+{
+    if (s_AsyncUploadManager == nullptr)
+        s_AsyncUploadManager = OMBRA_NEW(AsyncUploadManager, kMemDefault)();
+}
+
+void DestroyAsyncResourceUploadManager(void*)
+{
+    OMBRA_DELETE(s_AsyncUploadManager, kMemDefault);
+    s_AsyncUploadManager = nullptr;
 }

@@ -182,5 +182,12 @@ private:
     int m_NextSlotToService = 0;
 };
 
-// The process-wide manager (made with the texture objects' start-up row).
-AsyncUploadManager& GetAsyncUploadManager();
+// The process-wide manager: an entry of order 0 of the start-up registry
+// (StaticInitCleanupRegistry) creates it when the engine's runtime starts and
+// destroys it at the runtime's clean-up; null outside that (a program or test
+// that does not run the registry creates it itself). Create does nothing
+// while one exists; Destroy does nothing while none does. Their argument is
+// the registry's user data, unused.
+AsyncUploadManager* GetAsyncUploadManager();
+void CreateAsyncResourceUploadManager(void* = nullptr);
+void DestroyAsyncResourceUploadManager(void* = nullptr);

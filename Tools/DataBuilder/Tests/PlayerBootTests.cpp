@@ -28,7 +28,9 @@
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Platform/ScreenManager.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
@@ -166,6 +168,19 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data, core::string((m_Folder / "Bundle").string().c_str())));
     EXPECT_EQ(GetApplicationDataPath(), data);
     EXPECT_EQ(GetStreamingAssetsPath(), data + "/Raw");
+    // The start without graphics gave the screen the player settings'
+    // allowed orientations and requested their default one.
+    const PlayerSettings& playerSettings = *GetPlayerSettingsPtr();
+    const uint32_t allowed = (playerSettings.allowedAutorotateToPortrait ? 1u : 0u) |
+                             (playerSettings.allowedAutorotateToPortraitUpsideDown ? 2u : 0u) |
+                             (playerSettings.allowedAutorotateToLandscapeLeft ? 4u : 0u) |
+                             (playerSettings.allowedAutorotateToLandscapeRight ? 8u : 0u);
+    EXPECT_EQ(GetScreenManager().GetEnabledOrientations(), allowed);
+    constexpr int kRequestedForSetting[] = {1, 2, 4, 3, 5};
+    ASSERT_GE(playerSettings.GetDefaultScreenOrientation(), 0);
+    ASSERT_LE(playerSettings.GetDefaultScreenOrientation(), 4);
+    EXPECT_EQ(GetScreenManager().GetRequestedOrientation(),
+              kRequestedForSetting[playerSettings.GetDefaultScreenOrientation()]);
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     ASSERT_TRUE(PlayerInitEngineGraphics());
@@ -259,8 +274,15 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     // Engine messages reach the script: focus changes, and the quit, which
     // the script may cancel (a forced quit proceeds anyway).
     PlayerBootTests::g_Calls.clear();
+    GetScreenManager().SetPointerInWindow(true);
     SetPlayerFocus(false);
+    EXPECT_FALSE(GetScreenManager().IsFocused()) << "a loss of focus reaches the screen";
+    EXPECT_FALSE(GetScreenManager().IsPointerInWindow());
     SetPlayerFocus(true);
+    GetScreenManager().SetPointerInWindow(true);
+    SetPlayerPause(kPlayerPaused, false);
+    EXPECT_FALSE(GetScreenManager().IsPointerInWindow()) << "so does a pause";
+    SetPlayerPause(0, false);
     PlayerBootTests::g_CancelQuit = true;
     EXPECT_FALSE(PlayerCleanup(false));
     EXPECT_EQ(GetPlayerPause(), 0);

@@ -78,7 +78,7 @@ public:
         s_Device = new RecordingGfxDevice();
         s_Player = new player_test_data::InProcessPlayer();
         s_Player->Boot(OMBRA_DEMO_FOLDER, s_Device);
-        GetScreenManager().UpdateScreenSize(kScreenWidth, kScreenHeight, 3);
+        GetScreenManagerIPhone().UpdateScreenSize(kScreenWidth, kScreenHeight, 3);
         s_PreviousTouches = SetTouchInputPlatform(&s_Touches);
         OmbraEngine::Time::set_captureFramerate(kFramesPerSecond);
         RunFrames(kSettleFrames);

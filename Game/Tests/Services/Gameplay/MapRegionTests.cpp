@@ -17,6 +17,7 @@
 #include "Game/Simulation/Trains/TrackSpan.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/RecordBytes.h"
+#include "Game/Tests/Support/WorldTestSupport.h"
 
 namespace GameTests::map_region_tests
 {
@@ -312,6 +313,7 @@ TEST_F(MapRegionTest, FromJson)
 
 TEST_F(MapRegionTest, AnUndrawnRegionHasNoNodes)
 {
+    WorldScope surroundings;
     // Without visuals, or in a preset-mode world, a region makes no nodes,
     // so it needs no draw layers.
     Ref<MapDefinition> map = MapWithEdge(3);

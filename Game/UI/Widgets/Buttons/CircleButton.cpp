@@ -2,13 +2,14 @@
 
 #include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseType.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Widgets/Core/ButtonBadge.h"
-#include "Game/UI/Widgets/Core/GameControllerHooks.h"
 
 namespace Game
 {
@@ -218,7 +219,7 @@ void PlusButton::QuarnDescribe(quarn::ClassBuilder<PlusButton>& quarnBuilder)
     QUARN_METHOD(get_PlusSign);
 }
 
-PlusButton::PlusButton(Ref<GameController> game, Ref<FocusGroup> group)
+PlusButton::PlusButton(Ref<quarn::Object> game, Ref<FocusGroup> group)
     : CircleButton(g_GameControllerHooks.GetWorld(game)->GetTheme(), group, 1, -1, false)
 {
     AudioTag = kAudioTag;

@@ -134,8 +134,6 @@ protected:
     static void Stop(quarn::Ref<Tween>& tween);
 };
 
-class GameController;
-
 class PlusButton : public CircleButton
 {
 public:
@@ -149,7 +147,7 @@ public:
     quarn::Ref<MeshObjectNode> PlusSign;
 
     // On the map theme of the game's world.
-    PlusButton(quarn::Ref<GameController> game, quarn::Ref<FocusGroup> group);
+    PlusButton(quarn::Ref<quarn::Object> game, quarn::Ref<FocusGroup> group);
 
     void SetTheme(quarn::Ref<MapTheme> theme) override;
     void UpdateRadius() override;

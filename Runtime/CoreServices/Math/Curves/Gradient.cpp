@@ -143,56 +143,135 @@ Gradient::AlphaKey Gradient::GetAlphaKey(int index) const
     return AlphaKey{m_Keys[index].a, FractionToTime(m_AlphaTimes[index])};
 }
 
+// --- evaluation ------------------------------------------------------------------------------
+
 namespace
 {
-// Where a time falls among sorted key times: the two keys to blend and the
-// weight of the second (first == second: that key alone).
-struct KeySpan
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+constexpr float kMinimumSpan = 0.00001f;
+
+GradientLanes Splat(float value)
 {
-    int first = 0;
-    int second = 0;
-    float weight = 0.0f;
+    return GradientLanes{value, value, value, value};
+}
+
+bool AnyLane(LaneMask mask)
+{
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+}
+
+bool EveryLane(LaneMask mask)
+{
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+}
+
+// T clamped to the list's first and last key times. Written so that a NaN
+// lane becomes the first time (a comparison with NaN is false).
+GradientLanes ClampToKeys(GradientLanes t, float first, float last)
+{
+    t = t > Splat(first) ? t : Splat(first);
+    return t < Splat(last) ? t : Splat(last);
+}
+
+// Component access to the shared key slots: the colour list owns red, green
+// and blue, the alpha list owns alpha.
+struct ColorList
+{
+    static constexpr int kComponents = 3;
+    static float Value(const ColorRGBAf& key, int component)
+    {
+        return component == 0 ? key.r : component == 1 ? key.g : key.b;
+    }
 };
 
-KeySpan FindKeySpan(const uint16_t* times, int count, float time, bool blend)
+struct AlphaList
 {
-    if (time <= Gradient::FractionToTime(times[0]))
-        return {};
-    for (int i = 1; i < count; ++i)
+    static constexpr int kComponents = 1;
+    static float Value(const ColorRGBAf& key, int) { return key.a; }
+};
+
+// One key list of the gradient evaluated at four times. Each lane takes its
+// value from the first segment (blend) or key (fixed) that reaches it and is
+// not written again; the walk stops once every lane has its value. The key
+// search moves on over keys that no remaining lane has reached yet.
+template <class List, bool kBlend>
+void EvaluateList(const ColorRGBAf* keys, const uint16_t* times, int count, GradientLanes t, GradientLanes* out)
+{
+    count = std::min(count, Gradient::kMaxKeys);
+    if (count < 2)
+        return;
+    t = ClampToKeys(t * Splat(65535.0f), float(times[0]), float(times[count - 1]));
+    LaneMask written = {0, 0, 0, 0};
+    for (int k = kBlend ? 1 : 0; k < count && !EveryLane(written); ++k)
     {
-        const float end = Gradient::FractionToTime(times[i]);
-        if (time > end)
+        const LaneMask reach = (Splat(float(times[k])) >= t) & ~written;
+        if (!AnyLane(reach))
             continue;
-        if (!blend)
-            return {i, i, 0.0f};
-        const float start = Gradient::FractionToTime(times[i - 1]);
-        const float span = end - start;
-        return {i - 1, i, span > 0.0f ? (time - start) / span : 1.0f};
+        written |= reach;
+        if constexpr (kBlend)
+        {
+            const float span = std::max(float(times[k]) - float(times[k - 1]), kMinimumSpan);
+            GradientLanes f = (t - Splat(float(times[k - 1]))) / Splat(span);
+            f = f < Splat(1.0f) ? f : Splat(1.0f);
+            for (int c = 0; c < List::kComponents; ++c)
+            {
+                const float from = List::Value(keys[k - 1], c);
+                const GradientLanes value = Splat(from) + f * Splat(List::Value(keys[k], c) - from);
+                out[c] = reach ? value : out[c];
+            }
+        }
+        else
+        {
+            for (int c = 0; c < List::kComponents; ++c)
+                out[c] = reach ? Splat(List::Value(keys[k], c)) : out[c];
+        }
     }
-    return {count - 1, count - 1, 0.0f};
+}
+
+template <bool kBlend>
+GradientColors4 EvaluateLanes(const Gradient& gradient, GradientLanes times)
+{
+    GradientLanes lanes[4] = {Splat(1.0f), Splat(1.0f), Splat(1.0f), Splat(1.0f)};  // r, g, b, a
+    EvaluateList<ColorList, kBlend>(gradient.m_Keys, gradient.m_ColorTimes, gradient.m_NumColorKeys, times, lanes);
+    EvaluateList<AlphaList, kBlend>(gradient.m_Keys, gradient.m_AlphaTimes, gradient.m_NumAlphaKeys, times, lanes + 3);
+    return GradientColors4{lanes[0], lanes[1], lanes[2], lanes[3]};
+}
+
+// Values not above 0 (NaN among them) become 0.
+uint8_t LaneToByte(float value)
+{
+    return value > 0.0f ? uint8_t(std::min(value, 1.0f) * 255.0f + 0.5f) : 0;
+}
+
+ColorRGBA32 FirstLaneToBytes(const GradientColors4& colors)
+{
+    return ColorRGBA32(LaneToByte(colors.r[0]), LaneToByte(colors.g[0]), LaneToByte(colors.b[0]),
+                       LaneToByte(colors.a[0]));
 }
 }  // namespace
 
+GradientColors4 EvaluateGradientBlend4(const Gradient& gradient, GradientLanes times)
+{
+    return EvaluateLanes<true>(gradient, times);
+}
+
+GradientColors4 EvaluateGradientFixed4(const Gradient& gradient, GradientLanes times)
+{
+    return EvaluateLanes<false>(gradient, times);
+}
+
+ColorRGBA32 EvaluateGradientBlend(const Gradient& gradient, float time)
+{
+    return FirstLaneToBytes(EvaluateLanes<true>(gradient, Splat(time)));
+}
+
+ColorRGBA32 EvaluateGradientFixed(const Gradient& gradient, float time)
+{
+    return FirstLaneToBytes(EvaluateLanes<false>(gradient, Splat(time)));
+}
+
 ColorRGBA32 Gradient::Evaluate(float time) const
 {
-    time = Clamp01(time);
-    const bool blend = m_Mode == 0;
-    ColorRGBAf color(1.0f, 1.0f, 1.0f, 1.0f);
-    // Stored counts are repaired on read; a count of 0 still must not index.
-    if (const int colors = std::min<int>(m_NumColorKeys, kMaxKeys); colors > 0)
-    {
-        const KeySpan span = FindKeySpan(m_ColorTimes, colors, time, blend);
-        const ColorRGBAf& a = m_Keys[span.first];
-        const ColorRGBAf& b = m_Keys[span.second];
-        color.r = a.r + (b.r - a.r) * span.weight;
-        color.g = a.g + (b.g - a.g) * span.weight;
-        color.b = a.b + (b.b - a.b) * span.weight;
-    }
-    if (const int alphas = std::min<int>(m_NumAlphaKeys, kMaxKeys); alphas > 0)
-    {
-        const KeySpan span = FindKeySpan(m_AlphaTimes, alphas, time, blend);
-        color.a = m_Keys[span.first].a + (m_Keys[span.second].a - m_Keys[span.first].a) * span.weight;
-    }
-    return ColorRGBA32(NormalizedToByte(color.r), NormalizedToByte(color.g), NormalizedToByte(color.b),
-                       NormalizedToByte(color.a));
+    return m_Mode == 0 ? EvaluateGradientBlend(*this, time) : EvaluateGradientFixed(*this, time);
 }

@@ -8,9 +8,23 @@
 // are set, counted and sorted apart.
 //
 // Contract: after any set-up each list holds at least 2 keys. Set-up takes at
-// most 8 keys and drops the rest. Evaluate reads only (any thread may evaluate
-// a gradient no one changes). A plain value type with no allocation: copy it
-// freely.
+// most 8 keys and drops the rest. Evaluation reads only (any thread may
+// evaluate a gradient no one changes). A plain value type with no allocation:
+// copy it freely.
+//
+// Evaluation (the EvaluateGradient... functions below): every component
+// starts at 1 and T = time x 65535. A list of at least 2 keys clamps T to its
+// first and last key times (a NaN time counts as the first) and then takes
+//   blend: the segment of the first key k >= 1 whose time is not below T,
+//          key k-1 + f x (key k - key k-1) with
+//          f = min((T - time k-1) / max(time k - time k-1, 0.00001), 1),
+//          so two keys of one time give the earlier key at that time;
+//   fixed: the value of the first key k >= 0 whose time is not below T.
+// A list of fewer than 2 keys leaves its components at 1, whatever the key
+// holds (white colour, opaque alpha). The four-lane forms evaluate four times
+// at once; the single-time forms run the same core with the time in every
+// lane and turn the first lane into bytes: truncate(min(c, 1) x 255 + 0.5),
+// 0 for a component not above 0.
 
 #include <cstdint>
 
@@ -47,11 +61,8 @@ public:
     void ValidateColorKeys();
     void ValidateAlphaKeys();
 
-    // The colour at `time` (clamped to [0, 1]) as bytes (NormalizedToByte),
-    // red, green and blue from the colour keys and alpha from the alpha keys.
-    // Mode 0 blends linearly between the keys around the time; other modes
-    // take the first key at or after it. Before the first key the first key
-    // holds, after the last the last.
+    // The colour at `time`: EvaluateGradientBlend in mode 0, else
+    // EvaluateGradientFixed.
     ColorRGBA32 Evaluate(float time) const;
 
     int GetColorKeyCount() const { return m_NumColorKeys; }
@@ -70,3 +81,17 @@ public:
     uint8_t m_NumAlphaKeys;
     int32_t m_Mode;  // 0 blends between keys; other values step from key to key
 };
+
+// Four floats, one per lane: lane i belongs to the i-th evaluated time.
+using GradientLanes = float __attribute__((vector_size(16)));
+
+// Four colours, one per lane of each component vector.
+struct GradientColors4
+{
+    GradientLanes r, g, b, a;
+};
+
+GradientColors4 EvaluateGradientBlend4(const Gradient& gradient, GradientLanes times);
+GradientColors4 EvaluateGradientFixed4(const Gradient& gradient, GradientLanes times);
+ColorRGBA32 EvaluateGradientBlend(const Gradient& gradient, float time);
+ColorRGBA32 EvaluateGradientFixed(const Gradient& gradient, float time);

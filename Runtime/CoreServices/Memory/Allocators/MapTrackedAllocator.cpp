@@ -4,7 +4,9 @@
 
 std::size_t MapTrackedAllocator::GetUsedBytes() const
 {
-    return static_cast<std::size_t>(m_Statistics.Sum().usedBytes);
+    // A double free racing with the block's own thread took the bytes off
+    // twice; the pool counts the second one, which it dropped.
+    return static_cast<std::size_t>(m_Statistics.Sum().usedBytes + m_Pool.GetDroppedFreeBytes());
 }
 
 std::size_t MapTrackedAllocator::GetPeakUsedBytes() const
@@ -35,7 +37,7 @@ std::size_t MapTrackedAllocator::GetOverheadBytes() const
 std::size_t MapTrackedAllocator::GetReservedBytes() const
 {
     const AllocatorThreadStatistics::Totals totals = m_Statistics.Sum();
-    return static_cast<std::size_t>(totals.usedBytes) +
+    return static_cast<std::size_t>(totals.usedBytes + m_Pool.GetDroppedFreeBytes()) +
            static_cast<std::size_t>(CountBlocks(totals.count)) * m_BlockOverhead;
 }
 

@@ -142,14 +142,17 @@ SmallBlockPool::Control* SmallBlockPool::Reserve()
 std::size_t SmallBlockPool::LiveSize(const void* ptr) const
 {
     const std::atomic<std::uint16_t>* word = FindSlot(m_Base.load(std::memory_order_acquire), ptr).word;
-    return word != nullptr ? word->load(std::memory_order_acquire) : 0;
+    const std::uint16_t size = word != nullptr ? word->load(std::memory_order_acquire) : 0;
+    return (size & kPending) != 0 ? 0 : size;
 }
 
 bool SmallBlockPool::Resize(void* ptr, std::size_t size)
 {
     const SlotRef slot = FindSlot(m_Base.load(std::memory_order_acquire), ptr);
-    if (slot.word == nullptr || !Serves(size, 16) || SlotSizeOf(ClassOf(size)) != slot.slotSize ||
-        slot.word->load(std::memory_order_relaxed) == 0)
+    if (slot.word == nullptr || !Serves(size, 16) || SlotSizeOf(ClassOf(size)) != slot.slotSize)
+        return false;
+    const std::uint16_t old = slot.word->load(std::memory_order_relaxed);
+    if (old == 0 || (old & kPending) != 0)
         return false;
     slot.word->store(static_cast<std::uint16_t>(size), std::memory_order_release);
     return true;
@@ -310,35 +313,101 @@ void* SmallBlockPool::AllocateSlow(int thread, std::size_t size)
     return reinterpret_cast<void*>(slot);
 }
 
-void SmallBlockPool::FreeElsewhere(std::uintptr_t base, int thread, void* ptr, int sizeClass)
+namespace small_block_pool
+{
+// A confirmed block on a return list: its first words chain the list and
+// keep its size.
+struct ReturnedBlock
+{
+    std::uint32_t next;  // offset from the range's start, 0: the end
+    std::uint16_t size;
+};
+static_assert(sizeof(ReturnedBlock) <= 16, "fits the smallest slot");
+}  // namespace small_block_pool
+
+bool SmallBlockPool::SettlePending(std::uintptr_t base, void* ptr, std::uint16_t size, int sizeClass)
 {
     using namespace small_block_pool;
+    std::atomic<std::uint16_t>* word = FindSlot(base, ptr).word;
+    std::uint16_t expected = static_cast<std::uint16_t>(size | kPending);
+    // A mark overwritten means the block's own thread freed it as well: the
+    // block is back once already.
+    if (word == nullptr ||
+        !word->compare_exchange_strong(expected, 0, std::memory_order_acq_rel, std::memory_order_relaxed))
+        return false;
+    ReturnSlot(base, reinterpret_cast<Control*>(base)->classes[sizeClass], reinterpret_cast<std::uintptr_t>(word));
+    return true;
+}
+
+std::size_t SmallBlockPool::FreeElsewhere(std::uintptr_t base, int thread, void* ptr, std::atomic<std::uint16_t>* word,
+                                          int sizeClass)
+{
+    using namespace small_block_pool;
+    // Mark the block pending: of two threads freeing it here only one does.
+    std::uint16_t size = word->load(std::memory_order_relaxed);
+    do
+    {
+        if (size == 0 || (size & kPending) != 0)
+            return 0;  // not live, or freed already
+    } while (!word->compare_exchange_weak(size, static_cast<std::uint16_t>(size | kPending), std::memory_order_acq_rel,
+                                          std::memory_order_relaxed));
+    const auto marked = static_cast<std::uint16_t>(size | kPending);
     Control::Shared& shared = reinterpret_cast<Control*>(base)->classes[sizeClass];
     if (thread < 0)
     {
+        // Settled at once; when the block's own thread took the free in
+        // between, this one is refused.
         AllocatorLock::AutoLock lock(shared.lock);
-        ReturnSlot(base, shared, reinterpret_cast<std::uintptr_t>(FindSlot(base, ptr).word));
-        return;
+        return SettlePending(base, ptr, size, sizeClass) ? size : 0;
     }
-    // The block is free and ours: its first word chains the return list.
+    // A free by the block's own thread that read the size before the mark
+    // was set overwrites the mark with 0: that free took the block, and this
+    // one is refused.
+    if (word->load(std::memory_order_acquire) != marked)
+        return 0;
     ClassCache& cache = reinterpret_cast<ThreadCache*>(base)[thread].classes[sizeClass];
-    *static_cast<void**>(ptr) = cache.returnHead;
-    cache.returnHead = ptr;
-    const std::uint32_t count = cache.returnCount.load(std::memory_order_relaxed) + 1;
-    if (count < kReturnLimit)
+    std::uint32_t count = cache.returnCount.load(std::memory_order_relaxed);
+    if (cache.newest != 0)
     {
-        cache.returnCount.store(count, std::memory_order_relaxed);
-        return;
+        // The previous newest block: confirmed when its mark is still there,
+        // else (the overlap showed only now) dropped, its bytes counted back.
+        // When it is this very block, its own thread took that free, handed
+        // the block out again and this thread freed it once more: the old
+        // entry is the overlap's.
+        void* previous = reinterpret_cast<void*>(base + cache.newest);
+        const std::atomic<std::uint16_t>* previousWord = FindSlot(base, previous).word;
+        if (previous != ptr && previousWord->load(std::memory_order_acquire) == (cache.newestSize | kPending))
+        {
+            *static_cast<ReturnedBlock*>(previous) = {cache.returnHead, cache.newestSize};
+            cache.returnHead = cache.newest;
+        }
+        else
+        {
+            m_DroppedFreeBytes.fetch_add(cache.newestSize, std::memory_order_relaxed);
+            --count;
+        }
     }
+    cache.newest = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ptr) - base);
+    cache.newestSize = size;
+    if (++count < kReturnLimit)
+    {
+        cache.returnCount.store(static_cast<std::uint16_t>(count), std::memory_order_relaxed);
+        return size;
+    }
+    // The confirmed blocks go back; the newest stays until it is confirmed.
     AllocatorLock::AutoLock lock(shared.lock);
-    for (void* block = cache.returnHead; block != nullptr;)
+    std::uint32_t next = cache.returnHead;
+    for (std::uint32_t left = count - 1; left > 0 && next != 0; --left)
     {
-        void* next = *static_cast<void**>(block);
-        ReturnSlot(base, shared, reinterpret_cast<std::uintptr_t>(FindSlot(base, block).word));
-        block = next;
+        void* settled = reinterpret_cast<void*>(base + next);
+        const ReturnedBlock returned = *static_cast<ReturnedBlock*>(settled);
+        next = returned.next;
+        if (!SettlePending(base, settled, returned.size, sizeClass))
+            m_DroppedFreeBytes.fetch_add(returned.size, std::memory_order_relaxed);
     }
-    cache.returnHead = nullptr;
-    cache.returnCount.store(0, std::memory_order_relaxed);
+    cache.returnHead = 0;
+    cache.returnCount.store(1, std::memory_order_relaxed);
+    return size;
 }
 
 // --- figures ----------------------------------------------------------------------------------

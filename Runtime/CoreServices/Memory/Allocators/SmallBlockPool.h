@@ -2,9 +2,7 @@
 // SmallBlockPool: blocks of 1 to 256 bytes (alignment 16) for the heap
 // allocators, carved from one address range the pool maps itself, with a
 // cache of free blocks per thread. Allocating from the cache and freeing into
-// it touch no lock and no system heap; a free costs one atomic exchange of
-// the block's slot word, which decides which of two threads freeing one block
-// frees it.
+// it touch no lock, no locked instruction and no system heap.
 //
 // Layout: the range (kRegionSize, mapped on first use, pages made on first
 // touch) starts with the control block (the per-thread caches and the shared
@@ -21,9 +19,18 @@
 // current batch, which no other cache takes from) and holds that batch's free
 // slots as a bit mask: allocating takes the lowest bit, a free by the thread
 // sets it again, so the lines a thread writes on every allocate and free are
-// its own. A block freed by a thread whose current batch it is not goes on
-// that thread's return list; kReturnLimit of them go back to their batches in
-// one step under the class lock. A batch no cache works on and with free
+// its own. Only that thread hands out or frees slots of its current batch
+// through the mask, so its free is a plain load and store of the slot word.
+// A block freed by a thread whose current batch it is not is marked pending
+// in its slot word (a compare-and-swap: of two such frees of one block only
+// one marks it) and goes on that thread's return list; kReturnLimit of them
+// go back to their batches in one step under the class lock, each settled
+// only when its slot word still holds the pending mark. A pending block is no
+// live block for the ownership answers. (A free by the batch's own thread
+// overlapping with another thread's free of the same block, a double free,
+// may let both calls report success; the block still goes back once: the
+// other thread finds its mark overwritten, at once or at its next free, and
+// drops its copy, counting its bytes back.) A batch no cache works on and with free
 // slots waits on its class's shared list; a cache whose batch has run out
 // first takes back what other threads returned to it, else moves on to a
 // batch of the shared list, else to a newly carved one.
@@ -81,6 +88,9 @@ public:
     static constexpr std::uint32_t kCacheLimit = kBatch + kReturnLimit;
     // Per-thread caches: one per statistics slot number.
     static constexpr int kThreadCaches = 64;
+    // Slot-word mark of a block freed by another thread, on that thread's
+    // return list (sizes take at most 9 bits).
+    static constexpr std::uint16_t kPending = 0x8000;
 
     SmallBlockPool() = default;
     ~SmallBlockPool();
@@ -126,12 +136,6 @@ public:
         const SlotRef slot = FindSlot(base, ptr);
         if (slot.word == nullptr)
             return 0;
-        // One atomic exchange decides which of two racing frees owns the
-        // block: only the one that takes a non-zero size frees it (writing 0
-        // over a free slot's 0 changes nothing).
-        const std::uint16_t size = slot.word->exchange(0, std::memory_order_acq_rel);
-        if (size == 0)
-            return 0;
         const int sizeClass = static_cast<int>(slot.slotSize / 16) - 1;
         const std::uintptr_t word = reinterpret_cast<std::uintptr_t>(slot.word);
         if (thread >= 0)
@@ -139,14 +143,18 @@ public:
             ClassCache& cache = reinterpret_cast<ThreadCache*>(base)[thread].classes[sizeClass];
             if ((word & ~std::uintptr_t(63)) == cache.line)
             {
-                // A slot of the thread's current batch: back into its mask.
+                // A slot of the thread's current batch: no other thread
+                // hands it out or puts it back, so a plain store frees it.
+                const std::uint16_t size = slot.word->load(std::memory_order_relaxed);
+                if (size == 0 || (size & kPending) != 0)
+                    return 0;  // freed already
+                slot.word->store(0, std::memory_order_release);
                 cache.freeBits.store(cache.freeBits.load(std::memory_order_relaxed) | (1u << ((word & 63) >> 1)),
                                      std::memory_order_relaxed);
                 return size;
             }
         }
-        FreeElsewhere(base, thread, ptr, sizeClass);
-        return size;
+        return FreeElsewhere(base, thread, ptr, slot.word, sizeClass);
     }
 
     // True for any address inside the pool's range (live block or not).
@@ -155,7 +163,8 @@ public:
         const std::uintptr_t base = m_Base.load(std::memory_order_acquire);
         return base != 0 && reinterpret_cast<std::uintptr_t>(ptr) - base < kRegionSize;
     }
-    // The size of the live block starting at ptr; 0 when none starts there.
+    // The size of the live block starting at ptr; 0 when none starts there
+    // (a block freed by another thread and not yet settled is no live block).
     std::size_t LiveSize(const void* ptr) const;
     // Gives the live block at ptr the new size when its slot holds it
     // (Serves(size, 16)); false leaves the block as it was.
@@ -166,6 +175,13 @@ public:
     std::size_t GetIdleBytes() const;
     // Live blocks of the pool.
     std::int64_t GetLiveBlockCount() const;
+    // Bytes freed twice at once (a double free racing with the block's own
+    // thread) whose second free was dropped when settling: the allocator's
+    // statistics took them off twice and add them back.
+    std::int64_t GetDroppedFreeBytes() const
+    {
+        return m_DroppedFreeBytes.load(std::memory_order_relaxed);
+    }
 
     struct Control;
 
@@ -197,10 +213,17 @@ public:
         std::uintptr_t line;
         std::uintptr_t slots;
         std::atomic<std::uint32_t> freeBits;
-        // Blocks of other batches freed by this thread, chained through
-        // their first word, waiting to go back to their batches.
-        std::atomic<std::uint32_t> returnCount;
-        void* returnHead;
+        // Blocks of other batches freed by this thread, waiting to go back
+        // to their batches (offsets from the range's start, 0: none): the
+        // newest one with its size, and the confirmed ones before it,
+        // chained through their first words. The newest is confirmed at the
+        // next push, once its slot word shows that no free by the block's
+        // own thread overlapped with this one (until then its memory may be
+        // handed out again, so nothing is kept in it).
+        std::atomic<std::uint16_t> returnCount;
+        std::uint16_t newestSize;
+        std::uint32_t newest;
+        std::uint32_t returnHead;
     };
     static_assert(sizeof(ClassCache) == 32, "two classes per cache line");
 
@@ -268,10 +291,16 @@ private:
     }
     Control* Reserve();
     void* AllocateSlow(int thread, std::size_t size);
-    // The free of a block that does not go into the thread's current batch.
-    void FreeElsewhere(std::uintptr_t base, int thread, void* ptr, int sizeClass);
+    // The free of a block that does not go into the thread's current batch;
+    // returns its size (0: not a live block).
+    std::size_t FreeElsewhere(std::uintptr_t base, int thread, void* ptr, std::atomic<std::uint16_t>* word,
+                              int sizeClass);
+    // Under the class lock: settles one pending block (see the class
+    // comment); false when its free was dropped.
+    bool SettlePending(std::uintptr_t base, void* ptr, std::uint16_t size, int sizeClass);
 
     std::atomic<std::uintptr_t> m_Base{0};
+    std::atomic<std::int64_t> m_DroppedFreeBytes{0};
     std::atomic<bool> m_ReserveFailed{false};
     AllocatorLock m_ReserveLock;
 };

@@ -164,4 +164,111 @@ TEST(Gradient, EvaluateBlendsOrStepsEachListApart)
     EXPECT_EQ(gradient.Evaluate(0.5f).r, 255);
     EXPECT_EQ(gradient.Evaluate(0.6f).g, 255);
 }
+// Gradients set up key by key (stored times), as the evaluation reads them.
+Gradient MakeStoredGradient(int mode, std::vector<std::pair<uint16_t, ColorRGBAf>> colors,
+                            std::vector<std::pair<uint16_t, float>> alphas)
+{
+    Gradient gradient;
+    gradient.m_Mode = mode;
+    gradient.m_NumColorKeys = uint8_t(colors.size());
+    for (size_t i = 0; i < colors.size(); ++i)
+    {
+        gradient.m_ColorTimes[i] = colors[i].first;
+        gradient.m_Keys[i].r = colors[i].second.r;
+        gradient.m_Keys[i].g = colors[i].second.g;
+        gradient.m_Keys[i].b = colors[i].second.b;
+    }
+    gradient.m_NumAlphaKeys = uint8_t(alphas.size());
+    for (size_t i = 0; i < alphas.size(); ++i)
+    {
+        gradient.m_AlphaTimes[i] = alphas[i].first;
+        gradient.m_Keys[i].a = alphas[i].second;
+    }
+    return gradient;
+}
+
+TEST(GradientEvaluation, SingleTimeFormsFollowTheKeyRules)
+{
+    const ColorRGBAf black(0, 0, 0, 1);
+    const ColorRGBAf white(1, 1, 1, 1);
+    const Gradient blackToWhite = MakeStoredGradient(0, {{0, black}, {65535, white}}, {{0, 0.0f}, {65535, 1.0f}});
+    const Gradient sameTime =
+        MakeStoredGradient(0, {{0, kRed}, {32768, kRed}, {32768, kGreen}, {65535, kBlue}}, {{0, 1.0f}, {65535, 1.0f}});
+    const Gradient oneKey = MakeStoredGradient(0, {{100, ColorRGBAf(0.2f, 0.3f, 0.4f, 1)}}, {{0, 0.5f}});
+    Gradient oneKeyFixed = oneKey;
+    oneKeyFixed.m_Mode = 1;
+    const Gradient fixedThree =
+        MakeStoredGradient(1, {{0, kRed}, {32768, kGreen}, {65535, kBlue}}, {{0, 1.0f}, {65535, 1.0f}});
+    struct Row
+    {
+        const char* name;
+        const Gradient& gradient;
+        float time;
+        ColorRGBA32 expected;
+    };
+    const Gradient defaultGradient;
+    const Row rows[] = {
+        {"default, start", defaultGradient, 0.0f, ColorRGBA32(255, 255, 255, 255)},
+        {"default, middle", defaultGradient, 0.37f, ColorRGBA32(255, 255, 255, 255)},
+        {"default, end", defaultGradient, 1.0f, ColorRGBA32(255, 255, 255, 255)},
+        {"black to white, half way", blackToWhite, 0.5f, ColorRGBA32(128, 128, 128, 128)},
+        {"before the start", blackToWhite, -3.0f, ColorRGBA32(0, 0, 0, 0)},
+        {"past the end", blackToWhite, 7.0f, ColorRGBA32(255, 255, 255, 255)},
+        {"NaN reads as the start", blackToWhite, NAN, ColorRGBA32(0, 0, 0, 0)},
+        {"equal key times: the earlier key", sameTime, 32768.0f / 65535.0f, ColorRGBA32(255, 0, 0, 255)},
+        {"past equal key times: the later segment", sameTime, 0.75f, ColorRGBA32(0, 128, 127, 255)},
+        {"one colour key: white, one alpha key: opaque", oneKey, 0.5f, ColorRGBA32(255, 255, 255, 255)},
+        {"one key, fixed mode", oneKeyFixed, 0.5f, ColorRGBA32(255, 255, 255, 255)},
+        {"fixed, at the start", fixedThree, 0.0f, ColorRGBA32(255, 0, 0, 255)},
+        {"fixed, a quarter", fixedThree, 0.25f, ColorRGBA32(0, 255, 0, 255)},
+        {"fixed, three quarters", fixedThree, 0.75f, ColorRGBA32(0, 0, 255, 255)},
+    };
+    for (const Row& row : rows)
+    {
+        const ColorRGBA32 single = row.gradient.m_Mode == 0 ? EvaluateGradientBlend(row.gradient, row.time)
+                                                            : EvaluateGradientFixed(row.gradient, row.time);
+        EXPECT_EQ(single, row.expected) << row.name;
+        EXPECT_EQ(row.gradient.Evaluate(row.time), row.expected) << row.name << " (Gradient::Evaluate)";
+    }
+}
+
+// Lanes that reach their keys at different points of the search: each lane
+// must end with what a single evaluation at its time gives.
+TEST(GradientEvaluation, FourLanesEqualFourSingleEvaluations)
+{
+    const Gradient gradients[] = {
+        MakeStoredGradient(
+            0, {{0, kRed}, {9000, kGreen}, {9000, kBlue}, {30000, ColorRGBAf(0.3f, 0.6f, 0.9f, 1)}, {65535, kRed}},
+            {{5000, 0.0f}, {40000, 1.0f}, {60000, 0.25f}}),
+        MakeStoredGradient(0, {{1000, kGreen}, {64000, kBlue}}, {{0, 0.5f}}),
+        Gradient(),
+    };
+    const GradientLanes laneSets[] = {
+        {0.0f, 0.2f, 0.6f, 1.0f},
+        {0.99f, 0.01f, 0.5f, 0.13733f},
+        {-1.0f, 2.0f, 9000.0f / 65535.0f, 0.3f},
+        {0.7f, 0.7f, 0.7f, 0.7f},
+    };
+    for (const Gradient& source : gradients)
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            Gradient gradient = source;
+            gradient.m_Mode = mode;
+            for (const GradientLanes& times : laneSets)
+            {
+                const GradientColors4 four =
+                    mode == 0 ? EvaluateGradientBlend4(gradient, times) : EvaluateGradientFixed4(gradient, times);
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const GradientColors4 one = mode == 0
+                                                    ? EvaluateGradientBlend4(gradient, GradientLanes{} + times[lane])
+                                                    : EvaluateGradientFixed4(gradient, GradientLanes{} + times[lane]);
+                    EXPECT_EQ(four.r[lane], one.r[0]) << "mode " << mode << " time " << times[lane];
+                    EXPECT_EQ(four.g[lane], one.g[0]) << "mode " << mode << " time " << times[lane];
+                    EXPECT_EQ(four.b[lane], one.b[0]) << "mode " << mode << " time " << times[lane];
+                    EXPECT_EQ(four.a[lane], one.a[0]) << "mode " << mode << " time " << times[lane];
+                }
+            }
+        }
+}
 }  // namespace gradient_tests

@@ -591,18 +591,56 @@ TEST(OmbraDefaultAllocator, PoolBlocksFreedElsewhereComeBackToTheirBatch)
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
 }
 
-// The thread that allocated a block and another thread free it at once:
-// the block goes back once (to the allocating thread's batch or to the
-// other thread's return list, never both), so it is never handed out twice.
+// A block another thread freed waits on that thread's return list until it
+// goes back to its batch; meanwhile it is no live block: ownership says no,
+// a second free (by either thread) is refused, the figures count it freed.
+TEST(OmbraDefaultAllocator, PoolBlocksFreedElsewhereAreNoLongerLive)
+{
+    if (!SmallBlockPool::kEnabled)
+        GTEST_SKIP() << "the pool serves nothing in address-sanitizer builds";
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    void* kept = allocator.Allocate(40, 16);
+    void* freed = allocator.Allocate(40, 16);
+    bool first = false;
+    bool second = false;
+    std::thread([&] {
+        first = allocator.TryDeallocate(freed);
+        second = allocator.TryDeallocate(freed);
+    }).join();
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(allocator.Contains(freed));
+    EXPECT_EQ(allocator.GetPtrSize(freed), 0u);
+    EXPECT_EQ(allocator.Reallocate(freed, 48, 16), nullptr);
+    EXPECT_FALSE(allocator.TryDeallocate(freed));  // the allocating thread's own free is refused too
+    EXPECT_TRUE(allocator.Contains(kept));
+    EXPECT_EQ(allocator.GetAllocationCount(), 1);
+    EXPECT_EQ(allocator.GetUsedBytes(), 40u);
+    allocator.Deallocate(kept);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+}
+
+// The thread that allocated a block and another thread free it at once (a
+// double free): the block goes back once (to the allocating thread's batch
+// or to the other thread's return list, never both), so it is never handed
+// out twice. The allocating thread frees with plain stores, so both calls may
+// report success when they overlap; once the other thread's return list is
+// settled the figures are exact again.
 TEST(OmbraDefaultAllocator, RacingFreesByTheAllocatingThreadAndAnotherFreeOnce)
 {
     testsupport::DeadlockGuard guard("racing frees of pool blocks");
     OmbraDefaultAllocator allocator("ALLOC_TEST");
     constexpr int kRounds = 500;
+    // Blocks of a third thread the other thread frees last: their return
+    // list fills and settles every pending block of the rounds.
+    std::vector<void*> settling(SmallBlockPool::kReturnLimit);
+    for (void*& ptr : settling)
+        ptr = allocator.Allocate(48, 16);
     std::atomic<void*> block{nullptr};
     std::atomic<int> published{0};
     std::atomic<int> raced{0};
-    std::atomic<int> freed{0};
+    std::atomic<int> refusedBoth{0};
     std::atomic<bool> timedOut{false};
     std::thread owner([&] {
         for (int round = 1; round <= kRounds && !timedOut; ++round)
@@ -610,10 +648,12 @@ TEST(OmbraDefaultAllocator, RacingFreesByTheAllocatingThreadAndAnotherFreeOnce)
             void* ptr = allocator.Allocate(48, 16);
             block.store(ptr);
             published.store(round);
-            if (allocator.TryDeallocate(ptr))
-                freed.fetch_add(1);
-            if (!testsupport::WaitUntil([&] { return raced.load() == round; }))
+            const bool freed = allocator.TryDeallocate(ptr);
+            if (!testsupport::WaitUntil([&] { return raced.load() != 0; }))
                 timedOut = true;
+            if (!freed && raced.load() < 0)
+                ++refusedBoth;
+            raced.store(0);
         }
     });
     std::thread other([&] {
@@ -621,17 +661,20 @@ TEST(OmbraDefaultAllocator, RacingFreesByTheAllocatingThreadAndAnotherFreeOnce)
         {
             if (!testsupport::WaitUntil([&] { return published.load() == round; }))
                 timedOut = true;
-            if (allocator.TryDeallocate(block.load()))
-                freed.fetch_add(1);
-            raced.store(round);
+            raced.store(allocator.TryDeallocate(block.load()) ? 1 : -1);
+            if (!testsupport::WaitUntil([&] { return raced.load() == 0; }))
+                timedOut = true;
         }
+        for (void* ptr : settling)
+            allocator.Deallocate(ptr);
     });
     owner.join();
     other.join();
     ASSERT_FALSE(timedOut.load());
-    EXPECT_EQ(freed.load(), kRounds);
+    EXPECT_EQ(refusedBoth.load(), 0);  // one of the two frees took the block
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_FALSE(allocator.Contains(block.load()));
     // A block both frees had put back would now come out twice.
     std::vector<void*> again(SmallBlockPool::kCacheLimit * 4);
     for (void*& ptr : again)

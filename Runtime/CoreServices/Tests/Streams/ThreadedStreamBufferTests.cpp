@@ -229,6 +229,50 @@ TEST(ThreadedStreamBufferTest, InPlaceWritesStopAtTheKnownLimit)
     EXPECT_EQ(stream.GetWritePosition(), limit);
 }
 
+// Batched publishing hands the reader nothing until a batch is complete,
+// then everything written so far.
+TEST(ThreadedStreamBufferTest, BatchedPublishWaitsForAWholeBatch)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 1024, kMemUtility);
+    for (std::uint32_t written = 40; written <= 120; written += 40)
+    {
+        ASSERT_NE(stream.GetWritePointer(40), nullptr);
+        stream.WriteSubmitDataInBatches(100);
+        EXPECT_EQ(stream.GetWritePublished(), written < 100 ? 0u : written) << written << " bytes written";
+    }
+    ASSERT_NE(stream.GetWritePointer(40), nullptr);
+    stream.WriteSubmitDataInBatches(100);
+    EXPECT_EQ(stream.GetWritePublished(), 120u) << "the next batch has only 40 bytes";
+    stream.WriteSubmitData();
+    EXPECT_EQ(stream.GetWritePublished(), 160u);
+}
+
+// A writer that runs out of room publishes what it had kept back first: the
+// reader can only free room it was given.
+TEST(ThreadedStreamBufferTest, FullWriterPublishesWhatItKeptBack)
+{
+    DeadlockGuard guard("full batched writer");
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 256, kMemUtility);
+    stream.SetSpinCount(0);
+    std::thread reader([&] {
+        for (int i = 0; i < 12; ++i)
+        {
+            EXPECT_EQ(stream.ReadValue<std::uint32_t>(), static_cast<std::uint32_t>(i));
+            EXPECT_NE(stream.GetReadPointer(60), nullptr);
+            stream.ReadReleaseData();
+        }
+    });
+    for (int i = 0; i < 12; ++i)
+    {
+        stream.WriteValue<std::uint32_t>(static_cast<std::uint32_t>(i));
+        ASSERT_NE(stream.GetWritePointer(60), nullptr);
+        stream.WriteSubmitDataInBatches(1 << 20);  // never a whole batch
+    }
+    stream.WriteSubmitData();
+    reader.join();
+    EXPECT_EQ(stream.GetReadPublished(), stream.GetWritePublished());
+}
+
 TEST(ThreadedStreamBufferTest, SpansLargerThanTheRingAreRefusedOnBothSides)
 {
     ReportCapture reports;

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         CreateScreenManager();
-        GetScreenManager().UpdateScreenSize(640, 960, 1);
+        GetScreenManagerIPhone().UpdateScreenSize(640, 960, 1);
         CreateTouchStore();
         m_Root = std::make_shared<host::View>(host::Rect{{0, 0}, {320, 480}});
         OmbraSetTouchRootView(m_Root);

@@ -1,0 +1,302 @@
+// The framing operations of WorldController: which part of the map the
+// screen shows (zoom, framing factors, pan offset, element sizes), where a
+// map point lies on the screen for the sound, and the rectangles in which
+// new stations may be placed.
+//
+// Index: the view area; random framing; zoom and element scale; moving the
+// view; the screen and the map; the rectangles at game time t.
+
+#include <algorithm>
+#include <cmath>
+
+#include "Game/Foundation/VectorMath.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneScreenManager.h"
+#include "ScriptingApi/Math/Mathf.h"
+
+namespace Game
+{
+
+using OmbraEngine::Mathf;
+
+namespace
+{
+
+constexpr float kPi = 3.1415927f;
+// Phone layouts carry this bit of the layout mode.
+constexpr std::int32_t kPhoneLayoutBit = LayoutModes::kPhone;
+// How much of the element scale's growth the lines take.
+constexpr float kLineScaleShare = 0.7f;
+// The proximity range taken for a negative one, in points.
+constexpr float kDefaultProximityRange = 750.0f;
+
+SceneScreenManager& Screen()
+{
+    return *SceneFramework::ScreenManager;
+}
+
+// A zero scale (a zero zoom, or the UI scale of a screen without size)
+// would make every size infinite: such a view frames nothing.
+bool FramesNothing(float scale)
+{
+    return Mathf::Approximately(scale, 0.0f) || Screen().width <= 0.0f || Screen().height <= 0.0f;
+}
+
+OmbraEngine::Rect Centred(OmbraEngine::Vector2 centre, float width, float height)
+{
+    return OmbraEngine::Rect(centre.x - width * 0.5f, centre.y - height * 0.5f, width, height);
+}
+
+// Left, right, bottom and top move inwards; what crosses over is empty.
+OmbraEngine::Rect Inset(OmbraEngine::Rect r, float left, float right, float bottom, float top)
+{
+    return OmbraEngine::Rect(r.x + left, r.y + bottom, std::max(0.0f, r.width - left - right),
+                             std::max(0.0f, r.height - bottom - top));
+}
+
+OmbraEngine::Rect Intersection(OmbraEngine::Rect a, OmbraEngine::Rect b)
+{
+    const float xMin = std::max(a.get_xMin(), b.get_xMin());
+    const float yMin = std::max(a.get_yMin(), b.get_yMin());
+    const float xMax = std::min(a.get_xMax(), b.get_xMax());
+    const float yMax = std::min(a.get_yMax(), b.get_yMax());
+    return OmbraEngine::Rect(xMin, yMin, std::max(0.0f, xMax - xMin), std::max(0.0f, yMax - yMin));
+}
+
+}  // namespace
+
+// ---- The view area ----
+
+float WorldController::ViewWidth()
+{
+    if (g_ApplicationHooks.GetAspectRatio() > kViewAspect)
+        return Screen().height * kViewAspect;
+    return Screen().width;
+}
+
+float WorldController::ViewHeight()
+{
+    if (g_ApplicationHooks.GetAspectRatio() < kViewAspect)
+        return Screen().width / kViewAspect;
+    return Screen().height;
+}
+
+// ---- Random framing ----
+
+void WorldController::RandomiseFocus()
+{
+    const Rect range = map->GetFocusRect();
+    // cos spreads the draws towards both ends of the range.
+    const float r1 = random->RangeFloat(0.0f, kPi);
+    focus.x = range.get_xMin() + (Mathf::Cos(r1) + 1.0f) * 0.5f * (range.get_xMax() - range.get_xMin());
+    const float r2 = random->RangeFloat(0.0f, kPi);
+    focus.y = range.get_yMin() + (Mathf::Cos(r2) + 1.0f) * 0.5f * (range.get_yMax() - range.get_yMin());
+}
+
+// ---- Zoom and element scale ----
+
+void WorldController::SetZoom(float z)
+{
+    zoom = z;
+    view->SetZoom(z);
+    const Vector2 offset = ScaledViewOffset(z * g_ApplicationHooks.GetUiScale()) + panOffset;
+    viewOffset = -offset;
+    view->SetPositionVector(viewOffset);
+    if ((g_ApplicationHooks.GetLayoutMode() & kPhoneLayoutBit) == 0)
+    {
+        SetElementScale(1.0f);
+        lineScale = 1.0f;
+        return;
+    }
+    // Zoomed out on a small screen, stations and vehicles grow up to half again.
+    const float e = z >= 1.0f ? 1.0f : std::min((1.0f / z - 1.0f) * 0.5f + 1.0f, kMaxElementScale);
+    SetElementScale(e);
+    lineScale = (elementScale - 1.0f) * kLineScaleShare + 1.0f;
+}
+
+void WorldController::SetElementScale(float e)
+{
+    if (e == elementScale)
+        return;
+    // Every station then rescales its nodes by it; that pass comes with the
+    // stations' own class.
+    elementScale = e;
+}
+
+void WorldController::SetFocus(float fx, float fy)
+{
+    focus = Vector2(fx, fy);
+    SetZoom(zoom);
+}
+
+void WorldController::SetPanOffset(float x, float y)
+{
+    panOffset = Vector2(x, y);
+    SetZoom(zoom);
+}
+
+OmbraEngine::Vector2 WorldController::ComputeViewOffset(float s)
+{
+    return Vector2(focus.x * (kMapWidth - ViewWidth() / s) * 0.5f, focus.y * (kMapHeight - ViewHeight() / s) * 0.5f);
+}
+
+OmbraEngine::Vector2 WorldController::ScaledViewOffset(float s)
+{
+    // At scale 0 the offset tends to this: the same without dividing by 0.
+    if (Mathf::Approximately(s, 0.0f))
+        return Vector2(focus.x * -ViewWidth() * 0.5f, focus.y * -ViewHeight() * 0.5f);
+    return ComputeViewOffset(s) * s;
+}
+
+// ---- Moving the view ----
+
+void WorldController::CentreViewOn(float x, float y, bool remember)
+{
+    const Vector2 position = Vector2(x, y) * -view->GetZoom();
+    view->SetPositionVector(position);
+    if (remember)
+        viewOffset = position;
+}
+
+void WorldController::PanView(float dx, float dy)
+{
+    view->SetPositionVector(view->GetPosition() + Vector2(dx, dy));
+}
+
+void WorldController::SetMapAlpha(float a)
+{
+    view->GetLayer(MapView::kDetailLayer)->set_Alpha(static_cast<std::int32_t>(a * 255.0f));
+}
+
+// ---- The screen and the map ----
+
+OmbraEngine::Rect WorldController::GetVisibleMapRect()
+{
+    const float scale = view->GetZoom();
+    if (FramesNothing(scale))
+        return Rect();
+    return Centred(view->GetPosition() / -scale, Screen().width / scale, Screen().height / scale);
+}
+
+float WorldController::ScreenFractionX(float x, float y)
+{
+    const float width = Screen().width;
+    if (width <= 0.0f)
+        return 0.5f;
+    const float originOffset = Screen().originX * width;
+    return Mathf::Clamp01((view->MapToScreen(x, y).x + originOffset) / width);
+}
+
+bool WorldController::AttenuatesWithDistance()
+{
+    // The line weights' proximity switch decides; a world without line
+    // weights hears every point fully.
+    return false;
+}
+
+float WorldController::ProximityFactor(float x, float y, float radius, float range)
+{
+    if (!AttenuatesWithDistance())
+        return 1.0f;
+    const float scale = view->GetZoom();
+    const Vector2 centre = view->GetPosition() / -scale;
+    const Vector2 middle = VectorMath::RotateDegrees(centre.x, centre.y, view->GetRotation());
+    const float dx = middle.x - x;
+    const float dy = middle.y - y;
+    const float squared = dx * dx + dy * dy;
+    const float inner = std::max(radius, 0.0f) / scale;
+    if (squared < inner * inner)
+        return 1.0f;
+    const float falloff = (range >= 0.0f ? range : kDefaultProximityRange) / scale;
+    return 1.0f - Mathf::Clamp01((std::sqrt(squared) - inner) / falloff);
+}
+
+// ---- The rectangles at game time t ----
+
+float WorldController::FramingZoomAt(float t)
+{
+    if (!game)
+        return zoom;
+    return g_GameControllerHooks.ZoomAt(game, t < 0.0f ? clock->GetTime() : t);
+}
+
+bool WorldController::IsFixedAspect()
+{
+    return game && g_GameControllerHooks.IsFixedAspect(game);
+}
+
+OmbraEngine::Rect WorldController::VisibleRectAtZoom(float z)
+{
+    const float s = g_ApplicationHooks.GetUiScale() * z;
+    if (FramesNothing(s))
+        return Rect();
+    const float w = ViewWidth() / s;
+    const float h = ViewHeight() / s;
+    return Centred(Vector2(focus.x * (kMapWidth - w) * 0.5f, focus.y * (kMapHeight - h) * 0.5f), w, h);
+}
+
+OmbraEngine::Rect WorldController::VisibleRectAt(float t)
+{
+    return VisibleRectAtZoom(FramingZoomAt(t));
+}
+
+OmbraEngine::Rect WorldController::InnerRectAt(float t)
+{
+    const Rect r = VisibleRectAt(t);
+    return Rect(r.x + r.width * 0.25f, r.y + r.height * 0.25f, r.width * 0.5f, r.height * 0.5f);
+}
+
+OmbraEngine::Rect WorldController::HudFreeRectAtZoom(float z)
+{
+    const Rect visible = VisibleRectAtZoom(z);
+    if (visible.width <= 0.0f || visible.height <= 0.0f)
+        return Rect();
+    float k = z;
+    Rect area = visible;
+    if (!IsFixedAspect())
+    {
+        k = g_ApplicationHooks.GetUiScale() * z;
+        area = Centred(visible.get_center(), Screen().width / k, Screen().height / k);
+    }
+    return Inset(area, kHudInsetLeft / k, kHudInsetRight / k, kHudInsetBottom / k, kHudInsetTop / k);
+}
+
+OmbraEngine::Rect WorldController::SafeRectAt(float t)
+{
+    return Intersection(HudFreeRectAtZoom(FramingZoomAt(t)), HudFreeRectAtZoom(map->GetEndZoom()));
+}
+
+OmbraEngine::Rect WorldController::CornerAreaAtZoom(float b)
+{
+    const Rect visible = VisibleRectAtZoom(b);
+    if (IsFixedAspect() || visible.width <= 0.0f || visible.height <= 0.0f)
+        return visible;
+    const float s = b * g_ApplicationHooks.GetUiScale();
+    return Centred(visible.get_center(), Screen().width / s, Screen().height / s);
+}
+
+OmbraEngine::Rect WorldController::TopLeftBoxAt(float t)
+{
+    const float b = FramingZoomAt(t);
+    const Rect area = CornerAreaAtZoom(b);
+    if (area.width <= 0.0f || area.height <= 0.0f)
+        return Rect();
+    const float side = kTopLeftBoxSide / b;
+    return Rect(area.get_xMin(), area.get_yMax() - side, side, side);
+}
+
+OmbraEngine::Rect WorldController::TopRightBoxAt(float t)
+{
+    const float b = FramingZoomAt(t);
+    const Rect area = CornerAreaAtZoom(b);
+    if (area.width <= 0.0f || area.height <= 0.0f)
+        return Rect();
+    const float width = kTopRightBoxWidth / b;
+    const float height = kTopRightBoxHeight / b;
+    return Rect(area.get_xMax() - width, area.get_yMax() - height, width, height);
+}
+
+}  // namespace Game
