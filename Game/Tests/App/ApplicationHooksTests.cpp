@@ -67,11 +67,12 @@ TEST(ApplicationHooks, GameEventsReadTheirWidgetsAudioTag)
 
 TEST(ApplicationHooks, TheWidgetsAndTheHudReadTheGameInProgress)
 {
-    auto world = New<Game::WorldController>(New<Game::MapDefinition>(), nullptr, 0, false);
-    auto game = New<Game::GameController>(world);
+    // A world frames itself with the running application: the game's own
+    // world here is none (the HUD's tests play on real worlds).
+    auto game = New<Game::GameController>(nullptr);
     game->GetKindTally()->Increment(3, true);
     game->GetKindTally()->Increment(3, false);
-    EXPECT_EQ(Game::g_GameControllerHooks.GetWorld(game).Get(), world.Get());
+    EXPECT_FALSE(Game::g_GameControllerHooks.GetWorld(game));
     EXPECT_EQ(Game::g_GameControllerHooks.GetKindCount(game, 3), 2);
     EXPECT_EQ(game->GetKindTally()->GetCount(3), 2);
     EXPECT_EQ((*game->GetKindTally()->startCounts)[3], 1);

@@ -103,7 +103,7 @@ TEST_F(HudButtonReveal, RevealsAndHidesAcrossTheBottomPanelWithTheirEasesAndDura
     EXPECT_TRUE(panel->IsHorizontal());
     EXPECT_FLOAT_EQ(panel->get_SlideOutY(), -71.0f);
     EXPECT_FLOAT_EQ(panel->get_SlideInY(), -11.0f);
-    Ref<CountedKindButton> button = BottomButton(panel, m_Game, 2);
+    Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 2);
     button->FollowPosition(-71.0f);
     EXPECT_EQ(button->get_Y(), -71.0f) << "the bottom panel's cross position is y";
     EXPECT_TRUE(button->IsFullyOut());
@@ -125,7 +125,7 @@ TEST_F(HudButtonReveal, SidePanelButtonsRevealAlongX)
 {
     Ref<HudPanel> panel = SidePanel();
     EXPECT_FALSE(panel->IsHorizontal());
-    auto button = New<KindButton>(panel, m_Game, 3, panel->Group);
+    auto button = New<KindButton>(panel, GameInProgress(), 3, panel->Group);
     EXPECT_EQ(button->get_RadiusNormal(), 27.0f) << "the large style in a side panel";
     button->SetCrossPosition(-30.0f);
     EXPECT_EQ(button->get_X(), -30.0f);
@@ -137,7 +137,7 @@ TEST_F(HudButtonReveal, SidePanelButtonsRevealAlongX)
 TEST_F(HudButtonReveal, AStaggeredRevealWaitsOutItsDelay)
 {
     Ref<HudPanel> panel = BottomPanel();
-    Ref<CountedKindButton> button = BottomButton(panel, m_Game, 2);
+    Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 2);
     button->FollowPosition(-71.0f);
     button->StaggeredReveal(true, 0.0f, 0.2f);
     EXPECT_FLOAT_EQ(button->GetRemainingReveal(), 0.95f) << "duration plus the delay";
@@ -172,7 +172,7 @@ TEST_F(HudButtonReveal, HidingWithoutRoomOrWithoutATweenOnlyClearsTheFlag)
     };
     for (const Case& c : cases)
     {
-        Ref<CountedKindButton> button = BottomButton(panel, m_Game, 4);
+        Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 4);
         // Already in: revealing puts it there without a tween.
         button->SetCrossPosition(-5.0f);
         button->SetRevealed(true);
@@ -212,7 +212,7 @@ TEST_F(HudButtonReveal, FollowPositionFollowsTheSlideUnlessARevealRuns)
     };
     for (const Case& c : cases)
     {
-        Ref<CountedKindButton> button = BottomButton(panel, m_Game, 2);
+        Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 2);
         button->FollowPosition(-71.0f);
         if (c.revealed)
         {
@@ -237,7 +237,7 @@ TEST_F(HudButtonReveal, FollowPositionFollowsTheSlideUnlessARevealRuns)
 TEST_F(HudPlayerTest, APulsingButtonPulsesOnDemandAndCuesEachHourInWhichItsPulseEnds)
 {
     Ref<HudPanel> panel = BottomPanel();
-    Ref<CountedKindButton> button = BottomButton(panel, m_Game, 2);
+    Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 2);
     Ref<Game::CountdownEntry> pulse = button->get_Pulse();
     const float rest = button->get_Radius();
     EXPECT_EQ(pulse->get_BaseScale(), rest);
@@ -336,8 +336,8 @@ TEST_F(HudPlayerTest, KindButtonsDrawTheirKindsSymbolInTheRing)
 TEST_F(HudPlayerTest, TheRingIsOneSharedUnitCircleStrokedInsideItsRim)
 {
     Ref<HudPanel> panel = SidePanel();
-    auto a = New<KindButton>(panel, m_Game, 2, panel->Group);
-    auto b = New<KindButton>(panel, m_Game, 3, panel->Group);
+    auto a = New<KindButton>(panel, GameInProgress(), 2, panel->Group);
+    auto b = New<KindButton>(panel, GameInProgress(), 3, panel->Group);
     EXPECT_EQ(a->get_Ring()->mesh.Get(), b->get_Ring()->mesh.Get());
     float inner = 2.0f, outer = 0.0f;
     for (const Vector2& p : SolidPositions(KindButton::GetRingMesh()))
@@ -380,14 +380,14 @@ TEST_F(HudPlayerTest, TheCountRuleMarksDirtyOncePerChangeAndNotWhileSuspended)
 
     for (std::int32_t kind : {0, 10, -1})
         EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] {
-            (void)New<KindButton>(panel, m_Game, kind, panel->Group);
+            (void)New<KindButton>(panel, GameInProgress(), kind, panel->Group);
         })) << kind;
 }
 
 TEST_F(HudPlayerTest, KindButtonsGrowWhileHoveredAndHitAroundTheirBody)
 {
     Ref<HudPanel> panel = BottomPanel();
-    auto button = New<KindButton>(panel, m_Game, 2, panel->Group);
+    auto button = New<KindButton>(panel, GameInProgress(), 2, panel->Group);
     EXPECT_EQ(button->get_Radius(), 20.0f);
     button->SetHovered(true);
     button->UpdateRadius();
@@ -412,9 +412,9 @@ TEST_F(HudPlayerTest, KindButtonsGrowWhileHoveredAndHitAroundTheirBody)
 TEST_F(HudPlayerTest, TheCountedButtonsNumberSitsBesideTheDiscInSlot27)
 {
     Ref<HudPanel> panel = BottomPanel();
-    m_Game->GetKindTally()->Increment(2, true);
-    m_Game->GetKindTally()->Increment(2, false);
-    Ref<CountedKindButton> button = BottomButton(panel, m_Game, 2);
+    GameInProgress()->GetKindTally()->Increment(2, true);
+    GameInProgress()->GetKindTally()->Increment(2, false);
+    Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 2);
     Ref<Game::LabelNode> label = button->get_CountLabel();
     EXPECT_EQ(label->get_Text()->ToUtf8(), "2");
     EXPECT_EQ(button->get_DisplayedCount(), 2);
@@ -431,7 +431,7 @@ TEST_F(HudPlayerTest, TheCountedButtonsNumberSitsBesideTheDiscInSlot27)
 TEST_F(HudPlayerTest, ARisingCountWaitsForThePulsePeakWhileAFallingOneShowsAtOnce)
 {
     Ref<HudPanel> panel = BottomPanel();
-    Ref<CountedKindButton> button = BottomButton(panel, m_Game, 3);
+    Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 3);
     ASSERT_FALSE(button->IsFullyIn());
     button->SetCount(5);
     button->Update(Step(0.1f));
@@ -491,7 +491,7 @@ TEST_F(HudPlayerTest, ACountOfZeroAndTheSpecialKindsAreMutedAndNotInteractable)
 TEST_F(HudPlayerTest, AFlyTargetStartsOneFlightOntoTheMap)
 {
     Ref<HudPanel> panel = BottomPanel();
-    Ref<CountedKindButton> button = BottomButton(panel, m_Game, 2);
+    Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 2);
     Layers()->GetOverlayStack()->AddChild(panel);
     panel->AddChild(panel->Content);
     panel->get_ButtonContainer()->AddChild(button);
@@ -537,22 +537,23 @@ protected:
     {
         HudPlayerTest::SetUp();
         m_Panel = BottomPanel();
+        Ref<HudPanel> panel = m_Panel.Get();
         for (std::int32_t i = 0; i < 5; ++i)
         {
             Ref<CountedKindButton> button;
             if (i % 2 == 0)
             {
-                button = BottomButton(m_Panel, nullptr, 2 + i);
-                m_Panel->get_ButtonContainer()->AddChild(button);
+                button = BottomButton(panel, nullptr, 2 + i);
+                panel->get_ButtonContainer()->AddChild(button);
                 button->set_Scale(1.0f);
             }
-            m_Panel->get_Slots()->Add(New<HudSlot>(m_Panel, i, button, button ? HudSlot::kKindSize : -1.0f));
+            panel->get_Slots()->Add(New<HudSlot>(panel, i, button, button ? HudSlot::kKindSize : -1.0f));
         }
     }
     Ref<HudSlot> Slot(std::int32_t i) { return m_Panel->GetSlot(i); }
     Ref<Game::SceneContainer> Buttons() { return m_Panel->get_ButtonContainer(); }
 
-    Ref<HudPanel> m_Panel;
+    quarn::Handle<HudPanel> m_Panel;
 };
 
 TEST_F(HudSlots, SpacersWeighTheirShownNeighbours)
@@ -681,7 +682,7 @@ TEST_F(HudSlots, TheCountFlashesWaitThenApplyUnlessTheGameWasReset)
         SCOPED_TRACE(reset ? "reset during the wait" : "no reset");
         button->SetCount(1);
         const std::int32_t generation = m_Panel->get_Generation();
-        Ref<quarn::Enumerator> count = KindButton::FlashFinalCount(1.2f, button, 9, m_Panel, generation);
+        Ref<quarn::Enumerator> count = KindButton::FlashFinalCount(1.2f, button, 9, m_Panel.Get(), generation);
         Ref<quarn::Enumerator> cell = KindButton::FlashRestoreCell(2.4f, button, 1.0f, generation);
         ASSERT_TRUE(count->MoveNext());
         EXPECT_FLOAT_EQ(quarn::Cast<OmbraEngine::WaitForSeconds>(count->get_Current())->m_Seconds, 1.2f);
@@ -705,7 +706,7 @@ TEST_F(HudSlots, TheFinalCountArrivesThroughTheEnginesCoroutinesAfterItsWait)
     Ref<CountedKindButton> button = quarn::Cast<CountedKindButton>(Slot(0)->get_Button());
     button->SetCount(1);
     AppMain::GetInstance()->StartCoroutine(
-        KindButton::FlashFinalCount(1.2f, button, 5, m_Panel, m_Panel->get_Generation()));
+        KindButton::FlashFinalCount(1.2f, button, 5, m_Panel.Get(), m_Panel->get_Generation()));
     RunFrames(11);
     EXPECT_EQ(button->get_Count(), 1) << "1.1 s";
     RunFrames(2);
@@ -717,14 +718,14 @@ TEST_F(HudSlots, TheFinalCountArrivesThroughTheEnginesCoroutinesAfterItsWait)
 TEST_F(HudPlayerTest, KindIconsDrawTheDiscTheSymbolAndANumberFromTwo)
 {
     EXPECT_EQ(KindIcon::GetDiscSize(), 142.0f);
-    auto single = New<KindIcon>(m_Game->GetWorld(), 3, 1, false, 0.0f);
+    auto single = New<KindIcon>(GameInProgress()->GetWorld(), 3, 1, false, 0.0f);
     EXPECT_FALSE(single->get_CountLabel()) << "count 1: no number";
     Ref<MeshObjectNode> disc = quarn::Cast<MeshObjectNode>(single->bottomChild);
     EXPECT_EQ(disc->get_ScaleX(), 71.0f) << "size 0: half the disc size";
     EXPECT_EQ(disc->mesh.Get(), Library()->GetUnitCircleHighDetail().Get());
     EXPECT_EQ(disc->get_Color(), Entry(2, false));
 
-    auto pair = New<KindIcon>(m_Game->GetWorld(), 3, 2, false, -5.0f);
+    auto pair = New<KindIcon>(GameInProgress()->GetWorld(), 3, 2, false, -5.0f);
     Ref<Game::LabelNode> label = pair->get_CountLabel();
     ASSERT_TRUE(label);
     EXPECT_EQ(label->get_Text()->ToUtf8(), "2");
@@ -760,7 +761,7 @@ TEST_F(HudPlayerTest, KindIconsDrawTheDiscTheSymbolAndANumberFromTwo)
         EXPECT_EQ(quarn::Cast<MeshObjectNode>(symbol->bottomChild)->get_Color(), Entry(0, true));
     }
     EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>(
-        [&] { (void)New<KindIcon>(m_Game->GetWorld(), 0, 1, false, 0.0f); }));
+        [&] { (void)New<KindIcon>(GameInProgress()->GetWorld(), 0, 1, false, 0.0f); }));
 }
 
 TEST_F(HudPlayerTest, CaptionsNameTheKindWithCountedTitlesAndSubtitles)
@@ -799,7 +800,7 @@ TEST_F(HudPlayerTest, CaptionsNameTheKindWithCountedTitlesAndSubtitles)
 
 TEST_F(HudPlayerTest, ACaptionHangsItsSubtitleBelowTheTitle)
 {
-    auto caption = New<KindCaption>(m_Game->GetWorld(), 2, true, 1);
+    auto caption = New<KindCaption>(GameInProgress()->GetWorld(), 2, true, 1);
     Ref<Game::TextLabel> title = caption->get_Title();
     const float f = static_cast<float>(Game::FontSlots::Get(9)->get_Size());
     EXPECT_EQ(f, 40.0f);
@@ -811,7 +812,7 @@ TEST_F(HudPlayerTest, ACaptionHangsItsSubtitleBelowTheTitle)
     EXPECT_EQ(caption->get_Subtitle()->GetFont().Get(), Game::FontSlots::Get(21).Get());
     EXPECT_EQ(title->WrapWidth, 230.0f);
 
-    auto plain = New<KindCaption>(m_Game->GetWorld(), 2, false, 1);
+    auto plain = New<KindCaption>(GameInProgress()->GetWorld(), 2, false, 1);
     EXPECT_FALSE(plain->get_Subtitle()) << "no new-item mark: no subtitle";
     Ref<Game::LocaleInfo> locale = Game::LocalisationManager::GetInstance()->GetCurrentTable();
     plain->Relocalise(locale);
@@ -918,12 +919,12 @@ TEST_F(HudPlayerTest, PanelsStandAtTheirEdges)
     };
     for (const Case& c : cases)
     {
-        auto panel = New<HudPanel>(m_Game, HudPanel::kRoleKinds, c.edge, true);
+        auto panel = New<HudPanel>(GameInProgress(), HudPanel::kRoleKinds, c.edge, true);
         EXPECT_EQ(panel->ShownPosition, c.shown) << c.edge;
         EXPECT_EQ(panel->HiddenPosition, c.hidden) << c.edge;
         EXPECT_EQ(panel->GetPosition(), c.hidden) << c.edge;
     }
-    auto lines = New<HudPanel>(m_Game, HudPanel::kRoleLines, HudPanel::kEdgeLeft, true);
+    auto lines = New<HudPanel>(GameInProgress(), HudPanel::kRoleLines, HudPanel::kEdgeLeft, true);
     EXPECT_FLOAT_EQ(lines->RowSpacing, (std::max(309.0f, h) + 27.0f - 15.0f - 37.0f) / 6.0f);
 }
 

@@ -12,6 +12,7 @@
 #include "Game/Hud/ButtonMarker.h"
 #include "Game/Hud/HudPanel.h"
 #include "Game/Hud/HudSlot.h"
+#include "Game/Hud/KindButton.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
@@ -31,8 +32,10 @@ protected:
     void SetUp() override
     {
         WidgetKitPlayerTest::SetUp();
-        // The marker frame belongs to the atlases of the player just booted.
+        // The marker frame and the ring's engine mesh belong to the player
+        // they were made in: each test's player makes its own.
         Game::ButtonMarker::s_Image = nullptr;
+        Game::KindButton::RingMesh = nullptr;
         m_Game = MakeGame(false, 1);
     }
 
@@ -44,10 +47,14 @@ protected:
         return New<GameController>(New<WorldController>(map, nullptr, 0, false));
     }
 
-    Ref<HudPanel> SidePanel() { return New<HudPanel>(m_Game, HudPanel::kRoleKinds, HudPanel::kEdgeRight, true); }
+    Ref<HudPanel> SidePanel()
+    {
+        return New<HudPanel>(GameInProgress(), HudPanel::kRoleKinds, HudPanel::kEdgeRight, true);
+    }
     Ref<HudPanel> BottomPanel()
     {
-        return New<HudPanel>(m_Game, HudPanel::kRoleKinds | HudPanel::kRoleLines, HudPanel::kEdgeBottom, false);
+        return New<HudPanel>(GameInProgress(), HudPanel::kRoleKinds | HudPanel::kRoleLines, HudPanel::kEdgeBottom,
+                             false);
     }
 
     // A frame's time step of `seconds` real time.
@@ -59,7 +66,10 @@ protected:
         return step;
     }
 
-    Ref<GameController> m_Game;
+    // The fixture lives outside the collected heap: it holds the game
+    // through a handle.
+    Ref<GameController> GameInProgress() { return m_Game.Get(); }
+    quarn::Handle<GameController> m_Game;
 };
 
 }  // namespace GameTests::hud_player
