@@ -20,7 +20,8 @@ client for pass application, a memcpy plus LZ4 decoding of the same bytes for
 the shader read, a linear scan of a plain array of the same ids for property
 sheet lookups, one atomic increment and decrement for a material's snapshot and for the
 lightmap snapshot, copying the same records into fresh arrays for the
-additive merge of lightmap settings, the
+additive merge of lightmap settings, the same GI kit update on one worker
+for four, one fread of the whole file for the GI data stream's small reads, the
 engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
@@ -66,6 +67,8 @@ RULES = [
     (r"^AcquireRelease/built$", lambda m: "AtomicIncDec/alone"),
     (r"^LightmapMerge/(\d+)$", lambda m: f"LightmapMergeAnchor/{m.group(1)}"),
     (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
+    (r"^GIKitUpdate/workers:4$", lambda m: "GIKitUpdate/workers:1"),
+    (r"^GeoStreamRead/37$", lambda m: "GeoStreamReadAnchor/fread"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),

@@ -111,16 +111,27 @@ function(ombra_test_environment test out)
              "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" PARENT_SCOPE)
 endfunction()
 
+# How many times its usual time limit a test gets: a sanitizer build runs
+# two to three times slower, and the limits only stop a hang. A test whose
+# usual run comes near its limit multiplies the limit by this.
+if(OMBRA_SANITIZE)
+  set(OMBRA_TEST_TIME_FACTOR 3)
+else()
+  set(OMBRA_TEST_TIME_FACTOR 1)
+endif()
+
 # Registers every case of a GoogleTest binary with ctest, found by listing
-# them before the tests run, with a label and the usual time limit (extra
-# arguments go to gtest_discover_tests). Until the binary is built ctest
+# them before the tests run, with a label and the usual time limit (three
+# times as long in a sanitizer build; extra arguments go to
+# gtest_discover_tests). Until the binary is built ctest
 # knows only a placeholder test for it: that one gets the label too and names
 # the binary as a required file, so that `Tools/test.sh -L <label>` finds
 # what to build (Tools/TestTargets.cmake).
 function(ombra_discover_tests target label)
   ombra_test_environment(${target} test_environment)
+  math(EXPR timeout "120 * ${OMBRA_TEST_TIME_FACTOR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${ARGN}
-                       PROPERTIES LABELS ${label} TIMEOUT 120 ENVIRONMENT "${test_environment}")
+                       PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholder.cmake)
   file(GENERATE OUTPUT ${file} CONTENT
        "if(NOT EXISTS \"$<TARGET_FILE:${target}>\")

@@ -47,8 +47,10 @@
 #include "Runtime/Player/Platform/SystemFonts.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/Player/Preload/AsyncOperation.h"
+#include "Runtime/Player/Scenes/LoadOperations.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Player/Startup/PlayerEngineSteps.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
@@ -78,10 +80,12 @@ bool s_ShutDown = false;
 int64_t s_FramesRun = 0;
 // The first scene's load while the splash screen runs (the shell holds one
 // reference until the load is done).
-AsyncOperation* s_FirstSceneLoad = nullptr;
+LoadSceneOperation* s_FirstSceneLoad = nullptr;
 bool s_FirstSceneRequested = false;
 // Set on the main thread, read from any (OmbraIsFirstSceneShown).
 std::atomic<bool> s_FirstSceneShown{false};
+// The data folder the engine started on.
+core::string s_DataFolder;
 
 DisplayEntry s_Displays[kMaxDisplays];
 bool s_DisplayFetched[kMaxDisplays] = {};
@@ -163,12 +167,32 @@ void ReleaseFirstSceneLoad()
     s_FirstSceneLoad = nullptr;
 }
 
+[[noreturn]] void FailStart(const char* text, const core::string* dataFolder = nullptr);
+
+// Without its first scene the player has nothing to show: the load reported
+// why; the player names the file and ends like a failed start.
+[[noreturn]] void FailFirstScene()
+{
+    const core::string level = AppendPathName(s_DataFolder, core::string(kFirstLevelFile));
+    FailStart(("first scene load failed: " + std::string(level.c_str()) + " is missing, empty or damaged").c_str(),
+              &s_DataFolder);
+}
+
 // While the splash shows, the first scene loads without activating; once the
 // splash has shown its logos the scene may activate, and the splash's
 // fade-out waits (its clock held) until the load is done.
 void ActivateFirstSceneAfterSplash()
 {
-    if (s_FirstSceneLoad == nullptr || !GetSplashScreenEnabledSetting() || !Ombra::SplashScreen::IsFadingOrFinished())
+    if (s_FirstSceneLoad == nullptr)
+        return;
+    // A level file that could not be read ends the player as soon as the
+    // load knows it, splash or not.
+    if (s_FirstSceneLoad->GetResult() != 0)
+    {
+        ReleaseFirstSceneLoad();
+        FailFirstScene();
+    }
+    if (!GetSplashScreenEnabledSetting() || !Ombra::SplashScreen::IsFadingOrFinished())
         return;
     if (s_FirstSceneLoad->IsDone())
     {
@@ -244,7 +268,7 @@ void HintAtDataFolder(const core::string& dataFolder)
 
 // A start failure: the text after three spaces on the error stream (and in
 // the log), then exit code 1.
-[[noreturn]] void FailStart(const char* text, const core::string* dataFolder = nullptr)
+[[noreturn]] void FailStart(const char* text, const core::string* dataFolder)
 {
     PrintConsoleError("   %s\n", text);
     if (dataFolder != nullptr)
@@ -300,6 +324,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
     const core::string dataFolder = s_DataFolderOverride.empty() ? AppendPathName(bundle, core::string("Data"))
                                                                  : core::string(s_DataFolderOverride.c_str());
     const core::string managedFolder = AppendPathName(dataFolder, core::string("Managed"));
+    s_DataFolder = dataFolder;
     s_ShutDown = false;
     // The player's aliases of the fallback font families, read by the first font query.
     SetSystemFontConfigFile(AppendPathName(dataFolder, core::string("Fonts/fonts.conf")));
@@ -349,7 +374,10 @@ void OmbraLoadFirstScene()
     // loads behind the splash and activates when the splash has shown it.
     if (!GetSplashScreenEnabledSetting())
     {
-        PlayerLoadFirstScene(false);
+        bool failed = false;
+        PlayerLoadFirstScene(false, &failed);
+        if (failed)
+            FailFirstScene();
         return;
     }
     ReleaseFirstSceneLoad();

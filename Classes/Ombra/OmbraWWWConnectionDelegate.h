@@ -26,6 +26,9 @@
 // - Time limits: the engine's time-out covers the whole request; a request
 //   without one is still ended (status -1001) when connecting takes longer
 //   than the connect limit or no byte moves for the stall limit (60 s each).
+//   Nothing else bounds a request without a time-out: a download that keeps
+//   moving, however slowly, runs until it ends or the engine disposes of it
+//   (a slow link to a large file looks the same as a server that trickles).
 // - Threads: the delegate's connection callbacks run on the queue's thread;
 //   the entries on the engine's. The end of a connection is signalled under
 //   the delegate's lock, so a wait that begins after it returns at once.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -524,25 +525,50 @@ TEST(ShellLaunch, AQuitInAFrameInsideACallbackEndsTheEngineThere)
 TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum class Data
+    {
+        Whole,
+        None,
+        NoFirstLevel,
+        EmptyFirstLevel,
+    };
     struct Case
     {
         const char* name;
-        bool withData;
+        Data data;
         std::vector<std::string> arguments;
-        const char* text;
+        const char* text;     // a regular expression
+        bool splash = false;  // the first scene loads behind the splash screen
     };
     const Case cases[] = {
-        {"no player data", false, {}, "   engine intialization failed\n"},
+        {"no player data", Data::None, {}, "   engine intialization failed\n"},
         {"no rendering API (Metal only, no Metal device)",
-         true,
+         Data::Whole,
          {"-gfx-api", "metal"},
          "   gfx device intialization failed\n"},
+        {"no first scene",
+         Data::NoFirstLevel,
+         {},
+         "   first scene load failed: .*/Data/level0 is missing, empty or damaged\n"},
+        {"an empty first scene",
+         Data::EmptyFirstLevel,
+         {},
+         "   first scene load failed: .*/Data/level0 is missing, empty or damaged\n"},
+        {"no first scene behind the splash",
+         Data::NoFirstLevel,
+         {},
+         "   first scene load failed: .*/Data/level0 is missing, empty or damaged\n",
+         true},
     };
     for (const Case& c : cases)
     {
-        ShellBundle bundle;
-        if (!c.withData)
+        ShellBundle bundle(c.splash);
+        if (c.data == Data::None)
             std::filesystem::remove_all(bundle.Path() + "/Data");
+        if (c.data == Data::NoFirstLevel || c.data == Data::EmptyFirstLevel)
+            std::filesystem::remove(bundle.Path() + "/Data/level0");
+        if (c.data == Data::EmptyFirstLevel)
+            std::ofstream(bundle.Path() + "/Data/level0").close();
         EXPECT_EXIT(
             {
                 // The texts go to standard output: let the death test see them.

@@ -28,6 +28,7 @@
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerEngineSteps.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 
@@ -166,6 +167,8 @@ ShellBundle::ShellBundle(bool showSplashScreen)
                Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
     WriteFile(kGlobalGameManagersAssetsPath,
               {{1, Stored(GetBuiltinType(BuiltinType::PreloadData), kGlobalGameManagersAssetsPath, 1)}});
+    // A first scene without objects: a player without its first scene ends.
+    WriteFile(kFirstLevelFile, {});
     FileSystem::SetCurrentDirectory(previous.c_str());
 }
 

@@ -15,8 +15,8 @@
 namespace shell_test
 {
 
-// A temporary bundle: <folder>/Data/globalgamemanagers and
-// globalgamemanagers.assets. While it lives, the classes of the start-up
+// A temporary bundle: <folder>/Data/globalgamemanagers,
+// globalgamemanagers.assets and a first scene ("level0") without objects. While it lives, the classes of the start-up
 // managers without a class of their own are bound to stand-ins. The player
 // settings show the engine's splash screen only when asked: the shell then
 // holds the first scene and the input back until the splash has finished.

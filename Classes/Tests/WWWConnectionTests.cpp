@@ -413,6 +413,22 @@ TEST_F(ShellWWW, DownloadsAreBoundedWhateverTheServerAnnounces)
     EXPECT_EQ(Text(www->GetError()), kDownloadTooLargeError);
     EXPECT_LE(www->GetSize(), 4096u);
     www->Release();
+
+    // The maximum holds for decoded bytes: 64 MiB of zeros sent as 64 KiB of gzip.
+    const std::string bomb = loopback_http::Compressed(std::string(64 << 20, '\0'), 31);
+    release = false;
+    m_Server.Route("/bomb", [&](const Request&) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return loopback_http::TextResponse(200, "OK", bomb, {{"Content-Encoding", "gzip"}});
+    });
+    www = Make(m_Server.Url("/bomb"));
+    www->GetDownloadHandler()->SetMaximumBodySize(1 << 20);
+    release = true;
+    WaitForDone(*www);
+    EXPECT_EQ(Text(www->GetError()), kDownloadTooLargeError);
+    EXPECT_LE(www->GetSize(), 1u << 20);
+    www->Release();
 }
 
 TEST_F(ShellWWW, ACancelEndsAStalledDownloadAtOnce)

@@ -1,17 +1,18 @@
 #include "Game/NativePlugins/RleDecoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 
 #include "Game/NativePlugins/PluginReport.h"
+#include "Platform/System/StoredFiles.h"
 
 namespace
 {
 
 using NativePlugins::kRleBufferBytes;
+using NativePlugins::kRleMaxFileBytes;
 
 std::uint8_t* s_DecodeBuffer = nullptr;
 
@@ -34,23 +35,6 @@ public:
 private:
     const std::uint8_t* m_Data;
     std::size_t m_Left;
-};
-
-// Bytes of an open file, read through stdio's buffer.
-class FileSource
-{
-public:
-    explicit FileSource(std::FILE* file) : m_File(file) {}
-
-    bool Read(std::uint8_t* out, std::size_t count) { return std::fread(out, 1, count, m_File) == count; }
-
-private:
-    std::FILE* m_File;
-};
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 std::int32_t ReadInt32(const std::uint8_t* bytes)
@@ -156,10 +140,16 @@ extern "C" std::uint8_t* DecodeRleFromFile(std::int32_t* width, std::int32_t* he
 {
     if (path == nullptr)
         return nullptr;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file)
-        return nullptr;
-    FileSource source(file.get());
+    std::string bytes;
+    std::string error;
+    switch (ReadFileBounded(path, kRleMaxFileBytes, bytes, error))
+    {
+    case StoredFileRead::Read: break;
+    case StoredFileRead::Missing: return nullptr;
+    case StoredFileRead::TooLarge:
+    case StoredFileRead::Failed: NativePlugins::PluginReport("DecodeRle: %s", error.c_str()); return nullptr;
+    }
+    MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::int32_t(bytes.size()));
     return Decode(source, width, height, path);
 }
 

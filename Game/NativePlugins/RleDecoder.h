@@ -24,8 +24,11 @@
 //   buffer as it was up to the failure): an image of more than
 //   kRleBufferBytes pixels, and input that ends before its pixels do. The
 //   decoders never read past their input.
-// - DecodeRleFromFile returns null, sizes untouched, when the file cannot be
-//   opened (no report: a missing page is a normal answer).
+// - DecodeRleFromFile reads the whole file first (ReadFileBounded: a
+//   regular file of at most kRleMaxFileBytes, never a blocking open) and
+//   returns null, sizes untouched, when it is missing (no report: a missing
+//   page is a normal answer) or cannot be read -- a folder, a FIFO, a
+//   device or a larger file, reported with the reader's reason.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +38,9 @@ namespace NativePlugins
 
 // The decode buffer's size: the largest image, in pixels, the decoders take.
 constexpr std::int32_t kRleBufferBytes = 4194304;
+// The largest page file read: the biggest image in literal packets (127
+// pixels in 128 bytes) fits with room to spare.
+constexpr std::size_t kRleMaxFileBytes = 2 * std::size_t(kRleBufferBytes) + 8;
 
 }  // namespace NativePlugins
 

@@ -216,6 +216,7 @@ void ReadStateFile(const char* name, Parse parse)
         return;
     std::string text;
     std::string error;
+    RemoveStaleTemporaries(path);
     const StoredFileRead read = ReadFileBounded(path, kMaxStateFileBytes, text, error);
     if (read == StoredFileRead::Missing)
         return;

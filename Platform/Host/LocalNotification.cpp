@@ -227,6 +227,7 @@ void LocalNotificationSchedule::LoadIfNeeded()
     if (path.empty())
         return;
     std::string text, error;
+    RemoveStaleTemporaries(path);
     const StoredFileRead read = ReadFileBounded(path, kMaxScheduleFileBytes, text, error);
     if (read == StoredFileRead::Missing)
         return;

@@ -10,12 +10,15 @@ namespace metal
 
 MTLDeviceChild::MTLDeviceChild(MTLDevice* device) : m_Device(device)
 {
+    m_Device->Retain();
     m_CreationNumber = m_Device->ObjectCreated();
 }
 
 MTLDeviceChild::~MTLDeviceChild()
 {
     m_Device->ObjectDestroyed();
+    // May be the device's last count (its destructor then runs here).
+    m_Device->Release();
 }
 
 MTLDevice::MTLDevice(MTLDeviceOptions options) : m_Options(std::move(options))
@@ -25,6 +28,14 @@ MTLDevice::MTLDevice(MTLDeviceOptions options) : m_Options(std::move(options))
 
 MTLDevice::~MTLDevice()
 {
+    // The GPU thread itself lets go of the last count when the last command
+    // buffer it ran held it: nothing is queued then (every queued buffer holds
+    // a count), and the thread ends as soon as this returns.
+    if (std::this_thread::get_id() == m_GpuThread.get_id())
+    {
+        m_GpuThread.detach();
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(m_QueueLock);
         m_Stopping = true;
@@ -133,10 +144,18 @@ void MTLDevice::GpuThreadMain()
         if (busy.count() > 0)
             std::this_thread::sleep_for(busy);  // the GPU's work takes time
         buffer->Execute();
+        // The buffer may hold the device's last count: the device is held
+        // across the buffer's release, and let go last, after which this
+        // thread touches nothing of it.
+        Retain();
         buffer->Release();  // the hold taken at commit
         lock.lock();
         m_Executing = false;
         m_QueueChanged.notify_all();
+        lock.unlock();
+        if (ReleaseWasLast())
+            return;
+        lock.lock();
     }
 }
 

@@ -20,8 +20,11 @@
 //   commit order. PauseExecution holds it before the next buffer (tests use it
 //   to keep frames in flight); SetSimulatedGpuTime makes each buffer take that
 //   long. The device's destructor waits for the committed work to finish.
-// - Everything made from a device keeps a plain pointer to it: release the
-//   device last.
+// - Everything made from a device holds a count of it (as the framework's
+//   objects retain their device): the device ends when its owner and the
+//   last object made from it have let go, in any order -- a command buffer
+//   still running on the GPU thread included (the device then ends on that
+//   thread, after the buffer).
 
 #include <atomic>
 #include <chrono>

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalObject.h"
 #include "Platform/Metal/MetalResources.h"
 
@@ -60,8 +61,8 @@ public:
     CAMetalLayer() = default;
     ~CAMetalLayer() override;
 
-    // Not retained: the device outlives the layer.
-    MTLDevice* GetDevice() const { return m_Device; }
+    // Retained, as the framework's layer holds its device.
+    MTLDevice* GetDevice() const { return m_Device.Get(); }
     void SetDevice(MTLDevice* device) { m_Device = device; }
     MTLPixelFormat GetPixelFormat() const { return m_PixelFormat; }
     void SetPixelFormat(MTLPixelFormat format) { m_PixelFormat = format; }
@@ -82,7 +83,7 @@ private:
     void DrawablePresented(MTLTexture* texture);
     void DrawableReturned();
 
-    MTLDevice* m_Device = nullptr;
+    Ref<MTLDevice> m_Device;
     MTLPixelFormat m_PixelFormat = MTLPixelFormat::BGRA8Unorm;
     bool m_FramebufferOnly = true;
 

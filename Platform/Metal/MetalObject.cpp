@@ -55,8 +55,15 @@ constexpr MTLClass kClasses[] = {
 
 void MTLObject::Release() const
 {
-    if (m_RetainCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    ReleaseWasLast();
+}
+
+bool MTLObject::ReleaseWasLast() const
+{
+    if (m_RetainCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return false;
+    delete this;
+    return true;
 }
 
 MTLObject* MTLObject::Autorelease()

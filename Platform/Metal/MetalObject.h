@@ -41,6 +41,9 @@ public:
 
 protected:
     virtual ~MTLObject() = default;
+    // Release, telling whether it was the last count (the object is gone:
+    // the caller must not touch it again).
+    bool ReleaseWasLast() const;
 
 private:
     mutable std::atomic<int> m_RetainCount{1};
@@ -49,9 +52,10 @@ private:
 
 class MTLDevice;
 
-// An object made by a device. It keeps a plain pointer to its device: the
-// device must outlive everything made from it (the device counts its live
-// objects, so tests see a leak).
+// An object made by a device. It holds a count of its device, as the
+// framework's objects do: the device lives while anything made from it lives,
+// whatever order the owners release in (the device counts its live objects,
+// so tests see a leak).
 class MTLDeviceChild : public MTLObject
 {
 public:

@@ -126,7 +126,20 @@ public:
             stressEvery_ = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
         SetGCStress(stressEvery_);
     }
-    void TearDown() override { SetGCStress(0); }
+    // The garbage of the last tests is collected and finalised, as the
+    // runtime's stop does: native memory its objects own goes with them
+    // instead of being left for the process's end (where the leak checker
+    // cannot see the collector's heap).
+    void TearDown() override
+    {
+        SetGCStress(0);
+        for (int round = 0; round < 4; ++round)
+        {
+            Churn();
+            ClobberStack();
+            Collect();
+        }
+    }
 
 private:
     std::uint32_t stressEvery_;

@@ -167,9 +167,20 @@ bool IsProcessMainThread()
 
 namespace
 {
-std::mutex s_FoldersMutex;
-bool s_RootSet = false;
-std::string s_Root;
+// Never destroyed: the root is read and set until the process's very end (a
+// scope that restores it may end on another thread while exit runs the
+// static destructors).
+struct FoldersRoot
+{
+    std::mutex mutex;
+    bool set = false;
+    std::string root;
+};
+FoldersRoot& Folders()
+{
+    static FoldersRoot* const s_Folders = new FoldersRoot();
+    return *s_Folders;
+}
 
 std::string DefaultRoot()
 {
@@ -203,22 +214,24 @@ std::string FolderUnderRoot(const char* relative)
 
 void SetApplicationFoldersRoot(const std::string& root)
 {
-    std::lock_guard<std::mutex> lock(s_FoldersMutex);
-    s_Root = root;
-    while (s_Root.size() > 1 && s_Root.back() == '/')
-        s_Root.pop_back();
-    s_RootSet = true;
+    FoldersRoot& folders = Folders();
+    std::lock_guard<std::mutex> lock(folders.mutex);
+    folders.root = root;
+    while (folders.root.size() > 1 && folders.root.back() == '/')
+        folders.root.pop_back();
+    folders.set = true;
 }
 
 std::string GetApplicationFoldersRoot()
 {
-    std::lock_guard<std::mutex> lock(s_FoldersMutex);
-    if (!s_RootSet)
+    FoldersRoot& folders = Folders();
+    std::lock_guard<std::mutex> lock(folders.mutex);
+    if (!folders.set)
     {
-        s_Root = DefaultRoot();
-        s_RootSet = true;
+        folders.root = DefaultRoot();
+        folders.set = true;
     }
-    return s_Root;
+    return folders.root;
 }
 
 std::string GetDocumentsFolder()

@@ -1,12 +1,19 @@
 #include "Platform/System/StoredFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -24,6 +31,49 @@ void MakeFolders(const std::string& folder)
         if (slash == std::string::npos)
             break;
     }
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporaries are named "<file>.tmp-<writer's pid>-<six random characters>":
+// the random part makes the name unguessable, the pid lets a later reader or
+// writer tell a temporary whose writer died from one still being written.
+std::string TemporaryPrefix(const std::string& name)
+{
+    return name + ".tmp-";
+}
+
+// The pid of the writer of a temporary of the file whose temporaries start
+// with `prefix`, 0 when `entry` is not one. Names of the older form
+// "<file>.tmp-<pid>" count too: writers killed before they were replaced
+// left them.
+pid_t TemporaryWriter(const char* entry, const std::string& prefix)
+{
+    if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0)
+        return 0;
+    const char* digits = entry + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || !std::isdigit(static_cast<unsigned char>(*digits)) || errno != 0 || pid <= 0 ||
+        pid > std::numeric_limits<pid_t>::max())
+        return 0;
+    if (*end == '\0' || (*end == '-' && std::strlen(end + 1) == 6))
+        return pid_t(pid);
+    return 0;
+}
+
+// Creates the temporary exclusively (O_EXCL: never an existing file, never
+// through a link planted at the name) under a name nobody can predict.
+int CreateTemporaryBeside(const std::string& path, std::string& temporary)
+{
+    temporary = path + ".tmp-" + std::to_string(getpid()) + "-XXXXXX";
+    // mkostemp opens O_CREAT|O_EXCL with mode 0600.
+    return mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
 }
 
 bool WriteAll(int fd, const std::string& data)
@@ -46,11 +96,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
 {
     const std::string folder = FolderOf(path);
     MakeFolders(folder);
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    RemoveStaleTemporaries(path);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0)
     {
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
+        error = "cannot create a temporary file for " + path + ": " + std::strerror(errno);
         return false;
     }
     const bool written = WriteAll(fd, data) && fsync(fd) == 0;
@@ -70,6 +121,25 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
         close(folderFd);
     }
     return true;
+}
+
+void RemoveStaleTemporaries(const std::string& path)
+{
+    DIR* folder = opendir(FolderOf(path).c_str());
+    if (folder == nullptr)
+        return;
+    const std::string prefix = TemporaryPrefix(NameOf(path));
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(folder))
+    {
+        const pid_t writer = TemporaryWriter(entry->d_name, prefix);
+        // Our own process may be writing this file on another thread; a
+        // writer that still lives finishes (or removes) its own temporary.
+        if (writer <= 0 || writer == self || kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
 }
 
 StoredFileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& data, std::string& error)
@@ -147,4 +217,25 @@ bool IsPathInsideFolder(const std::string& path)
             return true;
         start = end + 1;
     }
+}
+
+bool ResolvesInsideFolder(const std::string& folder, const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, error);
+    if (error)
+        return false;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return false;
+    auto inside = resolved.begin();
+    for (const std::filesystem::path& part : base)
+    {
+        if (part.empty())
+            continue;  // the empty last part of a folder given with a final "/"
+        if (inside == resolved.end() || *inside != part)
+            return false;
+        ++inside;
+    }
+    return true;
 }

@@ -8,6 +8,14 @@
 //   disk (fsync), renamed over it, then the folder flushed. At every moment
 //   the path holds the old file or the new one, never a mix. Missing folders
 //   are made. False, with the reason, when it failed (the old file stays).
+//   The temporary is made exclusively (O_EXCL, O_NOFOLLOW: a file or link
+//   planted beside the real one is never opened) under an unpredictable
+//   name, "<file>.tmp-<pid>-<random>"; it is the only way this file makes
+//   one. Each write first removes the temporaries of writers that died.
+// - RemoveStaleTemporaries removes the temporaries of `path` whose writer
+//   process is gone (killed mid-write); those of live writers stay. Readers
+//   of files written by WriteFileAtomically call it before they read, so a
+//   kill leaves nothing behind for longer than the next read or write.
 // - ReadFileBounded reads a whole file of at most `maxBytes` bytes; a larger
 //   file is not read at all (TooLarge): its size is checked before anything
 //   is allocated, and no more than that size is ever read. Only regular files
@@ -25,6 +33,7 @@
 #include <string>
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
+void RemoveStaleTemporaries(const std::string& path);
 
 enum class StoredFileRead
 {
@@ -41,3 +50,9 @@ std::string SetFileAside(const std::string& path);
 // relative to: names separated by "/", none of them empty or starting with
 // "." (no "..", no absolute path, no hidden file).
 bool IsPathInsideFolder(const std::string& path);
+
+// Whether `path` (an existing file or folder, or one to be made) lies inside
+// `folder` once every symbolic link and "." or ".." of both is resolved: a
+// link inside the folder that leads out of it does not. The folder itself
+// counts as inside.
+bool ResolvesInsideFolder(const std::string& folder, const std::string& path);

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioKitCallbacks.h"
 #include "Runtime/Audio/AudioKitResult.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Audio/AudioOutput.h"
 #include "Runtime/Audio/EffectDefinitions.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -83,6 +86,16 @@ void AudioKitThreadExit(const char* /*name*/, void* /*userData*/)
 {
     if (quarn::Thread* thread = quarn::ScriptingThreadCurrent())
         quarn::ScriptingThreadDetach(thread);
+}
+
+// Every live AudioClip.
+template <class Visit>
+void ForEachAudioClip(Visit visit)
+{
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<AudioClip>(), clips, false);
+    for (Object* clip : clips)
+        visit(*static_cast<AudioClip*>(clip));
 }
 
 // Every live script component whose filter has a kit DSP, with the DSP.
@@ -309,6 +322,8 @@ bool AudioManager::InitAudioKit()
     m_Active.speakerMode = m_SpeakerMode;
     m_Active.realVoiceCount = m_RealVoiceCount;
     m_Active.virtualizeEffects = m_VirtualizeEffects;
+    if (m_SoundManager == nullptr)
+        m_SoundManager = OMBRA_NEW(SoundManager, kMemAudio)();
     return true;
 }
 
@@ -471,6 +486,14 @@ void AudioManager::CloseAudioKit()
         AUDIOKIT_CHECK(m_MasterDSP->release());
     m_MasterDSP = nullptr;
     m_ChannelGroup_AudioKitMaster = nullptr;
+    // Every clip lets go of its sound while the sound manager still runs.
+    ForEachAudioClip([](AudioClip& clip) { clip.ReleaseSound(); });
+    // Its destruction still finds itself through GetSoundManager.
+    if (m_SoundManager != nullptr)
+    {
+        OMBRA_DELETE(m_SoundManager, kMemAudio);
+        m_SoundManager = nullptr;
+    }
     // A start that failed before the kit's init leaves nothing to close.
     const Result closed = m_AudioKitSystem->close();
     if (closed != ERR_UNINITIALIZED)
@@ -500,6 +523,7 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseAudioKit();
     InitAudioKit();
+    ForEachAudioClip([](AudioClip& clip) { clip.ReloadSound(); });
     m_Listeners.ForEach([](AudioListenerEntry* listener) { listener->ApplyFilters(); });
     ForEachScriptFilterDSP([](QuarnBehaviour& script, DSP& dsp) {
         void* userData = nullptr;

@@ -53,6 +53,7 @@
 
 class EffectDefinitionWrapper;
 class ScriptSampleBuffers;
+class SoundManager;
 
 // The kit's debug level the engine asks for.
 inline constexpr unsigned int kAudioKitDebugLevel = 0x09000000;
@@ -75,7 +76,20 @@ struct AudioKitDriverRecord
 };
 
 // (paused, paused ticks, pause start), written by the main thread and read
-// whole by any thread.
+// whole by any thread, together with a reading of the DSP clock taken while
+// those values held: a sequence lock whose words are all atomics (the
+// sequence odd while a write is open), so that readers neither wait for the
+// writer nor race with it.
+//
+// Contract:
+// - One writer, the main thread: BeginWrite, then the writer's own clock
+//   reading and the new values, then EndWrite(values). Publish is both at
+//   once for values that need no clock.
+// - Read(readClock) calls readClock inside the read and retries until no
+//   write overlapped it. A write reads the clock after it opened, so a
+//   reader's clock reading never comes after the clock a later write bases
+//   its values on: the unpaused time derived from a read never goes back.
+// - readClock must not wait for the writer (the kit's clock never does).
 class AudioPauseClock
 {
 public:
@@ -86,8 +100,35 @@ public:
         std::uint64_t pauseStart = 0;   // the clock when the current pause began; 0 when none
     };
 
-    void Publish(const Values& values);
-    Values Read() const;
+    void BeginWrite();
+    void EndWrite(const Values& values);
+    void Publish(const Values& values)
+    {
+        BeginWrite();
+        EndWrite(values);
+    }
+
+    // The values, and in `clock` what readClock answered while they held.
+    template <class ReadClock>
+    Values Read(ReadClock&& readClock, std::uint64_t& clock) const
+    {
+        for (;;)
+        {
+            const std::uint32_t before = m_Sequence.load(std::memory_order_acquire);
+            if ((before & 1u) != 0)
+                continue;
+            Values values;
+            values.paused = m_Paused.load(std::memory_order_acquire) != 0;
+            values.pausedTicks = m_PausedTicks.load(std::memory_order_acquire);
+            values.pauseStart = m_PauseStart.load(std::memory_order_acquire);
+            clock = readClock();
+            // Sequentially consistent with the write's opening store: a
+            // reader that still sees `before` here read its clock before
+            // that write read its own.
+            if (m_Sequence.load(std::memory_order_seq_cst) == before)
+                return values;
+        }
+    }
 
 private:
     std::atomic<std::uint32_t> m_Sequence{0};
@@ -159,6 +200,10 @@ public:
     AudioKit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     AudioKit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     AudioKit::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The registry of the engine's kit sounds: made by a completed start,
+    // destroyed by CloseAudioKit once every clip let go of its sound; null
+    // while the kit is not running.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     const ActiveConfiguration& GetActiveConfiguration() const { return m_Active; }
     const AudioKitDriverRecord& GetDriverRecord() const { return m_DriverRecord; }
     const core::string& GetLastErrorString() const { return m_LastErrorString; }
@@ -294,6 +339,7 @@ private:
     int m_ConfigurationNotificationDepth = 0;
 
     AudioKit::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     dynamic_array<EffectDefinitionWrapper*> m_EffectDefinitions;
     AudioDeviceID m_ActiveOutputDevice;
     std::atomic<ScriptSampleBuffers*> m_ScriptBuffers{nullptr};

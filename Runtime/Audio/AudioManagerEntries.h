@@ -14,6 +14,8 @@
 
 #include "Runtime/ObjectModel/GameObjects/ObjectList.h"
 
+class SoundChannel;
+
 class AudioSourceEntry
 {
 public:
@@ -35,6 +37,10 @@ public:
     // The manager's virtualize-effects setting changed: re-decide whether
     // its spatializer effect runs.
     virtual void RefreshEffectActivity() = 0;
+    // A channel this source owns ended, or was stopped while it waited for
+    // its sound: the source lets go of it (called by the channel, on the
+    // main thread, while the channel still lives).
+    virtual void OnChannelEnded(const SoundChannel& channel) = 0;
     // The object reports about the source name (0: none).
     virtual int GetReportInstanceID() const { return 0; }
 

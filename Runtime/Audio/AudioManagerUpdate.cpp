@@ -80,30 +80,21 @@ int OutputSampleRate(System* system)
 
 // --- the pause clock -----------------------------------------------------------------------------------
 
-void AudioPauseClock::Publish(const Values& values)
+void AudioPauseClock::BeginWrite()
 {
-    const std::uint32_t sequence = m_Sequence.load(std::memory_order_relaxed);
-    m_Sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_Paused.store(values.paused ? 1u : 0u, std::memory_order_relaxed);
-    m_PausedTicks.store(values.pausedTicks, std::memory_order_relaxed);
-    m_PauseStart.store(values.pauseStart, std::memory_order_relaxed);
-    m_Sequence.store(sequence + 2, std::memory_order_release);
+    // Sequentially consistent: the writer's clock reading that follows comes
+    // after every read that has not seen the sequence turn odd.
+    m_Sequence.store(m_Sequence.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
 }
 
-AudioPauseClock::Values AudioPauseClock::Read() const
+void AudioPauseClock::EndWrite(const Values& values)
 {
-    for (;;)
-    {
-        const std::uint32_t before = m_Sequence.load(std::memory_order_acquire);
-        Values values;
-        values.paused = m_Paused.load(std::memory_order_relaxed) != 0;
-        values.pausedTicks = m_PausedTicks.load(std::memory_order_relaxed);
-        values.pauseStart = m_PauseStart.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1u) == 0 && m_Sequence.load(std::memory_order_relaxed) == before)
-            return values;
-    }
+    // Release stores: a reader that acquires any new value also sees the
+    // odd sequence, and retries.
+    m_Paused.store(values.paused ? 1u : 0u, std::memory_order_release);
+    m_PausedTicks.store(values.pausedTicks, std::memory_order_release);
+    m_PauseStart.store(values.pauseStart, std::memory_order_release);
+    m_Sequence.store(m_Sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 // --- per frame -----------------------------------------------------------------------------------------
@@ -239,6 +230,9 @@ void AudioManager::UpdatePauseState()
         m_PauseClock.Publish(m_Pause);
         return;
     }
+    // The clock is read inside the write, so no reader can have seen a later
+    // clock with the values this write replaces.
+    m_PauseClock.BeginWrite();
     const std::uint64_t clock = GetDSPClock();
     if (m_Pause.paused && m_Pause.pauseStart == 0)
         m_Pause.pauseStart = clock;
@@ -247,7 +241,7 @@ void AudioManager::UpdatePauseState()
         m_Pause.pausedTicks += clock - m_Pause.pauseStart;
         m_Pause.pauseStart = 0;
     }
-    m_PauseClock.Publish(m_Pause);
+    m_PauseClock.EndWrite(m_Pause);
     m_Sources.ForEach([](AudioSourceEntry* source) { source->UpdatePauseState(); });
 }
 
@@ -278,8 +272,12 @@ double AudioManager::GetDSPTime() const
     int rate = 0;
     if (system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) != OK || rate <= 0)
         return 0.0;
-    const AudioPauseClock::Values pause = m_PauseClock.Read();
-    const std::uint64_t clock = pause.paused ? pause.pauseStart : GetDSPClock();
+    // The kit's clock is read inside the pause clock's read: a pause or
+    // resume between two separate reads would pair old pause values with a
+    // newer clock, and the time would jump ahead and then back.
+    std::uint64_t now = 0;
+    const AudioPauseClock::Values pause = m_PauseClock.Read([this] { return GetDSPClock(); }, now);
+    const std::uint64_t clock = pause.paused ? pause.pauseStart : now;
     // A pause that began before the kit ran has no start to stand at.
     const std::uint64_t unpaused = clock >= pause.pausedTicks ? clock - pause.pausedTicks : 0;
     return double(unpaused) / double(rate);

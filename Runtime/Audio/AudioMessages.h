@@ -36,7 +36,52 @@ inline constexpr const char* kConfigurationRecursion =
     "aborted after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration "
     "in response to device changes.";
 
+// --- the sound layer, clips ---------------------------------------------------------------------------
+// %s: the resource's source, the kit's text.
+inline constexpr const char* kCannotCreateSound = "Error: Cannot create AudioKit::Sound instance for resource %s, (%s)";
+inline constexpr const char* kPlayDisposedSound = "Error: Trying to play disposed sound!\n";
+inline constexpr const char* kOutOfVirtualChannels = "Ran out of virtual channels. Sound will not be played.";
+// %s: the kit's text.
+inline constexpr const char* kDeferringPlayback =
+    "Streaming system overload -- deferring playback. Audio kit error: %s";
+inline constexpr const char* kSoundNotPlayed = "Sound could not be played. Audio kit error: %s";
+// %s: the signature of the operation.
+inline constexpr const char* kMainThreadOnly = "Function %s may only be called from main thread!";
+// %s: the clip's name ("[UNLOADED]" when it is gone), %i: the frames copied.
+inline constexpr const char* kDataLongerThanClip = "Data longer than the AudioClip: %s. %i sample(s) copied";
+inline constexpr const char* kUnloadedClipName = "[UNLOADED]";
+// %d: the excess in bytes.
+inline constexpr const char* kArrayCannotHold = "Array can not hold the number of samples (%d)";
+inline constexpr const char* kStreamedGetData =
+    "Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read "
+    "callback was provided, the 'stream' argument must be false. For a disk-based AudioClip changing the load type "
+    "to DecompressOnLoad on the AudioClip will allow modification of the data.";
+inline constexpr const char* kCompressedGetData =
+    "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix "
+    "this.";
+// %s: the clip's name.
+inline constexpr const char* kGetDataNoData = "AudioClip.GetData failed; AudioClip %s contains no data";
+inline constexpr const char* kTrackerBackgroundLoad =
+    "At present background loading of tracked music files is not supported and will therefore block the system. "
+    "Consider changing the load type of the AudioClip such that it is loaded when the scene is initialized.";
+inline constexpr const char* kUnloadWhileLoading =
+    "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts "
+    "may be doing too many dynamic load/unload operations which will negatively affect performance.";
+
 // --- ours ---------------------------------------------------------------------------------------------
+// Sounds the kit had not finished opening when a wait for them gave up (%d:
+// how many, %d: the passes of 10 ms waited).
+inline constexpr const char* kSoundsStillOpening =
+    "%d sound(s) were still opening after %d waits of 10 ms: the audio kit releases them unfinished";
+// A clip's stored byte range the kit cannot read (%s: the source, %llu: the
+// offset and the size).
+inline constexpr const char* kSoundRangeBeyond4GiB =
+    "The sound data of '%s' at offset %llu (%llu bytes) lies beyond what the audio kit can address: it is not "
+    "opened";
+// The range does not lie inside its file (%s: the source, %llu: offset and
+// size, %lld: the file's size, -1 when it cannot be read).
+inline constexpr const char* kSoundRangeOutsideFile =
+    "The sound data of '%s' at offset %llu (%llu bytes) does not lie inside the file (%lld bytes): it is not opened";
 // A start time whose clock frame the DSP clock cannot hold (%f: the time).
 inline constexpr const char* kStartTimeOutOfRange =
     "Scheduled start time %f is outside the range of the DSP clock; the source starts at the nearest time it holds";

@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
@@ -104,8 +105,12 @@ void AudioModule::FixedUpdate()
 
 void AudioModule::Update()
 {
-    if (AudioManager* manager = GetAudioManagerPtr())
-        manager->Update();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->Update();
+    if (SoundManager* sounds = manager->GetSoundManager())
+        sounds->Update();
 }
 
 AudioClip* AudioModule::CreateAudioClipFromStream(WWW* /*stream*/, const char* /*url*/, int /*flags*/)

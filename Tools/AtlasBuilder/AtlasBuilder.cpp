@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "Game/Scene2D/Atlas/AtlasFormat.h"
+#include "Platform/System/StoredFiles.h"
 
 // Sections: sprites (reading, trimming, halving) - packing - pages (pixels,
 // description, encodings) - the whole atlas.
@@ -29,14 +30,9 @@ namespace format = Game::AtlasFormat;
 namespace
 {
 
-bool ReadFile(const fs::path& path, std::string& bytes)
-{
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return !stream.bad();
-}
+// The largest sprite file read (a full page of 4096 x 4096 pixels stored
+// without compression stays below it).
+constexpr std::size_t kMaxSpriteFileBytes = std::size_t(80) << 20;
 
 bool WriteFile(const fs::path& path, const void* data, std::size_t size)
 {
@@ -50,10 +46,13 @@ bool ReadSprite(const fs::path& path, Sprite& sprite, std::string& error)
 {
     std::string bytes;
     static const char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    if (!ReadFile(path, bytes))
+    std::string reason;
+    switch (ReadFileBounded(path.string(), kMaxSpriteFileBytes, bytes, reason))
     {
-        error = path.string() + ": cannot be read";
-        return false;
+    case StoredFileRead::Read: break;
+    case StoredFileRead::Missing: error = path.string() + ": cannot be read: there is no such file"; return false;
+    case StoredFileRead::TooLarge:
+    case StoredFileRead::Failed: error = path.string() + ": cannot be read: " + reason; return false;
     }
     int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(nullptr, &stbi_image_free);
@@ -77,7 +76,7 @@ bool ReadSprites(const std::string& folder, std::vector<Sprite>& sprites, std::s
     std::error_code code;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder, code))
-        if (entry.is_regular_file() && entry.path().extension() == ".png")
+        if (!entry.is_directory() && entry.path().extension() == ".png")
             files.push_back(entry.path());
     if (code)
     {

@@ -27,6 +27,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/Quarn/String.h"
 #include "Platform/System/StoredFiles.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
@@ -56,7 +57,9 @@
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/GIContent.h"
 #include "Tools/DataBuilder/MeshContent.h"
+#include "Tools/DataBuilder/SoundContent.h"
 #include "Tools/DataBuilder/SpriteContent.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
@@ -98,6 +101,10 @@ struct ContentObject
     const rapidjson::Value* sprite = nullptr;
     // A text asset whose bytes are a file (relative to the assets folder).
     std::string text;
+    // A clip made from a sound file (relative to the assets folder) and its
+    // "options" object (null: the defaults).
+    std::string sound;
+    const rapidjson::Value* soundOptions = nullptr;
     // The program's own check of such a text ("[Assembly]Namespace.Class::Method").
     std::string check;
     // The path the resource manager offers the object under (empty: none).
@@ -469,17 +476,74 @@ private:
     // "Generated/" when the build has one, else the assets folder.
     fs::path ContentPath(const std::string& relative) const
     {
+        return ContentRoot(relative) / ContentRelative(relative);
+    }
+    fs::path ContentRoot(const std::string& relative) const
+    {
+        return IsGenerated(relative) ? fs::path(m_Options.generatedFolder) : fs::path(m_Options.assetsFolder);
+    }
+    std::string ContentRelative(const std::string& relative) const
+    {
+        return IsGenerated(relative) ? relative.substr(std::string_view(kGeneratedContentPrefix).size()) : relative;
+    }
+    bool IsGenerated(const std::string& relative) const
+    {
         const std::string_view prefix = kGeneratedContentPrefix;
-        if (!m_Options.generatedFolder.empty() && relative.compare(0, prefix.size(), prefix) == 0)
-            return fs::path(m_Options.generatedFolder) / relative.substr(prefix.size());
-        return fs::path(m_Options.assetsFolder) / relative;
+        return !m_Options.generatedFolder.empty() && relative.compare(0, prefix.size(), prefix) == 0;
+    }
+
+    // Whether a content path, and everything below it when it is a folder,
+    // stays inside its content folder once symbolic links are followed; the
+    // reason when it does not.
+    bool StaysInsideContent(const std::string& relative, std::string& reason) const
+    {
+        const std::string root = ContentRoot(relative).string();
+        const fs::path path = ContentPath(relative);
+        const std::string outside = "it leads outside the content folder through a symbolic link";
+        if (!ResolvesInsideFolder(root, path.string()))
+        {
+            reason = outside;
+            return false;
+        }
+        std::error_code error;
+        if (!fs::is_directory(path, error))
+            return true;
+        // Through linked folders too, as a copy goes; a walk that does not end
+        // (links in a circle) is refused.
+        constexpr int kMaxEntries = 100000;
+        int entries = 0;
+        for (auto entry =
+                 fs::recursive_directory_iterator(path, fs::directory_options::follow_directory_symlink, error);
+             !error && entry != fs::end(entry); entry.increment(error))
+        {
+            if (++entries > kMaxEntries)
+            {
+                reason = "it holds more than 100000 files and folders (or folder links that lead in a circle)";
+                return false;
+            }
+            if (!ResolvesInsideFolder(root, entry->path().string()))
+            {
+                reason = entry->path().lexically_relative(path).string() +
+                         " in it leads outside the content folder through "
+                         "a symbolic link";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A content file read whole (ReadText) once it is known to stay inside
+    // its content folder.
+    bool ReadContent(const std::string& relative, std::string& text, std::string& reason) const
+    {
+        return StaysInsideContent(relative, reason) && ReadText(ContentPath(relative), text, reason);
     }
 
     bool ParseJson(const std::string& relative, rapidjson::Document& document)
     {
         std::string text, error;
         const fs::path path = ContentPath(relative);
-        if (!ReadText(path, text, error))
+        if (!ReadContent(relative, text, error))
         {
             // The description itself names the folder the builder was given:
             // the first thing to check when it is not there.
@@ -605,6 +669,11 @@ private:
             Fail(Description(), key, Format("\"%s\" does not exist", from.c_str()));
             return;
         }
+        if (std::string reason; !StaysInsideContent(from, reason))
+        {
+            Fail(Description(), key, Format("\"%s\" cannot be copied: %s", from.c_str(), reason.c_str()));
+            return;
+        }
         for (const auto& file : m_Files)
             if (file->output == name)
             {
@@ -658,7 +727,19 @@ private:
             file->objects.push_back(map);
         }
         if (ParseJson(content, file->document))
+        {
+            // A scene's realtime GI systems become its GI data files and the
+            // scene mapping of its lightmap settings (GIContent.h).
+            if (file->document.IsObject() && file->document.HasMember("gi"))
+            {
+                SceneGIData gi;
+                if (BuildSceneGI(file->document, content, gi, [&](const std::string& key, const std::string& message) {
+                        Fail(content, key, message.c_str());
+                    }))
+                    m_GIData.push_back(std::move(gi));
+            }
             ReadObjects(*file);
+        }
     }
 
     // A scene's shared-assets file: the objects of its content file (none
@@ -719,15 +800,16 @@ private:
         const bool fromShader = entry.IsObject() && entry.HasMember("shader");
         const bool fromSprite = entry.IsObject() && entry.HasMember("sprite");
         const bool fromText = entry.IsObject() && entry.HasMember("text");
+        const bool fromSound = entry.IsObject() && entry.HasMember("sound");
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("class") ||
             !entry["class"].IsString() ||
-            (!fromImage && !fromMesh && !fromShader && !fromSprite && !fromText &&
+            (!fromImage && !fromMesh && !fromShader && !fromSprite && !fromText && !fromSound &&
              (!entry.HasMember("fields") || !entry["fields"].IsObject())))
         {
             Fail(file.content, key,
                  "needs \"name\" and \"class\" strings and a \"fields\" object (or, for a texture, \"image\"; "
                  "for a mesh, \"mesh\" or \"primitive\"; for a shader, \"shader\"; for a sprite, \"sprite\"; "
-                 "for a text asset, \"text\")");
+                 "for a text asset, \"text\"; for an audio clip, \"sound\")");
             return;
         }
         ContentObject object;
@@ -757,6 +839,27 @@ private:
         }
         else if (fromMesh && !ReadMeshSource(file, entry, object))
             return;
+        else if (fromSound)
+        {
+            if (object.type != TypeOf<AudioClip>() || !entry["sound"].IsString() || entry.HasMember("fields") ||
+                !IsPathInsideFolder(entry["sound"].GetString()))
+            {
+                Fail(file.content, object.name + ".sound",
+                     "only an AudioClip is made from a sound file, which must be inside the content folder, and the "
+                     "object has no \"fields\"");
+                return;
+            }
+            if (SceneResourceName(file.output).empty())
+            {
+                Fail(file.content, object.name + ".sound",
+                     "a sound is stored beside a scene: only the clips of a scene or of its shared assets are made "
+                     "from sound files");
+                return;
+            }
+            object.sound = entry["sound"].GetString();
+            if (entry.HasMember("options"))
+                object.soundOptions = &entry["options"];
+        }
         else if (fromText)
         {
             if (object.type != TypeOf<TextAsset>() || !entry["text"].IsString() || entry.HasMember("fields") ||
@@ -801,7 +904,7 @@ private:
             }
             object.shader = entry["shader"].GetString();
         }
-        else if (!fromMesh && !fromSprite)
+        else if (!fromMesh && !fromSprite && !fromSound)
         {
             if (object.type == TypeOf<ScriptMapper>())
             {
@@ -1270,7 +1373,7 @@ private:
         if (!ReadImageOptions(file, content, options))
             return;
         std::string bytes, error;
-        if (!ReadText(ContentPath(content.image), bytes, error))
+        if (!ReadContent(content.image, bytes, error))
         {
             Fail(file.content, key, Format("\"%s\" cannot be read: %s", content.image.c_str(), error.c_str()).c_str());
             return;
@@ -1333,8 +1436,125 @@ private:
         });
     }
 
+    // --- clips from sound files ---------------------------------------------------------
+    // The resource file the sounds of a scene's files go into:
+    // "sharedassets<i>.resource" for "level<i>" and "sharedassets<i>.assets";
+    // empty for any other data file.
+    static std::string SceneResourceName(const std::string& output)
+    {
+        std::string_view index;
+        constexpr std::string_view kLevel = "level";
+        constexpr std::string_view kShared = "sharedassets";
+        constexpr std::string_view kSharedSuffix = ".assets";
+        const std::string_view name = output;
+        if (name.substr(0, kLevel.size()) == kLevel)
+            index = name.substr(kLevel.size());
+        else if (name.substr(0, kShared.size()) == kShared && name.size() > kShared.size() + kSharedSuffix.size() &&
+                 name.substr(name.size() - kSharedSuffix.size()) == kSharedSuffix)
+            index = name.substr(kShared.size(), name.size() - kShared.size() - kSharedSuffix.size());
+        if (index.empty() || !std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return {};
+        return "sharedassets" + std::string(index) + ".resource";
+    }
+
+    bool ReadSoundOptions(const ContentFile& file, const ContentObject& content, AudioClip& clip)
+    {
+        const rapidjson::Value* in = content.soundOptions;
+        if (in == nullptr)
+            return true;
+        const std::string key = content.name + ".options";
+        if (!in->IsObject())
+        {
+            Fail(file.content, key, "wrong type: expected an object");
+            return false;
+        }
+        bool ok = true;
+        for (auto member = in->MemberBegin(); member != in->MemberEnd(); ++member)
+        {
+            const char* name = member->name.GetString();
+            const rapidjson::Value& value = member->value;
+            const std::string memberKey = key + "." + name;
+            auto flag = [&](bool& out) {
+                if (value.IsBool())
+                    out = value.GetBool();
+                else
+                {
+                    Fail(file.content, memberKey, "wrong type: expected true or false");
+                    ok = false;
+                }
+            };
+            if (std::strcmp(name, "loadType") == 0)
+            {
+                if (value.IsInt() && value.GetInt() >= kDecompressOnLoad && value.GetInt() <= kStreamFromDisk)
+                    clip.m_LoadType = value.GetInt();
+                else
+                {
+                    Fail(file.content, memberKey,
+                         "expected 0 (decompress on load), 1 (keep compressed) or 2 (stream from disk)");
+                    ok = false;
+                }
+            }
+            else if (std::strcmp(name, "preload") == 0)
+                flag(clip.m_PreloadAudioData);
+            else if (std::strcmp(name, "loadInBackground") == 0)
+                flag(clip.m_LoadInBackground);
+            else
+            {
+                Fail(file.content, key, Format("unknown option \"%s\"", name).c_str());
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    // The sound goes into the scene's resource file as our container of one
+    // part; the clip stores where, and what the kit found in it.
+    void FillClipFromSound(const ContentFile& file, const ContentObject& content)
+    {
+        auto* clip = static_cast<AudioClip*>(InstanceIDToObject(content.instanceID));
+        const std::string key = content.name + ".sound";
+        if (!ReadSoundOptions(file, content, *clip))
+            return;
+        std::string bytes, error;
+        if (!ReadText(ContentPath(content.sound), bytes, error))
+        {
+            Fail(file.content, key, Format("\"%s\" cannot be read: %s", content.sound.c_str(), error.c_str()));
+            return;
+        }
+        BuiltSound sound;
+        if (!BuildSound(bytes, sound, error))
+        {
+            Fail(file.content, key, Format("\"%s\" %s", content.sound.c_str(), error.c_str()));
+            return;
+        }
+        const std::string resource = SceneResourceName(file.output);
+        std::vector<std::uint8_t>& stored = m_Resources[resource];
+        if (stored.size() + sound.container.size() > 0xFFFFFFFFull)
+        {
+            Fail(file.content, key,
+                 Format("\"%s\" does not fit into \"%s\" (4 GiB)", content.sound.c_str(), resource.c_str()));
+            return;
+        }
+        clip->SetName(content.name.c_str());
+        clip->m_Channels = sound.channels;
+        clip->m_Frequency = sound.frequency;
+        clip->m_BitsPerSample = sound.bitsPerSample;
+        clip->m_Length = float(double(sound.frames) / double(sound.frequency));
+        clip->m_CompressionFormat = sound.compressionFormat;
+        clip->m_SubsoundIndex = 0;
+        clip->m_Resource.m_Source = resource.c_str();
+        clip->m_Resource.m_Offset = stored.size();
+        clip->m_Resource.m_Size = sound.container.size();
+        stored.insert(stored.end(), sound.container.begin(), sound.container.end());
+    }
+
     void FillObject(const ContentFile& file, const ContentObject& content)
     {
+        if (!content.sound.empty())
+        {
+            FillClipFromSound(file, content);
+            return;
+        }
         if (!content.image.empty())
         {
             FillTextureFromImage(file, content);
@@ -1382,7 +1602,7 @@ private:
     void FillTextAsset(const ContentFile& file, const ContentObject& content)
     {
         std::string bytes, error;
-        if (!ReadText(ContentPath(content.text), bytes, error))
+        if (!ReadContent(content.text, bytes, error))
         {
             Fail(file.content, content.name + ".text",
                  Format("\"%s\" cannot be read: %s", content.text.c_str(), error.c_str()).c_str());
@@ -1504,11 +1724,10 @@ private:
                         content.systemFont.c_str()));
             return;
         }
-        std::ifstream in(found.path.c_str(), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
+        std::string bytes, reason;
+        if (!ReadText(found.path.c_str(), bytes, reason))
         {
-            Fail(file.content, key, Format("cannot read \"%s\"", found.path.c_str()));
+            Fail(file.content, key, Format("cannot read \"%s\": %s", found.path.c_str(), reason.c_str()));
             return;
         }
         if (bytes.empty())
@@ -1677,6 +1896,29 @@ private:
             WriteArchive(temporary / kArchiveName);
             names.push_back(kArchiveName);
         }
+        for (const SceneGIData& gi : m_GIData)
+        {
+            for (const GIDataFile& file : gi.files)
+            {
+                const fs::path path = temporary / file.path;
+                fs::create_directories(path.parent_path(), error);
+                std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+                stream.write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+                stream.close();
+                if (!stream)
+                    Fail(file.path, "(file)", "could not be written");
+            }
+            names.push_back(gi.folder);
+        }
+        for (const auto& [name, bytes] : m_Resources)
+        {
+            std::ofstream stream(temporary / name, std::ios::binary | std::ios::trunc);
+            stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            stream.close();
+            if (!stream)
+                Fail(name, "(file)", "could not be written");
+            names.push_back(name);
+        }
         for (const auto& [from, name] : m_Copies)
         {
             fs::create_directories((temporary / name).parent_path(), error);
@@ -1763,8 +2005,12 @@ private:
 
     const DataBuildOptions& m_Options;
     std::vector<std::unique_ptr<ContentFile>> m_Files;
+    // The bytes of each scene's resource file (the sounds of its clips), by name.
+    std::map<std::string, std::vector<std::uint8_t>> m_Resources;
     // (content path, data path) of each copy.
     std::vector<std::pair<std::string, std::string>> m_Copies;
+    // The GI data folders of the scenes with realtime GI systems.
+    std::vector<SceneGIData> m_GIData;
     std::vector<int32_t> m_Created;
     // The compiled shaders (their blob tables are written with the shaders)
     // and the registries they intern into, while the build lasts.

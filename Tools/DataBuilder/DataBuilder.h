@@ -63,10 +63,21 @@
 //   the build ("<file>: <name>.check: <method> refuses "<text file>":
 //   <reason>"); so does a check that raises or answers no text. Checks need
 //   the managed runtime started (the tool's main starts it).
+// - An audio clip may be made from a sound file (WAV, Ogg Vorbis or FLAC):
+//   { "name": ..., "class": "AudioClip", "sound": "Sounds/Chime.wav",
+//   "options": {...} } (options: "loadType" 0-2, "preload",
+//   "loadInBackground"; SoundContent.h). Only clips of a scene ("level<i>")
+//   or of its shared assets are: the sound is stored, as our container of
+//   one part, in the scene's "sharedassets<i>.resource", which the clip
+//   names with its byte range.
 // - Any object may be offered to Resources.Load: "resource": "Atlases/Sprites@2x"
 //   puts it into the resource manager's container (the global managers'
 //   ResourceManager) under that path in lower case; one path may offer objects of different
 //   classes, not two of one class.
+// - A scene content file may describe its realtime GI systems, atlases and
+//   probe sets under "gi" (GIContent.h): the builder writes their
+//   precomputed GI data files into "<scene folder>/GI/<scene name>/" of the
+//   data folder and the scene mapping into the named LightmapSettings object.
 // - A reference is { "ref": "<name>" } for an object of the same file,
 //   { "ref": "<name>", "file": "<output>" } for one of another data file,
 //   or null. The target must exist and be of the referenced class.

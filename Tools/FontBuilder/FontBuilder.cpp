@@ -54,13 +54,23 @@ constexpr std::string_view kContentFile = "Fonts.json";
 constexpr std::string_view kTextFolder = "Text";
 constexpr std::string_view kRawFolder = "Raw";
 
-bool ReadFile(const fs::path& path, std::string& bytes)
+// The largest font list and text files read.
+constexpr std::size_t kMaxFontListBytes = std::size_t(1) << 20;
+constexpr std::size_t kMaxTextBytes = std::size_t(16) << 20;
+
+// A whole file through the bounded reader: a regular file of at most
+// `maxBytes` (a FIFO or device is refused, never waited on); false with the
+// reason in `error`.
+bool ReadFile(const fs::path& path, std::size_t maxBytes, std::string& bytes, std::string& error)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return !stream.bad();
+    switch (ReadFileBounded(path.string(), maxBytes, bytes, error))
+    {
+    case StoredFileRead::Read: return true;
+    case StoredFileRead::Missing: error = path.string() + ": there is no such file"; return false;
+    case StoredFileRead::TooLarge:
+    case StoredFileRead::Failed: return false;
+    }
+    return false;
 }
 
 bool WriteFile(const fs::path& path, std::string_view bytes)
@@ -211,7 +221,13 @@ bool ReadLocaleFont(const rapidjson::Value& entry, const fs::path& folder, Local
                 return false;
             }
             const fs::path path = folder / name.GetString();
-            if (!ReadFile(path, bytes) || !DecodeUtf8(bytes, codes))
+            std::string reason;
+            if (!ReadFile(path, kMaxTextBytes, bytes, reason))
+            {
+                error = "locale font \"" + font.name + "\": the text cannot be read: " + reason;
+                return false;
+            }
+            if (!DecodeUtf8(bytes, codes))
             {
                 error = "locale font \"" + font.name + "\": the text " + path.string() + " cannot be read as UTF-8";
                 return false;
@@ -1119,9 +1135,10 @@ bool ReplaceOutput(const fs::path& output, const std::vector<OutputFile>& files,
 bool BuildFonts(const FontBuildOptions& options, std::string& error)
 {
     std::string json;
-    if (!ReadFile(options.fontList, json))
+    std::string reason;
+    if (!ReadFile(options.fontList, kMaxFontListBytes, json, reason))
     {
-        error = options.fontList + ": cannot be read";
+        error = options.fontList + ": cannot be read: " + reason;
         return false;
     }
     FontList list;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string_view>
 
 #include "Game/App/Data/ThemeCatalogue.h"
@@ -17,6 +16,7 @@
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Network/Maps/MapAssetWriter.h"
 #include "Game/Shapes/Geometry2D.h"
+#include "Platform/System/StoredFiles.h"
 
 namespace map_compiler
 {
@@ -280,21 +280,29 @@ auto Record(const std::string& path, Make make)
 
 // ---- The theme and the train set -------------------------------------------------------------
 
-bool ReadFile(const std::filesystem::path& file, std::string& text)
+// The largest source, theme or train-set file read.
+constexpr std::size_t kMaxSourceBytes = std::size_t(64) << 20;
+
+// A whole source file through the bounded reader: a regular file within the
+// bound, never a blocking open (a FIFO in its place is refused). False with
+// the reason, which names the file.
+bool ReadFile(const std::filesystem::path& file, std::string& text, std::string& reason)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return false;
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    text = bytes.str();
-    return true;
+    switch (ReadFileBounded(file.string(), kMaxSourceBytes, text, reason))
+    {
+    case StoredFileRead::Read: return true;
+    case StoredFileRead::Missing: reason = file.string() + ": there is no such file"; return false;
+    case StoredFileRead::TooLarge:
+    case StoredFileRead::Failed: return false;
+    }
+    return false;
 }
 
 Ref<quarn::Object> ParseFile(const std::filesystem::path& file)
 {
     std::string text;
-    if (!ReadFile(file, text))
+    std::string reason;
+    if (!ReadFile(file, text, reason))
         return nullptr;
     return JsonAccess::Wrap(JsonAccess::Parse(quarn::Str(text)));
 }
@@ -832,9 +840,10 @@ bool CompileFile(const std::filesystem::path& source, const std::filesystem::pat
 {
     const std::string name = source.filename().string();
     std::string text;
-    if (!ReadFile(source, text))
+    std::string reason;
+    if (!ReadFile(source, text, reason))
     {
-        error = source.string() + ": cannot be read";
+        error = source.string() + ": cannot be read (" + reason + ")";
         return false;
     }
     std::string asset;

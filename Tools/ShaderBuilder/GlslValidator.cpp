@@ -14,10 +14,14 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "Platform/System/StoredFiles.h"
+
 extern char** environ;
 
 namespace
 {
+constexpr std::size_t kMaxLogBytes = std::size_t(1) << 20;
+
 std::string MakePrivateFolder()
 {
     const char* base = std::getenv("TMPDIR");
@@ -77,9 +81,10 @@ GlslValidation RunValidator(const std::string& validator, GlslStage stage, const
         {
         }
 
-    std::ifstream logFile(log, std::ios::binary);
-    std::ostringstream output;
-    output << logFile.rdbuf();
+    // The validator's own output, in the private folder; bounded all the same.
+    std::string output;
+    std::string reason;
+    ReadFileBounded(log, kMaxLogBytes, output, reason);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 
@@ -94,7 +99,7 @@ GlslValidation RunValidator(const std::string& validator, GlslStage stage, const
     }
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!result.ok)
-        result.output = ErrorLines(output.str());
+        result.output = ErrorLines(output);
     return result;
 }
 

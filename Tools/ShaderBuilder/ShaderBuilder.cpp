@@ -7,12 +7,12 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/GfxDevice/Programs/GlslHelpers.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
@@ -29,8 +29,6 @@ constexpr std::int32_t kMetalVertexProgramType = 23;
 constexpr std::int32_t kMetalFragmentProgramType = 24;
 constexpr char kMetalEntryName[] = "xlatMtlMain";
 constexpr const char* kVersionLine = "#version 300 es\n";
-// Largest source file the builder reads.
-constexpr std::uintmax_t kMaxSourceBytes = 4u << 20;
 
 // --- keyword variants ---------------------------------------------------------------------------
 
@@ -697,17 +695,29 @@ bool CompileShaderFile(const std::string& assetsFolder, const std::string& relat
         return false;
     }
     const fs::path path = fs::path(assetsFolder) / relative;
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error || !fs::is_regular_file(path, error) || size > kMaxSourceBytes)
+    if (!ResolvesInsideFolder(assetsFolder, path.string()))
     {
-        errors.push_back(relativePath + ": cannot be read (missing, not a file, or larger than 4 MB)");
+        errors.push_back(relativePath +
+                         ": a shader path must stay inside the assets folder (it leads out through a link)");
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return CompileShaderSource(relativePath, text.str(), options, built, errors);
+    std::string text;
+    return ReadShaderSource(path.string(), relativePath, text, errors) &&
+           CompileShaderSource(relativePath, text, options, built, errors);
+}
+
+bool ReadShaderSource(const std::string& path, const std::string& name, std::string& text,
+                      std::vector<std::string>& errors)
+{
+    std::string reason;
+    switch (ReadFileBounded(path, kMaxShaderSourceBytes, text, reason))
+    {
+    case StoredFileRead::Read: return true;
+    case StoredFileRead::Missing: errors.push_back(name + ": cannot be read: there is no such file"); return false;
+    case StoredFileRead::TooLarge:
+    case StoredFileRead::Failed: errors.push_back(name + ": cannot be read: " + reason); return false;
+    }
+    return false;
 }
 
 void ApplyBuiltShader(BuiltShader& built, Shader& shader)

@@ -19,6 +19,7 @@
 // - The built shader's blob table must outlive every write of the Shader
 //   object it was applied to.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +64,16 @@ private:
 // `fileName` only names the source in messages.
 bool CompileShaderSource(const std::string& fileName, const std::string& text, const ShaderBuildOptions& options,
                          BuiltShader& built, std::vector<std::string>& errors);
+// The largest source file the builder reads.
+inline constexpr std::size_t kMaxShaderSourceBytes = std::size_t(4) << 20;
 // The source at `relativePath` inside `assetsFolder`; a path that leaves the
-// folder (absolute, or through "..") is refused.
+// folder (absolute, through "..", or through a symbolic link) is refused.
 bool CompileShaderFile(const std::string& assetsFolder, const std::string& relativePath,
                        const ShaderBuildOptions& options, BuiltShader& built, std::vector<std::string>& errors);
+// Reads a whole source file through the bounded reader (a regular file of at
+// most kMaxShaderSourceBytes; a FIFO or device is refused, never waited on);
+// false with "<name>: cannot be read: <reason>" in `errors`.
+bool ReadShaderSource(const std::string& path, const std::string& name, std::string& text,
+                      std::vector<std::string>& errors);
 // Gives the shader object the built parsed form, name and blob table.
 void ApplyBuiltShader(BuiltShader& built, Shader& shader);

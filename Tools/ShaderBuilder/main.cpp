@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,17 +53,10 @@ bool CollectSources(const std::string& argument, std::vector<std::string>& sourc
 
 bool CompileOne(const char* path, const ShaderBuildOptions& options)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        std::fprintf(stderr, "%s: cannot be read\n", path);
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text;
     BuiltShader built;
     std::vector<std::string> errors;
-    if (!CompileShaderSource(path, text.str(), options, built, errors))
+    if (!ReadShaderSource(path, path, text, errors) || !CompileShaderSource(path, text, options, built, errors))
     {
         for (const std::string& error : errors)
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Platform/System/ProgramOptions.h"
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
@@ -79,19 +80,8 @@ int PrintFormats()
     return 0;
 }
 
-bool ReadFile(const char* path, std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
+// The largest image file read.
+constexpr size_t kMaxImageFileBytes = size_t(256) << 20;
 
 bool EndsWith(const std::string& text, const char* suffix)
 {
@@ -144,10 +134,21 @@ bool DecodeEXR(const std::vector<uint8_t>& bytes, Image& image)
 // PNG (first byte 0x89), JPEG (0xFF) or EXR (magic 0x76 0x2F 0x31 0x01).
 bool LoadImageFile(const char* path, Image& image)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes) || bytes.empty())
+    // Through the bounded reader: a regular file of at most the bound; a FIFO
+    // or device is refused, never waited on.
+    std::string text;
+    std::string reason;
+    switch (ReadFileBounded(path, kMaxImageFileBytes, text, reason))
     {
-        std::fprintf(stderr, "ombra-texture: cannot read %s\n", path);
+    case StoredFileRead::Read: break;
+    case StoredFileRead::Missing: reason = std::string(path) + ": there is no such file"; [[fallthrough]];
+    case StoredFileRead::TooLarge:
+    case StoredFileRead::Failed: std::fprintf(stderr, "ombra-texture: cannot read %s\n", reason.c_str()); return false;
+    }
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (bytes.empty())
+    {
+        std::fprintf(stderr, "ombra-texture: cannot read %s: it is empty\n", path);
         return false;
     }
     if (LooksLikePNG(bytes.data(), bytes.size()))

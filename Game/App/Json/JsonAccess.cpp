@@ -8,6 +8,7 @@
 #include "Game/App/Json/JsonNumberText.h"
 #include "Game/App/Json/JsonReader.h"
 #include "Game/App/Json/JsonWriter.h"
+#include "Game/Foundation/DataFileReader.h"
 #include "Game/Foundation/DebugLog.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjects.h"
@@ -116,7 +117,7 @@ quarn::Ref<quarn::Object> JsonAccess::LoadResource(quarn::Ref<quarn::String> nam
     quarn::Ref<OmbraEngine::TextAsset> asset;
     if (EndsWith(name, JsonDataFiles::kDataFileSuffix))
     {
-        text = quarn::File::ReadAllText(DataFilePath(name));
+        text = DataFileReader::ReadAllText(DataFilePath(name)->ToUtf8(), kMaxDataFileBytes);
     }
     else
     {

@@ -19,7 +19,9 @@
 //   (OmbraEngine.Application), after "..", "." and symbolic links are
 //   resolved, or UnauthorizedAccessException is raised without the file
 //   being opened. The file is read as text (UTF-8, a byte-order mark
-//   honoured); a missing one raises FileNotFoundException. Any other name
+//   honoured); a missing one raises FileNotFoundException, one that is no
+//   regular file or holds more than kMaxDataFileBytes IOException
+//   (DataFileReader.h: nothing blocks, nothing beyond the bound is read). Any other name
 //   loads the engine's text resource of that name: null when there is none,
 //   and the asset is unloaded after its text was parsed. Parse errors pass
 //   through. The result is wrapped; callers test for JsonDict or JsonList.
@@ -43,6 +45,7 @@
 //     AsList, AsDict  the wrapper itself when it is one, else null.
 // Main thread, as every caller of the engine's resources.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Game/App/Json/JsonDict.h"
@@ -57,6 +60,8 @@ namespace Game
 class JsonAccess final : public quarn::Object
 {
 public:
+    // The largest data file LoadResource reads.
+    static constexpr std::size_t kMaxDataFileBytes = std::size_t(16) << 20;
     static quarn::Ref<quarn::Object> Parse(quarn::Ref<quarn::String> text);
     static quarn::Ref<quarn::Object> TryParse(quarn::Ref<quarn::String> text);
     static quarn::Ref<quarn::String> Serialize(quarn::Ref<quarn::Object> value);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -186,6 +187,41 @@ TEST_F(RleDecoderTest, FilesDecodeAsMemoryDoes)
     EXPECT_EQ(DecodeRleFromFile(&width, &height, (folder / "cut.rle").c_str()), nullptr);
     EXPECT_EQ(reports.Messages(), std::vector<std::string>{"DecodeRle: " + (folder / "cut.rle").string() +
                                                            " ends before its 2 x 2 pixels"});
+    std::filesystem::remove_all(folder);
+}
+
+// What may stand where a page should: nothing blocks, nothing but a regular
+// file of a page's size is read, and each refusal says why.
+TEST_F(RleDecoderTest, WhatIsNoPageFileIsRefusedWithoutBlocking)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ombra-rle-hostile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "folder");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::ofstream(folder / "sparse") << "x";
+    std::filesystem::resize_file(folder / "sparse", std::uintmax_t(3) << 30);
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"a FIFO", (folder / "fifo").string(), (folder / "fifo").string() + " is not a regular file"},
+        {"a folder", (folder / "folder").string(), (folder / "folder").string() + " is not a regular file"},
+        {"a device", "/dev/zero", "/dev/zero is not a regular file"},
+        {"3 GB", (folder / "sparse").string(),
+         (folder / "sparse").string() + " holds 3221225472 bytes, more than the " +
+             std::to_string(NativePlugins::kRleMaxFileBytes) + " it may"},
+    };
+    for (const Row& row : rows)
+    {
+        Reports reports;
+        std::int32_t width = 5, height = 5;
+        EXPECT_EQ(DecodeRleFromFile(&width, &height, row.path.c_str()), nullptr) << row.name;
+        EXPECT_EQ(width, 5) << row.name;
+        EXPECT_EQ(reports.Messages(), std::vector<std::string>{"DecodeRle: " + row.reason}) << row.name;
+    }
     std::filesystem::remove_all(folder);
 }
 

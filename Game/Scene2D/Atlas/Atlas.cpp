@@ -1,5 +1,6 @@
 #include "Game/Scene2D/Atlas/Atlas.h"
 
+#include <cmath>
 #include <string>
 
 #include "Game/App/Json/JsonAccess.h"
@@ -60,6 +61,22 @@ bool BooleanAt(const Ref<RawTable>& table, std::string_view key)
     if (!JsonValue::IsBoolean(table->Get(quarn::Str(key)), value))
         quarn::Throw<quarn::InvalidCastException>("atlas description: \"" + std::string(key) + "\" is not a boolean");
     return value;
+}
+
+// The largest untrimmed sprite side a region may describe.
+constexpr float kMaxSourcePixels = 65536.0f;
+
+// A frame in page pixels that lies on the page.
+bool FitsThePage(const Rect& frame, Vector2 page)
+{
+    return frame.x >= 0.0f && frame.y >= 0.0f && frame.width >= 0.0f && frame.height >= 0.0f &&
+           frame.x + frame.width <= page.x && frame.y + frame.height <= page.y;
+}
+
+// A size in pixels: not negative, not beyond kMaxSourcePixels (NaN is neither).
+bool IsSize(Vector2 size)
+{
+    return size.x >= 0.0f && size.y >= 0.0f && size.x <= kMaxSourcePixels && size.y <= kMaxSourcePixels;
 }
 
 // The name cut before the last separator, when the framework strips them.
@@ -203,14 +220,24 @@ Ref<AtlasRegion> Atlas::ReadRegion(Ref<String> key, Ref<quarn::Object> value, Ve
     const float h = NumberAt(frame, AtlasFormat::kHeight);
     const float width = pageSize.x;
     const float height = pageSize.y;
+    const Rect trimmedRect(NumberAt(trimmed, AtlasFormat::kX), NumberAt(trimmed, AtlasFormat::kY),
+                           NumberAt(trimmed, AtlasFormat::kWidth), NumberAt(trimmed, AtlasFormat::kHeight));
+    const Vector2 sourcePixels(NumberAt(source, AtlasFormat::kWidth), NumberAt(source, AtlasFormat::kHeight));
+    if (!FitsThePage(Rect(x, y, w, h), pageSize) || !IsSize(sourcePixels) ||
+        !IsSize(Vector2(trimmedRect.width, trimmedRect.height)) || !std::isfinite(trimmedRect.x) ||
+        !std::isfinite(trimmedRect.y))
+        quarn::Throw<quarn::InvalidOperationException>(
+            "Atlas description " + Utf8(descriptionPath) + ": region \"" + Utf8(key) +
+            "\" does not fit its page: its frame must lie on the " + std::to_string(int(width)) + " x " +
+            std::to_string(int(height)) + " page and its sizes be at most " + std::to_string(int(kMaxSourcePixels)) +
+            " pixels");
     region->SetUvRect(Rect(x / width, (height - y - h) / height, w / width, h / height));
 
     const float scale = SceneFramework::pointsPerAssetPixel;
-    region->sourcePixelSize = Vector2(NumberAt(source, AtlasFormat::kWidth), NumberAt(source, AtlasFormat::kHeight));
+    region->sourcePixelSize = sourcePixels;
     region->sourceSize = region->sourcePixelSize * scale;
     region->sourceRect =
-        Rect(NumberAt(trimmed, AtlasFormat::kX) * scale, NumberAt(trimmed, AtlasFormat::kY) * scale,
-             NumberAt(trimmed, AtlasFormat::kWidth) * scale, NumberAt(trimmed, AtlasFormat::kHeight) * scale);
+        Rect(trimmedRect.x * scale, trimmedRect.y * scale, trimmedRect.width * scale, trimmedRect.height * scale);
     return region;
 }
 

@@ -17,7 +17,9 @@
 //   of the wrong kind, or a description that is not an object raise the
 //   runtime's exceptions (KeyNotFoundException, InvalidCastException); a
 //   region name twice in one description raises ArgumentException; a rotated
-//   region raises InvalidOperationException naming the description; a missing
+//   region, and one whose frame does not lie on the page or whose sizes are
+//   negative or above 65536 pixels, raise InvalidOperationException naming
+//   the description (and the region); a missing
 //   image or description, or a texture without pixels, FrameworkException
 //   naming the path.
 // - Every atlas takes the next number of one process-wide counter, which

@@ -573,19 +573,27 @@ private:
         if (IsKey(keyword, FontFormat::kCommon))
             ReadCommon(pairs);
         else if (IsKey(keyword, FontFormat::kChars))
-            ReserveGlyphs(BoundedCount(RequiredInteger(pairs, FontFormat::kCount)) + 1);
+            ReserveGlyphs(BoundedCount(RequiredInteger(pairs, FontFormat::kCount), "chars") + 1);
         else if (IsKey(keyword, FontFormat::kChar))
             ReadGlyph(pairs);
         else if (IsKey(keyword, FontFormat::kKernings))
-            ReserveKernings(BoundedCount(RequiredInteger(pairs, FontFormat::kCount)) + BitmapFontFace::kKerningSlack);
+            ReserveKernings(BoundedCount(RequiredInteger(pairs, FontFormat::kCount), "kernings") +
+                            BitmapFontFace::kKerningSlack);
         else if (IsKey(keyword, FontFormat::kKerning))
             ReadKerning(pairs);
         else if (IsKey(keyword, FontFormat::kContext))
             ReadContext(pieces, pairs);
     }
 
-    // A declared count, never more than the description has lines (nor less than 0).
-    std::int32_t BoundedCount(std::int32_t declared) const { return std::clamp(declared, 0, m_LineCount); }
+    // A declared count (below 0: none); one above the description's lines is
+    // refused: no description can hold that many records.
+    std::int32_t BoundedCount(std::int32_t declared, const char* what) const
+    {
+        if (declared > m_LineCount)
+            throw BadRecord{std::string(what) + " count " + std::to_string(declared) + " is more than the " +
+                            std::to_string(m_LineCount) + " lines of the description hold"};
+        return std::max(declared, 0);
+    }
 
     float ToScene(float descriptionPixels) const
     {
@@ -642,9 +650,13 @@ private:
         glyph->noSpacing = IsCjk(code) || IsArabic(code) || IsDevanagari(code) || IsThai(code);
         const float w = m_PageSize.x;
         const float h = m_PageSize.y;
-        glyph->SetUvRect(Rect(region->uvRect.x + glyph->x / w,
-                              (h - glyph->y - glyph->height) / h - (1.0f - region->uvRect.get_yMax()), glyph->width / w,
-                              glyph->height / h));
+        const Rect uv(region->uvRect.x + glyph->x / w,
+                      (h - glyph->y - glyph->height) / h - (1.0f - region->uvRect.get_yMax()), glyph->width / w,
+                      glyph->height / h);
+        if (!IsOnThePage(uv, glyph->width, glyph->height))
+            throw BadRecord{"glyph " + std::to_string(code) + " does not lie on its " + std::to_string(int(w)) + " x " +
+                            std::to_string(int(h)) + " page"};
+        glyph->SetUvRect(uv);
         const float points = SceneFramework::pointsPerAssetPixel;
         glyph->width *= points;
         glyph->height *= points;
@@ -654,6 +666,16 @@ private:
         m_Face->glyphsByCode->Set(code, glyph);
         ReserveGlyphs(m_Face->glyphCount + 1);
         (*m_Face->glyphs)[m_Face->glyphCount++] = glyph;
+    }
+
+    // Texture coordinates inside the page (half a pixel of rounding aside),
+    // of a glyph whose sizes are not negative.
+    bool IsOnThePage(const Rect& uv, float width, float height) const
+    {
+        const float slackX = 0.5f / m_PageSize.x;
+        const float slackY = 0.5f / m_PageSize.y;
+        return width >= 0.0f && height >= 0.0f && uv.x >= -slackX && uv.y >= -slackY &&
+               uv.x + uv.width <= 1.0f + slackX && uv.y + uv.height <= 1.0f + slackY;
     }
 
     static bool IsGlyphKey(Units key)

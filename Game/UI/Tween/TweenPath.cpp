@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Platform/Quarn/IO/File.h"
+#include "Game/Foundation/DataFileReader.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/Logging.h"
 
@@ -131,7 +131,7 @@ Ref<PathNodeList> TweenPath::LoadNodes(Ref<quarn::String> fileName)
     if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension))
         name += extension;
     const std::string path = OmbraEngine::Application::get_dataPath()->ToUtf8() + "/" + kFolder + "/" + name;
-    return NodesFromBytes(quarn::File::ReadAllBytes(quarn::Str(path)));
+    return NodesFromBytes(DataFileReader::ReadAllBytes(path, kMaxFileBytes));
 }
 
 Ref<PathNodeList> TweenPath::NodesFromBytes(Ref<quarn::Array<std::uint8_t>> bytes)

@@ -16,10 +16,13 @@
 // - Path files hold 12-byte records of three little-endian floats (x, y, z).
 //   LoadNodes reads "<data folder>/Paths/<name>.path" (".path" added when
 //   missing); a name holding a path separator or ".." raises
-//   ArgumentException, a missing file the file system's error. A file whose
+//   ArgumentException, a missing file FileNotFoundException, anything else
+//   that is no regular file of at most kMaxFileBytes IOException
+//   (DataFileReader.h: a FIFO is refused, never waited on). A file whose
 //   length is not a multiple of 12 gives its whole records and a warning.
 // - Gizmo drawing is an editor matter and is not part of the player.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Game/UI/Tween/PathSolver.h"
@@ -43,6 +46,8 @@ public:
     // The sub-folder of the data folder and the extension of path files.
     static constexpr const char* kFolder = "Paths";
     static constexpr const char* kExtension = ".path";
+    // The largest path file read (a path of tens of thousands of nodes).
+    static constexpr std::size_t kMaxFileBytes = std::size_t(4) << 20;
 
     bool closed = false;
     std::int32_t solverKind = kStraightLines;

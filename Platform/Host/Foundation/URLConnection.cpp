@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -94,6 +95,142 @@ AuthenticationMethod MethodOfChallenge(std::string_view value, std::string& real
     return AuthenticationMethod::Default;
 }
 
+// A Content-Length value as received (repeated fields joined with ", "):
+// the length when every listed value is the same decimal number, nullopt
+// when one does not parse or two differ -- a message whose end cannot be
+// told.
+std::optional<uint64_t> ParseContentLength(std::string_view value)
+{
+    std::optional<uint64_t> length;
+    for (;;)
+    {
+        const size_t comma = value.find(',');
+        const std::string_view item = Trim(value.substr(0, comma));
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        constexpr uint64_t kLargest = uint64_t(std::numeric_limits<int64_t>::max());
+        uint64_t number = 0;
+        for (const char digit : item)
+        {
+            if (number > (kLargest - uint64_t(digit - '0')) / 10)
+                return std::nullopt;  // past what a length can be
+            number = number * 10 + uint64_t(digit - '0');
+        }
+        if (length && *length != number)
+            return std::nullopt;
+        length = number;
+        if (comma == std::string_view::npos)
+            return length;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+// The content codings the connection decodes. Others are delivered as
+// they come.
+enum class ContentCoding
+{
+    None,
+    Gzip,
+    Deflate,
+};
+
+ContentCoding CodingOf(const std::string* encoding)
+{
+    if (encoding == nullptr)
+        return ContentCoding::None;
+    const std::string_view name = Trim(*encoding);
+    if (EqualsIgnoringCase(name, "gzip") || EqualsIgnoringCase(name, "x-gzip"))
+        return ContentCoding::Gzip;
+    if (EqualsIgnoringCase(name, "deflate"))
+        return ContentCoding::Deflate;
+    return ContentCoding::None;
+}
+
+// A gzip or deflate body decoded with zlib as it arrives. libcurl's own
+// decoder is not used: it delivers a compressed stream that stops short as
+// a complete body. The decoded bytes go out in pieces of kPieceSize, so a
+// receiver that stops taking them stops the work too (a small body may
+// decode to gigabytes).
+class BodyDecoder
+{
+public:
+    static constexpr size_t kPieceSize = 64 * 1024;
+    enum class Result
+    {
+        Decoded,
+        Corrupt,
+        Stopped,  // the receiver took no more
+    };
+
+    explicit BodyDecoder(ContentCoding coding) : m_Coding(coding) {}
+    ~BodyDecoder()
+    {
+        if (m_Started)
+            inflateEnd(&m_Stream);
+    }
+    BodyDecoder(const BodyDecoder&) = delete;
+    BodyDecoder& operator=(const BodyDecoder&) = delete;
+
+    template <class Receive>
+    Result Feed(const uint8_t* data, size_t size, Receive&& receive)
+    {
+        // Until the bytes are used up and zlib holds no decoded bytes back
+        // (a full piece may leave more behind).
+        while (size > 0 || m_HoldsOutput)
+        {
+            if (!m_Started && !Begin(data[0]))
+                return Result::Corrupt;
+            if (m_Ended)
+            {
+                // Only another gzip member may follow the end of one.
+                if (m_Coding != ContentCoding::Gzip || data[0] != 0x1f || inflateReset(&m_Stream) != Z_OK)
+                    return Result::Corrupt;
+                m_Ended = false;
+            }
+            m_Stream.next_in = const_cast<Bytef*>(data);
+            m_Stream.avail_in = uInt(std::min<size_t>(size, std::numeric_limits<uInt>::max()));
+            const size_t offered = m_Stream.avail_in;
+            m_Stream.next_out = m_Piece;
+            m_Stream.avail_out = uInt(kPieceSize);
+            const int status = inflate(&m_Stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                return Result::Corrupt;
+            m_Ended = status == Z_STREAM_END;
+            m_HoldsOutput = !m_Ended && m_Stream.avail_out == 0;
+            const size_t used = offered - m_Stream.avail_in;
+            data += used;
+            size -= used;
+            const size_t produced = kPieceSize - m_Stream.avail_out;
+            if (produced > 0 && !receive(m_Piece, produced))
+                return Result::Stopped;
+            if (used == 0 && produced == 0)
+                return size == 0 ? Result::Decoded : Result::Corrupt;  // no progress on bytes that are there
+        }
+        return Result::Decoded;
+    }
+    // Every byte fed belongs to complete streams (or none came at all).
+    bool IsComplete() const { return !m_Started || m_Ended; }
+
+private:
+    bool Begin(uint8_t first)
+    {
+        // gzip; deflate as the zlib format, or as bare deflate data (as some
+        // servers send it: a zlib stream starts with a method byte of 8).
+        const int windowBits = m_Coding == ContentCoding::Gzip ? 16 + MAX_WBITS
+                               : (first & 0x0f) == Z_DEFLATED  ? MAX_WBITS
+                                                               : -MAX_WBITS;
+        m_Started = inflateInit2(&m_Stream, windowBits) == Z_OK;
+        return m_Started;
+    }
+
+    const ContentCoding m_Coding;
+    z_stream m_Stream{};
+    bool m_Started = false;
+    bool m_Ended = false;
+    bool m_HoldsOutput = false;
+    Bytef m_Piece[kPieceSize];
+};
+
 bool IsFollowedRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -183,6 +320,7 @@ private:
     static int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
     size_t OnHeaderLine(std::string_view line);
     size_t OnData(const char* data, size_t size);
+    bool DeliverBody(const uint8_t* bytes, size_t size);
     int OnProgress(curl_off_t uploaded);
 
     bool OnHeaderBlockEnd();
@@ -215,7 +353,9 @@ private:
     Credential m_NewCredential;
 
     bool m_InBody = false;
+    std::unique_ptr<BodyDecoder> m_Decoder;
     size_t m_HeaderBytes = 0;
+    int m_FoldedLines = 0;
     HTTPHeaderFields m_Fields;
     curl_off_t m_Uploaded = 0;
     SteadyClock::time_point m_LastActivity = SteadyClock::now();
@@ -275,6 +415,13 @@ bool URLConnection::Transfer::Configure(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // The codings this connection decodes itself are offered; libcurl hands
+    // over the bytes as they came (see BodyDecoder).
+    if (!url.IsFileURL())
+    {
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    }
     if (m_Headers != nullptr)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_Headers);
 
@@ -364,10 +511,20 @@ size_t URLConnection::Transfer::OnHeaderLine(std::string_view line)
     if (content.empty())
         return OnHeaderBlockEnd() ? line.size() : 0;
     if (content.substr(0, 5) == "HTTP/")
+    {
         m_Fields.clear();  // a status line begins a new block
+        m_FoldedLines = 0;
+    }
     else if ((line.front() == ' ' || line.front() == '\t') && !m_Fields.empty())
     {
-        // A folded line continues the previous field's value.
+        // A folded line continues the previous field's value. libcurl keeps
+        // each continued field whole again per line: a block of many folds
+        // is refused before that grows.
+        if (++m_FoldedLines > kMaxFoldedHeaderLines)
+        {
+            Fail(MakeURLError(kURLErrorBadServerResponse));
+            return 0;
+        }
         m_Fields.back().second += " ";
         m_Fields.back().second += content;
     }
@@ -404,20 +561,34 @@ size_t URLConnection::Transfer::OnData(const char* data, size_t size)
         if (!DeliverFinalResponse(response))
             return 0;
     }
-    bool taken = true;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    if (m_Decoder == nullptr)
+        return DeliverBody(bytes, size) ? size : 0;
+    switch (m_Decoder->Feed(bytes, size,
+                            [this](const uint8_t* piece, size_t length) { return DeliverBody(piece, length); }))
+    {
+    case BodyDecoder::Result::Decoded: return size;
+    case BodyDecoder::Result::Corrupt: Fail(MakeURLError(kURLErrorCannotDecodeContentData)); return 0;
+    case BodyDecoder::Result::Stopped: return 0;
+    }
+    return 0;
+}
+
+bool URLConnection::Transfer::DeliverBody(const uint8_t* bytes, size_t size)
+{
+    bool taken = true;
     if (!m_Connection.Deliver(
             [&](URLConnectionDelegate& delegate) { taken = delegate.DidReceiveData(m_Connection, bytes, size); }))
     {
         Decide(Outcome::Cancelled);
-        return 0;
+        return false;
     }
     if (!taken)
     {
         Fail(MakeURLError(kURLErrorDataLengthExceedsMaximum));
-        return 0;
+        return false;
     }
-    return size;
+    return true;
 }
 
 int URLConnection::Transfer::OnProgress(curl_off_t uploaded)
@@ -451,7 +622,10 @@ URLResponse URLConnection::Transfer::MakeHTTPResponse(long status)
     response.allHeaderFields = m_Fields;
     curl_off_t length = -1;
     curl_easy_getinfo(m_Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    response.expectedContentLength = length;
+    // An encoded body's length is that of its encoded bytes; the decoded
+    // bytes the delegate gets have no announced length.
+    response.expectedContentLength =
+        CodingOf(FindHeaderField(m_Fields, "Content-Encoding")) == ContentCoding::None ? length : -1;
     return response;
 }
 
@@ -464,6 +638,12 @@ bool URLConnection::Transfer::OnHeaderBlockEnd()
         // An interim response ("100 Continue"): the real one follows.
         m_Fields.clear();
         return true;
+    }
+    if (const std::string* length = FindHeaderField(m_Fields, "Content-Length");
+        length != nullptr && !ParseContentLength(*length))
+    {
+        Fail(MakeURLError(kURLErrorBadServerResponse));
+        return false;
     }
     const URLResponse response = MakeHTTPResponse(status);
     if (IsFollowedRedirect(status))
@@ -558,6 +738,9 @@ bool URLConnection::Transfer::OfferChallenge(const URLResponse& response, const 
 bool URLConnection::Transfer::DeliverFinalResponse(const URLResponse& response)
 {
     m_InBody = true;
+    if (const ContentCoding coding = CodingOf(FindHeaderField(response.allHeaderFields, "Content-Encoding"));
+        response.isHTTP && coding != ContentCoding::None)
+        m_Decoder = std::make_unique<BodyDecoder>(coding);
     if (!m_Connection.Deliver(
             [&](URLConnectionDelegate& delegate) { delegate.DidReceiveResponse(m_Connection, response); }))
     {
@@ -639,6 +822,11 @@ URLConnection::Transfer::Outcome URLConnection::Transfer::RunSocketLoop(CURLM* m
     if (*result != CURLE_OK)
     {
         Fail(MakeURLError(URLErrorCodeForCurlResult(*result)));
+        return Outcome::Failed;
+    }
+    if (m_Decoder != nullptr && !m_Decoder->IsComplete())
+    {
+        Fail(MakeURLError(kURLErrorCannotDecodeContentData));
         return Outcome::Failed;
     }
     // An empty file, or a response whose header block ended the message.

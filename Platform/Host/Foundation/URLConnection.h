@@ -36,11 +36,22 @@
 // - Time limits (seconds, infinity for none): the request's time-out for the
 //   whole transfer, a limit for establishing a connection and a limit on how
 //   long no byte moves either way; each ends the transfer with
-//   kURLErrorTimedOut. Proxies come from the environment (libcurl's
-//   http_proxy, https_proxy, no_proxy).
-// - A response header block larger than kMaxHeaderBlockSize fails the
-//   connection with kURLErrorBadServerResponse. A DidReceiveData answer of
-//   false stops the transfer: it fails with kURLErrorDataLengthExceedsMaximum.
+//   kURLErrorTimedOut. Without a time-out nothing bounds the whole transfer:
+//   a server that sends a byte now and then keeps it alive for as long as it
+//   likes (a slow link to a large body looks the same); a caller that needs
+//   an end sets the time-out or cancels. Proxies come from the environment
+//   (libcurl's http_proxy, https_proxy, no_proxy).
+// - Framing: a response whose Content-Length does not parse as a decimal
+//   number, or that holds two different ones, fails the connection with
+//   kURLErrorBadServerResponse, as does a header block larger than
+//   kMaxHeaderBlockSize or with more than kMaxFoldedHeaderLines folded
+//   lines. Requests offer the gzip and deflate content codings; a body in
+//   one of them is delivered decoded, with an unknown expectedContentLength
+//   (other codings come as they were sent). One that does not decode, or
+//   whose compressed stream stops short, fails with
+//   kURLErrorCannotDecodeContentData. A DidReceiveData answer of false
+//   stops the transfer: it fails with kURLErrorDataLengthExceedsMaximum, so
+//   a delegate's bound on the bytes it takes holds for decoded bytes.
 // - A file URL answers with a response that is not HTTP (no status, no
 //   header fields) and its length.
 
@@ -173,6 +184,7 @@ class URLConnection : public std::enable_shared_from_this<URLConnection>
 public:
     static constexpr int kMaxRedirects = 16;
     static constexpr size_t kMaxHeaderBlockSize = 64 * 1024;
+    static constexpr int kMaxFoldedHeaderLines = 100;
 
     static std::shared_ptr<URLConnection> Create(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);
     ~URLConnection();

@@ -60,6 +60,7 @@ void UserDefaults::LoadIfNeeded()
         m_Path = DefaultFilePath();
     std::string text;
     std::string error;
+    RemoveStaleTemporaries(m_Path);
     const StoredFileRead read = ReadFileBounded(m_Path, kMaxUserDefaultsBytes, text, error);
     if (read == StoredFileRead::Missing)
         return;

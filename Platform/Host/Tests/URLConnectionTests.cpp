@@ -2,7 +2,7 @@
 // (responses with their fields in order, bodies in pieces, the end), methods
 // and bodies, redirects and their limits, challenges, time limits, cancel,
 // bounds on what a server sends, file URLs, refused URLs and proxies from
-// the environment.
+// the environment, framing faults and encoded bodies.
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,17 @@ namespace url_connection_tests
 using host::URLConnection;
 using host::URLRequest;
 using host::URLResponse;
+using loopback_http::Compressed;
+using loopback_http::Fields;
 using loopback_http::Request;
 using loopback_http::Response;
 using loopback_http::Server;
+
+bool FindField(const Fields& fields, const char* name)
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const auto& field) { return loopback_http::SameName(field.first, name); });
+}
 
 // Records what a connection tells its delegate, as lines, and lets a test
 // answer redirects, challenges and data.
@@ -384,6 +392,153 @@ TEST_F(HostURLConnection, TimeLimitsEndDeadRequests)
         const auto recorder = Load(request);
         EXPECT_EQ(recorder->Lines(), c.lines) << c.path << " " << c.timeout;
     }
+}
+
+// A body that keeps moving, however slowly, outlives the stall limit; only
+// the request's time-out ends it.
+TEST_F(HostURLConnection, OnlyTheTimeOutEndsATrickle)
+{
+    m_Server.Route("/trickle", [](const Request&) {
+        Response response = loopback_http::TextResponse(200, "OK", "0123456789");
+        response.pieceSize = 1;
+        response.pieceDelay = std::chrono::milliseconds(100);
+        return response;
+    });
+    struct Case
+    {
+        double timeout;
+        double stall;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {host::kNoTimeLimit, 0.3, {"send GET", "response 200", "finish"}},
+        {0.5, 0.3, {"send GET", "response 200", "fail -1001 The connection timed out."}},
+    };
+    for (const Case& c : cases)
+    {
+        URLRequest request = Get(m_Server.Url("/trickle"));
+        request.timeoutInterval = c.timeout;
+        request.stallTimeLimit = c.stall;
+        const auto recorder = Load(request);
+        EXPECT_EQ(recorder->Lines(), c.lines) << c.timeout;
+    }
+}
+
+// Answers whose end cannot be told fail; encoded bodies arrive decoded.
+TEST_F(HostURLConnection, FramingFaultsFailAndEncodedBodiesArriveDecoded)
+{
+    const std::string text = "the body, " + std::string(1000, 'b');
+    const std::string kSomeOfTheText = "(the start of the text)";
+    std::string folded = "a";
+    for (int i = 0; i < 200; ++i)
+        folded += "\r\n b";
+    struct Case
+    {
+        const char* name;
+        Fields headers;
+        std::string body;
+        Lines lines;
+        std::string delivered;
+    };
+    const Case cases[] = {
+        {"two different lengths",
+         {{"Content-Length", "3"}, {"Content-Length", "10"}},
+         "0123456789",
+         {"send GET", "fail -1011 bad server response"},
+         ""},
+        {"a length that is no number",
+         {{"Content-Length", "ten"}},
+         "0123456789",
+         {"send GET", "fail -1011 bad server response"},
+         ""},
+        {"a negative length",
+         {{"Content-Length", "-5"}},
+         "0123456789",
+         {"send GET", "fail -1011 bad server response"},
+         ""},
+        {"a length past 64 bits",
+         {{"Content-Length", "99999999999999999999999"}},
+         "0123456789",
+         {"send GET", "fail -1011 bad server response"},
+         ""},
+        {"the same length twice",
+         {{"Content-Length", "10"}, {"Content-Length", "10"}},
+         "0123456789",
+         {"send GET", "response 200", "finish"},
+         "0123456789"},
+        {"many folded lines", {{"X-Folded", folded}}, "q", {"send GET", "fail -1011 bad server response"}, ""},
+        {"gzip", {{"Content-Encoding", "gzip"}}, Compressed(text, 31), {"send GET", "response 200", "finish"}, text},
+        {"deflate",
+         {{"Content-Encoding", "deflate"}},
+         Compressed(text, 15),
+         {"send GET", "response 200", "finish"},
+         text},
+        {"gzip that does not decode",
+         {{"Content-Encoding", "gzip"}},
+         "\x1f\x8b\x08\x00garbage",
+         {"send GET", "response 200", "fail -1016 cannot decode raw data"},
+         ""},
+        {"gzip cut short",
+         {{"Content-Encoding", "gzip"}},
+         Compressed(text, 31).substr(0, 20),
+         {"send GET", "response 200", "fail -1016 cannot decode raw data"},
+         kSomeOfTheText},
+        {"gzip followed by other bytes",
+         {{"Content-Encoding", "gzip"}},
+         Compressed(text, 31) + "junk",
+         {"send GET", "response 200", "fail -1016 cannot decode raw data"},
+         text},
+        {"two gzip members",
+         {{"Content-Encoding", "gzip"}},
+         Compressed("one ", 31) + Compressed("two", 31),
+         {"send GET", "response 200", "finish"},
+         "one two"},
+        {"bare deflate data",
+         {{"Content-Encoding", "deflate"}},
+         Compressed(text, -15),
+         {"send GET", "response 200", "finish"},
+         text},
+        {"a coding not offered",
+         {{"Content-Encoding", "br"}},
+         "as sent",
+         {"send GET", "response 200", "finish"},
+         "as sent"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Server.Route("/answer", [&](const Request&) {
+            Response response = loopback_http::TextResponse(200, "OK", c.body, c.headers);
+            // Lengths of the case's own only (a body without one ends with the connection).
+            response.noLength = FindField(c.headers, "Content-Length");
+            return response;
+        });
+        const auto recorder = Load(Get(m_Server.Url("/answer")));
+        EXPECT_EQ(recorder->Lines(), c.lines) << c.name;
+        if (c.delivered == kSomeOfTheText)
+        {
+            EXPECT_EQ(text.rfind(recorder->body, 0), 0u) << c.name << ": what decoded before the end";
+        }
+        else
+            EXPECT_EQ(recorder->body, c.delivered) << c.name;
+        if (c.lines.back() == "finish" && !c.delivered.empty() && c.delivered != c.body)
+        {
+            EXPECT_EQ(recorder->response.expectedContentLength, -1) << c.name << ": decoded bytes have no length";
+        }
+    }
+    EXPECT_NE(m_Server.Requests().back().Header("Accept-Encoding"), nullptr);
+
+    // A delegate's bound holds for the decoded bytes: a bomb of 64 MiB of
+    // zeros in 64 KiB stops at the bound.
+    const std::string bomb = Compressed(std::string(64 << 20, '\0'), 31);
+    m_Server.Route("/bomb", [&](const Request&) {
+        return loopback_http::TextResponse(200, "OK", bomb, {{"Content-Encoding", "gzip"}});
+    });
+    auto recorder = std::make_shared<Recorder>();
+    size_t taken = 0;
+    recorder->onData = [&](URLConnection&, size_t length) { return (taken += length) <= 1 << 20; };
+    Load(Get(m_Server.Url("/bomb")), recorder);
+    EXPECT_EQ(recorder->Lines(), (Lines{"send GET", "response 200", "fail -1103 resource exceeds maximum size"}));
+    EXPECT_LE(recorder->body.size(), size_t(2) << 20);
 }
 
 TEST_F(HostURLConnection, ARefusedConnectionFails)

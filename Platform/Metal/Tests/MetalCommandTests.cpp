@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <numeric>
@@ -116,6 +117,59 @@ TEST_F(MetalCommands, RecordedObjectsLiveUntilTheBufferCompletes)
     Device().ResumeExecution();
     Device().WaitUntilIdle();
     EXPECT_EQ(Device().LiveObjectCount(), before);
+}
+
+// A device that says when it ends.
+class WatchedDevice final : public MTLDevice
+{
+public:
+    explicit WatchedDevice(std::atomic<bool>& ended) : MTLDevice(MTLDeviceOptions()), m_Ended(ended) {}
+    ~WatchedDevice() override { m_Ended = true; }
+
+private:
+    std::atomic<bool>& m_Ended;
+};
+
+// Objects made from a device hold it, as the framework's do: its owner may
+// let go first, and the device ends with the last of them -- a command
+// buffer released after it, or one still running on the GPU thread.
+TEST(MetalDeviceLifetime, ADeviceLivesUntilTheLastObjectMadeFromItGoes)
+{
+    DeadlockGuard guard("device lifetime");
+    {
+        std::atomic<bool> ended{false};
+        auto device = Ref<MTLDevice>::Adopt(new WatchedDevice(ended));
+        auto queue = Ref<MTLCommandQueue>::Adopt(device->NewCommandQueue());
+        auto buffer = Ref<MTLCommandBuffer>::Adopt(queue->CommandBuffer());
+        device = {};
+        queue = {};
+        EXPECT_FALSE(ended) << "the buffer holds its device";
+        buffer = {};
+        EXPECT_TRUE(ended);
+    }
+    {
+        std::atomic<bool> ended{false};
+        std::atomic<bool> completed{false};
+        auto device = Ref<MTLDevice>::Adopt(new WatchedDevice(ended));
+        MTLDevice* raw = device.Get();
+        raw->PauseExecution();
+        {
+            auto queue = Ref<MTLCommandQueue>::Adopt(device->NewCommandQueue());
+            auto buffer = Ref<MTLCommandBuffer>::Adopt(queue->CommandBuffer());
+            buffer->AddCompletedHandler([&](MTLCommandBuffer&) { completed = true; });
+            buffer->Commit();
+        }
+        device = {};
+        EXPECT_FALSE(ended) << "the committed buffer holds its device";
+        // Still alive: the committed buffer holds it. It ends on the GPU
+        // thread once the buffer has run and gone.
+        raw->ResumeExecution();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(completed);
+        EXPECT_TRUE(ended);
+    }
 }
 
 TEST_F(MetalCommands, APausedGpuKeepsFramesInFlight)

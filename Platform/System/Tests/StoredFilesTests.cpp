@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Platform/System/StoredFiles.h"
 
@@ -41,6 +47,107 @@ TEST_F(StoredFiles, AWriteReplacesTheWholeFileAndMakesItsFolders)
 
     EXPECT_FALSE(WriteFileAtomically(m_Folder + "/a/b/state.json/inside", "x", error));
     EXPECT_FALSE(error.empty());
+}
+
+// The pid of a process that has ended and been reaped.
+pid_t DeadPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::vector<std::string> TemporariesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Names planted where a writer with a guessable temporary would write: the
+// write never goes through them, and temporaries of dead writers (of the
+// current and the older name form) are removed by the next write, while a
+// live writer's and other files' temporaries stay.
+TEST_F(StoredFiles, AWriteNeverFollowsAPlantedLinkAndRemovesDeadWritersTemporaries)
+{
+    const std::string path = m_Folder + "/ud.json";
+    const std::string victim = m_Folder + "/victim.txt";
+    std::ofstream(victim) << "VICTIM";
+    const std::string planted = path + ".tmp-" + std::to_string(getpid());
+    std::filesystem::create_symlink(victim, planted);
+    const pid_t dead = DeadPid();
+    const std::string stale = path + ".tmp-" + std::to_string(dead) + "-a1B2c3";
+    const std::string staleOld = path + ".tmp-" + std::to_string(dead);
+    const std::string live = path + ".tmp-1-Zz9Yy8";  // pid 1 always runs
+    const std::string otherFile = m_Folder + "/other.json.tmp-" + std::to_string(dead) + "-a1B2c3";
+    for (const std::string& name : {stale, staleOld, live, otherFile})
+        std::ofstream(name) << "half";
+
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path, "written", error)) << error;
+    std::string data;
+    EXPECT_EQ(ReadFileBounded(victim, 100, data, error), StoredFileRead::Read);
+    EXPECT_EQ(data, "VICTIM");
+    EXPECT_EQ(ReadFileBounded(path, 100, data, error), StoredFileRead::Read);
+    EXPECT_EQ(data, "written");
+    EXPECT_TRUE(std::filesystem::is_symlink(planted)) << "our own pid: maybe another thread's";
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(staleOld));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(otherFile)) << "another file's temporaries are its own";
+
+    // A reader clears them as well.
+    std::ofstream(stale) << "half";
+    RemoveStaleTemporaries(path);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+}
+
+// A writer killed at random points: the file on disk is always one whole
+// version, never older than the last one seen, and no temporary outlives
+// the next write.
+TEST_F(StoredFiles, AKilledWriterLeavesAWholeVersionAndNoTemporaryAfterTheNextWrite)
+{
+    const std::string path = m_Folder + "/state.json";
+    // Versions of different lengths, so that a torn file cannot pass.
+    auto versionText = [](long version) {
+        return "version " + std::to_string(version) + " " + std::string(size_t(version % 97) * 53, 'v') + " end";
+    };
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(path, versionText(0), error)) << error;
+    std::mt19937 random(158);
+    long lastSeen = 0;
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        const long first = lastSeen + 1;
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0)
+        {
+            std::string childError;
+            for (long version = first;; ++version)
+                WriteFileAtomically(path, versionText(version), childError);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+
+        std::string data;
+        ASSERT_EQ(ReadFileBounded(path, 1 << 20, data, error), StoredFileRead::Read) << error;
+        const long version = std::strtol(data.c_str() + std::strlen("version "), nullptr, 10);
+        ASSERT_EQ(data, versionText(version)) << "trial " << trial << ": a torn file";
+        ASSERT_GE(version, lastSeen) << "trial " << trial << ": an older version came back";
+
+        lastSeen = version + 1;
+        ASSERT_TRUE(WriteFileAtomically(path, versionText(lastSeen), error)) << error;
+        ASSERT_EQ(TemporariesIn(m_Folder), std::vector<std::string>()) << "trial " << trial;
+    }
 }
 
 TEST_F(StoredFiles, ReadsAreBoundedBeforeAnythingIsRead)
@@ -98,6 +205,38 @@ TEST_F(StoredFiles, OnlyRegularFilesAreReadAndNothingBlocks)
         {
             EXPECT_EQ(error, row.path + " is not a regular file") << row.name;
         }
+    }
+}
+
+TEST_F(StoredFiles, PathsResolvedThroughLinksStayInsideTheirFolder)
+{
+    const std::string content = m_Folder + "/content";
+    std::filesystem::create_directories(content + "/sub");
+    std::ofstream(content + "/sub/file") << "x";
+    std::filesystem::create_symlink("/etc/passwd", content + "/passwd");
+    std::filesystem::create_symlink("sub/file", content + "/inner-link");
+    std::filesystem::create_directory_symlink("/etc", content + "/etc");
+    std::filesystem::create_directory(m_Folder + "/content-not");
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        bool inside;
+    };
+    const Row rows[] = {
+        {"a file", content + "/sub/file", true},
+        {"the folder itself", content, true},
+        {"a file yet to be made", content + "/sub/new", true},
+        {"a link that stays inside", content + "/inner-link", true},
+        {"a link to a file outside", content + "/passwd", false},
+        {"through a linked folder", content + "/etc/hostname", false},
+        {"up and out", content + "/sub/../../content-not", false},
+        {"a folder that only starts alike", m_Folder + "/content-not", false},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(ResolvesInsideFolder(content, row.path), row.inside) << row.name;
+        EXPECT_EQ(ResolvesInsideFolder(content + "/", row.path), row.inside) << row.name << ", folder ending in /";
     }
 }
 

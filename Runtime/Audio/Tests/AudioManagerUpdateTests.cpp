@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioMessages.h"
@@ -214,12 +215,14 @@ TEST_F(AudioManagerUpdate, PausedTicksMoveAbsoluteStartTimes)
 }
 
 // Readers on other threads (the toolkit reads the DSP time on the mixer
-// thread) see whole values while the main thread pauses and resumes.
+// thread) see a time that never goes back while the main thread pauses,
+// mixes and resumes: a reader that took the pause values before a pause and
+// the clock after it would see the time jump ahead, then back.
 TEST_F(AudioManagerUpdate, TheDSPTimeIsReadWholeFromAnotherThread)
 {
     std::atomic<bool> stop{false};
     std::atomic<bool> backwards{false};
-    std::thread reader([&] {
+    auto read = [&] {
         double last = 0.0;
         while (!stop.load())
         {
@@ -228,16 +231,45 @@ TEST_F(AudioManagerUpdate, TheDSPTimeIsReadWholeFromAnotherThread)
                 backwards = true;
             last = now;
         }
-    });
-    for (int i = 0; i < 200; ++i)
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back(read);
+    for (int i = 0; i < 1000; ++i)
     {
         manager->SetPause(i % 2 == 0);
         Mix(*manager, 1);
     }
     manager->SetPause(false);
     stop = true;
-    reader.join();
+    for (std::thread& reader : readers)
+        reader.join();
     EXPECT_FALSE(backwards.load());
+}
+
+// A write that falls between a read's pause values and its clock reading
+// makes the read start again: the clock it answers belongs to the values.
+TEST(AudioPauseClock, AWriteDuringTheClockReadingIsRetried)
+{
+    AudioPauseClock pauseClock;
+    pauseClock.Publish({false, 100, 0});
+    int readings = 0;
+    std::uint64_t clock = 0;
+    const AudioPauseClock::Values values = pauseClock.Read(
+        [&] {
+            if (++readings == 1)
+            {
+                pauseClock.BeginWrite();
+                pauseClock.EndWrite({true, 100, 5000});
+                return std::uint64_t(6000);
+            }
+            return std::uint64_t(6001);
+        },
+        clock);
+    EXPECT_EQ(readings, 2);
+    EXPECT_TRUE(values.paused);
+    EXPECT_EQ(values.pauseStart, 5000u);
+    EXPECT_EQ(clock, 6001u);
 }
 
 TEST_F(AudioManagerUpdate, TheVolumeReachesTheUseVolumeGroupsOnlyWhileRunning)

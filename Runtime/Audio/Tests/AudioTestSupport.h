@@ -41,6 +41,7 @@ public:
         startClocks.push_back(clock);
     }
     void RefreshEffectActivity() override { calls.push_back("RefreshEffectActivity"); }
+    void OnChannelEnded(const SoundChannel&) override { calls.push_back("OnChannelEnded"); }
 
     int Count(const std::string& call) const
     {

@@ -5,7 +5,8 @@
 namespace
 {
 constinit InstalledSlot<IEnlighten> s_GIModuleInterface;
-}
+constinit InstalledSlot<IGIOutputsListener> s_GIOutputsListener;
+}  // namespace
 
 IEnlighten* GetGIModuleInterface()
 {
@@ -15,4 +16,14 @@ IEnlighten* GetGIModuleInterface()
 IEnlighten* SetGIModuleInterface(IEnlighten* runtime)
 {
     return s_GIModuleInterface.Set(runtime);
+}
+
+IGIOutputsListener* GetGIOutputsListener()
+{
+    return s_GIOutputsListener.Get();
+}
+
+IGIOutputsListener* SetGIOutputsListener(IGIOutputsListener* listener)
+{
+    return s_GIOutputsListener.Set(listener);
 }

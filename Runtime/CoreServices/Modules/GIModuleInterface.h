@@ -45,3 +45,15 @@ public:
 IEnlighten* GetGIModuleInterface();
 // Installs the runtime (null removes it); answers what was installed before.
 IEnlighten* SetGIModuleInterface(IEnlighten* runtime);
+
+// The optional module that listens to GI output changes (none in this
+// program): the GI runtime tells it after an update that changed outputs.
+class IGIOutputsListener
+{
+public:
+    virtual ~IGIOutputsListener() = default;
+    virtual void OnGIOutputsChanged() = 0;
+};
+
+IGIOutputsListener* GetGIOutputsListener();
+IGIOutputsListener* SetGIOutputsListener(IGIOutputsListener* listener);

@@ -21,6 +21,20 @@ core::string VFormat(const char* format, va_list arguments)
     return core::string(buffer, length);
 }
 
+core::string FormatTemp(const char* format, ...)
+{
+    char buffer[kFormatBufferSize];
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+    va_end(arguments);
+    if (written < 0)
+        return core::string(kMemTempAlloc);
+    const size_t length =
+        static_cast<size_t>(written) < sizeof(buffer) ? static_cast<size_t>(written) : sizeof(buffer) - 1;
+    return core::string(buffer, length, kMemTempAlloc);
+}
+
 int FormatToBuffer(char* buffer, size_t size, const char* format, ...)
 {
     va_list arguments;

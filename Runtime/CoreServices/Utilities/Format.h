@@ -22,6 +22,10 @@ constexpr size_t kFormatBufferSize = 10240;
 
 core::string Format(const char* format, ...) OMBRA_PRINTF_FORMAT(1, 2);
 core::string VFormat(const char* format, va_list arguments) OMBRA_PRINTF_FORMAT(1, 0);
+// Format into a string with label "TempAlloc": scratch text that lives
+// briefly on the formatting thread (mesh messages, byte-size texts, GI
+// messages); free it on that thread.
+core::string FormatTemp(const char* format, ...) OMBRA_PRINTF_FORMAT(1, 2);
 
 // Bounded formatting into the caller's buffer, cut and terminated as
 // vsnprintf does; returns what vsnprintf returns.

@@ -65,6 +65,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDefaultResources();
     while (!m_ComputeBuffers.empty())
         DestroyComputeBuffer(m_ComputeBuffers.begin()->first);
+    // The sparse textures still alive go with the device that made their
+    // storage: their records and GL textures.
+    while (!m_SparseTextures.empty())
+        DeleteTexture(m_SparseTextures.begin()->first);
     if (m_CounterBuffer != nullptr)
     {
         m_CounterBuffer->Release();
@@ -804,7 +808,11 @@ std::uint64_t GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, i
     m_Api.BindTextureOnActiveUnit(record->name, GL_TEXTURE_2D);
     if (!m_Api.CreateSparseTexture(GL_TEXTURE_2D, info.format, mipCount, width, height, info.tileWidth, info.tileHeight,
                                    info.sparseLevels))
+    {
+        // No storage: the id keeps neither a record nor a GL texture.
+        DeleteTexture(texture);
         return kNoSparseStorage;
+    }
     m_SparseTextures[texture] = info;
     return MakeSparseTileSize(std::uint32_t(info.tileWidth), std::uint32_t(info.tileHeight));
 }

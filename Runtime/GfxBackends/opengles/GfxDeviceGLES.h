@@ -152,7 +152,8 @@ public:
     // Sparse textures (contexts with GL_ARB_sparse_texture or
     // GL_EXT_sparse_texture): a 2-D texture whose pages are committed tile by
     // tile. Without sparse storage the answer is 1 by 1 and the id keeps no
-    // sparse entry, so its tile uploads do nothing.
+    // sparse entry nor texture record, so its tile uploads do nothing. Sparse
+    // textures still alive when the device goes are deleted with it.
     std::uint64_t CreateSparseTexture(TextureID texture, int width, int height, TextureFormatValue format, int mipCount,
                                       int colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,

@@ -8,7 +8,9 @@
 //   with ReleaseSharedObjectVirtual, and the last one destroys the buffer.
 // - A writer appends whole commands to the stream and counts the commands
 //   that take a render node (the table's column); per-draw sheets are added
-//   with AddPerDrawSheet, which takes one reference of its own.
+//   with AddPerDrawSheet, which takes one reference of its own and gives it
+//   back with ReleaseSharedObject and the sheet's own label: sheets are made
+//   with OMBRA_NEW(ShaderPropertySheet, label)(label).
 // - Execute runs on the main thread inside a camera's rendering. It leaves
 //   what the commands set for the shaders (globals, keywords, temporaries)
 //   in effect and puts back the device state it disturbed. From the first

@@ -15,10 +15,14 @@
 namespace
 {
 constexpr const char* kCorruptMessage = "Corrupt compressed mesh";
-// The largest index buffer a compressed mesh decodes to. Packed records of
-// bit size 0 hold any number of values in no bytes; this keeps a few stored
-// bytes from asking for gigabytes.
+// The largest index buffer a compressed mesh decodes to.
 constexpr uint32_t kMaxDecodedIndexCount = 1u << 24;
+// Packed records of bit size 0 hold any number of values in no bytes. The
+// index record may claim no more indices than bit size 1 would pack into the
+// bytes the whole compressed mesh stores, so that decoding work and memory
+// stay in proportion to the data (at bit size 1 or more the record's own
+// bytes bound its count already).
+constexpr uint64_t kIndicesPerStoredByte = 8;
 constexpr uint32_t kWeightQuanta = 31;
 
 // --- scratch and channel access ---------------------------------------------------
@@ -209,10 +213,26 @@ void CompressedMesh::GetTexCoordDimensions(uint32_t vertexCount, int dimensions[
 
 namespace
 {
+// The bytes the compressed mesh takes when stored: each record's count, byte
+// array length and bit size (4 bytes each, the float form adding its range
+// and start), its bytes padded to 4, and the texture-coordinate layout.
+uint64_t StoredBytes(const CompressedMesh& m)
+{
+    constexpr uint64_t kIntRecordBytes = 12, kFloatRecordBytes = 20, kUVInfoBytes = 4;
+    auto padded = [](size_t bytes) { return (uint64_t(bytes) + 3) & ~uint64_t(3); };
+    uint64_t total = kUVInfoBytes;
+    for (const PackedBitVectorFloat* packed : {&m.m_Vertices, &m.m_UV, &m.m_Normals, &m.m_Tangents, &m.m_FloatColors})
+        total += kFloatRecordBytes + padded(packed->m_Data.size());
+    for (const PackedBitVector* packed :
+         {&m.m_NormalSigns, &m.m_TangentSigns, &m.m_Weights, &m.m_BoneIndices, &m.m_Triangles})
+        total += kIntRecordBytes + padded(packed->m_Data.size());
+    return total;
+}
+
 // Everything Decode relies on beyond the counts: every packed record's bytes
 // match its count and bit size, the vertex count fits 16-bit indices, the
 // texture coordinates hold what the sets need and the index buffer stays
-// within its limit.
+// within its limits.
 bool RecordsAreSound(const CompressedMesh& m, uint32_t vertexCount)
 {
     for (const PackedBitVectorFloat* packed : {&m.m_Vertices, &m.m_UV, &m.m_Normals, &m.m_Tangents, &m.m_FloatColors})
@@ -222,7 +242,8 @@ bool RecordsAreSound(const CompressedMesh& m, uint32_t vertexCount)
          {&m.m_NormalSigns, &m.m_TangentSigns, &m.m_Weights, &m.m_BoneIndices, &m.m_Triangles})
         if (!packed->IsConsistent())
             return false;
-    if (vertexCount > Mesh::kMaxVertexCount || m.m_Triangles.m_NumItems > kMaxDecodedIndexCount)
+    if (vertexCount > Mesh::kMaxVertexCount || m.m_Triangles.m_NumItems > kMaxDecodedIndexCount ||
+        m.m_Triangles.m_NumItems > kIndicesPerStoredByte * StoredBytes(m))
         return false;
     int dimensions[4];
     m.GetTexCoordDimensions(vertexCount, dimensions);

@@ -27,7 +27,9 @@
 // - Decode checks the whole record before it changes anything: counts that
 //   do not agree, packed records whose bytes do not match their counts or
 //   whose bit size is too large, more than 65535 vertices, an index at or
-//   above the vertex count, texture coordinates short of what the sets need,
+//   above the vertex count, more indices than 2^24 or than 8 per byte the
+//   record stores (bit size 0 holds any count in no bytes), texture
+//   coordinates short of what the sets need,
 //   and weights or bone indices that run past their arrays or past the
 //   vertices are reported as "Corrupt compressed mesh" (error, no object)
 //   and leave the mesh untouched.

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(CommandBufferLifeCycle, ACopyHasItsOwnStreamAndSharesTheSheets)
 {
-    auto* sheet = new ShaderPropertySheet(kMemTempAlloc);
+    auto* sheet = OMBRA_NEW(ShaderPropertySheet, kMemTempAlloc)(kMemTempAlloc);
     buffer->AddPerDrawSheet(sheet);
     Record().Add(kRenderCommandSetGlobalFloat, SetGlobalFloatCommand{1, 2.0f});
     EXPECT_EQ(2, sheet->GetRefCount());

@@ -265,7 +265,7 @@ TEST_F(CommandBufferExecution, DrawMeshInstancedRefusesAMaterialWithoutInstancin
 {
     Mesh& mesh = MakeQuadsMesh(1);
     Material* material = MakePassesMaterial("Plain", 1);
-    auto* sheet = new ShaderPropertySheet(kMemTempAlloc);
+    auto* sheet = OMBRA_NEW(ShaderPropertySheet, kMemTempAlloc)(kMemTempAlloc);
     const Matrix4x4f matrices[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
     sheet->SetArrayProperty(ShaderPropertyId("ombra_ObjectToWorldArray"), kShaderPropertyMatrix, matrices, 2);
     const int sheetIndex = buffer->AddPerDrawSheet(sheet);

@@ -311,6 +311,26 @@ TEST_F(CompressedMeshTest, ChannelsHeldInOtherFormatsAreConvertedFirst)
     EXPECT_EQ(FloatsOf(decoded, kShaderChannelVertex), (std::vector<float>{0, 0, 0, 1, 0, 0}));
 }
 
+// Indices of bit size 0 (all 0) are kept while they stay in proportion to
+// the stored bytes: eight per byte the record takes.
+TEST_F(CompressedMeshTest, ZeroBitIndicesAreBoundedByTheStoredBytes)
+{
+    Mesh& source = MakeLine(1);
+    const uint16_t indices[3] = {0, 0, 0};
+    source.SetIndices(indices, 3, 0, kPrimitiveTriangles, false);
+    CompressedMesh packed = Encode(source, 1);
+    ASSERT_EQ(packed.m_Triangles.m_BitSize, 0);
+    packed.m_Triangles.m_NumItems = 999;
+    Mesh& decoded = MakeMesh();
+    ASSERT_TRUE(packed.Decode(decoded));
+    EXPECT_EQ(decoded.GetSharedMeshData().m_IndexBuffer.size(), 999u * 2);
+
+    packed.m_Triangles.m_NumItems = 30000;
+    ReportCapture reports;
+    EXPECT_FALSE(packed.Decode(decoded));
+    EXPECT_EQ(reports.Messages(), std::vector<std::string>{"Corrupt compressed mesh"});
+}
+
 TEST_F(CompressedMeshTest, RecordsThatDoNotHoldAMeshAreRefusedAndChangeNothing)
 {
     struct Row
@@ -358,6 +378,11 @@ TEST_F(CompressedMeshTest, RecordsThatDoNotHoldAMeshAreRefusedAndChangeNothing)
          [](CompressedMesh& p) {
              p.m_Triangles = PackedBitVector();
              p.m_Triangles.m_NumItems = 1u << 25;
+         }},
+        {"16 M zero-bit indices in a few hundred bytes",
+         [](CompressedMesh& p) {
+             p.m_Triangles = PackedBitVector();
+             p.m_Triangles.m_NumItems = 1u << 24;
          }},
     };
     for (const Row& row : rows)

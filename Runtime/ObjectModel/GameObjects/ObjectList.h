@@ -77,7 +77,13 @@ public:
     }
 
     void push_front(Node& node) { node.InsertAfter(m_Root); }
-    void push_back(Node& node) { node.InsertAfter(*m_Root.m_Previous); }
+    // Moving the tail to the tail again keeps it there: the node leaves
+    // first, so that it is never linked after itself.
+    void push_back(Node& node)
+    {
+        node.RemoveFromList();
+        node.InsertAfter(*m_Root.m_Previous);
+    }
 
     // Unlinks every node (the objects stay).
     void clear()

@@ -316,6 +316,8 @@ Ombra::Component* ComponentAdder::Create(const PendingComponent& pending)
         m_GameObject.AddComponentInternal(component);
         if (pending.script != nullptr)
         {
+            // False also when the script's Awake destroyed the component and
+            // its game object: neither is touched again.
             ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get();
             if (scripts == nullptr || !scripts->SetScriptClass(*component, pending.script))
                 return nullptr;

@@ -51,7 +51,8 @@ public:
     virtual quarn::Class* GetParentTypeDisallowingMultipleInclusion(quarn::Class* klass) = 0;
     virtual void GetRequiredComponents(quarn::Class* klass, std::vector<quarn::Class*>& required) = 0;
     // Gives a new QuarnBehaviour its script; false when the script can no
-    // longer be found.
+    // longer be found, or when its Awake destroyed the component (it is gone:
+    // the caller touches nothing of it).
     virtual bool SetScriptClass(Ombra::Component& behaviour, quarn::Class* klass) = 0;
 };
 

@@ -128,8 +128,10 @@ void FinishPlayerQuit()
         scenes->UnloadAllScenes();
 }
 
-AsyncOperation* StartFirstSceneLoad(bool asynchronous)
+LoadSceneOperation* StartFirstSceneLoad(bool asynchronous, bool* failed)
 {
+    if (failed != nullptr)
+        *failed = false;
     RuntimeSceneManager* scenes = GetSceneManagerPtr();
     AssertMsg(scenes != nullptr, "StartFirstSceneLoad before the scene manager's start-up row");
     if (scenes == nullptr)
@@ -146,7 +148,12 @@ AsyncOperation* StartFirstSceneLoad(bool asynchronous)
     const core::string sharedAssets(kFirstSharedAssetsFile);
     if (!asynchronous)
     {
-        scenes->LoadSceneSync(path, level, sharedAssets, StoredGUID(), 0, LoadSceneOperation::kFirstScene);
+        LoadSceneOperation* operation =
+            scenes->LoadScene(path, level, sharedAssets, StoredGUID(), 0, LoadSceneOperation::kFirstScene, true);
+        GetPreloadManager().WaitForAllOperations();
+        if (failed != nullptr)
+            *failed = operation->GetResult() != 0;
+        operation->Release();
         return nullptr;
     }
     return scenes->LoadScene(path, level, sharedAssets, StoredGUID(), 0, LoadSceneOperation::kFirstScene, false);

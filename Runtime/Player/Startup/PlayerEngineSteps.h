@@ -20,15 +20,17 @@
 //   before-first-scene callbacks run, the DontDestroyOnLoad scene loses its
 //   roots, the time manager restarts at its first frame; then the build
 //   settings' first scene loads from "level0" with "sharedassets0.assets" as
-//   the first-scene load: synchronously (null back) or queued (its
-//   operation back). Needs the scene manager's start-up row.
+//   the first-scene load: synchronously (null back; `*failed`, when given,
+//   tells whether the level file could not be read) or queued (its
+//   operation back; its GetResult tells once it is done). Needs the scene
+//   manager's start-up row.
 
 #include <cstddef>
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"
 
-class AsyncOperation;
+class LoadSceneOperation;
 
 inline constexpr const char* kPlayerEngineVersion = "5.6.3f1 (d3101c3b8468)";
 inline constexpr const char* kFirstLevelFile = "level0";
@@ -56,7 +58,7 @@ bool IsEngineGraphicsInitialized();
 // renderer without a device) and the project's colour space.
 core::string CheckGPUSupport();
 void FinishPlayerQuit();
-AsyncOperation* StartFirstSceneLoad(bool asynchronous);
+LoadSceneOperation* StartFirstSceneLoad(bool asynchronous, bool* failed = nullptr);
 
 // The default resources in the data folder the player runs on (the
 // application's "Data" folder, or the one it was started on instead); the

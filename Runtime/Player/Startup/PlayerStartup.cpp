@@ -215,10 +215,10 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
+LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous, bool* failed)
 {
     ASSERT_MAIN_THREAD();
-    AsyncOperation* operation = StartFirstSceneLoad(asynchronous);
+    LoadSceneOperation* operation = StartFirstSceneLoad(asynchronous, failed);
     StartupTimingMark(asynchronous ? "first scene load queued" : "first scene load");
     return operation;
 }

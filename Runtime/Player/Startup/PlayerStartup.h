@@ -46,7 +46,7 @@
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
-class AsyncOperation;
+class LoadSceneOperation;
 
 // Records the main thread and runs the static initialisers; once per process.
 void RuntimeInitialize();
@@ -63,9 +63,11 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
 // the game-manager assets.
 bool PlayerInitEngineGraphics();
 // Loads the first scene ("level0" with "sharedassets0.assets"); with
-// `asynchronous` the load operation comes back (the caller releases it),
-// else null after the load.
-AsyncOperation* PlayerLoadFirstScene(bool asynchronous);
+// `asynchronous` the load operation comes back (the caller releases it; once
+// it is done, a GetResult other than 0 means the level file could not be
+// read), else null after the load, and `*failed` (when given) tells whether
+// the level file could not be read. Either way the load reported why.
+LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous, bool* failed = nullptr);
 
 // 0 running or 2 paused from the shell; nothing before the start-up
 // managers are loaded, nothing for an unchanged state, 1 while paused is

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/Cameras/Lighting/Light.h"
@@ -49,11 +50,13 @@ struct SphereVertex
 };
 static_assert(sizeof(SphereVertex) == kSkyboxSphereVertexSize);
 
-// A buffer made on the device that was current then; `device` tells whether
-// it is still the one to draw with (and to delete it on).
+// A buffer made on the device that was current then. The device is named
+// by its address and its serial (never reused), so a device that went and
+// another made at its address are never taken for each other.
 struct SkyboxBuffer
 {
     GfxDevice* device = nullptr;
+    std::uint32_t deviceSerial = 0;
     GfxBuffer* buffer = nullptr;
     VertexDeclaration* declaration = nullptr;
     std::uint32_t stride = 0;
@@ -61,6 +64,16 @@ struct SkyboxBuffer
 };
 SkyboxBuffer s_Cube;
 SkyboxBuffer s_Sphere;
+// Buffers of devices that were not current when their buffer was replaced or
+// released: each is deleted on its own device, the next time a release finds
+// that device current.
+std::vector<SkyboxBuffer> s_Retired;
+
+bool IsOnCurrentDevice(const SkyboxBuffer& buffer)
+{
+    return buffer.buffer != nullptr && IsGfxDevice() && &GetGfxDevice() == buffer.device &&
+           GetGfxDevice().GetSerial() == buffer.deviceSerial;
+}
 
 // Position (3 floats), colour (4 bytes), texture coordinate 0 of
 // `uvDimension` floats, one stream.
@@ -85,6 +98,7 @@ bool MakeBuffer(SkyboxBuffer& out, const void* vertices, std::uint32_t stride, i
     if (buffer == nullptr)
         return false;
     out.device = &device;
+    out.deviceSerial = device.GetSerial();
     out.buffer = buffer;
     out.declaration = device.GetVertexDeclaration(SkyboxLayout(uvDimension));
     out.stride = stride;
@@ -92,11 +106,14 @@ bool MakeBuffer(SkyboxBuffer& out, const void* vertices, std::uint32_t stride, i
     return true;
 }
 
-// Forgets a buffer, deleting it when the device that made it is current.
+// Empties the slot: the buffer is deleted when the device that made it is
+// current, else kept for its device's next release.
 void ReleaseBuffer(SkyboxBuffer& buffer)
 {
-    if (buffer.buffer != nullptr && IsGfxDevice() && &GetGfxDevice() == buffer.device)
+    if (IsOnCurrentDevice(buffer))
         buffer.device->DeleteBuffer(buffer.buffer, 0);
+    else if (buffer.buffer != nullptr)
+        s_Retired.push_back(buffer);
     buffer = SkyboxBuffer();
 }
 
@@ -104,9 +121,9 @@ void ReleaseBuffer(SkyboxBuffer& buffer)
 template <class Build>
 const SkyboxBuffer* GetBuffer(SkyboxBuffer& buffer, Build build)
 {
-    if (buffer.buffer != nullptr && buffer.device == &GetGfxDevice())
+    if (IsOnCurrentDevice(buffer))
         return &buffer;
-    buffer = SkyboxBuffer();  // another device's: no longer ours to delete
+    ReleaseBuffer(buffer);
     return build(buffer) ? &buffer : nullptr;
 }
 
@@ -266,6 +283,12 @@ void ReleaseSkyboxBuffers()
 {
     ReleaseBuffer(s_Cube);
     ReleaseBuffer(s_Sphere);
+    std::erase_if(s_Retired, [](const SkyboxBuffer& retired) {
+        if (!IsOnCurrentDevice(retired))
+            return false;
+        retired.device->DeleteBuffer(retired.buffer, 0);
+        return true;
+    });
 }
 
 // --- Lighting ---------------------------------------------------------------------------------------

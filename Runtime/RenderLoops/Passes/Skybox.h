@@ -9,9 +9,12 @@
 // Contract:
 // - Main thread, inside a camera render (the device's matrices are restored
 //   on return).
-// - The cube and sphere vertex buffers are made on first use and kept for
-//   the process; ReleaseSkyboxBuffers deletes them while the device exists
-//   (the library registers it with the engine's shutdown).
+// - The cube and sphere vertex buffers are made on first use, on the device
+//   current then, and kept for the process; ReleaseSkyboxBuffers deletes
+//   those of the current device (the library registers it with the engine's
+//   shutdown, before the device goes). A buffer whose device is not current
+//   when it is replaced or released waits for the next release on its own
+//   device: nothing is ever deleted on another device than its own.
 
 #include <cstdint>
 

@@ -93,8 +93,9 @@ TEST_F(SkyboxTest, SixPassesDrawTheCubeFacesOtherCountsTheSphere)
     EXPECT_TRUE(traced.GetLog().empty());
 }
 
-// The buffers are deleted on the device that made them while it is the
-// current one; after it is gone they are only forgotten.
+// The buffers are deleted on the device that made them, never on another:
+// at once while it is the current one, else at the next release that finds
+// it current.
 TEST_F(SkyboxTest, BuffersAreReleasedOnlyOnTheirOwnDevice)
 {
     Camera& camera = MakeCamera();
@@ -109,12 +110,17 @@ TEST_F(SkyboxTest, BuffersAreReleasedOnlyOnTheirOwnDevice)
     GfxDevice* previous = SetGfxDevice(&other);
     traced.ClearLog();
     ReleaseSkyboxBuffers();
-    SetGfxDevice(previous);
     EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty());
     EXPECT_TRUE(other.GetLog().empty());
-    // Nothing is left to release, and the next skybox makes its buffer anew.
-    ReleaseSkyboxBuffers();
+    SetGfxDevice(previous);
     EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty());
+
+    // Back on its own device, the first cube is deleted by the next release.
+    ReleaseSkyboxBuffers();
+    EXPECT_EQ(TraceOf({"DeleteBuffer"}).size(), 1u);
+    traced.ClearLog();
+    ReleaseSkyboxBuffers();
+    EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty()) << "each buffer is deleted once";
     RenderSkybox(&MaterialWithPasses(6), camera);
     EXPECT_EQ(TraceOf({"CreateBuffer"}).size(), 1u);
 }

@@ -52,6 +52,15 @@ constexpr float kStartCallDelay = -10.0f;
 // Awake-mode bit: animation was applied to the object.
 constexpr int kAwakeAnimationApplied = 0x10;
 
+// Whether the behaviour at `self`, of instance id `id`, still exists after a
+// script call: a script may destroy it (its game object with it) at once,
+// and its memory then goes on the deletion thread. Only the registry is
+// asked; `self` is compared, never read.
+bool StillExists(const QuarnBehaviour* self, int32_t id)
+{
+    return id != 0 && InstanceIDToObjectThreadSafe(id, kLookupLoadedOnly) == self;
+}
+
 int StartCall(Object* object, void*)
 {
     if (object != nullptr && object->Is<QuarnBehaviour>())
@@ -377,18 +386,26 @@ void QuarnBehaviour::StartIfNeeded()
     }
 }
 
-void QuarnBehaviour::RunAwake()
+bool QuarnBehaviour::RunAwake()
 {
+    const int32_t id = GetInstanceID();
     m_DidAwake = true;
     if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+    {
         CallMethod(internalAwake);
+        if (!StillExists(this, id))
+            return false;
+    }
     ScriptingMethodPtr awake = GetMethod(kSlotAwake);
     if (awake == nullptr)
-        return;
+        return true;
     const bool linkedBefore = IsInstanceLinked();
     const bool succeeded = CallMethod(awake);
+    if (!StillExists(this, id))
+        return false;
     if (!succeeded && linkedBefore && IsInstanceLinked())
         SetEnabled(false);
+    return true;
 }
 
 void QuarnBehaviour::CallPerFrame(int slot)
@@ -482,15 +499,15 @@ void QuarnBehaviour::AddToManager()
 
     if (!m_DidAwake)
     {
-        RunAwake();
-        if (!IsInstanceLinked() || !GetEnabled())
+        if (!RunAwake() || !IsInstanceLinked() || !GetEnabled())
             return;
     }
     if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
     {
+        const int32_t id = GetInstanceID();
         if (IsGameObjectActive())
             CallMethod(onEnable);
-        if (!IsInstanceLinked() || !GetEnabled())
+        if (!StillExists(this, id) || !IsInstanceLinked() || !GetEnabled())
             return;
     }
     ScriptingMethodPtr onRenderImage = GetMethod(kSlotOnRenderImage);
@@ -669,13 +686,13 @@ void QuarnBehaviour::AwakeFromLoad(int awakeMode)
     }
     if (!m_DidAwake && (IsScriptableObjectComponent() || IsGameObjectActive()))
     {
-        RunAwake();
-        if (!IsInstanceLinked())
+        if (!RunAwake() || !IsInstanceLinked())
             return;
         if (IsScriptableObjectComponent())
         {
+            const int32_t id = GetInstanceID();
             CallMethod(GetMethod(kSlotOnEnable));
-            if (!IsInstanceLinked())
+            if (!StillExists(this, id) || !IsInstanceLinked())
                 return;
         }
     }

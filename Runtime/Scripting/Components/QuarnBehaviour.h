@@ -156,8 +156,10 @@ public:
 private:
     void CreateInstance(ScriptingClassPtr klass, ScriptingManagedObject existingTwin);
     void ReleaseInstanceAndCache();
-    // Awake (after __internalAwake); an exception in Awake disables the component.
-    void RunAwake();
+    // Awake (after __internalAwake); an exception in Awake disables the
+    // component. False when the script destroyed the behaviour: nothing of
+    // it may be touched then.
+    bool RunAwake();
     void CallPerFrame(int slot);
     bool IsGameObjectActive() const;
     void LeaveManagerLists();

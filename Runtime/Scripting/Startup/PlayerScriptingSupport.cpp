@@ -133,7 +133,12 @@ public:
             if (FindScriptForClass(manager->GetScripts(), klass) == nullptr)
                 CreateQuarnScriptForClass(klass);
         auto& component = static_cast<QuarnBehaviour&>(behaviour);
+        // The script's Awake may destroy the component (its game object with
+        // it): it is then gone, and not touched again.
+        const int32_t id = component.GetInstanceID();
         component.SetClass(klass);
+        if (InstanceIDToObjectThreadSafe(id, kLookupLoadedOnly) != &component)
+            return false;
         return component.GetClass() == klass;
     }
 };

@@ -15,6 +15,7 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/OnlineServices/WebRequest/Tests/WWWTestSupport.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
+#include "Runtime/Scripting/NativePeers/HeldPeers.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 #include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
@@ -241,6 +242,9 @@ TEST_F(WWWBindings, ABundleRequestWaitsOnlyOnTheMainThreadAndOnlyForWhatCanFinis
     EXPECT_TRUE(request->get_isDone());
     EXPECT_EQ(request->get_assetBundle(), nullptr);
     load->Release();
+    // The request's reference goes back as its finaliser gives it: taken off
+    // the held peers, so that the runtime's stop does not give it back again.
+    EXPECT_EQ(TakeHeldPeer(request.Get()), static_cast<AsyncOperation*>(load));
     request->m_Ptr = nullptr;
     load->Release();
 }

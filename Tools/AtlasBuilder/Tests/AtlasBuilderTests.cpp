@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -259,6 +261,29 @@ TEST(AtlasBuilderAtlas, BothLevelsAreWrittenTheSameOnEveryBuild)
             << half;
         fs::remove_all(folder / "first");
         fs::remove_all(folder / "second");
+    }
+
+    // A sprite that is no regular file of a sprite's size is refused, naming
+    // it, before anything is read: a FIFO is not waited on, a 3 GB file not
+    // read.
+    for (const char* kind : {"fifo", "huge"})
+    {
+        const fs::path hostile = folder / kind;
+        fs::create_directories(hostile);
+        fs::copy_file(folder / "sprites/dot.png", hostile / "dot.png");
+        const fs::path pin = hostile / "pin.png";
+        if (std::string_view(kind) == "fifo")
+            ASSERT_EQ(mkfifo(pin.c_str(), 0600), 0);
+        else
+        {
+            std::ofstream(pin) << "x";
+            fs::resize_file(pin, std::uintmax_t(3) << 30);
+        }
+        AtlasBuildOptions options{hostile.string(), (folder / "out").string(), "Test", PageKind::Rle};
+        std::string error;
+        EXPECT_FALSE(BuildAtlas(options, error)) << kind;
+        EXPECT_EQ(error.rfind(pin.string() + ": cannot be read: " + pin.string(), 0), 0u) << error;
+        EXPECT_FALSE(fs::exists(folder / "out")) << kind;
     }
 
     // A folder without sprites writes nothing.

@@ -120,7 +120,10 @@ TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
     };
     const Case cases[] = {
         {"a link to a device", [](const fs::path& scene) { fs::create_symlink("/dev/zero", scene); },
-         "is not a regular file"},
+         "it leads outside the content folder through a symbolic link"},
+        {"a link to a file outside the content",
+         [](const fs::path& scene) { fs::create_symlink("/etc/passwd", scene); },
+         "it leads outside the content folder through a symbolic link"},
         {"a FIFO", [](const fs::path& scene) { ASSERT_EQ(mkfifo(scene.c_str(), 0600), 0); }, "is not a regular file"},
         {"a folder", [](const fs::path& scene) { fs::create_directory(scene); }, "is not a regular file"},
         {"a sparse terabyte",
@@ -676,8 +679,7 @@ TEST_F(DataBuilderTest, ShaderErrorsAreNamedAndNothingIsWritten)
          "Shaders.json: Test.shader: Shaders/Test.shader:10: 'missing' : undeclared identifier (fragment stage of "
          "pass '')"},
         {"a missing source", R"({"name": "Test", "class": "Shader", "shader": "Shaders/Missing.shader"})", good,
-         "Shaders.json: Test.shader: Shaders/Missing.shader: cannot be read (missing, not a file, or larger than 4 "
-         "MB)"},
+         "Shaders.json: Test.shader: Shaders/Missing.shader: cannot be read: there is no such file"},
         {"a path out of the content", R"({"name": "Test", "class": "Shader", "shader": "../Test.shader"})", good,
          "Shaders.json: Test.shader: only a Shader is made from a shader source, which must be a file inside the "
          "content folder, and the object has no \"fields\""},

@@ -42,6 +42,13 @@ protected:
         WriteFile(assets / "Built/Sprites.json", R"({"frames": {}})");
         WriteFile(assets / "Built/Sprites.png", kPageBytes);
         WriteFile(assets / "Built/Sprites.rle", "pixels");
+        // Links that lead out of the content folder, and one that stays in it.
+        fs::create_symlink("/etc/passwd", assets / "Built/Passwd.txt");
+        fs::create_directories(assets / "Locales");
+        WriteFile(assets / "Locales/en.txt", "hello");
+        fs::create_symlink("/etc/passwd", assets / "Locales/fr.txt");
+        fs::create_directory_symlink("/etc", assets / "System");
+        fs::create_symlink("Sprites.json", assets / "Built/Alias.json");
         return assets;
     }
 };
@@ -51,10 +58,12 @@ const char* kBuild = R"({"files": [
     {"output": "resources.assets", "content": "Atlases.json"}],
     "copies": [{"from": "Built/Sprites.rle", "to": "Raw/Atlases/Sprites@2x.rle"}]})";
 
+// (Built/Alias.json is a link to a file beside it: links that stay inside the
+// content folder are followed.)
 TEST_F(ResourceContentTest, TextAssetsFromFilesAreOfferedAsResources)
 {
     const fs::path assets = WriteContent(kBuild, R"({"objects": [
-        {"name": "Sprites@2x", "class": "TextAsset", "text": "Built/Sprites.json", "resource": "Atlases/Sprites@2x"},
+        {"name": "Sprites@2x", "class": "TextAsset", "text": "Built/Alias.json", "resource": "Atlases/Sprites@2x"},
         {"name": "Sprites@2x.bytes", "class": "TextAsset", "text": "Built/Sprites.png",
          "resource": "Atlases/Sprites@2x.bytes"},
         {"name": "Hidden", "class": "TextAsset", "text": "Built/Sprites.json"}]})");
@@ -144,6 +153,24 @@ TEST_F(ResourceContentTest, BadTextResourceAndCopyEntriesAreNamed)
          "[]",
          "Build.json: copies[0]: must name a file or folder inside the content folder, or be {\"from\": that, "
          "\"to\": a path inside the data folder}"},
+        {"a text linked out of the content", kBuild,
+         R"([{"name": "Page", "class": "TextAsset", "text": "Built/Passwd.txt"}])",
+         "Atlases.json: Page.text: \"Built/Passwd.txt\" cannot be read: it leads outside the content folder through a "
+         "symbolic link"},
+        {"a copied file linked out of the content",
+         R"({"files": [{"output": "resources.assets", "content": "Atlases.json"}],
+             "copies": [{"from": "Built/Passwd.txt", "to": "Raw/x.rle"}]})",
+         "[]",
+         "Build.json: copies[0]: \"Built/Passwd.txt\" cannot be copied: it leads outside the content folder through "
+         "a symbolic link"},
+        {"a copied folder with a link out of the content",
+         R"({"files": [{"output": "resources.assets", "content": "Atlases.json"}], "copies": ["Locales"]})", "[]",
+         "Build.json: copies[0]: \"Locales\" cannot be copied: fr.txt in it leads outside the content folder through "
+         "a symbolic link"},
+        {"a copied folder linked out of the content",
+         R"({"files": [{"output": "resources.assets", "content": "Atlases.json"}], "copies": ["System"]})", "[]",
+         "Build.json: copies[0]: \"System\" cannot be copied: it leads outside the content folder through a "
+         "symbolic link"},
         {"a copy of a missing file",
          R"({"files": [{"output": "resources.assets", "content": "Atlases.json"}],
              "copies": [{"from": "Built/None.rle", "to": "Raw/x.rle"}]})",

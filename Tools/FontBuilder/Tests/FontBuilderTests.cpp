@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <unistd.h>
@@ -155,7 +157,7 @@ TEST(FontList, ErrorsNameWhatIsWrong)
          "locale font \"x\" is listed twice"},
         {"a missing text",
          R"({"families": {}, "localeFonts": [{"name": "x", "characters": [], "texts": ["Missing.txt"]}]})",
-         "locale font \"x\": the text /nowhere/Missing.txt cannot be read as UTF-8"},
+         "locale font \"x\": the text cannot be read: /nowhere/Missing.txt: there is no such file"},
         {"a text outside the list's folder",
          R"({"families": {}, "localeFonts": [{"name": "x", "characters": [], "texts": ["../../etc/passwd"]}]})",
          "locale font \"x\": a text is named by a path inside the font list's folder"},
@@ -500,6 +502,26 @@ TEST_F(FontBuild, FailuresNameWhatIsMissingAndWriteNothing)
             EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
         EXPECT_FALSE(fs::exists(s_Work / "failed-out")) << c.name;
     }
+
+    // What is no regular file is refused at once, never waited on: the list
+    // and a text as FIFOs.
+    const fs::path fifos = s_Work / "fifos";
+    fs::remove_all(fifos);
+    fs::create_directories(fifos);
+    const std::string fifoList = (fifos / "FontList.json").string();
+    ASSERT_EQ(mkfifo(fifoList.c_str(), 0600), 0);
+    FontBuildOptions options = Options(s_Work / "failed-out", 2);
+    options.fontList = fifoList;
+    std::string fifoError;
+    EXPECT_FALSE(BuildFonts(options, fifoError));
+    EXPECT_EQ(fifoError, fifoList + ": cannot be read: " + fifoList + " is not a regular file");
+    fs::remove(fifoList);
+    WriteBytes(fifoList, replaced("\"Thai.txt\"", "\"Fifo.txt\""));
+    ASSERT_EQ(mkfifo((fifos / "Fifo.txt").c_str(), 0600), 0);
+    EXPECT_FALSE(BuildFonts(options, fifoError));
+    EXPECT_EQ(fifoError, fifoList + ": locale font \"thai\": the text cannot be read: " +
+                             (fifos / "Fifo.txt").string() + " is not a regular file");
+    EXPECT_FALSE(fs::exists(s_Work / "failed-out"));
 
     // A folder the tool did not write is left as it is.
     WriteBytes(s_Work / "foreign" / "notes.txt", "mine");

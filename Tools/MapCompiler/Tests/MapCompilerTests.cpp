@@ -4,6 +4,8 @@
 // own test, the water tree's shape, the region meshes in the theme's style,
 // the source errors with their file and path, and the tool's files.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -598,6 +600,20 @@ TEST_F(MapCompilerTest, TheToolWritesTheSameBytesOrNothing)
     EXPECT_FALSE(fs::exists(none));
     EXPECT_FALSE(fs::exists(none.string() + ".partial"));
     EXPECT_EQ(RunCommand(std::string(OMBRA_MAPC) + " --source " + source.string() + " 2> /dev/null"), 2) << "no --out";
+
+    // A source that is no regular file is refused at once, naming it: a
+    // FIFO is never waited on.
+    const fs::path fifo = work.Path() / "fifo.map.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& input : {fifo, work.Path(), work.Path() / "missing.map.json"})
+    {
+        SCOPED_TRACE(input.string());
+        EXPECT_EQ(RunCommand("timeout 20 " + tool + " --source " + input.string() + " --out " + none.string() + " 2> " +
+                             errors.string()),
+                  1);
+        EXPECT_EQ(ReadText(errors).rfind(input.string() + ": cannot be read (", 0), 0u) << ReadText(errors);
+        EXPECT_FALSE(fs::exists(none));
+    }
 }
 
 TEST_F(MapCompilerTest, ReviewPicturesOfEveryMap)

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
@@ -489,6 +490,51 @@ TEST_F(ShaderBuilder, ShaderPathsStayInsideTheAssetsFolder)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("must stay inside the assets folder"), std::string::npos);
     }
+}
+
+// A link inside the folder that leads out of it is refused too; what stands
+// where a source should and is no regular file of a source's size is
+// refused at once (a FIFO is never waited on, a 3 GB file never read).
+TEST_F(ShaderBuilder, SourcesAreReadOnlyFromRegularFilesInsideTheFolder)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ombra-shader-sources-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("/etc/passwd", folder / "escape.shader");
+    {
+        BuiltShader built;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(CompileShaderFile(folder.string(), "escape.shader", ShaderBuildOptions(), built, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "escape.shader: a shader path must stay inside the assets folder (it leads out through a "
+                             "link)");
+    }
+    const std::string fifo = (folder / "fifo.shader").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = (folder / "big.shader").string();
+    std::ofstream(big) << "x";
+    std::filesystem::resize_file(big, std::uintmax_t(3) << 30);
+    const std::string missing = (folder / "missing.shader").string();
+    struct Row
+    {
+        std::string path;
+        std::string error;
+    };
+    const Row rows[] = {
+        {fifo, fifo + ": cannot be read: " + fifo + " is not a regular file"},
+        {"/dev/zero", "/dev/zero: cannot be read: /dev/zero is not a regular file"},
+        {big, big + ": cannot be read: " + big + " holds 3221225472 bytes, more than the 4194304 it may"},
+        {missing, missing + ": cannot be read: there is no such file"},
+    };
+    for (const Row& row : rows)
+    {
+        std::string text;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ReadShaderSource(row.path, row.path, text, errors)) << row.path;
+        EXPECT_EQ(errors, std::vector<std::string>{row.error});
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ShaderBuilder, EveryShaderOfTheAssetsCompiles)

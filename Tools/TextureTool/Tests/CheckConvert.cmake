@@ -1,5 +1,6 @@
 # Converts an 8x8 PNG to a 5x3 JPG, then to EXR and back to PNG; `info` must
-# report the size at each step and the reader's format for each kind.
+# report the size at each step and the reader's format for each kind. Then
+# inputs that are no image file.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 function(run expected)
@@ -18,7 +19,20 @@ run("" convert ${WORK}/small.jpg ${WORK}/small.exr)
 run("5 3 RGBAFloat" info ${WORK}/small.exr)
 run("" convert ${WORK}/small.exr ${WORK}/back.png)
 run("5 3 RGBA32" info ${WORK}/back.png)
-execute_process(COMMAND ${TOOL} info ${WORK} RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-if(result EQUAL 0)
-  message(FATAL_ERROR "info on a folder must fail")
+# Inputs that are no image file are refused with a message naming them, at
+# once: a folder, a FIFO (never waited on), a missing and an empty file.
+execute_process(COMMAND mkfifo ${WORK}/pipe.png RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "mkfifo failed (${made})")
 endif()
+file(WRITE ${WORK}/empty.png "")
+foreach(input ${WORK} ${WORK}/pipe.png ${WORK}/missing.png ${WORK}/empty.png)
+  execute_process(COMMAND ${TOOL} info ${input} TIMEOUT 20 RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+  if(result EQUAL 0 OR result MATCHES "timeout")
+    message(FATAL_ERROR "info on ${input} must fail at once (${result})")
+  endif()
+  get_filename_component(name "${input}" NAME)
+  if(NOT error MATCHES "cannot read .*${name}")
+    message(FATAL_ERROR "info on ${input}: expected a message naming it, got '${error}'")
+  endif()
+endforeach()

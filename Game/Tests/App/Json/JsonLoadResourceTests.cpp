@@ -3,12 +3,15 @@
 // resources by name (none, one that is unloaded after use, one whose text
 // fails to parse).
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/JsonDataFiles.h"
 #include "Game/Tests/Support/JsonTestSupport.h"
+#include "Platform/Quarn/IO/IOException.h"
 
 namespace GameTests::json_load_resource_tests
 {
@@ -48,6 +51,8 @@ protected:
                 return "!not found";
             if (e.Is<quarn::EndOfStreamException>())
                 return "!end of text";
+            if (e.Is<quarn::IOException>() && std::string(e.what()).find(" is not a regular file") != std::string::npos)
+                return "!not a file";
             return e.what();
         }
     }
@@ -64,6 +69,8 @@ TEST_F(JsonLoadResource, ReadsDataFilesInsideTheDataAndPersistentFoldersOnly)
     persistent_.Write("profile.json", std::string("\xFF\xFE[\0001\000]\000", 8));
     elsewhere_.Write("secret.json", "{\"secret\":1}");
     std::filesystem::create_directory_symlink(elsewhere_.Path(), data_.File("Data/link"));
+    ASSERT_EQ(mkfifo(data_.File("Data/fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_directory(data_.File("Data/folder.json"));
 
     struct Row
     {
@@ -80,6 +87,8 @@ TEST_F(JsonLoadResource, ReadsDataFilesInsideTheDataAndPersistentFoldersOnly)
         {elsewhere_.File("secret.json"), "!denied"},
         {"link/secret.json", "!denied"},
         {data_.File("Data/../Data-not/x.json"), "!denied"},
+        {"fifo.json", "!not a file"},
+        {"folder.json", "!not a file"},
     };
     for (const Row& row : rows)
     {

@@ -5,6 +5,7 @@
 // matching of device languages, the locale list, SetLocale and its
 // listeners.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -212,23 +213,40 @@ TEST_F(LocalisationManagerTest, ListenersAreKeptInOrderAndRemovedOneEntryAtATime
     EXPECT_EQ(Targets(manager).size(), 2u) << "an object never added removes nothing";
 }
 
-// Registers a listener nothing else holds.
-void AddForgottenListener(const Ref<LocalisationManager>& manager)
+// Registers listeners nothing else holds.
+void AddForgottenListeners(const Ref<LocalisationManager>& manager, int count)
 {
-    manager->AddListener(quarn::New<CountingListener>());
+    for (int i = 0; i < count; ++i)
+        manager->AddListener(quarn::New<CountingListener>());
 }
 
+int LiveListeners(const Ref<LocalisationManager>& manager)
+{
+    const std::vector<const void*> targets = Targets(manager);
+    return int(targets.size() - std::count(targets.begin(), targets.end(), nullptr));
+}
+
+// A registration holds its listener weakly: listeners nothing else holds go
+// (registrations made meanwhile drop their entries). The collector is
+// conservative: a stray word (a register, a sanitizer's own records) may
+// keep one or two of them a while longer, so several are registered; a
+// registration that held them would keep every one.
 TEST_F(LocalisationManagerTest, RegistrationDoesNotKeepAListenerAlive)
 {
+    constexpr int kForgotten = 16;
     auto manager = quarn::New<LocalisationManager>();
-    AddForgottenListener(manager);
-    ASSERT_EQ(manager->listeners->Count(), 1);
-    EXPECT_TRUE(quarn::testing::CollectUntil([&] { return (*manager->listeners)[0]->GetTarget() == nullptr; }));
+    AddForgottenListeners(manager, kForgotten);
+    EXPECT_TRUE(quarn::testing::CollectUntil([&] { return LiveListeners(manager) <= 2; }))
+        << LiveListeners(manager) << " of " << kForgotten << " still alive";
+    const int alive = LiveListeners(manager);
 
-    // The next registration drops the dead one.
+    // The next registration drops the dead ones.
     auto kept = quarn::New<CountingListener>();
     manager->AddListener(kept);
-    EXPECT_EQ(Targets(manager), (std::vector<const void*>{kept.Get()}));
+    const std::vector<const void*> targets = Targets(manager);
+    EXPECT_LE(int(targets.size()), alive + 1);
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), nullptr), 0);
+    EXPECT_EQ(targets.back(), kept.Get());
 }
 
 TEST_F(LocalisationManagerTest, SetCurrentTableTellsNoListener)
@@ -358,18 +376,26 @@ TEST_F(LocalisationManagerTest, SetLocaleTellsTheLiveListenersInOrder)
     auto first = quarn::New<NamingListener>();
     auto second = quarn::New<NamingListener>();
     auto other = quarn::New<quarn::Object>();
+    // Several forgotten listeners between them: the collector is
+    // conservative, and a stray word may keep one or two a while longer.
+    constexpr int kForgotten = 8;
     manager->AddListener(first);
     manager->AddListener(other);
-    AddForgottenListener(manager);
+    AddForgottenListeners(manager, kForgotten);
     manager->AddListener(second);
-    ASSERT_TRUE(quarn::testing::CollectUntil([&] { return (*manager->listeners)[2]->GetTarget() == nullptr; }));
+    ASSERT_TRUE(quarn::testing::CollectUntil([&] { return LiveListeners(manager) <= 3 + 2; }));
 
     manager->SetLocale(quarn::Str("ar"));
     EXPECT_EQ(Utf8(manager->GetCurrentLocaleName()), "ar");
     EXPECT_EQ(first->heard, "ar");
     EXPECT_EQ(second->heard, "ar");
-    EXPECT_EQ(Targets(manager), (std::vector<const void*>{first.Get(), other.Get(), second.Get()}))
-        << "the collected one is dropped, the object that is no listener kept";
+    const std::vector<const void*> targets = Targets(manager);
+    ASSERT_GE(targets.size(), 3u);
+    EXPECT_LE(targets.size(), 5u) << "the collected ones are dropped";
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), nullptr), 0) << "the collected ones are dropped";
+    EXPECT_EQ(targets.front(), first.Get());
+    EXPECT_EQ(targets[1], other.Get()) << "the object that is no listener is kept";
+    EXPECT_EQ(targets.back(), second.Get());
 
     manager->SetLocale(quarn::Str("ar"));
     EXPECT_EQ(first->heard, "ar ar") << "the same locale again tells again";

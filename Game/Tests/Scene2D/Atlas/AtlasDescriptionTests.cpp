@@ -108,6 +108,17 @@ TEST_F(AtlasDescription, MalformedDescriptionsRaiseTheRuntimesExceptions)
         {"a name twice", std::string(R"({"frames": {"r.png": )") + kRegion + R"(, "r.gif": )" + kRegion + "}}",
          &Is<quarn::ArgumentException>},
         {"text cut short", R"({"frames": {"r": )", &Is<quarn::EndOfStreamException>},
+        // The 64 x 32 page cannot hold these.
+        {"a frame 1e30 wide", replaced(R"("w": 16, "h": 8})", R"("w": 1e30, "h": 8})"),
+         &Is<quarn::InvalidOperationException>},
+        {"a frame past the page's edge", replaced(R"("x": 8, "y": 4)", R"("x": 60, "y": 4)"),
+         &Is<quarn::InvalidOperationException>},
+        {"a frame left of the page", replaced(R"("x": 8, "y": 4)", R"("x": -1, "y": 4)"),
+         &Is<quarn::InvalidOperationException>},
+        {"a source of 1e30 pixels", replaced(R"("sourceSize": {"w": 20)", R"("sourceSize": {"w": 1e30)"),
+         &Is<quarn::InvalidOperationException>},
+        {"a negative trimmed size", replaced(R"("w": 16, "h": 8}, "sourceSize")", R"("w": -16, "h": 8}, "sourceSize")"),
+         &Is<quarn::InvalidOperationException>},
     };
     Game::SceneFramework::stripRegionExtensions = true;
     for (const Case& c : cases)

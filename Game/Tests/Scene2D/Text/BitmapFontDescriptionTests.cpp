@@ -233,18 +233,24 @@ TEST_F(BitmapFontDescription, KerningRecordsNeedTheirFirstCode)
 
 TEST_F(BitmapFontDescription, DeclaredCountsAreBoundedByTheText)
 {
+    // Counts no description of five lines can hold are refused with the
+    // report of skipped records; the records that follow still count.
+    LogCapture log;
     Ref<BitmapFontFace> face = Read(Lines({
         kCommon,
-        "chars count=2147483647",
+        "chars count=2000000000",
         "kernings count=2000000000",
         kGlyphA,
         "kerning first=65 second=86 amount=-2",
     }));
-    // Five lines: never more slots than records could fill.
-    EXPECT_EQ(face->glyphs->Length(), 6);
-    EXPECT_EQ(face->kernings->Length(), 105);
     EXPECT_EQ(face->glyphCount, 1);
     EXPECT_EQ(face->kerningCount, 1);
+    EXPECT_LE(face->glyphs->Length(), 6);
+    EXPECT_LE(face->kernings->Length(), 105);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text,
+              "Font description Fonts/Test: 2 record(s) could not be read and were skipped (the first at line 2: chars "
+              "count 2000000000 is more than the 5 lines of the description hold)");
 
     // Fewer slots than records, or none declared: the array grows.
     std::vector<std::string> lines{kCommon, "chars count=-5"};
@@ -275,6 +281,11 @@ TEST_F(BitmapFontDescription, ARecordThatCannotBeReadIsSkippedWithOneReport)
         {"context without its count", "context id=65 xadvance=3"},
         {"context with a word for an offset", "context id=65 xadvance=3 count=1 3633 left 0"},
         {"context with an endless offset", "context id=65 xadvance=3 count=1 3633 inf 0"},
+        // The glyph's pixels must lie on the 256 x 128 page.
+        {"a glyph wider than the page", "char id=66 x=0 y=0 width=2000000000 height=1 xoffset=0 yoffset=0 xadvance=1"},
+        {"a glyph below the page", "char id=66 x=0 y=200 width=1 height=1 xoffset=0 yoffset=0 xadvance=1"},
+        {"a glyph of negative width", "char id=66 x=0 y=0 width=-4 height=1 xoffset=0 yoffset=0 xadvance=1"},
+        {"a count no description holds", "chars count=2000000000"},
     };
     for (const Case& c : cases)
     {

@@ -3,6 +3,8 @@
 // segments of no length, too few Catmull-Rom nodes, the quadratic length,
 // and path files (decoding, names, partial records).
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -263,6 +265,11 @@ TEST(TweenPathFiles, LoadsFromThePathsFolderOnly)
     for (const char* name : {"../secret", "sub/arc", "sub\\arc", "..", ""})
         EXPECT_TRUE(Raises<quarn::ArgumentException>([&] { TweenPath::LoadNodes(quarn::Str(name)); })) << name;
     EXPECT_TRUE(Raises<quarn::FileNotFoundException>([] { TweenPath::LoadNodes(quarn::Str("missing")); }));
+    // What is no path file is refused at once: a FIFO is not waited on.
+    ASSERT_EQ(mkfifo(data.File("Data/Paths/fifo.path").c_str(), 0600), 0);
+    std::filesystem::create_directory(data.File("Data/Paths/folder.path"));
+    for (const char* name : {"fifo", "folder"})
+        EXPECT_TRUE(Raises<quarn::IOException>([&] { TweenPath::LoadNodes(quarn::Str(name)); })) << name;
     EngineDouble::Reset();
 }
 

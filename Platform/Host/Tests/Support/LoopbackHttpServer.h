@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -108,6 +109,23 @@ inline Response TextResponse(int status, std::string reason, std::string body, F
     response.body = std::move(body);
     response.headers = std::move(headers);
     return response;
+}
+
+// `data` compressed with zlib: windowBits 31 gives the gzip format, 15 the
+// zlib one (the "deflate" coding), -15 bare deflate data.
+inline std::string Compressed(const std::string& data, int windowBits)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, uLong(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
 }
 
 inline Response RedirectResponse(int status, std::string location, std::string body = "moved")

@@ -20,13 +20,22 @@
 
 namespace testsupport
 {
+// How many times its limit a guard waits: address and thread sanitizer
+// builds run two to three times slower (and a loaded machine slower still),
+// and the guard is there to stop a deadlock, not to time the test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int kDeadlockGuardFactor = 3;
+#else
+inline constexpr int kDeadlockGuardFactor = 1;
+#endif
+
 // Ends the test program with a message when it is still alive after the
 // limit: a deadlock fails the run instead of hanging it.
 class DeadlockGuard
 {
 public:
     explicit DeadlockGuard(const char* what, std::chrono::seconds limit = std::chrono::seconds(60))
-        : m_Watchdog([this, what, limit] {
+        : m_Watchdog([this, what, limit = limit * kDeadlockGuardFactor] {
               std::unique_lock<std::mutex> lock(m_Mutex);
               if (!m_Done.wait_for(lock, limit, [this] { return m_Finished; }))
               {

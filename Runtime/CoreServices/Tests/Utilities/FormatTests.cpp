@@ -64,6 +64,16 @@ TEST(Format, FormatBytesPicksTheUnitByRange)
         EXPECT_EQ(Str(FormatBytes(c.size)), c.expected) << "size " << c.size;
 }
 
+TEST(FormatTemp, FormatsIntoATemporaryStringCutLikeFormat)
+{
+    const core::string text = FormatTemp("%s has %d", "mesh", 12);
+    EXPECT_EQ(Str(text), "mesh has 12");
+    EXPECT_EQ(text.get_memory_label(), kMemTempAlloc);
+    const std::string longText(kFormatBufferSize + 100, 'x');
+    EXPECT_EQ(FormatTemp("%s", longText.c_str()).size(), kFormatBufferSize - 1);
+    EXPECT_EQ(Str(FormatTemp("%s", longText.c_str())), Str(Format("%s", longText.c_str())));
+}
+
 TEST(DateTime, SplitsA48BitSecondCount)
 {
     DateTime time(0x0000123456789ABCull);

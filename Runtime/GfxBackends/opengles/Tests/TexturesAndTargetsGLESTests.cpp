@@ -449,6 +449,7 @@ TEST_F(SparseTextureGLESTest, StorageThatCannotBeMadeLeavesNoEntry)
                             "256x128; trying to create texture of size 1000x512"),
               1);
     EXPECT_FALSE(device->HasSparseTexture(41));
+    EXPECT_EQ(FindTextureRecordGLES(41), nullptr) << "no record is left for the id";
     ClearCalls();
     device->UploadSparseTextureTile(41, 0, 0, 0, tile.data(), int(tile.size()));
     EXPECT_TRUE(fake_gles::Get().calls.empty());
@@ -471,6 +472,13 @@ TEST_F(SparseTextureGLESTest, CreationAnswersTheTileSizeAndCommitsTheMipTail)
     // Mips 3 and 4 (128 x 64 and smaller) are the tail, committed at once.
     EXPECT_EQ(PageAndUploadCalls(), (std::vector<std::string>{"glTexPageCommitment(" + Hex(GL_TEXTURE_2D) +
                                                               ", 3, 0, 0, 0, 128, 64, 1, 0x1)"}));
+
+    // The texture goes with its device.
+    const std::uint32_t name = record->name;
+    ClearCalls();
+    device.reset();
+    EXPECT_EQ(FindTextureRecordGLES(42), nullptr);
+    EXPECT_EQ(CallsStartingWith("glDeleteTextures").size(), 1u) << "texture " << name;
 }
 
 TEST_F(SparseTextureGLESTest, TilesCommitOrReleaseTheirPageAndUploadClippedToTheMip)

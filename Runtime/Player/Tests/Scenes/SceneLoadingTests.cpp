@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -357,7 +358,9 @@ TEST_F(SceneLoadingTest, ThePlayersFirstSceneLoadsAtOnceOrQueued)
     WriteLevel(0, {"Camera", "World"});
     for (bool asynchronous : {false, true})
     {
-        AsyncOperation* operation = StartFirstSceneLoad(asynchronous);
+        bool failed = true;
+        AsyncOperation* operation = StartFirstSceneLoad(asynchronous, &failed);
+        EXPECT_FALSE(failed);
         EXPECT_EQ(operation != nullptr, asynchronous);
         if (operation != nullptr)
         {
@@ -371,6 +374,36 @@ TEST_F(SceneLoadingTest, ThePlayersFirstSceneLoadsAtOnceOrQueued)
         EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"Camera", "World"})) << asynchronous;
     }
     EXPECT_TRUE(reports.Reports().empty());
+}
+
+// A first scene whose level file is missing or empty fails in both modes,
+// with the load's report, so the player can end instead of running on an
+// empty scene.
+TEST_F(SceneLoadingTest, AFirstSceneWithoutItsLevelFileFailsInBothModes)
+{
+    WriteLevel(0, {"Camera"});
+    const std::string level = DataFolder() + "/level0";
+    for (const char* kind : {"missing", "empty"})
+    {
+        std::filesystem::remove(level);
+        if (std::string_view(kind) == "empty")
+            std::ofstream(level).close();
+        for (bool asynchronous : {false, true})
+        {
+            ReportCapture capture;
+            bool failed = false;
+            LoadSceneOperation* operation = StartFirstSceneLoad(asynchronous, &failed);
+            if (operation != nullptr)
+            {
+                GetPreloadManager().WaitForAllOperations();
+                EXPECT_TRUE(operation->IsDone());
+                failed = operation->GetResult() != 0;
+                operation->Release();
+            }
+            EXPECT_TRUE(failed) << kind << " " << asynchronous;
+            EXPECT_FALSE(capture.Reports().empty()) << kind << " " << asynchronous;
+        }
+    }
 }
 
 TEST(PlayerDataFolder, APathThatDoesNotFitTheBufferIsRefusedNotCut)
