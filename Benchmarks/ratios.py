@@ -40,8 +40,12 @@ sendto/recvfrom datagrams between two loopback sockets for the networking
 kit's reliable-ordered messages between two peers, a plain copy of the same
 block for a block through a script filter's read callback into an empty script
 method, a plain float-to-RGBA8 conversion of the same image for shared-exponent
-packing, and single-time evaluations of the same times for the four-lane
-gradient form."""
+packing, single-time evaluations of the same times for the four-lane
+gradient form, an empty function in the same loop slots for the network
+manager's idle frame, plain bit-stream writes of the same 12 floats for
+the state packer, the same event lines written to one file with fwrite and
+one fsync for the cloud service's queueing and archiving, and std::string
+appends of the same pieces for a post body built in blocks."""
 import json
 import re
 import sys
@@ -85,6 +89,10 @@ RULES = [
     (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
     (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
     (r"^GradientBlend4$", lambda m: "GradientBlend/single"),
+    (r"^NetworkIdleStep$", lambda m: "EmptyStep"),
+    (r"^StatePackerWrite/(plain|delta)$", lambda m: "BitStreamWrite/floats12"),
+    (r"^CloudArchive/group/(\d+)$", lambda m: "FwriteFsyncLines"),
+    (r"^BodyBuild/blocks$", lambda m: "BodyBuild/stdString"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well

@@ -25,6 +25,7 @@
 #include "Platform/Host/ViewController.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
+#include "Runtime/OnlineServices/Transport/TransportManager.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/ScriptingBindings/Notifications/NotificationStore.h"
 
@@ -183,11 +184,14 @@ bool OmbraAppController::HasWrittenRequestedScreenshot() const
 void OmbraAppController::DidEnterBackground()
 {
     PrintLine("-> applicationDidEnterBackground()");
+    // The engine's suspend callbacks hear the suspension and the resumption.
+    InvokeApplicationSuspend(true);
 }
 
 void OmbraAppController::WillEnterForeground()
 {
     PrintLine("-> applicationWillEnterForeground()");
+    InvokeApplicationSuspend(false);
     if (GetShellFlags().engineReady && m_OmbraView != nullptr)
         m_OmbraView->RecreateGLESSurfaceIfNeeded();
 }

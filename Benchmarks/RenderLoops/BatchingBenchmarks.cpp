@@ -9,8 +9,9 @@
 // - RenderLoopBatching/instanced: the material enables instancing: the cubes
 //   drawn with instanced draws of up to 128 instances (8 draws).
 // Each frame is the camera's cull and its render loop (draw lists, the
-// forward loop's preparation, sort and draw parts, the context ended); the
-// device's log is emptied outside the figure.
+// forward loop's preparation, sort and draw parts, the context ended, the
+// frame ended as the player ends it); the device's log is emptied outside the
+// figure.
 // Goal: dynamic and instanced each at most 0.5x off.
 
 #include <benchmark/benchmark.h>
@@ -105,6 +106,7 @@ struct BatchingScene
         RunCameraRenderLoop(loop, kForwardRenderingPath, results, nullptr, false);
         EndCameraRenderLoop(loop);
         engine.device.FinishRendering();
+        render_loop_benchmark::EndFrame(engine.device);
     }
 
     render_loop_benchmark::RecordingBenchmarkEngine engine;

@@ -7,7 +7,8 @@
 // - DeferredFrame/legacy: the same through the legacy light pre-pass.
 // - DeferredFrame/forward: the anchor, the same scene through the forward
 //   path (base pass, additive passes for the spot and the point light).
-// The device's log is cleared outside the figure after every frame.
+// Every frame ends as the player's frame ends; the device's log is cleared
+// outside the figure after it.
 // Goal: shading at most 2x forward.
 
 #include <benchmark/benchmark.h>
@@ -38,10 +39,12 @@ void RunFrames(benchmark::State& state, int renderingPath)
             return;
         }
         scope.Render();  // first uses: programs, temporaries and caches made
+        render_loop_benchmark::EndFrame(device);
         device.ClearLog();
         for (auto _ : state)
         {
             scope.Render();
+            render_loop_benchmark::EndFrame(device);
             state.PauseTiming();
             device.ClearLog();
             state.ResumeTiming();

@@ -3,13 +3,17 @@
 // graphics device on a null device that takes OpenGL ES 3.0 programs (so
 // that every pass of our compiled shaders is usable), the shader state, and
 // shaders compiled from their sources as the data builder compiles them.
+// The engine's allocators are set up before the start as the player sets
+// them up, and a measured frame ends as the player's frame ends (EndFrame).
 // Quiet: console output is dropped so that it does not disturb the figures.
 
 #include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -25,6 +29,15 @@
 
 namespace render_loop_benchmark
 {
+// The end of a frame's rendering as the player ends it: the geometry jobs
+// end, the main thread's dynamic-buffer frame ends and the device starts the
+// next, which gives back what the frame's dynamic geometry took.
+inline void EndFrame(GfxDevice& device)
+{
+    device.EndAllGeometryJobs();
+    device.ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
+}
+
 // Programs of the OpenGL ES kind for every request, on the null device.
 class BenchmarkFactory final : public GfxDeviceFactory
 {
@@ -46,6 +59,7 @@ class BasicBenchmarkEngine
 public:
     BasicBenchmarkEngine()
     {
+        GetMemoryManager().EnsureMainThreadInitialized();
         SetConsolePrintHook([](ConsoleLevel, const char*, std::va_list) { return false; });
         if (!StartupInstallThrough(StartupStep::GraphicsDevice))
             FatalError("the engine did not start");

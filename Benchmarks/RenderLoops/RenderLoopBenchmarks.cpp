@@ -5,7 +5,8 @@
 //   device): the context begun, the draw lists built, the forward loop's
 //   preparation, sort and draw parts for the opaque and the (empty)
 //   transparent list, the context ended. The cull and the render nodes are
-//   made once, outside the figure.
+//   made once, outside the figure; each render ends as the player's frame
+//   ends (the dynamic geometry's buffer starts a new frame).
 // - RenderLoop/sortOnly: the anchor, SortWithEngineSort of the same render's
 //   1,000 opaque draw items in the opaque order.
 // Goal: forward at most 10x sortOnly.
@@ -99,14 +100,17 @@ struct CulledScene
 {
     explicit CulledScene(int renderers = kRenderers) : scene(renderers) { scene.camera->Cull(results); }
 
-    // One render of the culled scene; the context stays begun when `keep`.
+    // One render of the culled scene and the frame's end; the context stays
+    // begun (and the frame open) when `keep`.
     void Render(bool keep)
     {
         BeginCameraRenderLoop(*scene.camera, results.GetSharedRendererScene(), loop);
         RunCameraRenderLoop(loop, kForwardRenderingPath, results, nullptr, false);
         items = loop.GetContext()->opaqueItems.size();
-        if (!keep)
-            EndCameraRenderLoop(loop);
+        if (keep)
+            return;
+        EndCameraRenderLoop(loop);
+        render_loop_benchmark::EndFrame(scene.engine.device);
     }
 
     RenderLoopScene scene;

@@ -73,7 +73,7 @@ void CheckAscending(const quarn::Ref<quarn::List<float>>& list)
 void Query(const quarn::Ref<BarrierIndex>& index)
 {
     const std::int32_t count = index->GetSegmentCount();
-    auto path = quarn::New<Game::LinkPath>();
+    auto path = quarn::New<Game::LinkPath>(nullptr);
     for (std::int32_t i = 0; i < count && i < 8; ++i)
     {
         const Segment2D barrier = (*index->segments)[i];

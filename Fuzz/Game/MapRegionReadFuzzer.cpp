@@ -86,7 +86,7 @@ void QueryOutline(const quarn::Ref<MapRegionDef>& region)
         if (!Moderate((*path->points)[i]))
             return;
     auto outline = quarn::New<Game::RegionOutline>(path);
-    auto link = quarn::New<Game::LinkPath>();
+    auto link = quarn::New<Game::LinkPath>(nullptr);
     for (std::int32_t i = 0; i < outline->GetEdgeCount() && link->count < Game::LinkPath::kPieceCapacity; ++i)
     {
         Game::Segment2D edge = outline->GetEdge(i);

@@ -100,7 +100,7 @@ KindButton::KindButton(Ref<HudPanel> panel, Ref<quarn::Object> controller, std::
 
     Count = -1;
     if (controller)
-        SetCount(g_GameControllerHooks.GetKindCount(controller, kind));
+        SetCount(g_GameControllerHooks.GetStock(controller, kind));
     Layout(controller);
     SetTheme(world->GetTheme());
 }

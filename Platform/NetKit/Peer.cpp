@@ -224,6 +224,7 @@ void UdpPeer::Shutdown(unsigned blockMs, std::uint8_t /*orderingChannel*/, Prior
     for (Packet* packet : m_Incoming)
         DeallocatePacket(packet);
     m_Incoming.clear();
+    m_IncomingCount.store(0);
 }
 
 bool UdpPeer::IsActive() const
@@ -909,6 +910,7 @@ void UdpPeer::Deliver(SystemAddress from, Guid guid, const std::uint8_t* data, s
     if (size != 0)
         std::memcpy(packet->data, data, size);
     m_Incoming.push_back(packet);
+    m_IncomingCount.store(m_Incoming.size());
 }
 
 void UdpPeer::DeliverNotification(SystemAddress from, Guid guid, std::uint8_t id)

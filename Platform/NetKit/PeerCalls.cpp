@@ -25,6 +25,8 @@ std::string PrintableName(const std::string& name)
 
 Packet* UdpPeer::Receive()
 {
+    if (m_PluginCount.load(std::memory_order_acquire) == 0 && m_IncomingCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
     std::vector<Plugin*> plugins;
     {
         Mutex::AutoLock lock(m_Lock);
@@ -41,6 +43,7 @@ Packet* UdpPeer::Receive()
                 return nullptr;
             packet = m_Incoming.front();
             m_Incoming.pop_front();
+            m_IncomingCount.store(m_Incoming.size());
             plugins = m_Plugins;
         }
         const bool consumed = std::any_of(plugins.begin(), plugins.end(), [&](Plugin* plugin) {
@@ -61,6 +64,7 @@ void UdpPeer::AttachPlugin(Plugin* plugin)
     {
         Mutex::AutoLock lock(m_Lock);
         m_Plugins.push_back(plugin);
+        m_PluginCount.store(m_Plugins.size());
     }
     PluginAttachment::Set(*plugin, this);
     plugin->OnAttach(*this);
@@ -73,6 +77,7 @@ void UdpPeer::DetachPlugin(Plugin* plugin)
     {
         Mutex::AutoLock lock(m_Lock);
         m_Plugins.erase(std::remove(m_Plugins.begin(), m_Plugins.end(), plugin), m_Plugins.end());
+        m_PluginCount.store(m_Plugins.size());
     }
     plugin->OnDetach(*this);
     PluginAttachment::Set(*plugin, nullptr);

@@ -181,6 +181,11 @@ private:
     std::string m_IncomingPassword;
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Incoming;
+    // Copies of m_Incoming's and m_Plugins' sizes, written under m_Lock: an
+    // idle Receive (nothing waiting, no plug-in to update) answers from them
+    // without taking the lock.
+    std::atomic<std::size_t> m_IncomingCount{0};
+    std::atomic<std::size_t> m_PluginCount{0};
     std::vector<Ban> m_Bans;
     std::vector<std::pair<SystemAddress, Time>> m_PingsSent;
     std::vector<Plugin*> m_Plugins;

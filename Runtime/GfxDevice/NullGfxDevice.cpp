@@ -13,6 +13,12 @@ namespace
 constexpr std::size_t kMaxMemoryChunkBytes = 64u << 20;
 // Chunks kept per frame before the oldest are dropped.
 constexpr std::size_t kMaxMemoryChunks = 4096;
+// The storage the current frame's chunks may hold before the oldest are
+// dropped, and the storage kept in records of ended frames for reuse: a
+// frame that is never reset (a test or a benchmark drawing frame after frame
+// without the player's frame end) stays within both.
+constexpr std::size_t kMaxMemoryFrameBytes = 64u << 20;
+constexpr std::size_t kMaxMemorySpareBytes = 64u << 20;
 // The largest RAM buffer the null device keeps.
 constexpr std::uint64_t kMaxMemoryBufferBytes = 1ull << 31;
 }  // namespace
@@ -175,11 +181,17 @@ void NullGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 
 // --- MemoryDynamicVBO ------------------------------------------------------------------
 
+std::size_t MemoryDynamicVBO::StorageBytes(const ChunkRecord& record)
+{
+    return record.vertices.capacity() + record.indices.capacity() * sizeof(std::uint16_t);
+}
+
 MemoryDynamicVBO::ChunkRecord* MemoryDynamicVBO::FindChunk(std::int32_t id)
 {
-    for (const std::unique_ptr<ChunkRecord>& record : m_Chunks)
-        if (record->id == id)
-            return record.get();
+    // Newest first: a chunk is released and drawn right after it is taken.
+    for (auto it = m_Chunks.rbegin(); it != m_Chunks.rend(); ++it)
+        if ((*it)->id == id)
+            return it->get();
     return nullptr;
 }
 
@@ -199,9 +211,9 @@ bool MemoryDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCount,
     if (!IsCurrentFrameHandle(*chunk))
         *chunk = NewChunkHandle();
     // A frame that is never reset must not grow without end: the oldest half
-    // of a long list of chunks goes.
-    if (m_Chunks.size() >= kMaxMemoryChunks)
-        RetireChunks(kMaxMemoryChunks / 2);
+    // of a long list of chunks, or of chunks holding much memory, goes.
+    if (m_Chunks.size() >= kMaxMemoryChunks || m_LiveBytes >= kMaxMemoryFrameBytes)
+        RetireChunks((m_Chunks.size() + 1) / 2);
     ChunkRecord* record = FindChunk(chunk->chunkID);
     if (record == nullptr)
     {
@@ -209,11 +221,13 @@ bool MemoryDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCount,
             m_Chunks.push_back(std::make_unique<ChunkRecord>());
         else
         {
+            m_SpareBytes -= StorageBytes(*m_SpareChunks.back());
             m_Chunks.push_back(std::move(m_SpareChunks.back()));
             m_SpareChunks.pop_back();
         }
         record = m_Chunks.back().get();
         record->id = chunk->chunkID;
+        m_LiveBytes += StorageBytes(*record);
     }
     // Only the counts a release names are ever read back: a reused record
     // keeps its old bytes rather than clearing them.
@@ -221,8 +235,10 @@ bool MemoryDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCount,
     record->topology = topology;
     record->usedVertices = 0;
     record->usedIndices = 0;
+    m_LiveBytes -= StorageBytes(*record);
     record->vertices.resize(vertexBytes);
     record->indices.resize(indexCount);
+    m_LiveBytes += StorageBytes(*record);
     chunk->vertexData = record->vertices.empty() ? nullptr : record->vertices.data();
     chunk->indexData = record->indices.empty() ? nullptr : record->indices.data();
     return true;
@@ -298,9 +314,15 @@ void MemoryDynamicVBO::RetireChunks(std::size_t count)
     count = std::min(count, m_Chunks.size());
     for (std::size_t i = 0; i < count; ++i)
     {
+        const std::size_t bytes = StorageBytes(*m_Chunks[i]);
+        m_LiveBytes -= bytes;
         m_Chunks[i]->id = -1;
-        if (m_SpareChunks.size() < kMaxMemoryChunks)
+        // A record past the spare limits is freed with its storage (below).
+        if (m_SpareChunks.size() < kMaxMemoryChunks && m_SpareBytes + bytes <= kMaxMemorySpareBytes)
+        {
+            m_SpareBytes += bytes;
             m_SpareChunks.push_back(std::move(m_Chunks[i]));
+        }
     }
     m_Chunks.erase(m_Chunks.begin(), m_Chunks.begin() + static_cast<std::ptrdiff_t>(count));
 }

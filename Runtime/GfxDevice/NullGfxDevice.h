@@ -174,7 +174,11 @@ private:
 };
 
 // A dynamic buffer in RAM: chunks live until the next frame reset; a draw
-// reaches the owning device's DrawBuffers with the chunk's counts.
+// reaches the owning device's DrawBuffers with the chunk's counts. A frame
+// that is never reset keeps at most 4096 chunks and 64 MiB of their storage
+// (beyond the chunk being written): the oldest half goes when either is
+// reached. Records of ended frames keep their storage for reuse, up to
+// 64 MiB.
 class MemoryDynamicVBO : public DynamicVBO
 {
 public:
@@ -192,6 +196,9 @@ public:
 
     // Chunks of the current frame (tests).
     std::size_t GetChunkCount() const { return m_Chunks.size(); }
+    // The storage of the current frame's chunks and of the records kept for
+    // reuse (tests).
+    std::size_t GetHeldBytes() const { return m_LiveBytes + m_SpareBytes; }
     // What was written into the chunk released last, as far as its release
     // counted (tests); false when there is none.
     bool GetLastChunkData(std::vector<std::uint8_t>& vertices, std::vector<std::uint16_t>& indices,
@@ -208,6 +215,7 @@ private:
         std::uint32_t usedVertices = 0;
         std::uint32_t usedIndices = 0;
     };
+    static std::size_t StorageBytes(const ChunkRecord& record);
     ChunkRecord* FindChunk(std::int32_t id);
     // Moves records to the spare list, whose storage later chunks reuse.
     void RetireChunks(std::size_t count);
@@ -218,5 +226,7 @@ private:
     // allocates, so a frame of small draws neither allocates nor clears
     // a chunk's worth of memory per draw.
     std::vector<std::unique_ptr<ChunkRecord>> m_SpareChunks;
+    std::size_t m_LiveBytes = 0;   // storage of m_Chunks' records
+    std::size_t m_SpareBytes = 0;  // storage of m_SpareChunks' records
     std::int32_t m_LastReleasedID = -1;
 };

@@ -18,12 +18,19 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     return controller;
 }
 
-// The widget kit and the HUD reach the game through GameControllerHooks;
+// The network, the widget kit and the HUD reach the game through
+// GameControllerHooks;
 // installed while the library is loaded. The world's entries (zoom schedule,
 // fixed aspect) come with the controller's camera.
 [[maybe_unused]] const bool s_GameControllerHooksInstalled = [] {
     g_GameControllerHooks.GetWorld = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetWorld(); };
-    g_GameControllerHooks.GetKindCount = [](Ref<quarn::Object> game, std::int32_t kind) {
+    g_GameControllerHooks.TakeStock = [](Ref<quarn::Object> game, std::int32_t kind) {
+        return ControllerOf(game)->GetKindTally()->TryTake(kind);
+    };
+    g_GameControllerHooks.AddStock = [](Ref<quarn::Object> game, std::int32_t kind) {
+        ControllerOf(game)->GetKindTally()->Return(kind);
+    };
+    g_GameControllerHooks.GetStock = [](Ref<quarn::Object> game, std::int32_t kind) {
         return ControllerOf(game)->GetKindTally()->GetAvailable(kind);
     };
     g_GameControllerHooks.FlyKindToMap = [](Ref<quarn::Object> game, Ref<quarn::Object> button, float x, float y) {

@@ -14,6 +14,8 @@ void KindTally::QuarnDescribe(quarn::ClassBuilder<KindTally>& quarnBuilder)
     QUARN_FIELD(availableCounts);
     QUARN_FIELD(totalCounts);
     QUARN_METHOD(Increment);
+    QUARN_METHOD(TryTake);
+    QUARN_METHOD(Return);
     QUARN_METHOD(GetCount);
     QUARN_METHOD(GetAvailable);
 }
@@ -31,6 +33,15 @@ void KindTally::Increment(std::int32_t kind, bool fromMap)
         ++(*startCounts)[kind];
     ++(*totalCounts)[kind];
     ++(*availableCounts)[kind];
+}
+
+bool KindTally::TryTake(std::int32_t kind)
+{
+    std::int32_t& available = (*availableCounts)[kind];
+    if (available < 1)
+        return false;
+    --available;
+    return true;
 }
 
 }  // namespace Game

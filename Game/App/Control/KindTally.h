@@ -3,15 +3,17 @@
 // received in total, how many of those came with the map at the start, and
 // how many are in stock to be placed now.
 //
-// Built ahead of the tally: the three counters, granting (Increment) and
-// the two readings the HUD takes; taking and returning stock and the HUD's
-// notification come with the tally and the HUD's panels.
+// Built ahead of the tally: the three counters, granting (Increment),
+// taking and returning stock and the two readings the HUD takes; the HUD's
+// notification comes with the tally and the HUD's panels.
 //
 // Contract:
 // - Every kind outside 0-9 raises IndexOutOfRangeException.
 // - Increment (kind, fromMap): the kind's start count grows when fromMap is
 //   set; its total and its stock always grow by one.
 // - GetCount: the total received; GetAvailable: the stock.
+// - TryTake: one item of the kind leaves the stock; false, and nothing
+//   changes, when the stock is empty. Return: one item back into stock.
 // Main thread only.
 
 #include <cstdint>
@@ -35,6 +37,8 @@ public:
     explicit KindTally(quarn::Ref<GameController> owner);
 
     void Increment(std::int32_t kind, bool fromMap);
+    bool TryTake(std::int32_t kind);
+    void Return(std::int32_t kind) { ++(*availableCounts)[kind]; }
     std::int32_t GetCount(std::int32_t kind) { return (*totalCounts)[kind]; }
     std::int32_t GetAvailable(std::int32_t kind) { return (*availableCounts)[kind]; }
 

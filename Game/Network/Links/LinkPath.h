@@ -1,12 +1,16 @@
 #pragma once
 // LinkPath: the ideal path of a link between its two stations, up to four
-// straight pieces (a lane stub at either end and the two legs of the bend),
-// of which the first `count` are valid. The link's router rebuilds it from
-// the ends' slots and lanes; crossing and water queries walk its pieces.
+// straight pieces (a lane stub at either end and the one or two legs
+// between the ends' anchor points), of which the first `count` are valid.
+// The link rebuilds it from its ends' positions, slots and lanes while its
+// path is stale (Link::GetPath); crossing and water queries walk its pieces.
 //
-// Built ahead of the link and its router: this holds the pieces and their
-// accessors; the owning link, the bend point, the end stations and slots,
-// Rebuild, SetPreview, DistanceTo and CountIntersections come with them.
+// Rebuild: a stub from end 0's position to its anchor when its lane is not
+// 0; then one piece between the anchors when the slots are opposite, else
+// two meeting where the lines along the two slots cross (one piece when
+// they do not cross or cross at an anchor); then a stub from end 1's anchor
+// to its position when its lane is not 0. The bend point is the corner, or
+// end 1's anchor for a single piece.
 //
 // GetPiece raises IndexOutOfRangeException beyond the four entries (an
 // entry at or past `count` is a stale or empty piece). Main thread only.
@@ -15,31 +19,54 @@
 
 #include "Game/Foundation/Segment2D.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
 
+class Link;
+class Station;
+
 class LinkPath final : public quarn::Object
 {
 public:
+    using Vector2 = OmbraEngine::Vector2;
+
     static constexpr std::int32_t kPieceCapacity = 4;
 
+    quarn::Ref<Link> link;
     quarn::Ref<quarn::Array<Segment2D>> pieces;
+    Vector2 bendPoint;
     std::int32_t count = 0;
+    bool hasStartStub = false;
+    bool hasEndStub = false;
+    quarn::Ref<Station> startStation;
+    quarn::Ref<Station> endStation;
+    std::int32_t startSlot = 0;
+    std::int32_t endSlot = 0;
 
     // Four empty pieces, none valid.
-    LinkPath() : pieces(quarn::Array<Segment2D>::New(kPieceCapacity)) {}
+    explicit LinkPath(quarn::Ref<Link> owner);
+
+    void Rebuild(quarn::Ref<Link> from);
 
     std::int32_t GetCount() { return count; }
     Segment2D GetPiece(std::int32_t index) { return (*pieces)[index]; }
+    Vector2 GetFirstPoint() { return (*pieces)[0].GetStart(); }
+    Vector2 GetLastPoint() { return (*pieces)[count - 1].GetEnd(); }
+    Vector2 GetBendPoint() { return bendPoint; }
+    bool HasStartStub() { return hasStartStub; }
+    bool HasEndStub() { return hasEndStub; }
+    quarn::Ref<Station> GetStartStation() { return startStation; }
+    quarn::Ref<Station> GetEndStation() { return endStation; }
+    std::int32_t GetStartSlot() { return startSlot; }
+    std::int32_t GetEndSlot() { return endSlot; }
 
-    QUARN_CLASS("Game", LinkPath, quarn::Object)
-    {
-        QUARN_FIELD(pieces);
-        QUARN_FIELD(count);
-        QUARN_METHOD(GetCount);
-        QUARN_METHOD(GetPiece);
-    }
+    // Described in LinkPath.cpp.
+    QUARN_CLASS("Game", LinkPath, quarn::Object);
+
+private:
+    void AddPiece(Vector2 from, Vector2 to);
 };
 
 }  // namespace Game

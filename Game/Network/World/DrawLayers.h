@@ -25,6 +25,14 @@ class DrawLayers final : public quarn::Object
 public:
     // The layer of the map's region fills and edges.
     static constexpr std::int32_t kRegionLayerName = 2;
+    // The depths of the links' drawing: links being drawn and links under
+    // change (pending, retired or about to be replaced) draw in "EditedLinks",
+    // built links in "Links", links fading out in "LineLinks", and every link
+    // of a preset-mode world in "LineLinksAlt".
+    static constexpr std::int32_t kDrawnLinksLayerName = 3;
+    static constexpr std::int32_t kBuiltLinksLayerName = 4;
+    static constexpr std::int32_t kFadingLinksLayerName = 8;
+    static constexpr std::int32_t kPresetLinksLayerName = 23;
 
     static std::int32_t IndexOf(std::int32_t name);
 

@@ -1,17 +1,18 @@
 #pragma once
-// GameControllerHooks: what a world, the widget kit and the HUD ask of the
-// game in progress. The game controller stands on the composition floor
-// (App/Control), above them all, so they hold the game as a plain object and
-// reach it only through this table, which the game controller installs while
-// the library loads.
+// GameControllerHooks: what a world, its network, the widget kit and the HUD
+// ask of the game in progress. The game controller stands on the composition
+// floor (App/Control), above them all, so they hold the game as a plain
+// object and reach it only through this table, which the game controller
+// installs while the library loads.
 //
 // Contract:
 // - A world calls its entries with its game, never with null: a world
-//   without a game does not ask (it frames with its own zoom). The widgets'
-//   and the HUD's entries raise NullReferenceException for a null game.
-// - GetWorld: the game's world. GetKindCount: how many items of the kind the
-//   player holds now (the tally's stock); a kind outside 0-9 raises
-//   IndexOutOfRangeException. FlyKindToMap: the item's flight from the kind
+//   without a game does not ask (it frames with its own zoom, and its links
+//   take and return no crossings). The widgets' and the HUD's entries raise
+//   NullReferenceException for a null game.
+// - The stock entries (TakeStock, AddStock, GetStock) read the game's kind
+//   tally; a kind outside 0-9 raises IndexOutOfRangeException.
+// - GetWorld: the game's world. FlyKindToMap: the item's flight from the kind
 //   button to the map point.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
@@ -34,8 +35,13 @@ struct GameControllerHooks
     // The game's fixed-aspect flag: its framing keeps to the 4:3 view area
     // instead of the whole stage.
     bool (*IsFixedAspect)(quarn::Ref<quarn::Object> game);
+    // The player's stock of network items (the game's kind tally, kinds
+    // 0-9; 7 is the crossings): take one (false, and nothing taken, when
+    // none is left), give one back, count them.
+    bool (*TakeStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
+    void (*AddStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
+    std::int32_t (*GetStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     quarn::Ref<WorldController> (*GetWorld)(quarn::Ref<quarn::Object> game);
-    std::int32_t (*GetKindCount)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     void (*FlyKindToMap)(quarn::Ref<quarn::Object> game, quarn::Ref<quarn::Object> kindButton, float x, float y);
 };
 
@@ -50,8 +56,10 @@ namespace game_controller_hooks
 inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, float) -> float { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
-    [](quarn::Ref<quarn::Object>) -> quarn::Ref<WorldController> { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> quarn::Ref<WorldController> { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<quarn::Object>, float, float) { game_controller_hooks::NotInstalled(); },
 };
 

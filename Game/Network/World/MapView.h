@@ -7,11 +7,11 @@
 // Layers and what goes into them:
 //    0 the map's detail meshes (its alpha is the world's map alpha)
 //    1 the fill and outline nodes of the map's areas (its regions)
-//    2 link nodes and the line editor's nodes
+//    2 link nodes and the line editor's nodes (the links of the network)
 //    3 line end caps
 //    4 vehicles
 //    5 full-screen effect nodes
-//    6 the second node of each link
+//    6 the second node of each link (links being drawn, above the trains)
 //    7 full-screen effect nodes, second set
 //    8 line meshes
 //    9-12 station nodes, four sets
@@ -54,6 +54,8 @@ public:
     static constexpr std::int32_t kRootCount = 3;
     static constexpr std::int32_t kDetailLayer = 0;
     static constexpr std::int32_t kRegionLayer = 1;
+    static constexpr std::int32_t kLinkLayer = 2;
+    static constexpr std::int32_t kDrawnLinkLayer = 6;
     static constexpr std::int32_t kMarkerLayer = 13;
 
     quarn::Ref<InverseScaleContainer> markerLayer;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Game/Network/Links/LinkValidator.h"
+
 namespace Game
 {
 
@@ -22,6 +24,7 @@ WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> 
     map = worldMap;
     variant = renderVariant;
     view = quarn::New<MapView>();
+    validator = quarn::New<LinkValidator>(Ref<WorldController>(this));
     RandomiseFocus();
     SetZoom(1.0f);
 }
@@ -32,6 +35,14 @@ std::int32_t WorldController::TakeStationId(std::int32_t id)
         id = nextStationId;
     nextStationId = std::max(nextStationId, id) + 1;
     return id;
+}
+
+Ref<Station> WorldController::GetStationById(std::int32_t id)
+{
+    for (Ref<Station> station : *stations)
+        if (station->GetId() == id)
+            return station;
+    return nullptr;
 }
 
 void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnBuilder)
@@ -55,6 +66,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(game);
     QUARN_FIELD(restoring);
     QUARN_FIELD(stationStepPhase);
+    QUARN_FIELD(validator);
     QUARN_FIELD(connectionsDirty);
     QUARN_FIELD(detailShown);
     QUARN_FIELD(networkShown);
@@ -90,6 +102,8 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetLineColourCount);
     QUARN_METHOD(GetView);
     QUARN_METHOD(GetClock);
+    QUARN_METHOD(GetValidator);
+    QUARN_METHOD(GetStationById);
     QUARN_METHOD(GetGame);
     QUARN_METHOD(GetZoom);
     QUARN_METHOD(GetElementScale);

@@ -8,9 +8,10 @@
 // What is here: the world's fields with the new-world construction, the id
 // counters, the accessors, and the framing (WorldFraming.cpp): which part of
 // the map the screen shows, the screen-map conversions the sound needs and
-// the rectangles new stations are placed in. The lines, the map's area
-// features, the line weights, the spawner and the link validator join, each
-// at its place among the fields, with their classes.
+// the rectangles new stations are placed in, the link validator and the
+// station lookup the stored links use. The lines, the map's area features,
+// the line weights and the spawner join, each at its place among the
+// fields, with their classes.
 //
 // Contract:
 // - A world reads the application's UI scale, layout mode and aspect ratio
@@ -37,6 +38,8 @@
 
 namespace Game
 {
+
+class LinkValidator;
 
 class WorldController final : public quarn::Object
 {
@@ -85,6 +88,7 @@ public:
     quarn::Ref<quarn::Object> game;  // null for a world without a game
     bool restoring = false;
     std::int32_t stationStepPhase = 0;
+    quarn::Ref<LinkValidator> validator;
     bool connectionsDirty = false;
     bool detailShown = false;
     bool networkShown = true;
@@ -134,6 +138,9 @@ public:
     std::int32_t GetLineColourCount() { return map->GetLineColourCount(); }
     quarn::Ref<MapView> GetView() { return view; }
     quarn::Ref<GameClock> GetClock() { return clock; }
+    quarn::Ref<LinkValidator> GetValidator() { return validator; }
+    // The first station with the id, else null.
+    quarn::Ref<Station> GetStationById(std::int32_t id);
     quarn::Ref<quarn::Object> GetGame() { return game; }
     float GetZoom() { return zoom; }
     float GetElementScale() { return elementScale; }

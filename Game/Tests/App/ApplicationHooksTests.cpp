@@ -73,10 +73,20 @@ TEST(ApplicationHooks, TheWidgetsAndTheHudReadTheGameInProgress)
     game->GetKindTally()->Increment(3, true);
     game->GetKindTally()->Increment(3, false);
     EXPECT_FALSE(Game::g_GameControllerHooks.GetWorld(game));
-    EXPECT_EQ(Game::g_GameControllerHooks.GetKindCount(game, 3), 2);
+    EXPECT_EQ(Game::g_GameControllerHooks.GetStock(game, 3), 2);
     EXPECT_EQ(game->GetKindTally()->GetCount(3), 2);
     EXPECT_EQ((*game->GetKindTally()->startCounts)[3], 1);
-    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { Game::g_GameControllerHooks.GetKindCount(game, 10); }));
+    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { Game::g_GameControllerHooks.GetStock(game, 10); }));
+
+    // Taking stock stops at an empty stock and leaves the totals alone.
+    EXPECT_TRUE(Game::g_GameControllerHooks.TakeStock(game, 3));
+    EXPECT_TRUE(Game::g_GameControllerHooks.TakeStock(game, 3));
+    EXPECT_FALSE(Game::g_GameControllerHooks.TakeStock(game, 3));
+    EXPECT_EQ(Game::g_GameControllerHooks.GetStock(game, 3), 0);
+    EXPECT_EQ(game->GetKindTally()->GetCount(3), 2);
+    Game::g_GameControllerHooks.AddStock(game, 3);
+    EXPECT_EQ(Game::g_GameControllerHooks.GetStock(game, 3), 1);
+    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { Game::g_GameControllerHooks.TakeStock(game, -1); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { Game::g_GameControllerHooks.GetWorld(nullptr); }));
     EXPECT_NE(Game::g_ButtonBadgeFactory, nullptr);
 }

@@ -130,6 +130,11 @@ float RealTime()
     return EngineDouble::s_RealTime;
 }
 
+std::int32_t FrameCount()
+{
+    return EngineDouble::s_FrameCount;
+}
+
 std::int32_t BehaviourEnabled(quarn::Object* behaviour)
 {
     auto found = EngineDouble::s_Enabled.find(behaviour);
@@ -237,6 +242,7 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::UnloadAsset", &UnloadAsset);
     quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_deltaTime", &DeltaTime);
     quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_realtimeSinceStartup", &RealTime);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_frameCount", &FrameCount);
     quarn::ScriptingAddInternalCall("OmbraEngine.Behaviour::get_enabled", &BehaviourEnabled);
     quarn::ScriptingAddInternalCall("OmbraEngine.Behaviour::set_enabled", &SetBehaviourEnabled);
     quarn::ScriptingAddInternalCall("OmbraEngine.QuarnBehaviour::StartCoroutine_Auto_Internal", &StartCoroutine);

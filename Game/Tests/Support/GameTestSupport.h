@@ -3,11 +3,12 @@
 // (the console behind Debug.Log, scriptable-object creation, the engine's
 // random range, the mouse position and button, the touches and the keys
 // down, the device orientation, the screen's size and orientation, the
-// data paths and text resources, the frame clock, behaviours' enabled flags
-// and started coroutines, transforms' local scales, component lookups that
-// find nothing), a capture of the log lines, exception checks and text helpers. The binary
-// runs the collector in stress mode (GameTestMain.cpp), so a managed
-// reference kept where the collector cannot see it fails at once.
+// data paths and text resources, the frame clock and number, behaviours'
+// enabled flags and started coroutines, transforms' local scales, component
+// lookups that find nothing), a capture of the log lines, exception checks
+// and text helpers. The binary runs the collector in stress mode
+// (GameTestMain.cpp), so a managed reference kept where the collector cannot
+// see it fails at once.
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,10 @@ struct EngineDouble
     static inline std::map<std::string, std::string> s_TextResources;
     static inline int s_UnloadedAssets = 0;
     // What OmbraEngine.Time reports: the frame's scaled delta and the real
-    // time since start-up, in seconds.
+    // time since start-up, in seconds, and the frame number.
     static inline float s_DeltaTime = 0.0f;
     static inline float s_RealTime = 0.0f;
+    static inline std::int32_t s_FrameCount = 0;
     // Behaviours' enabled flags by managed object (enabled when absent).
     static inline std::map<const void*, bool> s_Enabled;
     // The enumerators behaviours started as coroutines, in order (stepped by
@@ -103,6 +105,7 @@ struct EngineDouble
         s_UnloadedAssets = 0;
         s_DeltaTime = 0.0f;
         s_RealTime = 0.0f;
+        s_FrameCount = 0;
         s_Enabled.clear();
         s_Coroutines = nullptr;
         s_LocalScales.clear();

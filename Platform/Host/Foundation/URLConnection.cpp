@@ -249,6 +249,24 @@ struct Credential
 };
 }  // namespace
 
+namespace
+{
+std::mutex s_TrustMutex;
+std::string s_TrustedAuthoritiesFile;
+}  // namespace
+
+void SetTrustedAuthoritiesFile(const std::string& pemFile)
+{
+    std::lock_guard lock(s_TrustMutex);
+    s_TrustedAuthoritiesFile = pemFile;
+}
+
+std::string GetTrustedAuthoritiesFile()
+{
+    std::lock_guard lock(s_TrustMutex);
+    return s_TrustedAuthoritiesFile;
+}
+
 const std::string* FindHeaderField(const HTTPHeaderFields& fields, std::string_view name)
 {
     for (const auto& [fieldName, value] : fields)
@@ -407,6 +425,14 @@ bool URLConnection::Transfer::Configure(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string authorities = GetTrustedAuthoritiesFile();
+    if (!authorities.empty())
+    {
+        // libcurl copies the text; the system's folder of authorities is not
+        // consulted either.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HeaderCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);

@@ -31,7 +31,8 @@
 //   delivered); a cancelled challenge fails the connection with
 //   kURLErrorUserCancelledAuthentication. Answer before returning: an
 //   unanswered challenge is cancelled. The server's certificate is always
-//   verified by libcurl against the system's authorities (no server-trust
+//   verified by libcurl against the system's authorities, or against the
+//   authorities of SetTrustedAuthoritiesFile when one is set (no server-trust
 //   challenge is raised, and nothing turns the check off).
 // - Time limits (seconds, infinity for none): the request's time-out for the
 //   whole transfer, a limit for establishing a connection and a limit on how
@@ -81,6 +82,13 @@ using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
 const std::string* FindHeaderField(const HTTPHeaderFields& fields, std::string_view name);
 // Replaces the field's value (keeping its place), or adds it at the end.
 void SetHeaderField(HTTPHeaderFields& fields, std::string name, std::string value);
+
+// A PEM file of certificate authorities that verify servers in place of the
+// system's (a private deployment's own authority; the tests' servers); empty
+// goes back to the system's. Connections started afterwards use it. The check
+// itself stays on either way.
+void SetTrustedAuthoritiesFile(const std::string& pemFile);
+std::string GetTrustedAuthoritiesFile();
 
 inline constexpr double kNoTimeLimit = std::numeric_limits<double>::infinity();
 

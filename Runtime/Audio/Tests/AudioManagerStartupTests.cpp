@@ -367,7 +367,7 @@ TEST(AudioKitResultCheck, ReportsTheUnitLineCallAndTheKitsText)
     const Case cases[] = {
         {23, "Runtime/Audio/AudioManager.cpp",
          "Runtime/Audio/AudioManager(42) : Error executing group->setVolume(v) (File not found.)"},
-        {96, "/work/tree/Runtime/Audio/AudioSource.cpp",
+        {96, "/src/checkout/Runtime/Audio/AudioSource.cpp",
          "Runtime/Audio/AudioSource(42) : Error executing group->setVolume(v) (Unknown error.)"},
         {1000, "Runtime/Audio/AudioManager",
          "Runtime/Audio/AudioManager(42) : Error executing group->setVolume(v) "

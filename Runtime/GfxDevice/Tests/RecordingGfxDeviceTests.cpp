@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -125,5 +126,36 @@ TEST_F(RecordingDevice, TheRamDynamicBufferReusesChunksAcrossFramesWithoutStaleD
     buffer.DrawChunk(unreleased, 1, 1, nullptr, nullptr, 0);
     EXPECT_EQ(m_Device.GetLog().back(), "DrawBuffers(null, null, 0, stream(null 4), range(0 0 0 0 0 0 0 0))");
     EXPECT_EQ(buffer.GetChunkCount(), 2u);
+}
+
+// Frame after frame drawn without the frame reset (as render-loop tests and
+// benchmarks draw) the buffer keeps a bounded amount of memory, and the
+// chunk just taken still holds what was written into it; a reset then keeps
+// at most the spare records' share.
+TEST_F(RecordingDevice, TheRamDynamicBufferStaysBoundedWithoutFrameResets)
+{
+    auto& buffer = static_cast<MemoryDynamicVBO&>(m_Device.GetDynamicVBO());
+    constexpr std::uint32_t kVertices = 256 * 1024;  // 1 MiB a chunk at stride 4
+    constexpr std::size_t kBound = std::size_t(128 + 1) << 20;
+    std::size_t most = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(buffer.GetChunk(4, kVertices, 0, kPrimitiveTriangles, &chunk));
+        static_cast<std::uint8_t*>(chunk.vertexData)[0] = std::uint8_t(i);
+        buffer.ReleaseChunk(chunk, kVertices, 0);
+        most = std::max(most, buffer.GetHeldBytes());
+    }
+    EXPECT_LE(most, kBound);
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::uint16_t> indices;
+    std::uint32_t stride = 0;
+    ASSERT_TRUE(buffer.GetLastChunkData(vertices, indices, stride));
+    ASSERT_EQ(vertices.size(), std::size_t(kVertices) * 4);
+    EXPECT_EQ(vertices[0], std::uint8_t(299));
+
+    m_Device.ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
+    EXPECT_EQ(buffer.GetChunkCount(), 0u);
+    EXPECT_LE(buffer.GetHeldBytes(), std::size_t(64) << 20);
 }
 }  // namespace recording_gfx_device_tests

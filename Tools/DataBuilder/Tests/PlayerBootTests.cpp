@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/MeshRendering/Sprites/Sprite.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
+#include "Runtime/OnlineServices/Networking/NetworkManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManager.h"
@@ -236,6 +237,13 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
         shader->EnsureParsed();
         EXPECT_TRUE(shader->IsSupported());
     }
+    // The network manager came from the global managers with its stored
+    // settings, over a peer of the kit's null back end that never starts.
+    NetworkManager* network = GetNetworkManagerPtr();
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->GetSendrate(), 15.0f);
+    EXPECT_EQ(network->GetDebugLevel(), 0);
+    ASSERT_NE(network->GetPeer(), nullptr);
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     // The scene's render settings applied themselves when they awoke: their
     // fog keyword, and the built-in cookie in place of the missing one.
@@ -258,6 +266,9 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     EXPECT_EQ(device.CountCalls("ResetDynamicResources"), 3);
     EXPECT_EQ(DynamicVBO::GetMainThreadFrameID(), dynamicFrameBefore + 3);
     EXPECT_EQ(device.GetDynamicVBO().GetCurrentFrameID(), DynamicVBO::GetMainThreadFrameID());
+    // Its idle frames sent and received nothing.
+    EXPECT_FALSE(network->GetPeer()->IsActive());
+    EXPECT_EQ(network->GetPeer()->GetStatistics().datagramsSent, 0u);
 
     // A frame renders to the back buffer through the textures: a render
     // texture left active does not keep its viewport.

@@ -91,7 +91,7 @@ Ref<BarrierIndex> Fixture()
 
 Ref<LinkPath> PathOf(std::initializer_list<Segment2D> pieces)
 {
-    auto path = New<LinkPath>();
+    auto path = New<LinkPath>(nullptr);
     for (const Segment2D& piece : pieces)
         (*path->pieces)[path->count++] = piece;
     return path;
@@ -294,7 +294,7 @@ TEST(BarrierIndex, FirstCrossingsForwardAndBackward)
     EXPECT_FALSE(index->FirstCrossingPoint(clear, false, point));
     EXPECT_EQ(point.x, 0.0f);
     EXPECT_FALSE(index->Crosses(clear));
-    EXPECT_FALSE(index->Crosses(New<LinkPath>())) << "a path without pieces";
+    EXPECT_FALSE(index->Crosses(New<LinkPath>(nullptr))) << "a path without pieces";
 }
 
 TEST(BarrierNode, TouchesAndInsertSorted)

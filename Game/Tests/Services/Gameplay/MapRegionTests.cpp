@@ -71,7 +71,7 @@ std::int32_t SquareFillVertices(bool fringe)
 
 Ref<LinkPath> PathOf(std::initializer_list<Segment2D> pieces)
 {
-    auto path = New<LinkPath>();
+    auto path = New<LinkPath>(nullptr);
     for (const Segment2D& piece : pieces)
         (*path->pieces)[path->count++] = piece;
     return path;

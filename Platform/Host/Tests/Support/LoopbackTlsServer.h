@@ -8,6 +8,7 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -67,6 +68,18 @@ public:
 
     int Port() const { return m_Port; }
     std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(m_Port) + path; }
+    // The certificate in PEM form: a client that trusts it as an authority
+    // accepts this server.
+    std::string CertificatePem() const
+    {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_X509(bio, m_Certificate);
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(bio, &data);
+        std::string pem(data, size_t(length));
+        BIO_free(bio);
+        return pem;
+    }
     // Handshakes a client completed (it accepted the certificate).
     int Handshakes() const { return m_Handshakes.load(); }
 

@@ -1,0 +1,116 @@
+#pragma once
+// TransitLine: one coloured line of the player's network: its colour slot,
+// its links (in creation order; the chain order is given by the joints
+// between link ends), its loop end when it is closed into a loop, its two
+// end caps and the trains on it.
+//
+// What is here: the fields, the line the player starts at a station (its
+// first Dangling link with end 0 there), the making of new links (at a
+// station, continuing a link, or beside a link's end), the colour, the
+// loop and cap queries and the link list. Editing, upkeep, trains, events
+// and the stored form join with their own parts.
+//
+// - The colour slot is colorOverride when set, else index; a line drawn
+//   while no slot was free (slot -1) draws in the palette's no-slot colour
+//   (entry 9, through the shared palette query).
+// - The assertions of ExtendFrom, SplitEnd and RemoveLink go to the debug
+//   log; the operation goes on.
+// Main thread only.
+
+#include <cstdint>
+
+#include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Colors.h"
+
+namespace Game
+{
+
+class LineEndLink;
+class Link;
+class LinkEnd;
+class Station;
+class Train;
+class WorldController;
+
+class TransitLine final : public quarn::Object
+{
+public:
+    using Color32 = OmbraEngine::Color32;
+    using LinkList = quarn::List<quarn::Ref<Link>>;
+    using CapArray = quarn::Array<quarn::Ref<LineEndLink>>;
+    using TrainList = quarn::List<quarn::Ref<Train>>;
+
+    // The palette entry of a line without a colour slot.
+    static constexpr std::int32_t kNoSlotPaletteEntry = 9;
+
+    quarn::Ref<WorldController> world;
+    std::int32_t index = -1;
+    std::int32_t colorOverride = -1;
+    std::int32_t zone = 0;
+    quarn::Ref<LinkList> links;
+    quarn::Ref<LinkEnd> loopEnd;
+    float capWidth = 1.0f;
+    quarn::Ref<CapArray> caps;
+    bool retiring = false;
+    bool awaitingTrain = false;
+    quarn::Ref<TrainList> trains;
+    bool inEdit = false;
+    bool startedByPlayer = false;
+    std::int32_t pendingEventCode = 0;
+    quarn::Ref<Station> pendingEventStation;
+
+    // A line the player starts at the station: one Dangling link, end 0
+    // there.
+    TransitLine(quarn::Ref<WorldController> owner, std::int32_t colourSlot, quarn::Ref<Station> station, bool byPlayer);
+
+    // ---- Links ----
+    // A new Dangling link (the world's next link id) with end `whichEnd`
+    // at the station.
+    quarn::Ref<Link> CreateLinkAt(quarn::Ref<Station> station, std::int32_t whichEnd);
+    // A new Dangling link continuing a Pending or Built link: before it
+    // (atStart: the new end 1 at the link's end 0 station) or after it;
+    // with `join`, the two touching ends are joined (the new end owns the
+    // joint; the link's end takes it by its link's kind).
+    quarn::Ref<Link> ExtendFrom(quarn::Ref<Link> link, bool atStart, bool join);
+    // A new Dangling link with its end 1 (atEnd1) or end 0 at the station
+    // of the same end of a Pending or Built link; no joint.
+    quarn::Ref<Link> SplitEnd(quarn::Ref<Link> link, bool atEnd1);
+    // Takes the link out of the list and destroys it (an end cap, not in
+    // the list, is destroyed all the same).
+    void RemoveLink(quarn::Ref<Link> link, bool animate);
+    std::int32_t GetLinkCount() { return links->Count(); }
+    quarn::Ref<Link> GetLink(std::int32_t i) { return (*links)[i]; }
+    // True as soon as a second Dangling link is seen.
+    bool HasDanglingLinks();
+
+    // ---- Colour ----
+    quarn::Ref<WorldController> GetWorld() { return world; }
+    std::int32_t GetIndex() { return index; }
+    std::int32_t GetZone() { return zone; }
+    bool IsRetiring() { return retiring; }
+    std::int32_t GetColorSlot() { return colorOverride != -1 ? colorOverride : index; }
+    // The drawing colour: the slot's theme entry (its retired variant while
+    // the line retires), or the no-slot colour.
+    Color32 GetColor();
+    // The slot's theme entry, or the no-slot colour.
+    Color32 GetColor32();
+    // The slot's retired variant, or the no-slot colour.
+    Color32 GetRetiredColor();
+
+    // ---- Loop and caps ----
+    bool IsLoop() { return bool(loopEnd); }
+    quarn::Ref<LinkEnd> GetLoopEnd() { return loopEnd; }
+    quarn::Ref<Station> GetLoopStation();
+    // Cap slot 0 (before the first link) or 1 (after the last); may be null.
+    quarn::Ref<LineEndLink> GetCap(std::int32_t i);
+    float GetCapWidth() { return capWidth; }
+
+    // Described in TransitLine.cpp.
+    QUARN_CLASS("Game", TransitLine, quarn::Object);
+
+private:
+    quarn::Ref<Link> NewLink();
+    Color32 NoSlotColor();
+};
+
+}  // namespace Game

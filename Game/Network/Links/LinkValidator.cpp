@@ -1,0 +1,154 @@
+#include "Game/Network/Links/LinkValidator.h"
+
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkReport.h"
+#include "Game/Simulation/Stations/Station.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+LinkValidator::LinkValidator(Ref<WorldController> owner)
+    : world(owner), entries(quarn::New<EntryList>()), general(quarn::New<LinkReportList>())
+{
+}
+
+Ref<LinkReportList> LinkValidator::GetReports(Ref<Link> link, bool create)
+{
+    if (!link)
+        return general;
+    for (const InvalidLink& entry : *entries)
+        if (entry.link == link)
+            return entry.reports;
+    if (!create)
+        return nullptr;
+    InvalidLink entry{link, quarn::New<LinkReportList>()};
+    entries->Add(entry);
+    return entry.reports;
+}
+
+bool LinkValidator::OtherDraggedLinkShowsReport(const Ref<Link>& link)
+{
+    for (const InvalidLink& entry : *entries)
+    {
+        if (entry.link == link || entry.link->GetKind() != LinkKind::Dangling)
+            continue;
+        for (Ref<LinkReport> report : *entry.reports)
+            if (report->IsActive())
+                return true;
+    }
+    return false;
+}
+
+void LinkValidator::Report(Ref<Link> link, Ref<LinkReport> report)
+{
+    report->SetActive(true);
+    const bool startNow = !(link && link->GetKind() == LinkKind::Dangling && OtherDraggedLinkShowsReport(link));
+    report->SetLink(link);
+    Ref<LinkReportList> reports = GetReports(link, true);
+    for (Ref<LinkReport> held : *reports)
+    {
+        if (held->GetType() == report->GetType() && held->GetSubject() == report->GetSubject())
+        {
+            held->CopyFrom(report);
+            if (startNow)
+                held->Start();
+            return;
+        }
+    }
+    reports->Add(report);
+    if (startNow)
+        report->Start();
+}
+
+bool LinkValidator::HasReports(Ref<Link> link)
+{
+    Ref<LinkReportList> reports = GetReports(link, false);
+    return reports && reports->Count() > 0;
+}
+
+Ref<LinkReport> LinkValidator::FindReport(Ref<Link> link, Ref<quarn::SystemType> type)
+{
+    Ref<LinkReportList> reports = GetReports(link, false);
+    if (!reports)
+        return nullptr;
+    for (Ref<LinkReport> report : *reports)
+        if (report->IsActive() && report->GetType() == type)
+            return report;
+    return nullptr;
+}
+
+Ref<LinkReport> LinkValidator::FindOtherReport(Ref<Link> link)
+{
+    Ref<LinkReportList> reports = GetReports(link, false);
+    if (!reports)
+        return nullptr;
+    Ref<Station> first = link->GetEnd0()->GetStation();
+    Ref<Station> second = link->GetEnd1()->GetStation();
+    for (Ref<LinkReport> report : *reports)
+    {
+        Ref<quarn::Object> subject = report->GetSubject();
+        if (report->IsActive() && subject && subject != first && subject != second)
+            return report;
+    }
+    return nullptr;
+}
+
+void LinkValidator::DismissReportsOfType(Ref<Link> link, Ref<quarn::SystemType> type, Ref<quarn::Object> subject)
+{
+    Ref<LinkReportList> reports = GetReports(link, false);
+    if (!reports)
+        return;
+    for (Ref<LinkReport> report : *reports)
+        if (report->GetType() == type && (!subject || report->GetSubject() == subject))
+            report->Stop(world);
+}
+
+void LinkValidator::DismissAll(Ref<Link> link)
+{
+    Ref<LinkReportList> reports = GetReports(link, false);
+    if (!reports)
+        return;
+    for (Ref<LinkReport> report : *reports)
+        report->Stop(world);
+}
+
+void LinkValidator::DismissAt(Ref<Link> link, Ref<Station> station)
+{
+    Ref<LinkReportList> reports = GetReports(link, false);
+    if (!reports)
+        return;
+    for (Ref<LinkReport> report : *reports)
+        if (report->GetSubject() == station)
+            report->Stop(world);
+}
+
+void InvalidLink::QuarnDescribe(quarn::ClassBuilder<InvalidLink>& quarnBuilder)
+{
+    QUARN_FIELD(link);
+    QUARN_FIELD(reports);
+}
+
+void LinkValidator::QuarnDescribe(quarn::ClassBuilder<LinkValidator>& quarnBuilder)
+{
+    QUARN_FIELD(world);
+    QUARN_FIELD(entries);
+    QUARN_FIELD(general);
+    QUARN_METHOD(GetReports);
+    QUARN_METHOD(Report);
+    QUARN_METHOD(HasReports);
+    QUARN_METHOD(FindReport);
+    QUARN_METHOD(FindOtherReport);
+    QUARN_METHOD(DismissReportsOfType);
+    QUARN_METHOD(DismissAll);
+    QUARN_METHOD(DismissAt);
+    QUARN_METHOD(GetEntryCount);
+    QUARN_METHOD(OtherDraggedLinkShowsReport, quarn::MethodFlags::Private);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::InvalidLink);
+QUARN_DEFINE(Game::LinkValidator);

@@ -1,0 +1,150 @@
+#include "Game/Simulation/Tracks/Track.h"
+
+#include <string>
+
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkJoint.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+namespace
+{
+
+// The engine's vector equality: closer than 1e-5.
+bool SamePoint(OmbraEngine::Vector2 a, OmbraEngine::Vector2 b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy < 1e-10f;
+}
+
+// Whether the joint at `end` is held by both its ends: the neighbour's
+// pieces then continue this link's without a search.
+bool JointHeldByBoth(const Ref<LinkEnd>& end)
+{
+    Ref<LinkJoint> joint = end->GetJoint();
+    return joint && joint->IsMutual();
+}
+
+}  // namespace
+
+Track::Track(Ref<Link> owner, bool curve, float x0, float y0, float x1, float y1)
+    : link(owner), segment(x0, y0, x1, y1), id(nextId++), flag(curve)
+{
+}
+
+void Track::ClearNeighbours()
+{
+    previous = nullptr;
+    next = nullptr;
+}
+
+Ref<Track> Track::GetNext()
+{
+    if (next)
+        return next;
+    if (link->GetLastTrack() != this)
+        return nullptr;
+    Ref<Link> following = link->NextLink();
+    if (!following)
+        return nullptr;
+    if (!JointHeldByBoth(link->GetEnd1()))
+    {
+        const OmbraEngine::Vector2 end = segment.GetEnd();
+        for (Ref<Track> piece = following->GetFirstTrack(); piece; piece = piece->next)
+            if (SamePoint(piece->segment.GetStart(), end))
+                return piece;
+    }
+    return following->GetFirstTrack();
+}
+
+Ref<Track> Track::GetPrevious()
+{
+    if (previous)
+        return previous;
+    if (link->GetFirstTrack() != this)
+        return nullptr;
+    Ref<Link> before = link->PrevLink();
+    if (!before)
+        return nullptr;
+    if (!JointHeldByBoth(link->GetEnd0()))
+    {
+        const OmbraEngine::Vector2 start = segment.GetStart();
+        for (Ref<Track> piece = before->GetLastTrack(); piece; piece = piece->previous)
+            if (SamePoint(piece->segment.GetEnd(), start))
+                return piece;
+    }
+    return before->GetLastTrack();
+}
+
+Ref<Track> Track::Walk(float& distance)
+{
+    Ref<Track> piece(this);
+    if (distance < 0.0f)
+    {
+        while (true)
+        {
+            Ref<Track> before = piece->GetPrevious();
+            if (!before)
+                return nullptr;
+            piece = before;
+            distance += piece->GetLength();
+            if (distance >= 0.0f)
+                return piece;
+        }
+    }
+    while (piece->GetLength() < distance)
+    {
+        distance -= piece->GetLength();
+        Ref<Track> after = piece->GetNext();
+        if (!after)
+            return nullptr;
+        piece = after;
+    }
+    return piece;
+}
+
+Ref<quarn::String> Track::ToString()
+{
+    const OmbraEngine::Vector2 a = segment.GetStart();
+    const OmbraEngine::Vector2 b = segment.GetEnd();
+    return quarn::Str("Track " + std::to_string(id) + " (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                      ") -> (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ")");
+}
+
+void Track::QuarnDescribe(quarn::ClassBuilder<Track>& quarnBuilder)
+{
+    QUARN_STATIC_FIELD(nextId);
+    QUARN_FIELD(link);
+    QUARN_FIELD(segment);
+    QUARN_FIELD(previous);
+    QUARN_FIELD(next);
+    QUARN_FIELD(startLinkEnd);
+    QUARN_FIELD(endLinkEnd);
+    QUARN_FIELD(id);
+    QUARN_FIELD(flag);
+    QUARN_METHOD(GetLink);
+    QUARN_METHOD(GetSegment);
+    QUARN_METHOD(GetLength);
+    QUARN_METHOD(GetId);
+    QUARN_METHOD(GetFlag);
+    QUARN_METHOD(SetFlag);
+    QUARN_METHOD(SetPrevious);
+    QUARN_METHOD(SetNext);
+    QUARN_METHOD(GetStartLinkEnd);
+    QUARN_METHOD(SetStartLinkEnd);
+    QUARN_METHOD(GetEndLinkEnd);
+    QUARN_METHOD(SetEndLinkEnd);
+    QUARN_METHOD(ClearNeighbours);
+    QUARN_METHOD(GetNext);
+    QUARN_METHOD(GetPrevious);
+    QUARN_METHOD(ToString, quarn::MethodFlags::Virtual);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::Track);

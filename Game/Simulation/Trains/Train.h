@@ -1,0 +1,41 @@
+#pragma once
+// Train: a locomotive and its carriages running on one transit line. The
+// train's place on the line is a directed link and an offset: the distance
+// of the lead position from the directed link's start end, measured in the
+// travel direction.
+//
+// What is here: the place on the line, the links' two calls (MirrorOffset
+// when a link swaps its ends, MarkRouteDirty after a link redrew) and the
+// relocation request MarkRouteDirty raises. The composition, motion, stops
+// and stored record join with their own parts.
+// Main thread only.
+
+#include "Game/Network/Links/DirectedLink.h"
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+class Train final : public quarn::Object
+{
+public:
+    DirectedLink directedLink;
+    float offset = 0.0f;
+    // Snap onto the line at the next approach check: the link under the
+    // train was laid out again.
+    bool relocateRequested = false;
+
+    Train() = default;
+
+    DirectedLink GetDirectedLink() { return directedLink; }
+    std::int32_t GetDirection() { return directedLink.direction; }
+    float GetOffset() { return offset; }
+    // The link swapped its ends: the offset is counted from the other end.
+    void MirrorOffset();
+    void MarkRouteDirty() { relocateRequested = true; }
+
+    // Described in Train.cpp.
+    QUARN_CLASS("Game", Train, quarn::Object);
+};
+
+}  // namespace Game

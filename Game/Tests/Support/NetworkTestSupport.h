@@ -1,0 +1,196 @@
+#pragma once
+// What the tests of the network model build on: a world on a small test map
+// (five line colours, stations placed by the test), the draw-layer query
+// answering 100 + the layer name, a fresh tween registry, and a game
+// stand-in behind the game controller's hooks that keeps a stock of network
+// items the test sets.
+// Everything is restored when the scope ends.
+//
+//   NetworkScope net;
+//   Ref<Station> a = net.AddStation(0, 0), b = net.AddStation(100, 0);
+//   Ref<TransitLine> line = net.NewLine(a);           // one Dangling link at a
+//   Ref<Link> link = line->GetLink(0);
+//   link->GetEnd1()->SetStation(b);                    // now Pending
+//   net.WithGame(/* crossings */ 0);                   // the world has a game
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkJoint.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/DrawLayers.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Tracks/Track.h"
+#include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/Tests/Support/WorldTestSupport.h"
+#include "Game/Tests/UI/Tween/TweenTestSupport.h"
+
+namespace GameTests
+{
+
+// The stock of the game stand-in, by tally kind.
+struct StockStandIn
+{
+    static inline std::array<std::int32_t, 10> s_Stock{};
+
+    static Game::GameControllerHooks Hooks()
+    {
+        Game::GameControllerHooks hooks = Game::g_GameControllerHooks;
+        hooks.TakeStock = [](quarn::Ref<quarn::Object>, std::int32_t kind) {
+            if (s_Stock.at(static_cast<std::size_t>(kind)) < 1)
+                return false;
+            --s_Stock[static_cast<std::size_t>(kind)];
+            return true;
+        };
+        hooks.AddStock = [](quarn::Ref<quarn::Object>, std::int32_t kind) {
+            ++s_Stock.at(static_cast<std::size_t>(kind));
+        };
+        hooks.GetStock = [](quarn::Ref<quarn::Object>, std::int32_t kind) {
+            return s_Stock.at(static_cast<std::size_t>(kind));
+        };
+        return hooks;
+    }
+};
+
+class NetworkScope
+{
+public:
+    static constexpr std::int32_t kLayerBase = 100;
+    static constexpr std::int32_t kCrossings = Game::Link::kCrossingKind;
+
+    NetworkScope() : m_Hooks(Game::g_GameControllerHooks), m_DrawLayers(Game::g_DrawLayerIndexQuery)
+    {
+        Game::g_DrawLayerIndexQuery = [](std::int32_t name) { return kLayerBase + name; };
+        Game::g_GameControllerHooks = StockStandIn::Hooks();
+        StockStandIn::s_Stock = {};
+        EngineDouble::s_FrameCount = 0;
+        world = quarn::New<Game::WorldController>(TestMap(), quarn::New<Game::SeededRandom>(3), 0, false);
+        m_Kept = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();
+    }
+    ~NetworkScope()
+    {
+        Game::g_GameControllerHooks = m_Hooks;
+        Game::g_DrawLayerIndexQuery = m_DrawLayers;
+    }
+    NetworkScope(const NetworkScope&) = delete;
+    NetworkScope& operator=(const NetworkScope&) = delete;
+
+    static std::int32_t Depth(std::int32_t layerName) { return kLayerBase + layerName; }
+
+    // A map whose theme has five line colours, red, green, blue, yellow
+    // and grey, on a white main colour.
+    static quarn::Ref<Game::MapDefinition> TestMap()
+    {
+        using OmbraEngine::Color32;
+        auto theme = quarn::New<Game::MapTheme>();
+        theme->mainColour = quarn::New<Game::ColorPair>(Color32(255, 255, 255, 255), true);
+        const Color32 lines[] = {Color32(200, 0, 0, 255), Color32(0, 200, 0, 255), Color32(0, 0, 200, 255),
+                                 Color32(200, 200, 0, 255), Color32(100, 100, 100, 255)};
+        theme->lineColours = quarn::Array<quarn::Ref<Game::ColorPair>>::New(5);
+        for (std::int32_t i = 0; i < 5; ++i)
+            (*theme->lineColours)[i] = quarn::New<Game::ColorPair>(lines[i], false);
+        auto map = quarn::New<Game::MapDefinition>();
+        map->SetTheme(theme);
+        map->lineColourCount = 5;
+        return map;
+    }
+
+    // A station of the world at (x, y), with the world's next id.
+    quarn::Ref<Game::Station> AddStation(float x, float y)
+    {
+        auto station = quarn::New<Game::Station>();
+        station->world = world.Get();
+        station->id = world->TakeStationId(-1);
+        station->SetPosition(x, y);
+        world->stations->Add(station);
+        return station;
+    }
+
+    // A line of colour slot `slot` started at the station.
+    quarn::Ref<Game::TransitLine> NewLine(quarn::Ref<Game::Station> start, std::int32_t slot = 0)
+    {
+        auto line = quarn::New<Game::TransitLine>(world.Get(), slot, start, true);
+        m_Kept->Add(line);
+        return line;
+    }
+
+    // The line's first link finished at `to`, Pending.
+    static quarn::Ref<Game::Link> Finish(quarn::Ref<Game::Link> link, quarn::Ref<Game::Station> to)
+    {
+        link->GetEnd1()->SetStation(to);
+        return link;
+    }
+
+    // The world belongs to a game whose stock holds `crossings` crossings.
+    void WithGame(std::int32_t crossings)
+    {
+        world->SetGame(quarn::New<quarn::Object>());
+        StockStandIn::s_Stock[kCrossings] = crossings;
+    }
+    static std::int32_t Crossings() { return StockStandIn::s_Stock[kCrossings]; }
+
+    // A straight track piece of the link from (x0, y0) to (x1, y1), at the
+    // end of its list.
+    static quarn::Ref<Game::Track> AddTrack(quarn::Ref<Game::Link> link, float x0, float y0, float x1, float y1)
+    {
+        auto piece = quarn::New<Game::Track>(link, false, x0, y0, x1, y1);
+        link->tracks->Add(piece);
+        return piece;
+    }
+
+    // Held through handles: a test fixture lives where the collector does
+    // not look. The world keeps the stations, the stations their links, the
+    // links their lines; the lines made here are kept besides.
+    quarn::Handle<Game::WorldController> world;
+
+private:
+    quarn::Handle<quarn::List<quarn::Ref<quarn::Object>>> m_Kept;
+    WorldScope m_Surroundings;
+    tween::TweenScope m_Tweens;
+    Game::GameControllerHooks m_Hooks;
+    Game::DrawLayerIndexQuery m_DrawLayers;
+};
+
+// Every joint an end of these links holds (own or secondary) is held by
+// each of its two ends exactly once, as own joint or in the secondary list;
+// the failures name the link, the end and the joint.
+inline std::string JointHoldingFaults(std::initializer_list<quarn::Ref<Game::Link>> links)
+{
+    std::string faults;
+    auto holds = [](const quarn::Ref<Game::LinkEnd>& end, const quarn::Ref<Game::LinkJoint>& joint) {
+        std::int32_t count = end->GetJoint() == joint ? 1 : 0;
+        for (std::int32_t i = 0; i < end->GetSecondaryJointCount(); ++i)
+            count += end->GetSecondaryJoint(i) == joint ? 1 : 0;
+        return count;
+    };
+    auto check = [&](const quarn::Ref<Game::LinkJoint>& joint) {
+        for (std::int32_t i = 0; i < 2; ++i)
+        {
+            quarn::Ref<Game::LinkEnd> end = joint->GetEnd(i);
+            const std::int32_t count = end ? holds(end, joint) : 0;
+            if (count != 1)
+                faults += Utf8(joint->ToString()) + ": entry " + std::to_string(i) + " holds it " +
+                          std::to_string(count) + " times; ";
+        }
+    };
+    for (const quarn::Ref<Game::Link>& link : links)
+        for (std::int32_t e = 0; e < 2; ++e)
+        {
+            quarn::Ref<Game::LinkEnd> end = link->GetEnd(e);
+            if (end->GetJoint())
+                check(end->GetJoint());
+            for (std::int32_t i = 0; i < end->GetSecondaryJointCount(); ++i)
+                check(end->GetSecondaryJoint(i));
+        }
+    return faults;
+}
+
+}  // namespace GameTests

@@ -1,0 +1,31 @@
+#include "Runtime/OnlineServices/Networking/NetworkViewIDAllocator.h"
+
+void NetworkViewIDAllocator::Clear(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID,
+                                   int32_t playerID)
+{
+    m_BatchOwners.clear();
+    m_ReceivedBatches.clear();
+    m_AvailableRanges.clear();
+    m_BatchSize = batchSize;
+    m_MinimumAvailable = minimumAvailable;
+    m_ServerPlayerID = serverPlayerID;
+    m_PlayerID = playerID;
+    m_OutstandingRequests = 0;
+}
+
+uint32_t NetworkViewIDAllocator::AllocateBatch(int32_t playerID)
+{
+    m_BatchOwners.push_back(playerID);
+    return uint32_t(m_BatchOwners.size() - 1);
+}
+
+bool NetworkViewIDAllocator::AddBatch(uint32_t batchIndex)
+{
+    const uint64_t size = m_BatchSize > 0 ? uint64_t(m_BatchSize) : 0;
+    const uint64_t first = uint64_t(batchIndex) * size;
+    if (size == 0 || first + size > (uint64_t(1) << 32))
+        return false;
+    m_ReceivedBatches.push_back(batchIndex);
+    m_AvailableRanges.emplace_back(uint32_t(first), uint32_t(size));
+    return true;
+}
