@@ -1,4 +1,4 @@
-#include "Game/Simulation/Lines/LineEndLink.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/DrawLayers.h"
