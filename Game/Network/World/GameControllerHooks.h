@@ -21,6 +21,9 @@
 namespace Game
 {
 
+class LineEndLink;
+class Station;
+
 struct GameControllerHooks
 {
     // The zoom of the game's zoom schedule at game time t.
@@ -34,6 +37,18 @@ struct GameControllerHooks
     bool (*TakeStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     void (*AddStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     std::int32_t (*GetStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
+    // The game mode (0, 1 or 2), and whether the game is paused.
+    std::int32_t (*GetGameMode)(quarn::Ref<quarn::Object> game);
+    bool (*IsGamePaused)(quarn::Ref<quarn::Object> game);
+    // How long before its appearance a station shows its growing disc, game
+    // time (0: no disc).
+    float (*GetStationPreviewTime)(quarn::Ref<quarn::Object> game);
+    // A station's touch and hover, handed to the game's line editor and
+    // asset dragging; a line end handle's touch at map point (x, y).
+    void (*StationTouchDown)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station, float x, float y);
+    void (*StationHoverEnter)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
+    void (*StationHoverExit)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
+    void (*LineEndTouchDown)(quarn::Ref<quarn::Object> game, quarn::Ref<LineEndLink> handle, float x, float y);
 };
 
 namespace game_controller_hooks
@@ -50,6 +65,13 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<LineEndLink>, float, float) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game
