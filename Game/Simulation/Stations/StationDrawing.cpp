@@ -317,6 +317,9 @@ void Station::RequestBurst()
 
 void Station::PlayBurst()
 {
+    // A station drawn without a shape has nothing to burst from.
+    if (hideShape)
+        return;
     Ref<MeshObjectNode> disc = ShapeLibrary::GetInstance()->CreateStationFillNode(
         GetTheme()->GetContrastColour(), 1, DrawLayers::IndexOf(DrawLayers::kStationEffectsLayerName),
         world->GetVariant());
