@@ -25,13 +25,13 @@ namespace
 constexpr uint32_t kDeviceInfoHashSeed = 0x8f37154b;
 
 constexpr const char* kLanguageNames[] = {
-    "Afrikaans", "Arabic",     "Basque",     "Belarusian", "Bulgarian",  "Catalan",   "Chinese",
-    "Czech",     "Danish",     "Dutch",      "English",    "Estonian",   "Faroese",   "Finnish",
-    "French",    "German",     "Greek",      "Hebrew",     "Hungarian",  "Icelandic", "Indonesian",
-    "Italian",   "Japanese",   "Korean",     "Latvian",    "Lithuanian", "Norwegian", "Polish",
-    "Portuguese", "Romanian",  "Russian",    "SerboCroatian", "Slovak",  "Slovenian", "Spanish",
-    "Swedish",   "Thai",       "Turkish",    "Ukrainian",  "Vietnamese", "ChineseSimplified",
-    "ChineseTraditional", "Unknown",
+    "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+    "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+    "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+    "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+    "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+    "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+    "Unknown",
 };
 static_assert(std::size(kLanguageNames) == 43, "one name per language number 0-42");
 
@@ -334,18 +334,12 @@ const char* InstallModeName(int mode)
 {
     switch (mode)
     {
-        case 1:
-            return "store";
-        case 2:
-            return "dev_release";
-        case 3:
-            return "adhoc";
-        case 4:
-            return "enterprise";
-        case 5:
-            return "editor";
-        default:
-            return "";
+    case 1: return "store";
+    case 2: return "dev_release";
+    case 3: return "adhoc";
+    case 4: return "enterprise";
+    case 5: return "editor";
+    default: return "";
     }
 }
 }  // namespace OmbraEngine::Connect

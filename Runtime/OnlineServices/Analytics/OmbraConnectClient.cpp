@@ -161,36 +161,32 @@ void BaseOmbraConnectClient::OnSessionStateChanged(int32_t state, uint64_t sessi
     m_SessionElapsed = elapsed;
     switch (state)
     {
-        case kSessionPaused:
-            RequestState(kClientPaused);
+    case kSessionPaused: RequestState(kClientPaused); return;
+    case kSessionStopped:
+        if (GetState() == kClientIdle || m_ServiceHandler == nullptr || m_TransitionBusy)
             return;
-        case kSessionStopped:
-            if (GetState() == kClientIdle || m_ServiceHandler == nullptr || m_TransitionBusy)
-                return;
-            RequestState(kClientStopped);
-            if (m_ConnectListenerRegistered)
-                m_ConfigListeners->Unregister(kConnectSection, &ReadConnectSection, &m_ParseTarget);
-            m_ConnectListenerRegistered = false;
-            m_ServiceHandler->Release();
-            m_ServiceHandler = nullptr;
+        RequestState(kClientStopped);
+        if (m_ConnectListenerRegistered)
+            m_ConfigListeners->Unregister(kConnectSection, &ReadConnectSection, &m_ParseTarget);
+        m_ConnectListenerRegistered = false;
+        m_ServiceHandler->Release();
+        m_ServiceHandler = nullptr;
+        return;
+    case kSessionStarted:
+    case kSessionResumed: {
+        const int32_t current = GetState();
+        if ((current == kClientIdle || current == kClientStopped) && !InitializeFromSettings())
             return;
-        case kSessionStarted:
-        case kSessionResumed:
+        if (state == kSessionResumed && !m_SessionChanged)
         {
-            const int32_t current = GetState();
-            if ((current == kClientIdle || current == kClientStopped) && !InitializeFromSettings())
-                return;
-            if (state == kSessionResumed && !m_SessionChanged)
-            {
-                RequestState(kClientRunning);
-                return;
-            }
-            if (RequestState(kClientRunning))
-                RequestAdsId();
+            RequestState(kClientRunning);
             return;
         }
-        default:
-            return;
+        if (RequestState(kClientRunning))
+            RequestAdsId();
+        return;
+    }
+    default: return;
     }
 }
 
@@ -215,8 +211,8 @@ bool BaseOmbraConnectClient::InitializeFromSettings()
         // The default end points come from the settings' hosts; a document
         // read before keeps its own.
         Mutex::AutoLock lock(m_ConfigLock);
-        const ConfigValue defaults = MakeDefaultConfigValue(settings->configurationHost, settings->eventsHost,
-                                                            settings->newEventsHost);
+        const ConfigValue defaults =
+            MakeDefaultConfigValue(settings->configurationHost, settings->eventsHost, settings->newEventsHost);
         if (m_Config.configEndPoint.empty())
             m_Config.configEndPoint = defaults.configEndPoint;
         if (m_Config.eventsEndPoint.empty())
@@ -237,7 +233,8 @@ bool BaseOmbraConnectClient::InitializeFromSettings()
     // address: only plain name characters.
     if (!CloudServiceHandler::IsValidServiceId(appid))
     {
-        WarningString("Analytics: the cloud project id holds characters that cannot name a project; analytics stay off");
+        WarningString(
+            "Analytics: the cloud project id holds characters that cannot name a project; analytics stay off");
         return false;
     }
     if (!configUrl.empty())
@@ -267,23 +264,12 @@ bool BaseOmbraConnectClient::RequestState(int32_t request)
     m_TransitionBusy = true;
     switch (target)
     {
-        case kClientInitialized:
-            OnInitialize();
-            break;
-        case kClientConfiguring:
-            OnConfigure(current);
-            break;
-        case kClientRunning:
-            OnRun();
-            break;
-        case kClientPaused:
-            OnPause();
-            break;
-        case kClientStopped:
-            OnStop();
-            break;
-        default:
-            break;
+    case kClientInitialized: OnInitialize(); break;
+    case kClientConfiguring: OnConfigure(current); break;
+    case kClientRunning: OnRun(); break;
+    case kClientPaused: OnPause(); break;
+    case kClientStopped: OnStop(); break;
+    default: break;
     }
     m_TransitionBusy = false;
     return true;
@@ -425,8 +411,7 @@ void BaseOmbraConnectClient::SendAppRunningEvent()
 {
     AppRunningEvent running(uint32_t(m_SessionElapsed / 1000), uint32_t(m_FocusDuration / 1000),
                             uint32_t(m_PlayDuration / 1000), uint32_t(m_UserDuration / 1000));
-    running.localTimeOffset =
-        LocalTimeOffsetMilliseconds(int64_t(OmbraConnectService::WallClockMilliseconds() / 1000));
+    running.localTimeOffset = LocalTimeOffsetMilliseconds(int64_t(OmbraConnectService::WallClockMilliseconds() / 1000));
     SendEvent(running, kSendWhenRunning);
 }
 
@@ -756,8 +741,7 @@ struct AdsIdAnswer
 };
 }  // namespace
 
-void OmbraConnectClient::OnAdvertisingId(const core::string& identifier, bool trackingEnabled,
-                                         const core::string& text)
+void OmbraConnectClient::OnAdvertisingId(const core::string& identifier, bool trackingEnabled, const core::string& text)
 {
     BackgroundJobQueue* queue = GetBackgroundJobQueue();
     if (queue == nullptr)

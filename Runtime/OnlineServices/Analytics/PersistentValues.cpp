@@ -145,8 +145,9 @@ core::string GetCloudUserId(OmbraConnectSettings* settings)
 
     const PlayerSettings* player = GetPlayerSettingsPtr();
     const core::string persistent = GetPersistentDataPath();
-    settings->cloudUserId =
-        persistent.empty() ? core::string() : ReadEarlierUserId(persistent, player != nullptr ? player->GetCloudProjectId() : "");
+    settings->cloudUserId = persistent.empty()
+                                ? core::string()
+                                : ReadEarlierUserId(persistent, player != nullptr ? player->GetCloudProjectId() : "");
     if (!settings->cloudUserId.empty())
     {
         PrefsSetString(core::string(kCloudUserIdPreference), settings->cloudUserId);

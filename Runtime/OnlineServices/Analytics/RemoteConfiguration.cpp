@@ -263,9 +263,8 @@ void PostRemoteSettingsUpdate()
 ConfigurationRequest MakeConfigurationRequest(const ConfigurationRequestValues& values)
 {
     ConfigurationRequest request;
-    request.url = values.cloudProjectId.empty()
-                      ? Format("%s/localproject.json", values.baseUrl.c_str())
-                      : Format("%s/%s.json", values.baseUrl.c_str(), values.appid.c_str());
+    request.url = values.cloudProjectId.empty() ? Format("%s/localproject.json", values.baseUrl.c_str())
+                                                : Format("%s/%s.json", values.baseUrl.c_str(), values.appid.c_str());
     CloudWebService::WWWRestHeaderMap& headers = request.headers;
     headers["platform"] = GetPlatformName();
     headers["clouduserid"] = values.cloudUserId;

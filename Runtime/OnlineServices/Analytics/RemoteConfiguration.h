@@ -112,8 +112,7 @@ struct RemoteSettingValue
         kString = 3,
     };
     int32_t kind = kInt;
-    union
-    {
+    union {
         int32_t intValue;
         double floatValue;
         uint8_t boolValue;
@@ -154,8 +153,8 @@ struct ConfigurationRequestValues
     core::string baseUrl;  // the configuration end point or its override
     core::string appid;
     core::string cloudProjectId;
-    core::string cloudUserId;   // the common header's "clouduserid" (empty)
-    core::string userId;        // the cloud user id
+    core::string cloudUserId;  // the common header's "clouduserid" (empty)
+    core::string userId;       // the cloud user id
     core::string deviceId;
     core::string localProjectId;
     core::string buildGuid;

@@ -287,8 +287,7 @@ TEST_F(AnalyticsClient, NothingPersonalLeavesTheMachine)
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
     {
         std::string id = ReadWhole(path);
-        id.erase(std::remove_if(id.begin(), id.end(), [](char c) { return std::isspace((unsigned char)c); }),
-                 id.end());
+        id.erase(std::remove_if(id.begin(), id.end(), [](char c) { return std::isspace((unsigned char)c); }), id.end());
         if (!id.empty())
         {
             EXPECT_EQ(captured.find(id), std::string::npos) << path << " left the machine";
@@ -322,7 +321,12 @@ TEST_F(AnalyticsClient, TheDeviceInfoCheckSendsWhatChanged)
     const Case cases[] = {
         {"a first run", false, "", "", "", {"appStart", "appInstall", "deviceInfo"}, nullptr},
         {"a second run", true, os, app, engine, {"appStart"}, nullptr},
-        {"a new application version", true, os, "0.0.0-old", engine, {"appStart", "appUpdate", "deviceInfo"},
+        {"a new application version",
+         true,
+         os,
+         "0.0.0-old",
+         engine,
+         {"appStart", "appUpdate", "deviceInfo"},
          R"("app_ver")"},
         {"a new engine", true, os, app, "1.0.0f1", {"appStart", "appUpdate", "deviceInfo"}, R"("ombra_ver")"},
         {"an updated system", true, "Linux 0.0-old", app, engine, {"appStart", "deviceInfo"}, nullptr},

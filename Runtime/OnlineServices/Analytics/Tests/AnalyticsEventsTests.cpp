@@ -77,7 +77,7 @@ TEST(AnalyticsEvents, VersionLosesTheDriverTextFromPositionTwoOn)
         {"OpenGL ES 3.2 Mesa 22.3.6", "Mesa 22.3.6", "OpenGL ES 3.2"},
         {"3.2 drv ", "drv", "3.2 "},  // the space before it goes, the one after stays
         {"3.2 drv", "drv", "3.2"},
-        {"drv 3.2", "drv", "drv 3.2"},  // at the start: kept
+        {"drv 3.2", "drv", "drv 3.2"},    // at the start: kept
         {"xdrv 3.2", "drv", "xdrv 3.2"},  // at position 1: kept
         {"abdrv", "drv", "a"},
         {"3.2", "", "3.2"},

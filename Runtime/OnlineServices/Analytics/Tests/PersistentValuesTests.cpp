@@ -44,11 +44,10 @@ TEST(PersistentValues, ReadsWhatIsThereAndKeepsTheRest)
         const char* etag;
     };
     const Case cases[] = {
-        {"all keys", R"({"config_etag":"t","app_info_hash":9,"app_installed":true,"custom_event_count":4})", 9, true,
-         4, "t"},
+        {"all keys", R"({"config_etag":"t","app_info_hash":9,"app_installed":true,"custom_event_count":4})", 9, true, 4,
+         "t"},
         {"no custom_event_count keeps it", R"({"app_info_hash":9})", 9, false, 2, "old"},
-        {"other kinds convert", R"({"app_info_hash":"12","app_installed":"true","config_etag":5})", 12, true, 2,
-         "5"},
+        {"other kinds convert", R"({"app_info_hash":"12","app_installed":"true","config_etag":5})", 12, true, 2, "5"},
         {"not an object reads nothing", R"([1,2,3])", 1, false, 2, "old"},
         {"empty text reads nothing", "", 1, false, 2, "old"},
     };
@@ -133,9 +132,9 @@ TEST_F(CloudUserId, AnEarlierIdThatIsNotAGuidTextDrawsANewOne)
 {
     player->cloudProjectId = "proj";
     const char* const texts[] = {
-        R"({"userid":"1111111111111111)",                                // no closing quote
-        R"({"userid": "11111111111111111111111111111111"})",            // space after the colon
-        R"({"userid":"../../x\r\nInjected: 1"})",                       // not 32 hex digits
+        R"({"userid":"1111111111111111)",                     // no closing quote
+        R"({"userid": "11111111111111111111111111111111"})",  // space after the colon
+        R"({"userid":"../../x\r\nInjected: 1"})",             // not 32 hex digits
     };
     int drawn = 0;
     for (const char* text : texts)

@@ -51,9 +51,13 @@ TEST(ConnectSection, ReadsEachKeyByItsRule)
     previous.session.resumeTimeoutInSec = 99;
     const Case cases[] = {
         {"[] keeps the list", R"({"connect":{"app_running_timeout_in_sec":[]}})",
-         [](const ConfigValue& v) { EXPECT_EQ(v.appRunningTimeoutInSec, (std::vector<int32_t>{7, 8})); }},
+         [](const ConfigValue& v) {
+             EXPECT_EQ(v.appRunningTimeoutInSec, (std::vector<int32_t>{7, 8}));
+         }},
         {"[0, 0] keeps the list", R"({"connect":{"app_running_timeout_in_sec":[0,0]}})",
-         [](const ConfigValue& v) { EXPECT_EQ(v.appRunningTimeoutInSec, (std::vector<int32_t>{7, 8})); }},
+         [](const ConfigValue& v) {
+             EXPECT_EQ(v.appRunningTimeoutInSec, (std::vector<int32_t>{7, 8}));
+         }},
         {"[0, 30] gives [30]", R"({"connect":{"app_running_timeout_in_sec":[0,30]}})",
          [](const ConfigValue& v) { EXPECT_EQ(v.appRunningTimeoutInSec, (std::vector<int32_t>{30})); }},
         {"25 entries give the first 20",
@@ -96,7 +100,9 @@ TEST(ConnectSection, ReadsEachKeyByItsRule)
              EXPECT_STREQ(v.eventsNewEndPoint.c_str(), "https://b");
          }},
         {"dispatch retries", R"({"connect":{"session":{"dispatch_retry_in_sec":[0,5,0,6]}}})",
-         [](const ConfigValue& v) { EXPECT_EQ(v.session.dispatchRetryInSec, (std::vector<int32_t>{5, 6})); }},
+         [](const ConfigValue& v) {
+             EXPECT_EQ(v.session.dispatchRetryInSec, (std::vector<int32_t>{5, 6}));
+         }},
         {"no connect changes nothing", R"({"other":{"enabled":false,"protocol_version":4}})",
          [](const ConfigValue& v) {
              EXPECT_TRUE(v.enabled);
@@ -151,7 +157,6 @@ TEST(ConfigListeners, DispatchCallsTheSectionsTheDocumentHoldsInNameOrder)
     EXPECT_TRUE(map.Dispatch(R"({"b":1,"a":{}})"));
     EXPECT_EQ(calls, (std::vector<std::string>{"b"}));
 }
-
 
 TEST_F(AnalyticsTest, PrefsStoresEachKindAndPostsTheManagedNotification)
 {

@@ -80,8 +80,7 @@ TEST_F(Session, ResumingWithin30MinutesKeepsTheSessionAndLaterStartsANewOne)
     EXPECT_NE(announcements.back().id, first) << "more than 1800000 ms away: a new session";
     EXPECT_EQ(announcements.back().elapsed, 0u);
 
-    EXPECT_STREQ(PrefsGetString(kSessionIdPreference, "").c_str(),
-                 UInt64ToString(announcements.back().id).c_str());
+    EXPECT_STREQ(PrefsGetString(kSessionIdPreference, "").c_str(), UInt64ToString(announcements.back().id).c_str());
     AdvanceMinutes(2);
     service.RequestState(kSessionStopped);
     EXPECT_STREQ(PrefsGetString(kSessionElapsedPreference, "").c_str(), "120000");
