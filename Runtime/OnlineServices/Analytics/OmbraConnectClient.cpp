@@ -697,10 +697,12 @@ OmbraConnectClient::~OmbraConnectClient()
     // The process ends after this: the manager keeps its handler, whose
     // queued writes (the final flush of the session) must reach the disk
     // before the scheduler's thread is gone.
-    if (CloudServiceHandler* handler =
-            CloudWebService::GetCloudWebServicesManager().GetServiceHandler(CloudWebService::kCloudServiceAnalytics))
-        if (handler->IsInitialized() && !m_Appid.empty())
-            handler->Shutdown();
+    if (m_Appid.empty())
+        return;  // never initialised: no handler of ours
+    CloudServiceHandler* handler =
+        CloudWebService::GetCloudWebServicesManager().GetServiceHandler(CloudWebService::kCloudServiceAnalytics);
+    if (handler != nullptr && handler->IsInitialized())
+        handler->Shutdown();
 }
 
 CloudServiceHandler* OmbraConnectClient::CreateServiceHandler()
