@@ -49,6 +49,8 @@ namespace
 constexpr const char* kServiceName = "analytics";
 constexpr int32_t kDefaultTickInterval = 3600;
 
+// The process-wide client (GetOmbraConnectClient).
+OmbraConnectClient* s_Client = nullptr;
 // Clients alive now; work posted to the main thread checks it (main thread only).
 std::vector<const BaseOmbraConnectClient*> s_LiveClients;
 
@@ -773,8 +775,13 @@ void OmbraConnectClient::SessionStateHandler(void* client, int32_t state, uint64
 
 void OmbraConnectClient::PlayerLoopStep()
 {
-    CloudWebService::GetCloudWebServicesManager().Update();
-    if (OmbraConnectClient* client = GetOmbraConnectClientPtr())
+    // Only what can have work is called, and the clock is read only when the
+    // periodic report can be due: the idle client's step stays a few tests.
+    CloudWebService::CloudWebServicesManager& services = CloudWebService::GetCloudWebServicesManager();
+    if (services.GetInitializedHandlerCount() != 0)
+        services.Update();
+    OmbraConnectClient* client = s_Client;
+    if (client != nullptr && client->IsAppRunningTimerActive())
         client->Tick(GetTimeSinceStartup());
 }
 
@@ -787,7 +794,6 @@ void OmbraConnectClient::InstallPlayerLoopStep()
 
 namespace
 {
-OmbraConnectClient* s_Client = nullptr;
 OmbraConnectService* s_Service = nullptr;
 
 void CreateClientAtPlatformStart()

@@ -115,6 +115,7 @@ public:
     bool InitializeFromSettings();
     // The per-frame step's work: the periodic appRunning report.
     void Tick(double secondsSinceStartup);
+    bool IsAppRunningTimerActive() const { return m_AppRunningTimerEnabled && GetState() == kClientRunning; }
 
     int32_t GetState() const { return m_State.load(); }
     int32_t GetProtocolVersion() const { return m_ProtocolVersion; }

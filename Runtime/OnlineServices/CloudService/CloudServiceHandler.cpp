@@ -389,6 +389,8 @@ CloudServiceHandler* CloudWebServicesManager::GetServiceHandler(int32_t type)
 
 void CloudWebServicesManager::Update()
 {
+    if (m_Initialized.empty())
+        return;
     // A handler's step may shut another down: walk a copy.
     const std::vector<CloudServiceHandler*> handlers = m_Initialized;
     for (CloudServiceHandler* handler : handlers)
