@@ -90,6 +90,7 @@ RULES = [
     (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
     (r"^GradientBlend4$", lambda m: "GradientBlend/single"),
     (r"^NetworkIdleStep$", lambda m: "EmptyStep"),
+    (r"^AnalyticsIdleTick$", lambda m: "EmptyStep"),
     (r"^StatePackerWrite/(plain|delta)$", lambda m: "BitStreamWrite/floats12"),
     (r"^CloudArchive/group/(\d+)$", lambda m: "FwriteFsyncLines"),
     (r"^BodyBuild/blocks$", lambda m: "BodyBuild/stdString"),
