@@ -67,7 +67,7 @@ enum class ValueKind
 };
 
 // The engine's value types, known by name in the engine's namespace.
-ValueKind EngineValueKind(quarn::Class* klass)
+ValueKind EngineValueKindByName(quarn::Class* klass)
 {
     if (klass == nullptr || std::strcmp(quarn::ScriptingClassGetNamespace(klass), "OmbraEngine") != 0)
         return ValueKind::Unsupported;
@@ -83,6 +83,25 @@ ValueKind EngineValueKind(quarn::Class* klass)
     if (std::strcmp(name, "NetworkMessageInfo") == 0)
         return ValueKind::MessageInfo;
     return ValueKind::Unsupported;
+}
+
+// The same through a small cache of the classes last asked about: a call's
+// parameters name the same few classes again and again (main thread only).
+ValueKind EngineValueKind(quarn::Class* klass)
+{
+    struct Entry
+    {
+        quarn::Class* klass = nullptr;
+        ValueKind kind = ValueKind::Unsupported;
+    };
+    static Entry s_Cache[8];
+    static unsigned s_Next = 0;
+    for (const Entry& entry : s_Cache)
+        if (entry.klass == klass && klass != nullptr)
+            return entry.kind;
+    const ValueKind kind = EngineValueKindByName(klass);
+    s_Cache[s_Next++ % 8] = Entry{klass, kind};
+    return kind;
 }
 
 ValueKind KindOf(quarn::TypeKind kind, quarn::Class* klass)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
