@@ -2,8 +2,9 @@
 // state packer's cost per value.
 //
 //   NetworkIdleStep        100,000 frames of the loop's slots 63-65 with the
-//                          network manager in its table entry over the null
-//                          peer (one receive, no send, no sleep)
+//                          network manager and the master-server client in
+//                          their table entries over null peers (one receive,
+//                          no send, no sleep; the client's two tests)
 //   EmptyStep              anchor: the same slots holding an empty function
 //   StatePackerWrite/plain a 12-float state through the packer, no delta
 //   StatePackerWrite/delta the same against a previous state (half changed)
@@ -28,6 +29,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/OnlineServices/Networking/MasterServerInterface.h"
 #include "Runtime/OnlineServices/Networking/NetworkManager.h"
 #include "Runtime/OnlineServices/Networking/NetworkRPCInvoke.h"
 #include "Runtime/OnlineServices/Networking/StatePacker.h"
@@ -85,6 +87,10 @@ void NetworkIdleStep(benchmark::State& state)
     auto* manager = static_cast<NetworkManager*>(
         Object::Produce(TypeOf<NetworkManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     SetGameManager(ManagerIndex::NetworkManager, manager);
+    // The player has the master-server client too (entry 14), idle as well.
+    auto* master = static_cast<MasterServerInterface*>(
+        Object::Produce(TypeOf<MasterServerInterface>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    SetGameManager(ManagerIndex::MasterServerInterface, master);
     InstallPlayerLoopCallbacks();
     const PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (auto _ : state)
@@ -92,6 +98,8 @@ void NetworkIdleStep(benchmark::State& state)
             RunSlots(loop);
     state.SetItemsProcessed(state.iterations() * kFrames);
     RemovePlayerLoopCallbacks();
+    SetGameManager(ManagerIndex::MasterServerInterface, nullptr);
+    DestroySingleObject(master);
     DestroySingleObject(manager);
 }
 

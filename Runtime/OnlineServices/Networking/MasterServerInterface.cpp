@@ -239,6 +239,7 @@ void MasterServerInterface::ConnectQueryPeer()
     NetKit::SocketDescriptor descriptor;
     if (!m_QueryPeer->IsActive() && !m_QueryPeer->Startup(1, 30, &descriptor, 1))
         SendScriptMessage(kOnFailedToConnectToMasterServer, -2);
+    m_QueryPeerStarted = m_QueryPeerStarted || m_QueryPeer->IsActive();
     m_QueryPeer->AttachPlugin(&m_QueryDatabaseClient);
     const std::string host = m_MasterServerAddress.ToString(false);
     if (m_QueryPeer->Connect(host.c_str(), m_MasterServerAddress.port, "", 0, kConnectAttempts, kConnectIntervalMs))
@@ -433,11 +434,11 @@ void MasterServerInterface::Update()
 {
     if (m_QueryPeer == nullptr)
         return;
-    // An idle client stops here: nothing registered, nothing queried.
     if (m_Registered && m_UpdateRate >= 1 && Now() - m_LastHostUpdateTime > m_UpdateRate && m_GameName.size() >= 2 &&
         !m_RegisterOnConnect)
         SendHostUpdate();
-    if (!m_QueryPeer->IsActive())
+    // An idle client stops here: its query peer never started.
+    if (!m_QueryPeerStarted || !m_QueryPeer->IsActive())
         return;
     if (!m_Registered && !m_RegisterOnConnect && Now() - m_LastQueryTime > kQueryIdleSeconds)
         m_QueryPeer->Shutdown(kIdleShutdownMs, 0, NetKit::kLowPriority);

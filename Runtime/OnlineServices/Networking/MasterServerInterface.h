@@ -144,6 +144,9 @@ private:
     void SendScriptMessage(const ObjectMessage& message, int32_t value) const;
 
     NetKit::Peer* m_QueryPeer = nullptr;
+    // Set by the first start of the query peer: until then an idle frame
+    // has nothing to ask the peer.
+    bool m_QueryPeerStarted = false;
     NetKit::LightweightDatabaseClient m_QueryDatabaseClient;
     NetKit::LightweightDatabaseClient* m_RegisterDatabaseClient = nullptr;
     bool m_RegisterOnConnect = false;
