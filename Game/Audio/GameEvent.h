@@ -24,6 +24,8 @@
 #include <cstdint>
 
 #include "Game/Network/GameClock.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Services/Gameplay/Peep.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -60,6 +62,10 @@ public:
     bool stationInterchange = false;
     // A shape the poster names (a station's coming shape); 0: the station's.
     std::int32_t shape = 0;
+    // Passenger events: the passenger, and the line concerned (null when
+    // none).
+    quarn::Ref<Peep> passenger;
+    quarn::Ref<TransitLine> line;
 
     GameEvent(std::uint64_t kind, double time);
 
@@ -74,6 +80,11 @@ public:
     // screen, and carrying its overcrowding and interchange state.
     static quarn::Ref<GameEvent> CreateForStation(std::uint64_t kind, quarn::Ref<Station> station, std::int32_t shape,
                                                   double time);
+
+    // A station event about the passenger, with the line it concerns.
+    static quarn::Ref<GameEvent> CreateForPassenger(std::uint64_t kind, quarn::Ref<Peep> passenger,
+                                                    quarn::Ref<Station> station, quarn::Ref<TransitLine> line,
+                                                    double time);
 
     // day = the clock's whole days, week = its week number.
     void StampClock(quarn::Ref<GameClock> clock);
@@ -100,6 +111,8 @@ public:
     bool get_StationOvercrowded() { return stationOvercrowded; }
     bool get_StationInterchange() { return stationInterchange; }
     std::int32_t get_Shape() { return shape; }
+    quarn::Ref<Peep> get_Passenger() { return passenger; }
+    quarn::Ref<TransitLine> get_Line() { return line; }
     // `shape` when set, else the station's shape, else 0.
     std::int32_t GetEffectiveShape() { return shape != 0 ? shape : station ? station->GetShape() : 0; }
 
@@ -121,8 +134,11 @@ public:
         QUARN_FIELD(stationOvercrowded, quarn::FieldFlags::Private);
         QUARN_FIELD(stationInterchange, quarn::FieldFlags::Private);
         QUARN_FIELD(shape, quarn::FieldFlags::Private);
+        QUARN_FIELD(passenger, quarn::FieldFlags::Private);
+        QUARN_FIELD(line, quarn::FieldFlags::Private);
         QUARN_METHOD(CreateUiEvent);
         QUARN_METHOD(CreateForStation);
+        QUARN_METHOD(CreateForPassenger);
         QUARN_METHOD(StampClock);
         QUARN_METHOD(GetWidgetFlags);
         QUARN_METHOD(get_Id);
@@ -143,6 +159,8 @@ public:
         QUARN_METHOD(get_StationOvercrowded);
         QUARN_METHOD(get_StationInterchange);
         QUARN_METHOD(get_Shape);
+        QUARN_METHOD(get_Passenger);
+        QUARN_METHOD(get_Line);
         QUARN_METHOD(GetEffectiveShape);
     }
 };

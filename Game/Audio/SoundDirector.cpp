@@ -20,6 +20,10 @@ const bool kSoundHooksInstalled = [] {
     g_SoundHooks.PostStationEvent = [](std::uint64_t kind, Ref<Station> station, std::int32_t value, double time) {
         SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForStation(kind, station, value, time));
     };
+    g_SoundHooks.PostPassengerEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
+                                         Ref<TransitLine> line, double time) {
+        SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForPassenger(kind, passenger, station, line, time));
+    };
     return true;
 }();
 }  // namespace

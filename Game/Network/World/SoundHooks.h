@@ -11,6 +11,9 @@
 //   (a shape for shape changes, else 0) at audio time `time`; the director
 //   reads the station's pan, level, overflow and interchange state as it
 //   builds the event.
+// - PostPassengerEvent: the same for an event about a passenger at the
+//   station (a spawn, an over-capacity tick), with the line it will ride
+//   first when it has one (else null).
 // - Until the director has installed the table (a program without the
 //   Audio floor), the clock reads 0 and events go nowhere: a model without
 //   sound is still a whole model.
@@ -23,17 +26,22 @@
 namespace Game
 {
 
+class Peep;
 class Station;
+class TransitLine;
 
 struct SoundHooks
 {
     double (*GetDspTime)();
     void (*PostStationEvent)(std::uint64_t kind, quarn::Ref<Station> station, std::int32_t value, double time);
+    void (*PostPassengerEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
+                               quarn::Ref<TransitLine> line, double time);
 };
 
 inline SoundHooks g_SoundHooks = {
     []() { return 0.0; },
     [](std::uint64_t, quarn::Ref<Station>, std::int32_t, double) {},
+    [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<TransitLine>, double) {},
 };
 
 }  // namespace Game

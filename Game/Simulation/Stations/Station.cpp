@@ -24,6 +24,7 @@
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Services/Gameplay/PlannedPeep.h"
 #include "Game/Simulation/Stations/LineHalo.h"
 #include "Game/Simulation/Stations/StationFlash.h"
 #include "Game/Simulation/Trains/Train.h"
@@ -60,6 +61,7 @@ Station::Station(Ref<WorldController> owner, std::int32_t stationShape, std::int
     linkEnds = quarn::New<LinkEndList>();
     node = quarn::New<SceneContainer>();
     preAppearNode = quarn::New<SceneContainer>();
+    pendingSpawns = quarn::New<PlanList>();
     transfers = quarn::New<TransferList>();
     // 2. What the world gives.
     id = stationId;
@@ -287,6 +289,8 @@ void Station::ScheduleShapeChange(std::int32_t newShape, std::int32_t hourStamp)
     pendingShapeTime = t;
     if (t <= world->GetClock()->GetTime())
         ChangeShape(newShape, true);
+    else
+        pendingShapeAnnounced = false;  // a later change sounds again
 }
 
 void Station::ChangeShape(std::int32_t newShape, bool animate)
@@ -317,7 +321,8 @@ void Station::ChangeShape(std::int32_t newShape, bool animate)
         PlayAppearAnimation();
         RequestBurst();
     }
-    // Today's schedule is built again for the new shape.
+    // Today's plan is built again for the new shape.
+    pendingSpawns->Clear();
     const std::int32_t today = world->GetClock()->GetDay();
     if (lastSpawnDay == today)
         lastSpawnDay = today - 1;
@@ -502,7 +507,7 @@ void Station::UpdateNeglect(Ref<TimeStep> step)
     }
 }
 
-void Station::Update(Ref<TimeStep> step, bool)
+void Station::Update(Ref<TimeStep> step, bool noSpawn)
 {
     UpdateAppearance(step);
     if (!appeared)
@@ -510,6 +515,13 @@ void Station::Update(Ref<TimeStep> step, bool)
     if (pendingShape != 0 && pendingShape != shape && world->GetClock()->GetTime() >= pendingShapeTime)
         ChangeShape(pendingShape, true);
     UpdateNeglect(step);
+    if (world->IsModeOne())
+        UpdateGiveUps();
+    if (!noSpawn && !hideShape)
+    {
+        DecayPressure(step);
+        SpawnDuePeeps();
+    }
     queue->Update(step, world->GetElementScale());
     RefreshLayout();
 }
@@ -563,6 +575,8 @@ void StationTransfer::QuarnDescribe(quarn::ClassBuilder<StationTransfer>& quarnB
 void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
 {
     QUARN_STATIC_FIELD(s_TransferStations, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_DecayOffset, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_DecayOffsetComputed, quarn::FieldFlags::Private);
     QUARN_FIELD(world);
     QUARN_FIELD(shape);
     QUARN_FIELD(isInterchange);
@@ -595,6 +609,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_FIELD(queue);
     QUARN_FIELD(spawnFactor);
     QUARN_FIELD(pressure);
+    QUARN_FIELD(pendingSpawns);
     QUARN_FIELD(spawnSkips);
     QUARN_FIELD(spawningDisabled);
     QUARN_FIELD(lastSpawnDay);
@@ -695,6 +710,30 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(OnHoverEnter);
     QUARN_METHOD(OnHoverExit);
     QUARN_METHOD(PostEvent);
+    QUARN_METHOD(GetPeepAt);
+    QUARN_METHOD(HasPeepFor);
+    QUARN_METHOD(HasPeep);
+    QUARN_METHOD(GetWaitingDestinations);
+    QUARN_METHOD(AddPeep);
+    QUARN_METHOD(BoardPeep);
+    QUARN_METHOD(TakePeep);
+    QUARN_METHOD(AddSpawnEntry);
+    QUARN_METHOD(CountPendingSpawns);
+    QUARN_METHOD(GetPendingSpawns);
+    QUARN_METHOD(GetSpawnSkips);
+    QUARN_METHOD(GetSpawnRate);
+    QUARN_METHOD(GetPressure);
+    QUARN_METHOD(ChangePressure);
+    QUARN_METHOD(RaisePressureOnBoarding);
+    QUARN_METHOD(OnPeepGaveUp);
+    QUARN_METHOD(GetDecayRate);
+    QUARN_METHOD(DecayPressure);
+    QUARN_METHOD(PushToOverflow);
+    QUARN_METHOD(GetPeepAlpha);
+    QUARN_METHOD(RefreshPeepAlphas);
+    QUARN_METHOD(SpawnDuePeeps);
+    QUARN_METHOD(ScheduleAhead);
+    QUARN_METHOD(UpdatePeeps);
     QUARN_METHOD(BuildShape);
     QUARN_METHOD(RefreshLayout);
     QUARN_METHOD(GetQueueOffset);
@@ -736,6 +775,12 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(StartSizeTween, quarn::MethodFlags::Private);
     QUARN_METHOD(UpdateAppearance, quarn::MethodFlags::Private);
     QUARN_METHOD(UpdateNeglect, quarn::MethodFlags::Private);
+    QUARN_METHOD(ShouldSpawn, quarn::MethodFlags::Private);
+    QUARN_METHOD(AnnounceSpawn, quarn::MethodFlags::Private);
+    QUARN_METHOD(TickQueue, quarn::MethodFlags::Private);
+    QUARN_METHOD(UpdateGiveUps, quarn::MethodFlags::Private);
+    QUARN_METHOD(SkipAlongLine, quarn::MethodFlags::Private);
+    QUARN_METHOD(PostPassengerEvent, quarn::MethodFlags::Private);
     QUARN_METHOD(ComputeSpawnFactor, quarn::MethodFlags::Private);
     QUARN_METHOD(ComputeBlockedDirections, quarn::MethodFlags::Private);
     QUARN_METHOD(CreateShapeNode, quarn::MethodFlags::Private);
