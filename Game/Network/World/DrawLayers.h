@@ -43,6 +43,9 @@ public:
     static constexpr std::int32_t kPassengerQueueLayerName = 12;
     static constexpr std::int32_t kStationDiscLayerName = 13;
     static constexpr std::int32_t kTintedShapesLayerName = 26;
+    // The overflow countdown rings, in "Spare9": above the bursts and
+    // warning rings, under the stations' flashes and symbols.
+    static constexpr std::int32_t kCountdownRingLayerName = 9;
 
     static std::int32_t IndexOf(std::int32_t name);
 

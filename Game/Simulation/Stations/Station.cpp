@@ -26,7 +26,9 @@
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Services/Gameplay/PlannedPeep.h"
 #include "Game/Simulation/Stations/LineHalo.h"
+#include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/StationFlash.h"
+#include "Game/Simulation/Stations/StationWarning.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/UI/Tween/Tween.h"
@@ -429,6 +431,12 @@ void Station::Remove()
         lineHalo->Remove(false);
         lineHalo = nullptr;
     }
+    if (warning)
+    {
+        warning->Remove();
+        warning = nullptr;
+    }
+    RemoveOverflowTimer();
 }
 
 Ref<quarn::String> Station::ToString()
@@ -499,6 +507,8 @@ void Station::UpdateNeglect(Ref<TimeStep> step)
         neglected = false;
         return;
     }
+    if (warning && warning->IsActive())
+        return;
     neglectCountdown -= step->GetScaledDelta();
     if (neglectCountdown <= 0.0f)
     {
@@ -512,9 +522,19 @@ void Station::Update(Ref<TimeStep> step, bool noSpawn)
     UpdateAppearance(step);
     if (!appeared)
         return;
-    if (pendingShape != 0 && pendingShape != shape && world->GetClock()->GetTime() >= pendingShapeTime)
+    const float now = world->GetClock()->GetTime();
+    if (pendingShape != 0 && pendingShape != shape && now >= pendingShapeTime)
         ChangeShape(pendingShape, true);
+    if (warningPulseTime >= 0.0f && now >= warningPulseTime)
+    {
+        warningPulseTime = -1.0f;
+        if (warning)
+            warning->Pulse();
+    }
+    if (GetGame())
+        UpdateOverflow(step);
     UpdateNeglect(step);
+    UpdateWarning();
     if (world->IsModeOne())
         UpdateGiveUps();
     if (!noSpawn && !hideShape)
@@ -616,6 +636,8 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_FIELD(pushed);
     QUARN_FIELD(overflowSoundPosted);
     QUARN_FIELD(controllerFlag);
+    QUARN_FIELD(overflowTimer);
+    QUARN_FIELD(warning);
     QUARN_FIELD(warningHourCount);
     QUARN_FIELD(warningPeriod);
     QUARN_FIELD(neglectCountdown);
@@ -734,6 +756,17 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(SpawnDuePeeps);
     QUARN_METHOD(ScheduleAhead);
     QUARN_METHOD(UpdatePeeps);
+    QUARN_METHOD(EnsureOverflowTimer);
+    QUARN_METHOD(RemoveOverflowTimer);
+    QUARN_METHOD(GetOverflowTimer);
+    QUARN_METHOD(GetWarning);
+    QUARN_METHOD(IsOverflowExpired);
+    QUARN_METHOD(GetOverflowFill);
+    QUARN_METHOD(ApplyOverflowGrace);
+    QUARN_METHOD(RepostOverflowEvent);
+    QUARN_METHOD(UpdateOverflow);
+    QUARN_METHOD(UpdateWarning);
+    QUARN_METHOD(CountWarningPulse);
     QUARN_METHOD(BuildShape);
     QUARN_METHOD(RefreshLayout);
     QUARN_METHOD(GetQueueOffset);

@@ -192,6 +192,8 @@ public:
     bool pushed = false;
     bool overflowSoundPosted = false;
     bool controllerFlag = false;
+    quarn::Ref<OverflowTimer> overflowTimer;
+    quarn::Ref<StationWarning> warning;
     std::int32_t warningHourCount = 0;
     std::int32_t warningPeriod = 1;
     float neglectCountdown = kNeglectTime;
@@ -379,6 +381,25 @@ public:
     // Passengers beyond capacity, and highlighted ones, run their hop of
     // type `hop`.
     void UpdatePeeps(quarn::Ref<TimeStep> step, std::int32_t hop);
+
+    // ---- Overflow countdown and warning (StationOverflow.cpp) ----
+    // A timer when there is none: 45 units, or `start` left when restored.
+    void EnsureOverflowTimer(bool restore, float start);
+    void RemoveOverflowTimer();
+    quarn::Ref<OverflowTimer> GetOverflowTimer() { return overflowTimer; }
+    quarn::Ref<StationWarning> GetWarning() { return warning; }
+    bool IsOverflowExpired();
+    // The countdown's fill, 0 without a timer.
+    float GetOverflowFill();
+    // At least `amount` units left before a running countdown expires.
+    void ApplyOverflowGrace(float amount);
+    void RepostOverflowEvent();
+    // The overflow step of the frame (a world with a game).
+    void UpdateOverflow(quarn::Ref<TimeStep> step);
+    // Whether the station needs its warning, and where it is on screen.
+    void UpdateWarning();
+    // One hour of the look-ahead for the warning's rhythm.
+    void CountWarningPulse(std::int32_t hour);
 
     // ---- Drawing, placement and effects (StationDrawing.cpp) ----
     void BuildShape(quarn::Ref<MapTheme> theme);

@@ -296,7 +296,8 @@ void Station::ScheduleAhead(bool queueTicks, bool warningPulses, float window)
     lastScheduledHour = hour;
     if (queueTicks && GetCapacity() != -1)
         TickQueue();
-    (void)warningPulses;
+    if (warningPulses)
+        CountWarningPulse(hour);
 }
 
 bool Station::ShouldSpawn(Ref<PlannedPeep> plan, std::int32_t announced)
