@@ -29,14 +29,14 @@ using quarn::Ref;
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
-
-OmbraEngine::Color32 Ink()
-{
-    return ColorPair::ResolveCurrent(UiPalette::Get(CountdownRing::kInkEntry));
-}
+constexpr float kRingPi = 3.14159265358979f;
 
 }  // namespace
+
+OmbraEngine::Color32 CountdownRing::InkColour()
+{
+    return ColorPair::ResolveCurrent(UiPalette::Get(kInkEntry));
+}
 
 std::int32_t CountdownRing::RingAlpha(float f)
 {
@@ -83,7 +83,7 @@ void CountdownRing::BuildMesh()
     Ref<MeshData> mesh = path->CreateFill(PointPath::kFillFanFromCentre, nullptr, false);
     mesh->Refresh();
     ringNode = quarn::New<MeshObjectNode>(mesh, renderLayer, layerMode);
-    ringNode->set_Color(Ink());
+    ringNode->set_Color(InkColour());
     ringNode->set_Alpha(RingAlpha(fill));
     ringNode->set_Scale(size);
     ringNode->set_Rotation(kRotation);
@@ -110,7 +110,7 @@ void CountdownRing::BuildMesh()
             rim->Add(Vector4(p.x, p.y, 0.0f, 0.0f));
             continue;
         }
-        const float t = 2.0f * kPi * static_cast<float>(k - 1) / rimCount;
+        const float t = 2.0f * kRingPi * static_cast<float>(k - 1) / rimCount;
         disc->Add(Vector2(0.5f - 0.5f * std::cos(t), 0.5f + 0.5f * std::sin(t)));
         rim->Add(Vector4(p.x, p.y, 1.0f, static_cast<float>(k - 1)));
     }
@@ -183,7 +183,7 @@ void CountdownRing::SetFade(float v)
 void CountdownRing::ApplyTheme()
 {
     if (ringNode)
-        ringNode->set_Color(Ink());
+        ringNode->set_Color(InkColour());
 }
 
 void CountdownRing::Detach()
@@ -232,7 +232,7 @@ void CountdownRing::Refresh()
         shownTriangles = n;
     }
     if (fill >= 1.0f)
-        ringNode->set_Color(Ink());
+        ringNode->set_Color(InkColour());
 }
 
 void CountdownRing::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
@@ -273,6 +273,7 @@ void CountdownRing::QuarnDescribe(quarn::ClassBuilder<CountdownRing>& quarnBuild
     QUARN_METHOD(GetDrawnTriangles);
     QUARN_METHOD(GetRingNode);
     QUARN_METHOD(RingAlpha);
+    QUARN_METHOD(InkColour);
     QUARN_METHOD_AS("get_Fade", &CountdownRing::GetFade);
     QUARN_METHOD_AS("set_Fade", &CountdownRing::SetFade);
     QUARN_METHOD(Redraw, quarn::MethodFlags::Virtual);

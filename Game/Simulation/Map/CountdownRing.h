@@ -90,6 +90,8 @@ public:
     std::int32_t GetDrawnTriangles();
     quarn::Ref<MeshObjectNode> GetRingNode() { return ringNode; }
     static std::int32_t RingAlpha(float f);
+    // The ink of the interface palette, resolved for the current palette.
+    static OmbraEngine::Color32 InkColour();
 
     void Redraw(bool forceDirty, bool updateDepth, bool forceAlpha) override;
 

@@ -30,6 +30,7 @@
 #include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/Scene2D/Geometry/MeshData.h"
 #include "Game/Simulation/Map/CountdownRing.h"
+#include "Game/Simulation/Map/PieCountdown.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Stations/StationWarning.h"
@@ -245,6 +246,51 @@ TEST_F(OverflowInPlayer, ADetachedRingDestroysItsEngineMesh)
     RunFrames(1);
     EXPECT_FALSE(ring->get_Container());
     EXPECT_TRUE(OmbraEngine::Object::op_Equality(engineMesh, nullptr)) << "not left to the collector";
+}
+
+TEST_F(OverflowInPlayer, APieCountdownBuildsItsShapesForFillAndFade)
+{
+    struct Case
+    {
+        const char* name;
+        float fill;
+        float fade;
+        bool disc, arc, ring;
+    };
+    const Case cases[] = {
+        {"empty: nothing", 0.0f, 1.0f, false, false, false},
+        {"running: the pie alone", 0.5f, 1.0f, true, false, false},
+        {"fading: a smaller pie, the arc and the ring", 0.5f, 0.5f, true, true, true},
+        {"faded out: arc and ring only", 0.5f, 0.0f, false, true, true},
+        {"run out: one disc", 1.0f, 0.5f, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto pie = New<Game::PieCountdown>(100.0f, 50.0f, 30.0f);
+        pie->SetFillImmediate(c.fill);
+        pie->fade = c.fade;
+        pie->Rebuild();
+        EXPECT_EQ(bool(pie->GetDisc()), c.disc);
+        EXPECT_EQ(bool(pie->GetArc()), c.arc);
+        EXPECT_EQ(bool(pie->GetRing()), c.ring);
+        if (c.fill >= 1.0f)
+        {
+            EXPECT_EQ(pie->GetDisc()->get_Alpha(), int(229 * 0.5f)) << "fade x RingAlpha";
+            EXPECT_FLOAT_EQ(pie->GetDisc()->get_ScaleX(), 30.0f);
+        }
+    }
+    auto pie = New<Game::PieCountdown>(0.0f, 0.0f, 30.0f);
+    EXPECT_EQ(pie->GetFill(), 1.0f);
+    pie->SetFill(0.5f);
+    EXPECT_TRUE(pie->fadingOut) << "a falling fill fades out, as the ring's";
+    RunTweens(1.4f);
+    EXPECT_NEAR(pie->GetFade(), 0.0f, 1e-4f);
+    EXPECT_EQ(pie->GetDisc()->get_Alpha(), 0) << "the fade dims the pie; the next fill rebuilds";
+    EXPECT_TRUE(pie->GetArc());
+    pie->SetFill(0.4f);
+    EXPECT_FALSE(pie->GetDisc());
+    EXPECT_TRUE(pie->GetRing());
 }
 
 // ---- The timer ----
