@@ -45,8 +45,7 @@ Ref<GameEvent> GameEvent::CreateForStation(std::uint64_t kind, Ref<Station> stat
     return event;
 }
 
-Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> vehicle, Ref<Station> station,
-                                           double time)
+Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> vehicle, Ref<Station> station, double time)
 {
     Ref<Train> train = vehicle ? vehicle->GetTrain() : nullptr;
     Ref<WorldController> world = train ? train->GetWorld() : nullptr;

@@ -49,8 +49,7 @@ constexpr std::int32_t kSeatsPerRow = 2;
 
 // ---- VehicleRecord ----
 
-VehicleRecord::VehicleRecord(std::int32_t vehicleIndex)
-    : index(vehicleIndex), passengers(quarn::New<PassengerList>())
+VehicleRecord::VehicleRecord(std::int32_t vehicleIndex) : index(vehicleIndex), passengers(quarn::New<PassengerList>())
 {
 }
 
@@ -130,8 +129,8 @@ std::int32_t Carriage::ComputeVehicleId(std::int32_t lineIndex, std::int32_t tra
 {
     assert(vehicleIndex >= 0 && vehicleIndex < Train::kMaxVehicles && "a train has at most 256 vehicles");
     assert(trainNumber >= 0 && trainNumber < Train::kMaxVehicles && "train numbers of a line lie in 0-255");
-    const std::int64_t id = static_cast<std::int64_t>(lineIndex) * 65536 + static_cast<std::int64_t>(trainNumber) * 256 +
-                            static_cast<std::int64_t>(vehicleIndex);
+    const std::int64_t id = static_cast<std::int64_t>(lineIndex) * 65536 +
+                            static_cast<std::int64_t>(trainNumber) * 256 + static_cast<std::int64_t>(vehicleIndex);
     return static_cast<std::int32_t>(id);
 }
 
@@ -748,4 +747,5 @@ void Carriage::QuarnDescribe(quarn::ClassBuilder<Carriage>& quarnBuilder)
 
 }  // namespace Game
 
+QUARN_DEFINE(Game::VehicleRecord);
 QUARN_DEFINE(Game::Carriage);

@@ -8,9 +8,7 @@ namespace Game
 
 using quarn::Ref;
 
-Locomotive::Locomotive(Ref<Train> owner, std::int32_t vehicleIndex) : Carriage(owner, vehicleIndex, LeadKind(owner))
-{
-}
+Locomotive::Locomotive(Ref<Train> owner, std::int32_t vehicleIndex) : Carriage(owner, vehicleIndex, LeadKind(owner)) {}
 
 Locomotive::Locomotive(Ref<Train> owner, Ref<VehicleRecord> record) : Carriage(owner, record, LeadKind(owner)) {}
 

@@ -527,6 +527,11 @@ void Peep::ReleaseClaim()
     old->RemoveReservation(Ref<Peep>(this));
 }
 
+bool Peep::IsClaimedBy(Ref<Train> target)
+{
+    return claim && claim == target;
+}
+
 bool Peep::CheckClaim(Ref<Train> target)
 {
     if (!claim)

@@ -278,7 +278,7 @@ public:
     void ClaimTrain(quarn::Ref<Train> target);
     void ReleaseClaim();
     bool HasClaim() { return bool(claim); }
-    bool IsClaimedBy(quarn::Ref<Train> target) { return claim && claim == target; }
+    bool IsClaimedBy(quarn::Ref<Train> target);
     quarn::Ref<Train> GetClaim() { return claim; }
     // Whether the passenger holds a place on another train than `target`
     // that still runs; a place on a train that lost or is leaving its

@@ -254,8 +254,7 @@ Ref<Train> Train::FromRecord(Ref<TransitLine> line, Ref<TrainRecord> record)
     if (!quarn::String::IsNullOrEmpty(why))
     {
         const std::string who = record ? Describe(record) : std::string("a train");
-        OmbraEngine::Debug::LogError(
-            quarn::Str("Train.FromRecord: " + who + " is not restored: " + why->ToUtf8()));
+        OmbraEngine::Debug::LogError(quarn::Str("Train.FromRecord: " + who + " is not restored: " + why->ToUtf8()));
         return nullptr;
     }
     return quarn::New<Train>(line, record);
@@ -769,4 +768,5 @@ void Train::QuarnDescribe(quarn::ClassBuilder<Train>& quarnBuilder)
 
 }  // namespace Game
 
+QUARN_DEFINE(Game::TrainRecord);
 QUARN_DEFINE(Game::Train);

@@ -227,7 +227,7 @@ TEST_F(LinkTest, TrainsAreListedOnceAndVehiclesAsOftenAsAdded)
     EXPECT_TRUE(link->RemoveTrain(train));
     EXPECT_FALSE(link->RemoveTrain(train));
 
-    auto vehicle = New<Carriage>();
+    auto vehicle = New<Carriage>(nullptr, 0);
     EXPECT_FALSE(link->HasTrain());
     link->AddVehicle(vehicle);
     link->AddVehicle(vehicle);
