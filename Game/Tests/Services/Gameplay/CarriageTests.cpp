@@ -155,13 +155,14 @@ TEST_F(CarriageTest, StateChangesTweenTheColourAndRunningPostsOneEvent)
 TEST_F(CarriageTest, ADragStartsOnlyAfterThePressMoved)
 {
     net.WithGame(0);
-    static std::vector<Ref<Carriage>> s_Dragged;
+    // The drags the game was handed, by vehicle id.
+    static std::vector<std::int32_t> s_Dragged;
     s_Dragged.clear();
     Game::GameControllerHooks hooks = Game::g_GameControllerHooks;
     Game::g_GameControllerHooks.GetGameMode = [](Ref<quarn::Object>) { return 0; };
     Game::g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object>, std::int32_t, std::int32_t,
                                                       Ref<Carriage> vehicle, float,
-                                                      float) { s_Dragged.push_back(vehicle); };
+                                                      float) { s_Dragged.push_back(vehicle->GetVehicleId()); };
     Ref<Train> train = NewTrain(TallyKind::Kind2, 4, 2);
     Ref<quarn::Object> game = net.world->GetGame();
     Ref<Carriage> middle = train->GetVehicle(1);
@@ -171,7 +172,7 @@ TEST_F(CarriageTest, ADragStartsOnlyAfterThePressMoved)
     middle->OnDrag(game, 6, 5);
     EXPECT_FALSE(middle->IsPressPending());
     ASSERT_EQ(s_Dragged.size(), 1u);
-    EXPECT_EQ(s_Dragged[0], train->GetVehicle(2)) << "a carriage drag takes the last running carriage";
+    EXPECT_EQ(s_Dragged[0], train->GetVehicle(2)->GetVehicleId()) << "a carriage drag takes the last running carriage";
     train->GetVehicle(2)->SetState(Train::kHeld);
     middle->OnPress(game, 5, 5);
     middle->OnDrag(game, 7, 5);

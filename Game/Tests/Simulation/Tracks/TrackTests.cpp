@@ -15,6 +15,7 @@
 #include "Game/Simulation/Tracks/TrackPosition.h"
 #include "Game/Simulation/Tracks/TrackWalker.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::track_tests
 {
@@ -39,7 +40,7 @@ class TrackLine
 public:
     TrackLine(NetworkScope& net, const std::vector<std::vector<float>>& links)
     {
-        std::vector<Ref<Station>> stations;
+        quarn::GcVector<Ref<Station>> stations;
         float x = 0.0f;
         stations.push_back(net.AddStation(0, 0));
         for (const std::vector<float>& pieces : links)

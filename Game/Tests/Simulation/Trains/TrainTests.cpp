@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -173,7 +172,7 @@ TEST_F(TrainTest, DamagedRecordsAreRefusedWholeWithTheTrainNamed)
     struct Case
     {
         const char* name;
-        std::function<void(TrainRecord&)> damage;
+        void (*damage)(TrainRecord&);
         const char* reason;
     };
     const Case cases[] = {
