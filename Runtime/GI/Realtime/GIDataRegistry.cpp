@@ -98,10 +98,12 @@ bool GIDataRegistry::LoadSystem(const core::string& folder, const Hash128& hash)
 
 bool GIDataRegistry::LoadProbeSet(const core::string& folder, const Hash128& hash)
 {
+    // Quiet loads: a file that opens but does not read answers true with
+    // nothing loaded, so the results are what counts.
     ProbeSetData& data = m_ProbeSetData.try_emplace(hash).first->second;
-    if (!ReadRadProbeSetCoreFile(data.core, folder, hash, kPlatformIndex, true))
+    if (!ReadRadProbeSetCoreFile(data.core, folder, hash, kPlatformIndex, true) || data.core == nullptr)
         return false;
-    if (!ReadProbeSetPositionsFile(data.positions, folder, hash, kPlatformIndex, true))
+    if (!ReadProbeSetPositionsFile(data.positions, folder, hash, kPlatformIndex, true) || data.positions == nullptr)
     {
         UnloadProbeSet(hash);
         return false;

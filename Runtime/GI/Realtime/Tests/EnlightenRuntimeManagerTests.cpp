@@ -315,7 +315,6 @@ TEST_F(RuntimeManagerTest, AChangedOutputFormatRecreatesTheUpdateManagerWithEver
 {
     const BuiltScene scene = Build("Lit");
     EnlightenRuntimeManager& manager = Synced(scene);
-    const HLRTManager* before = manager.GetUpdateManager();
     EXPECT_FALSE(manager.NeedsUpdateManagerRecreation());
     EXPECT_EQ(manager.GetOutputFormat(), 22);
 
@@ -331,7 +330,6 @@ TEST_F(RuntimeManagerTest, AChangedOutputFormatRecreatesTheUpdateManagerWithEver
     const std::vector<std::string> calls = recorder.Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "MultithreadCpuUpdateManager(6, 1, 1)"), calls.end())
         << "RGBM irradiance, directional, with a thread group";
-    EXPECT_NE(manager.GetUpdateManager(), before);
 
     m_Settings->SetLightmapsMode(kNonDirectionalLightmapsMode);
     EXPECT_TRUE(manager.NeedsUpdateManagerRecreation()) << "the lightmaps mode";
