@@ -47,7 +47,10 @@ struct AtlasTextureSet
     bool NeedsUpload(int index) const { return m_NeedsUpload[index].load(std::memory_order_acquire) != 0; }
     bool HasValidOutput(int index) const { return m_HasValidOutput[index].load(std::memory_order_acquire) != 0; }
     void SetNeedsUpload(int index) { m_NeedsUpload[index].store(1, std::memory_order_release); }
-    void SetValidOutput(int index, bool valid) { m_HasValidOutput[index].store(valid ? 1 : 0, std::memory_order_release); }
+    void SetValidOutput(int index, bool valid)
+    {
+        m_HasValidOutput[index].store(valid ? 1 : 0, std::memory_order_release);
+    }
     class PixelLock
     {
     public:

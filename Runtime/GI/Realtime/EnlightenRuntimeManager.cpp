@@ -272,8 +272,8 @@ bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Geo::GeoGuid& kitSystemId)
         return false;
     if (data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr || data->dynamicMaterialWorkspace == nullptr)
         data->CreateBuffers();
-    if (data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr ||
-        data->dynamicMaterialWorkspace == nullptr || data->materialData == nullptr)
+    if (data->albedoBuffer == nullptr || data->emissiveBuffer == nullptr || data->dynamicMaterialWorkspace == nullptr ||
+        data->materialData == nullptr)
         return false;
     Enlighten::UpdateAlbedoBuffer(data->dynamicMaterialWorkspace, data->materialData, data->albedoBuffer);
     Enlighten::UpdateEmissiveBuffer(data->dynamicMaterialWorkspace, data->materialData, data->emissiveBuffer);

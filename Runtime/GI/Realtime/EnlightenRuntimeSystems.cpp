@@ -178,10 +178,9 @@ bool EnlightenRuntimeManager::AddSystem(const Hash128& hash)
     {
         const int32_t pitch = GetOutputRowPitch(id, output);
         void* region = AcquireAtlasTextureRegion(id, *system, output);
-        OmbraGPUTextureUpdater* updater =
-            OmbraGPUTextureUpdater::Create(GetUpdaterFormatCode(gGIOutputFormat, output), pitch,
-                                           int32_t(core.m_OutputWidth), int32_t(core.m_OutputHeight), region, linear,
-                                           output);
+        OmbraGPUTextureUpdater* updater = OmbraGPUTextureUpdater::Create(
+            GetUpdaterFormatCode(gGIOutputFormat, output), pitch, int32_t(core.m_OutputWidth),
+            int32_t(core.m_OutputHeight), region, linear, output);
         textures[output] = updater != nullptr ? OmbraGPUTexture::Create(updater) : nullptr;
     }
     Enlighten::SystemSolutionSpace* space = m_UpdateManager->AllocateSystemSolutionSpace(
@@ -326,11 +325,10 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash, const ProbeSetDat
     const bool fits = uint64_t(first) + count <= m_ProbeOutput.size() && data.positions != nullptr &&
                       data.positions->m_Positions.size() >= count;
     Enlighten::BaseProbeSet* probeSet =
-        fits ? m_UpdateManager->AllocateProbeSet(data.core, 0,
-                                                 reinterpret_cast<const float*>(data.positions->m_Positions.data()),
-                                                 kProbeSetCoefficients,
-                                                 reinterpret_cast<float*>(m_ProbeOutput.data() + first),
-                                                 size_t(count) * kProbeOutputRecordBytes)
+        fits ? m_UpdateManager->AllocateProbeSet(
+                   data.core, 0, reinterpret_cast<const float*>(data.positions->m_Positions.data()),
+                   kProbeSetCoefficients, reinterpret_cast<float*>(m_ProbeOutput.data() + first),
+                   size_t(count) * kProbeOutputRecordBytes)
              : nullptr;
     if (probeSet == nullptr)
     {

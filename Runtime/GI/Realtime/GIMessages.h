@@ -12,7 +12,8 @@ inline constexpr const char* kGISystemAddFailed = "Error adding GI kit system %s
 inline constexpr const char* kGISolutionSpaceFailed =
     "Error adding GI kit system %s: Failed to allocate system solution space.";
 inline constexpr const char* kGIProbeSetDataMissing = "Error adding GI kit probeset %s: Data not available.";
-inline constexpr const char* kGIProbeSetAllocationFailed = "Error adding GI kit probe set: Failed to allocate probe set %s.";
+inline constexpr const char* kGIProbeSetAllocationFailed =
+    "Error adding GI kit probe set: Failed to allocate probe set %s.";
 inline constexpr const char* kGIProbeSetAddFailed =
     "Error adding GI kit probe set: Failed to add probe set %s to update manager.";
 inline constexpr const char* kGIAtlasTextureInUse =

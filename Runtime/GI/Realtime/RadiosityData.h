@@ -26,13 +26,13 @@
 
 struct RadiosityData
 {
-    Enlighten::InputWorkspace* inputWorkspace = nullptr;           // "iws"
-    Enlighten::PrecomputedVisibilityData* visibilityData = nullptr;  // "vis"
-    Enlighten::RadSystemCore* radiosityCore = nullptr;             // "rsc"; its first 16 bytes are the kit id
+    Enlighten::InputWorkspace* inputWorkspace = nullptr;                    // "iws"
+    Enlighten::PrecomputedVisibilityData* visibilityData = nullptr;         // "vis"
+    Enlighten::RadSystemCore* radiosityCore = nullptr;                      // "rsc"; its first 16 bytes are the kit id
     Enlighten::ClusterAlbedoWorkspaceMaterialData* materialData = nullptr;  // "caw"
-    Geo::GeoRGBXTexture* rgbxTexture = nullptr;                    // "rgb": the directional normals
-    TexelMap* texelMap = nullptr;                                  // "ecm"
-    uint8_t* albedoTextureData = nullptr;                          // width x height RGBA8, as rendered
+    Geo::GeoRGBXTexture* rgbxTexture = nullptr;                             // "rgb": the directional normals
+    TexelMap* texelMap = nullptr;                                           // "ecm"
+    uint8_t* albedoTextureData = nullptr;                                   // width x height RGBA8, as rendered
     uint8_t* emissiveTextureData = nullptr;
     Enlighten::DynamicMaterialWorkspace* dynamicMaterialWorkspace = nullptr;
     Enlighten::AlbedoBuffer* albedoBuffer = nullptr;

@@ -107,8 +107,7 @@ public:
     }
 
     // The keys in the given order (Hash128 sets).
-    void Assign(const Hash128* keys, size_t count)
-        requires std::is_same_v<Record, Hash128>
+    void Assign(const Hash128* keys, size_t count) requires std::is_same_v<Record, Hash128>
     {
         m_Items.clear();
         m_Items.reserve(count);
@@ -137,9 +136,10 @@ public:
     {
         Prepare();
         const GIKey sought = ReadGIKey(key);
-        const Record* found = std::lower_bound(
-            m_Items.begin(), m_Items.end(), sought,
-            [](const Record& record, const GIKey& value) { return GIKeyLess(ReadGIKey(record), value); });
+        const Record* found =
+            std::lower_bound(m_Items.begin(), m_Items.end(), sought, [](const Record& record, const GIKey& value) {
+                return GIKeyLess(ReadGIKey(record), value);
+            });
         return found != m_Items.end() && GIKeyEqual(ReadGIKey(*found), sought) ? found : m_Items.end();
     }
     template <class Key>
@@ -177,8 +177,7 @@ public:
         return m_CombinedHash;
     }
 
-    bool Equals(SortedKeyArray& other)
-        requires std::is_same_v<Record, Hash128>
+    bool Equals(SortedKeyArray& other) requires std::is_same_v<Record, Hash128>
     {
         return GetCombinedHash() == other.GetCombinedHash();
     }
@@ -286,9 +285,10 @@ public:
     void Insert(const Geo::GeoGuid& id)
     {
         const GIKey key = ReadGIKey(id);
-        const Geo::GeoGuid* at = std::lower_bound(
-            m_Ids.begin(), m_Ids.end(), key,
-            [](const Geo::GeoGuid& held, const GIKey& value) { return GIKeyLess(ReadGIKey(held), value); });
+        const Geo::GeoGuid* at =
+            std::lower_bound(m_Ids.begin(), m_Ids.end(), key, [](const Geo::GeoGuid& held, const GIKey& value) {
+                return GIKeyLess(ReadGIKey(held), value);
+            });
         if (at != m_Ids.end() && GIKeyEqual(ReadGIKey(*at), key))
             return;
         m_Ids.insert(at, id);

@@ -9,8 +9,8 @@ void StaticObjectHolderBase::CopyName(char (&buffer)[kNameSize], const char* nam
         std::strncpy(buffer, name, kNameSize - 1);
 }
 
-void StaticObjectHolderBase::SetUpHolder(void* self, const char* areaName, const char* objectName, bool lazy, int32_t order,
-                                         StaticInitCleanupRegistry::Function create,
+void StaticObjectHolderBase::SetUpHolder(void* self, const char* areaName, const char* objectName, bool lazy,
+                                         int32_t order, StaticInitCleanupRegistry::Function create,
                                          StaticInitCleanupRegistry::Function destroy,
                                          StaticInitCleanupRegistry& registry)
 {

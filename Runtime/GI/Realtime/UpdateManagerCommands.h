@@ -42,9 +42,8 @@ constexpr uint8_t kLightCommandFirstFlag = std::is_same_v<Light, Enlighten::Dire
 template <class Light>
 void PostLightCommand(Enlighten::MultithreadCpuUpdateManager& manager, const Light& light, const Geo::GeoGuid& id)
 {
-    Enlighten::PostCommand<Enlighten::UpdateLightCommandGeneric<Light>>(*manager.GetWorker(), light, id,
-                                                                         kLightCommandFirstFlag<Light>, uint8_t(1),
-                                                                         int32_t(0), int32_t(1));
+    Enlighten::PostCommand<Enlighten::UpdateLightCommandGeneric<Light>>(
+        *manager.GetWorker(), light, id, kLightCommandFirstFlag<Light>, uint8_t(1), int32_t(0), int32_t(1));
 }
 
 void* CopyInputLightingBuffer(Enlighten::MultithreadCpuUpdateManager& manager, const Geo::GeoGuid& systemId);

@@ -182,8 +182,8 @@ TEST_F(RuntimeManagerTest, UnloadingTheSecondOfTwoAdditiveScenesRemovesOnlyItsSy
 
 TEST_F(RuntimeManagerTest, SceneDataFolderComesFromTheBuildSettingsOrTheScenesOwnPath)
 {
-    auto* build =
-        static_cast<BuildSettings*>(Object::Produce(TypeOf<BuildSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    auto* build = static_cast<BuildSettings*>(
+        Object::Produce(TypeOf<BuildSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     build->scenes = {"Assets/Scenes/Main.ombra", "Levels/Harbour.json"};
     SetGameManager(ManagerIndex::BuildSettings, build);
     struct Row
@@ -199,8 +199,8 @@ TEST_F(RuntimeManagerTest, SceneDataFolderComesFromTheBuildSettingsOrTheScenesOw
     };
     for (const Row& row : rows)
     {
-        OmbraScene* scene = new OmbraScene(kMemSceneManager, core::string(row.path), core::string(), StoredGUID(),
-                                           row.buildIndex);
+        OmbraScene* scene =
+            new OmbraScene(kMemSceneManager, core::string(row.path), core::string(), StoredGUID(), row.buildIndex);
         EXPECT_EQ(std::string(EnlightenRuntimeManager::GetSceneDataFolder(*scene).c_str()), row.folder) << row.path;
         scene->Release();
     }
@@ -408,8 +408,9 @@ TEST_F(RuntimeManagerTest, ADirectionalLightLightsTheAtlasAndTheProbesWithTheSol
 
     // The probes' L0 terms: the light's colour without a normal or albedo.
     const SphericalHarmonicsL2& probe = manager.GetProbeOutput()[0];
+    const float colour[3] = {0.5f, 0.25f, 1.0f};
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(probe.sh[c * 9], expected[c], expected[c] / 256.0f) << c;
+        EXPECT_NEAR(probe.sh[c * 9], colour[c], colour[c] / 256.0f) << c;
 }
 
 TEST_F(RuntimeManagerTest, AMissingOutputIsReportedAndGivesTheBlackTexturesId)
@@ -420,8 +421,8 @@ TEST_F(RuntimeManagerTest, AMissingOutputIsReportedAndGivesTheBlackTexturesId)
     ReportCapture reports;
     EnlightenRuntimeManager& manager = MakeManager();
     manager.SyncWithSceneMapping(scene.folder.c_str());
-    const std::string missing = "GI output for inputsystem: " + Hex(scene.InputHash(0)) + " (" +
-                                Hex(scene.RadiosityHash(0)) + ") is missing.";
+    const std::string missing =
+        "GI output for inputsystem: " + Hex(scene.InputHash(0)) + " (" + Hex(scene.RadiosityHash(0)) + ") is missing.";
     const std::vector<std::string> messages = Messages(reports);
     EXPECT_NE(std::find(messages.begin(), messages.end(), missing), messages.end())
         << ::testing::PrintToString(messages);
@@ -446,11 +447,9 @@ TEST_F(RuntimeManagerTest, FailuresOfSystemsAndProbeSetsAreReportedAndSkipped)
         size_t systems, probeSets;
     };
     const Case cases[] = {
-        {"no radiosity core",
-         [](const BuiltScene& s) { RemoveFile(s.FileOf(s.RadiosityHash(1), "rsc.neo")); }, 4,
+        {"no radiosity core", [](const BuiltScene& s) { RemoveFile(s.FileOf(s.RadiosityHash(1), "rsc.neo")); }, 4,
          "Error adding GI kit system data: %s. RadiosityData is missing.", 1, 1, 1},
-        {"no input workspace",
-         [](const BuiltScene& s) { RemoveFile(s.FileOf(s.RadiosityHash(0), "iws.neo")); }, 4,
+        {"no input workspace", [](const BuiltScene& s) { RemoveFile(s.FileOf(s.RadiosityHash(0), "iws.neo")); }, 4,
          "Error adding GI kit system %s: Failed to allocate system.", 0, 1, 1},
         {"no probe-set core", [](const BuiltScene& s) { RemoveFile(s.FileOf(s.ProbeSetHash(), "rpc.neo")); }, 4,
          "Error adding GI kit probeset %s: Data not available.", 2, 2, 0},
@@ -585,8 +584,8 @@ TEST_F(RuntimeManagerTest, AtlasRegionsStartAtTheSystemsOffsetAndAreChecked)
     AtlasTextureSet& set = *manager.GetAtlasTextures().begin()->second;
     ReportCapture reports;
     manager.ReleaseAtlasTextureSet(set);
-    EXPECT_EQ(Messages(reports), std::vector<std::string>{
-                                     "Attempting to release atlas texture that is in use. Cannot release texture."});
+    EXPECT_EQ(Messages(reports),
+              std::vector<std::string>{"Attempting to release atlas texture that is in use. Cannot release texture."});
     EXPECT_NE(Texture(set.m_TextureIds[0]), nullptr);
 }
 
@@ -605,7 +604,8 @@ TEST_F(RuntimeManagerTest, SynchronisationPostsTheKitCallsInOrder)
     const bool zeroFirst = r0 < r1;
     const Hash128 first = zeroFirst ? scene.InputHash(0) : scene.InputHash(1);
     const Hash128 second = zeroFirst ? scene.InputHash(1) : scene.InputHash(0);
-    const std::string env = "0000000000000000" "0800000000000000";
+    const std::string env = "0000000000000000"
+                            "0800000000000000";
     const std::string probe = Hex(scene.ProbeSetHash());
     std::vector<std::string> expected = {
         "MultithreadCpuUpdateManager(5, 1, 1)",  // RGB9E5, directional, a thread group

@@ -57,9 +57,9 @@ TEST_F(GIDataRegistryTest, LoadsCommitsAndUnloadsByHash)
     EXPECT_TRUE(registry.GetLoadedSystems().empty());
     const RadiosityData* data = registry.FindSystemData(scene.RadiosityHash(0));
     ASSERT_NE(data, nullptr);
-    for (const void* member : {(const void*)data->inputWorkspace, (const void*)data->visibilityData,
-                               (const void*)data->radiosityCore, (const void*)data->materialData,
-                               (const void*)data->rgbxTexture, (const void*)data->texelMap})
+    for (const void* member :
+         {(const void*)data->inputWorkspace, (const void*)data->visibilityData, (const void*)data->radiosityCore,
+          (const void*)data->materialData, (const void*)data->rgbxTexture, (const void*)data->texelMap})
         EXPECT_NE(member, nullptr);
     EXPECT_EQ(data->albedoBuffer, nullptr) << "made on first use";
     const ProbeSetData* probes = registry.FindProbeSetData(scene.ProbeSetHash());
@@ -125,8 +125,8 @@ TEST_F(GIDataRegistryTest, FilesRemovedOrCut)
         const bool all = c.probeSet ? registry.LoadProbeSetData(scene.folder.c_str(), probeSets)
                                     : registry.LoadSystemData(scene.folder.c_str(), systems);
         EXPECT_FALSE(all);
-        const bool entry = c.probeSet ? registry.FindProbeSetData(hash) != nullptr
-                                      : registry.FindSystemData(hash) != nullptr;
+        const bool entry =
+            c.probeSet ? registry.FindProbeSetData(hash) != nullptr : registry.FindSystemData(hash) != nullptr;
         EXPECT_EQ(entry, c.entry);
         Hash128Set& loaded = c.probeSet ? registry.GetNewlyLoadedProbeSets() : registry.GetNewlyLoadedSystems();
         EXPECT_EQ(loaded.Contains(hash), c.loaded);
@@ -242,14 +242,14 @@ TEST_F(UpdateManagerCommandsTest, CommandsForIdsTheKitDoesNotHoldDoNothing)
     EXPECT_EQ(CopyInputLightingBuffer(*m_Manager, unknown), nullptr) << "no system: the copy stays null";
     const std::string id = "07000000000000000700000000000000";
     const std::string env = "00000000000000000800000000000000";
-    EXPECT_EQ(recorder.Executed(), (std::vector<std::string>{
-                                       "SetParameterCommand<BaseSystem,GeoGuid>(" + id + ", " + env + ")",
-                                       "SetParameterCommand<BaseProbeSet,GeoGuid>(" + id + ", " + env + ")",
-                                       "SetParameterCommand<BaseSystem,SystemAlbedoData>(" + id +
-                                           ", albedo null, emissive null, flag 1)",
-                                       "WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>(" + id + ")",
-                                       "FlushCommand()",
-                                   }));
+    EXPECT_EQ(recorder.Executed(),
+              (std::vector<std::string>{
+                  "SetParameterCommand<BaseSystem,GeoGuid>(" + id + ", " + env + ")",
+                  "SetParameterCommand<BaseProbeSet,GeoGuid>(" + id + ", " + env + ")",
+                  "SetParameterCommand<BaseSystem,SystemAlbedoData>(" + id + ", albedo null, emissive null, flag 1)",
+                  "WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>(" + id + ")",
+                  "FlushCommand()",
+              }));
 }
 
 TEST_F(UpdateManagerCommandsTest, LightCommandsCarryTheirFlagsAndRunInlineWithoutAWorkerThread)
