@@ -5,11 +5,13 @@
 namespace Game
 {
 
+// Names of their own: this source may share a compile batch with
+// EaseFunctions.cpp, whose anonymous namespace has kPi and Pow2.
 namespace
 {
-constexpr float kPi = 3.14159274f;
+constexpr float kSinglePi = 3.14159274f;
 
-float Pow2(float exponent)
+float TwoToThe(float exponent)
 {
     return static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
 }
@@ -41,19 +43,19 @@ float NormalisedEase::QuadInOut(float t)
 
 float NormalisedEase::ExpoIn(float t)
 {
-    return Pow2(10.0f * (t - 1.0f));
+    return TwoToThe(10.0f * (t - 1.0f));
 }
 
 float NormalisedEase::ExpoOut(float t)
 {
-    return 1.0f - Pow2(-10.0f * t);
+    return 1.0f - TwoToThe(-10.0f * t);
 }
 
 float NormalisedEase::ExpoInOut(float t)
 {
     if (t < 0.5f)
-        return 0.5f * Pow2(10.0f * (2.0f * t - 1.0f));
-    return 0.5f + 0.5f * (1.0f - Pow2(-20.0f * (t - 0.5f)));
+        return 0.5f * TwoToThe(10.0f * (2.0f * t - 1.0f));
+    return 0.5f + 0.5f * (1.0f - TwoToThe(-20.0f * (t - 0.5f)));
 }
 
 float NormalisedEase::BackIn(float t, float overshoot)
@@ -79,7 +81,7 @@ float NormalisedEase::BackInOut(float t, float overshoot)
 
 float NormalisedEase::SineInOut(float t)
 {
-    return -0.5f * (static_cast<float>(std::cos(static_cast<double>(kPi * t))) - 1.0f);
+    return -0.5f * (static_cast<float>(std::cos(static_cast<double>(kSinglePi * t))) - 1.0f);
 }
 
 }  // namespace Game

@@ -25,6 +25,10 @@ enum class MarkerKind : std::int32_t
 
 inline constexpr std::string_view kMarkerSpritePrefix = "shape-";
 
+// The frame of the marker a button shows over itself to draw the eye
+// (Game/Hud/ButtonMarker.h).
+inline constexpr std::string_view kButtonMarkerSprite = "marker-ring";
+
 // The names of the kinds as the frames spell them, by MarkerKind value.
 inline constexpr std::array<std::string_view, 6> kMarkerKindNames = {
     "triangle", "square", "cross", "diamond", "pentagon", "star",

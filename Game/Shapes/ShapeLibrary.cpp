@@ -51,6 +51,7 @@ void ShapeLibrary::QuarnDescribe(quarn::ClassBuilder<ShapeLibrary>& quarnBuilder
     QUARN_FIELD(unitCirclePath, FieldFlags::Private);
     QUARN_FIELD(arrowIcon, FieldFlags::Private);
     QUARN_FIELD(crossIcon, FieldFlags::Private);
+    QUARN_FIELD(plusSign, FieldFlags::Private);
     QUARN_FIELD(barChartIcon, FieldFlags::Private);
     QUARN_FIELD(peopleIcon, FieldFlags::Private);
     QUARN_FIELD(videoCameraIcon, FieldFlags::Private);
@@ -111,6 +112,7 @@ void ShapeLibrary::QuarnDescribe(quarn::ClassBuilder<ShapeLibrary>& quarnBuilder
     QUARN_METHOD(CreateArrowIcon);
     QUARN_METHOD(CreateTriangleIcon);
     QUARN_METHOD(CreateCrossIcon);
+    QUARN_METHOD(BuildPlusSign);
     QUARN_METHOD(CreateCameraIcon);
     QUARN_METHOD(CreatePeopleIcon);
     QUARN_METHOD(CreateKeyholePanelIcon);

@@ -148,6 +148,7 @@ public:
     quarn::Ref<PointPath> unitCirclePath;
     quarn::Ref<MeshData> arrowIcon;
     quarn::Ref<MeshData> crossIcon;
+    quarn::Ref<MeshData> plusSign;
     quarn::Ref<MeshData> barChartIcon;
     quarn::Ref<MeshData> peopleIcon;
     quarn::Ref<MeshData> videoCameraIcon;
@@ -289,6 +290,9 @@ public:
                                                   std::int32_t engineLayer, float size);
     quarn::Ref<MeshObjectNode> CreateCrossIcon(Color32 colour, std::int32_t drawOrder, std::int32_t engineLayer,
                                                float size);
+    // The upright plus sign, arms 0.2 wide reaching 0.5 from the centre.
+    quarn::Ref<MeshObjectNode> BuildPlusSign(Color32 colour, std::int32_t drawOrder, std::int32_t engineLayer,
+                                             float scale);
     quarn::Ref<SceneContainer> CreateCameraIcon(Color32 first, Color32 second, float size);
     quarn::Ref<MeshObjectNode> CreatePeopleIcon(Color32 colour, float size);
     quarn::Ref<SceneContainer> CreateKeyholePanelIcon(Color32 first, Color32 second, float size);

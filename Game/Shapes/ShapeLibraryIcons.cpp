@@ -125,6 +125,19 @@ Ref<MeshObjectNode> ShapeLibrary::CreateCrossIcon(Color32 colour, std::int32_t d
     return IconNode(crossIcon, colour, drawOrder, engineLayer, size);
 }
 
+Ref<MeshObjectNode> ShapeLibrary::BuildPlusSign(Color32 colour, std::int32_t drawOrder, std::int32_t engineLayer,
+                                                float scale)
+{
+    if (!plusSign)
+    {
+        auto path = New<PointPath>(true);
+        for (const outlines::Point& p : outlines::kCrossIcon.points)
+            path->AddPoint(p.x, p.y);
+        plusSign = Finish(Fill(path, outlines::kCrossIcon.fillMode, "plus sign"));
+    }
+    return IconNode(plusSign, colour, drawOrder, engineLayer, scale);
+}
+
 Ref<MeshObjectNode> ShapeLibrary::CreatePeopleIcon(Color32 colour, float size)
 {
     if (!peopleIcon)

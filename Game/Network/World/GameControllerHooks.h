@@ -1,14 +1,19 @@
 #pragma once
-// GameControllerHooks: what a world and its network ask of the game they
-// belong to. The game controller stands on the composition floor
-// (App/Control), above the model, so the world holds its game as a plain
-// object and reaches it only through this table, which the game controller
+// GameControllerHooks: what a world, its network, the widget kit and the HUD
+// ask of the game in progress. The game controller stands on the composition
+// floor (App/Control), above them all, so they hold the game as a plain
+// object and reach it only through this table, which the game controller
 // installs while the library loads.
 //
 // Contract:
-// - Every entry is called with the world's game, never with null: a world
+// - A world calls its entries with its game, never with null: a world
 //   without a game does not ask (it frames with its own zoom, and its links
-//   take and return no crossings).
+//   take and return no crossings). The widgets' and the HUD's entries raise
+//   NullReferenceException for a null game.
+// - The stock entries (TakeStock, AddStock, GetStock) read the game's kind
+//   tally; a kind outside 0-9 raises IndexOutOfRangeException.
+// - GetWorld: the game's world. FlyKindToMap: the item's flight from the kind
+//   button to the map point.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -20,6 +25,8 @@
 
 namespace Game
 {
+
+class WorldController;
 
 struct GameControllerHooks
 {
@@ -34,6 +41,8 @@ struct GameControllerHooks
     bool (*TakeStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     void (*AddStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     std::int32_t (*GetStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
+    quarn::Ref<WorldController> (*GetWorld)(quarn::Ref<quarn::Object> game);
+    void (*FlyKindToMap)(quarn::Ref<quarn::Object> game, quarn::Ref<quarn::Object> kindButton, float x, float y);
 };
 
 namespace game_controller_hooks
@@ -50,6 +59,8 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> quarn::Ref<WorldController> { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<quarn::Object>, float, float) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -2,14 +2,19 @@
 // program as linked: the application hooks read the controller AppMain
 // installed them for (or raise without one), the circle detail is the one
 // variable the game's tuning names, and game events read a widget's audio
-// tag through the query the widget kit installed.
+// tag through the query the widget kit installed; the widget kit and the HUD
+// reach the game in progress through the hooks the game controller
+// installed, and buttons make their markers through the HUD's factory.
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Control/GameController.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/UI/Widgets/Core/ButtonBadge.h"
 #include "Game/UI/Widgets/Core/Widget.h"
 
 namespace GameTests::application_hooks_tests
@@ -58,6 +63,32 @@ TEST(ApplicationHooks, GameEventsReadTheirWidgetsAudioTag)
     widget->set_AudioTag(6);
     EXPECT_EQ(Game::g_WidgetAudioTagQuery(widget), 6);
     EXPECT_EQ(Game::g_WidgetAudioTagQuery(quarn::Str("no widget")), 0);
+}
+
+TEST(ApplicationHooks, TheWidgetsAndTheHudReadTheGameInProgress)
+{
+    // A world frames itself with the running application: the game's own
+    // world here is none (the HUD's tests play on real worlds).
+    auto game = New<Game::GameController>(nullptr);
+    game->GetKindTally()->Increment(3, true);
+    game->GetKindTally()->Increment(3, false);
+    EXPECT_FALSE(Game::g_GameControllerHooks.GetWorld(game));
+    EXPECT_EQ(Game::g_GameControllerHooks.GetStock(game, 3), 2);
+    EXPECT_EQ(game->GetKindTally()->GetCount(3), 2);
+    EXPECT_EQ((*game->GetKindTally()->startCounts)[3], 1);
+    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { Game::g_GameControllerHooks.GetStock(game, 10); }));
+
+    // Taking stock stops at an empty stock and leaves the totals alone.
+    EXPECT_TRUE(Game::g_GameControllerHooks.TakeStock(game, 3));
+    EXPECT_TRUE(Game::g_GameControllerHooks.TakeStock(game, 3));
+    EXPECT_FALSE(Game::g_GameControllerHooks.TakeStock(game, 3));
+    EXPECT_EQ(Game::g_GameControllerHooks.GetStock(game, 3), 0);
+    EXPECT_EQ(game->GetKindTally()->GetCount(3), 2);
+    Game::g_GameControllerHooks.AddStock(game, 3);
+    EXPECT_EQ(Game::g_GameControllerHooks.GetStock(game, 3), 1);
+    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { Game::g_GameControllerHooks.TakeStock(game, -1); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { Game::g_GameControllerHooks.GetWorld(nullptr); }));
+    EXPECT_NE(Game::g_ButtonBadgeFactory, nullptr);
 }
 
 }  // namespace GameTests::application_hooks_tests

@@ -631,7 +631,8 @@ TEST(ShapeOutlines, IconTellingRows)
 
 // ---- Marker sprites ---------------------------------------------------------------------
 
-// Every marker frame the game forms is a sprite of the game's built atlas.
+// Every marker frame the game forms, and the button marker's, is a sprite
+// of the game's built atlas.
 TEST(ShapeOutlines, MarkerSpriteFramesAreInTheGamesAtlas)
 {
     for (const char* level : {"Sprites@1x.json", "Sprites@2x.json"})
@@ -644,6 +645,8 @@ TEST(ShapeOutlines, MarkerSpriteFramesAreInTheGamesAtlas)
             const std::string frame = "\"" + std::string(Game::kMarkerSpritePrefix) + std::string(kind) + ".png\"";
             EXPECT_NE(description.find(frame), std::string::npos) << level << " lacks " << frame;
         }
+        const std::string marker = "\"" + std::string(Game::kButtonMarkerSprite) + ".png\"";
+        EXPECT_NE(description.find(marker), std::string::npos) << level << " lacks " << marker;
     }
 }
 

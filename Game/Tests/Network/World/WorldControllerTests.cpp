@@ -64,7 +64,8 @@ void ExpectEmpty(Rect r, const char* what)
 }
 
 // The game controller's hooks answered by the test: a fixed zoom schedule
-// and fixed-aspect flag; the time the world asked the schedule for.
+// and fixed-aspect flag; the time the world asked the schedule for. The
+// widgets' entries stay as installed: a world never asks them.
 struct GameStandIn
 {
     static inline float s_Zoom = 1.0f;

@@ -1,11 +1,15 @@
 #include "Game/UI/Widgets/Buttons/CircleButton.h"
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseType.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
+#include "Game/UI/Widgets/Core/ButtonBadge.h"
 
 namespace Game
 {
@@ -47,7 +51,6 @@ void CircleButton::QuarnDescribe(quarn::ClassBuilder<CircleButton>& quarnBuilder
     QUARN_METHOD(get_Theme);
     QUARN_METHOD(get_Disc);
     QUARN_METHOD(get_Body);
-    QUARN_METHOD(IsBadgeShown);
     QUARN_METHOD(get_RadiusNormal);
     QUARN_METHOD(set_RadiusNormal);
     QUARN_METHOD(get_RadiusInactive);
@@ -83,6 +86,18 @@ CircleButton::CircleButton(Ref<MapTheme> theme, Ref<FocusGroup> group, std::int3
     }
     SetRadius(RadiusNormal);
     Theme = theme;
+}
+
+void CircleButton::SetTheme(Ref<MapTheme> theme)
+{
+    Theme = theme;
+    if (ButtonBadge* badge = quarn::AsInterface<ButtonBadge>(Badge))
+        badge->UpdateColour();
+}
+
+Ref<SceneContainer> CircleButton::GetBadgeParent()
+{
+    return Disc ? Body : nullptr;
 }
 
 void CircleButton::SetRadius(float radius)
@@ -193,6 +208,59 @@ void CircleButton::SnapAll()
     Stop(ColourTween);
 }
 
+// ---- PlusButton ----
+
+void PlusButton::QuarnDescribe(quarn::ClassBuilder<PlusButton>& quarnBuilder)
+{
+    QUARN_FIELD(RadiusIdle, quarn::FieldFlags::Private);
+    QUARN_FIELD(RadiusHovered, quarn::FieldFlags::Private);
+    QUARN_FIELD(PlusSign, quarn::FieldFlags::Private);
+    QUARN_METHOD(OnHoverChanged);
+    QUARN_METHOD(get_PlusSign);
+}
+
+PlusButton::PlusButton(Ref<quarn::Object> game, Ref<FocusGroup> group)
+    : CircleButton(g_GameControllerHooks.GetWorld(game)->GetTheme(), group, 1, -1, false)
+{
+    AudioTag = kAudioTag;
+    PlusSign = ShapeLibrary::GetInstance()->BuildPlusSign(UiPalette::Get(0)->Resolve(Theme),
+                                                          ShapeLibrary::Layers()->GetLayer20Index(), 1, kSignScale);
+    Body->AddChild(PlusSign);
+    auto follow = quarn::MakeDelegate<void(Ref<Button>, Ref<SceneTouch>)>(
+        [](Ref<Button> button, Ref<SceneTouch>) { quarn::Cast<PlusButton>(button)->OnHoverChanged(); });
+    add_HoverStarted(follow);
+    add_HoverEnded(follow);
+    UpdateRadius();
+    SetTheme(Theme);
+}
+
+void PlusButton::SetTheme(Ref<MapTheme> theme)
+{
+    CircleButton::SetTheme(theme);
+    set_Colour(UiPalette::Get(2)->Resolve(theme));
+    if (PlusSign)
+        PlusSign->set_Color(UiPalette::Get(0)->Resolve(theme));
+}
+
+void PlusButton::UpdateRadius()
+{
+    if (!Interactable)
+        SetRadius(0.0f);
+    else
+        SetRadius(IsHovered ? RadiusHovered : RadiusIdle);
+}
+
+void PlusButton::OnHoverChanged()
+{
+    UpdateRadius();
+}
+
+Ref<quarn::String> PlusButton::ToString()
+{
+    return quarn::String::Concat(quarn::Str("PlusButton "), CircleButton::ToString());
+}
+
 }  // namespace Game
 
 QUARN_DEFINE(Game::CircleButton);
+QUARN_DEFINE(Game::PlusButton);

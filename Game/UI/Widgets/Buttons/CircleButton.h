@@ -22,7 +22,13 @@
 // - A disc order below 0 builds no disc: colours then change nothing drawn.
 // - A selected button moves to the front of its container, so its enlarged
 //   disc draws above its neighbours.
-// - The badge of the original design is not built yet: IsBadgeShown is false.
+// - The badge (Button::SetBadgeShown) sits on Body, so it scales with the
+//   drawn radius; a button without a disc never gets one. SetTheme hands
+//   the badge the theme (it re-tints itself).
+//
+// PlusButton: the circle button with a plus sign of the game view: radius 19,
+// 22 while hovered, 0 while not interactable; the disc in palette entry 2
+// and the sign in entry 0 of the game's map theme; audio tag 256.
 // Main thread only; needs a running application controller (its stage
 // layers) and the shape library.
 
@@ -90,7 +96,8 @@ public:
     virtual void UpdateRadius();
     virtual void OnInteractableChanged() {}
 
-    void SetTheme(quarn::Ref<MapTheme> theme) override { Theme = theme; }
+    void SetTheme(quarn::Ref<MapTheme> theme) override;
+    quarn::Ref<SceneContainer> GetBadgeParent() override;
     void OnSelectedChanged(bool selected) override;
 
     void SetRadius(float radius);
@@ -105,7 +112,6 @@ public:
     quarn::Ref<MapTheme> get_Theme() { return Theme; }
     quarn::Ref<MeshObjectNode> get_Disc() { return Disc; }
     quarn::Ref<SceneContainer> get_Body() { return Body; }
-    bool IsBadgeShown() { return false; }
 
     float get_RadiusNormal() { return RadiusNormal; }
     void set_RadiusNormal(float value) { RadiusNormal = value; }
@@ -126,6 +132,34 @@ public:
 protected:
     // Destroys the tween when one runs and forgets it.
     static void Stop(quarn::Ref<Tween>& tween);
+};
+
+class PlusButton : public CircleButton
+{
+public:
+    static constexpr float kRadiusIdle = 19.0f;
+    static constexpr float kRadiusHovered = 22.0f;
+    static constexpr float kSignScale = 1.5f;
+    static constexpr std::int32_t kAudioTag = 256;
+
+    float RadiusIdle = kRadiusIdle;
+    float RadiusHovered = kRadiusHovered;
+    quarn::Ref<MeshObjectNode> PlusSign;
+
+    // On the map theme of the game's world.
+    PlusButton(quarn::Ref<quarn::Object> game, quarn::Ref<FocusGroup> group);
+
+    void SetTheme(quarn::Ref<MapTheme> theme) override;
+    void UpdateRadius() override;
+    // Hover changes the radius, so the radius follows every hover change.
+    void OnHoverChanged();
+    // The plus button takes the focus before the buttons around it.
+    bool HasFocusPriority() override { return true; }
+    quarn::Ref<quarn::String> ToString() override;
+
+    quarn::Ref<MeshObjectNode> get_PlusSign() { return PlusSign; }
+
+    QUARN_CLASS("Game", PlusButton, CircleButton);
 };
 
 }  // namespace Game

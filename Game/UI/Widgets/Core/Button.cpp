@@ -2,6 +2,7 @@
 
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/UI/Widgets/Core/ButtonBadge.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Player/Input.h"
 
@@ -31,6 +32,7 @@ void Button::QuarnDescribe(quarn::ClassBuilder<Button>& quarnBuilder)
     QUARN_FIELD(HoverEnded, quarn::FieldFlags::Private);
     QUARN_FIELD(SelectionChanged, quarn::FieldFlags::Private);
     QUARN_FIELD(KeyWhenDisabled);
+    QUARN_FIELD(Badge, quarn::FieldFlags::Private);
     QUARN_METHOD(HitTest, quarn::MethodFlags::Virtual);
     QUARN_METHOD(OnGroupReset, quarn::MethodFlags::Virtual);
     QUARN_METHOD(OnTouchBegan, quarn::MethodFlags::Virtual);
@@ -47,6 +49,10 @@ void Button::QuarnDescribe(quarn::ClassBuilder<Button>& quarnBuilder)
     QUARN_METHOD(OnPressedChanged, quarn::MethodFlags::Virtual);
     QUARN_METHOD(OnActivated, quarn::MethodFlags::Virtual);
     QUARN_METHOD(PlaysOwnSound, quarn::MethodFlags::Virtual);
+    QUARN_METHOD(GetBadgeParent, quarn::MethodFlags::Virtual);
+    QUARN_METHOD(SetBadgeShown);
+    QUARN_METHOD(IsBadgeShown);
+    QUARN_METHOD(get_Badge);
     QUARN_METHOD(TouchBegan);
     QUARN_METHOD(TouchMoved);
     QUARN_METHOD(TouchEnded);
@@ -230,6 +236,41 @@ void Button::RefreshRadioLock()
 
 // ---- Activation ----
 
+// ---- The badge ----
+
+bool Button::IsBadgeShown()
+{
+    ButtonBadge* badge = quarn::AsInterface<ButtonBadge>(Badge);
+    return badge != nullptr && !badge->IsDismissed();
+}
+
+void Button::SetBadgeShown(bool shown)
+{
+    if (ButtonBadge* badge = quarn::AsInterface<ButtonBadge>(Badge))
+    {
+        if (shown != badge->IsDismissed())
+            return;
+        if (!shown)
+        {
+            badge->Dismiss();
+            return;
+        }
+        // A fading badge gives way to a new, fully visible one.
+        Badge->RemoveFromContainer();
+        Badge = nullptr;
+    }
+    if (!shown)
+        return;
+    Ref<SceneContainer> parent = GetBadgeParent();
+    if (!parent || g_ButtonBadgeFactory == nullptr)
+        return;
+    Badge = g_ButtonBadgeFactory(1.0f);
+    if (!Badge)
+        return;
+    parent->AddChild(Badge);
+    Badge->MoveToFront();
+}
+
 void Button::Activate()
 {
     if (!IsEnabled)
@@ -329,3 +370,4 @@ void Button::OnTouchCanceled(Ref<SceneTouch> touch)
 }  // namespace Game
 
 QUARN_DEFINE(Game::Button);
+QUARN_DEFINE(Game::ButtonBadge);

@@ -26,6 +26,12 @@
 // - Event handlers run in the order they were added; adding and removing
 //   replace the list through a compare-and-swap loop. A handler of another
 //   delegate type raises InvalidCastException.
+// - The badge (SetBadgeShown): a marker (ButtonBadge.h) of size 1 in the
+//   badge parent (the button itself, a circle button's body), in front of
+//   its siblings. Showing while a live badge exists and hiding while it is
+//   dismissed (or absent) change nothing; hiding dismisses (the marker fades
+//   out and stays); showing while the badge fades replaces it with a new
+//   one. Without a badge parent, or without a marker factory, no badge.
 // Main thread only.
 
 #include <cstdint>
@@ -80,6 +86,8 @@ public:
     quarn::Ref<ButtonTouchHandler> HoverEnded;
     quarn::Ref<ButtonHandler> SelectionChanged;
     bool KeyWhenDisabled = false;
+    // The marker shown over the button (a ButtonBadge), or null.
+    quarn::Ref<SceneNode> Badge;
 
     // With a group: stored and appended to it; without one: hover is polled
     // by an update callback of the node. Either way the node becomes a
@@ -108,6 +116,8 @@ public:
     // True when the subclass sounds this hover change itself: the hover
     // event is then not posted (the callbacks still run).
     virtual bool PlaysOwnSound(UiEventType /*type*/) { return false; }
+    // Where the badge goes; null: the button never shows one.
+    virtual quarn::Ref<SceneContainer> GetBadgeParent() { return quarn::Ref<SceneContainer>(this); }
 
     // The touch manager's view.
     std::int32_t get_TouchPriority() override;
@@ -166,6 +176,11 @@ public:
     // delivered them.
     void UpdateHover();
     void UpdateHoverFor(quarn::Ref<SceneTouch> touch);
+    void SetBadgeShown(bool shown);
+    // A badge exists and is not dismissed.
+    bool IsBadgeShown();
+    quarn::Ref<SceneNode> get_Badge() { return Badge; }
+
     // The programmatic activation (default actions): nothing when disabled.
     void Activate();
     void ApplyToggleRule();

@@ -1,0 +1,50 @@
+#include "Game/App/Control/GameController.h"
+
+#include "Game/App/Screens/AssetFlight.h"
+#include "Game/Network/World/GameControllerHooks.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+namespace
+{
+Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
+{
+    Ref<GameController> controller = quarn::Cast<GameController>(game);
+    if (!controller)
+        quarn::Throw<quarn::NullReferenceException>("no game controller");
+    return controller;
+}
+
+// The network, the widget kit and the HUD reach the game through
+// GameControllerHooks;
+// installed while the library is loaded. The world's entries (zoom schedule,
+// fixed aspect) come with the controller's camera.
+[[maybe_unused]] const bool s_GameControllerHooksInstalled = [] {
+    g_GameControllerHooks.GetWorld = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetWorld(); };
+    g_GameControllerHooks.TakeStock = [](Ref<quarn::Object> game, std::int32_t kind) {
+        return ControllerOf(game)->GetKindTally()->TryTake(kind);
+    };
+    g_GameControllerHooks.AddStock = [](Ref<quarn::Object> game, std::int32_t kind) {
+        ControllerOf(game)->GetKindTally()->Return(kind);
+    };
+    g_GameControllerHooks.GetStock = [](Ref<quarn::Object> game, std::int32_t kind) {
+        return ControllerOf(game)->GetKindTally()->GetAvailable(kind);
+    };
+    g_GameControllerHooks.FlyKindToMap = [](Ref<quarn::Object> game, Ref<quarn::Object> button, float x, float y) {
+        AssetFlight::FlyToMap(ControllerOf(game), quarn::Cast<KindButton>(button), x, y);
+    };
+    return true;
+}();
+}  // namespace
+
+GameController::GameController(Ref<WorldController> gameWorld) : world(gameWorld)
+{
+    kindTally = quarn::New<KindTally>(Ref<GameController>(this));
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::GameController);

@@ -1,0 +1,95 @@
+#include "Game/App/Screens/AssetFlight.h"
+
+#include <algorithm>
+
+#include "Game/App/Control/GameController.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
+#include "Game/Shapes/ShapeLibrary.h"
+#include "Game/UI/Tween/TweenConfig.h"
+#include "Game/UI/Tween/TweenManager.h"
+#include "ScriptingApi/Player/Time.h"
+
+namespace Game
+{
+
+using OmbraEngine::Vector2;
+using quarn::New;
+using quarn::Ref;
+
+void AssetFlight::QuarnDescribe(quarn::ClassBuilder<AssetFlight>& quarnBuilder)
+{
+    QUARN_FIELD(controller);
+    QUARN_FIELD(icon);
+    QUARN_FIELD(hudNumber);
+    QUARN_FIELD(start);
+    QUARN_FIELD(remaining);
+    QUARN_FIELD(mapTarget);
+    QUARN_FIELD(toHud);
+    QUARN_FIELD(countdown);
+    QUARN_FIELD(countdownFired);
+    QUARN_FIELD(fading);
+    QUARN_METHOD(Init);
+    QUARN_METHOD(FlyToMap);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(get_Icon);
+    QUARN_METHOD(get_Remaining);
+}
+
+Ref<SceneContainer> AssetFlight::HudLayer()
+{
+    return ShapeLibrary::Layers()->GetOverlayStack();
+}
+
+void AssetFlight::Init(Ref<GameController> game, std::int32_t kind, float x, float y, float size)
+{
+    controller = game;
+    icon = New<KindIcon>(game->GetWorld(), kind, 1, size > 0.0f, size);
+    AddChild(icon);
+    SetPosition(x, y);
+    HudLayer()->AddChild(Ref<AssetFlight>(this));
+    remaining = kFlightSeconds;
+    SetUpdateCallback(quarn::MakeDelegate(Ref<AssetFlight>(this), &AssetFlight::Update));
+    if (kind == 1)
+        hudNumber = game->GetKindTally()->GetCount(1);
+}
+
+Ref<AssetFlight> AssetFlight::FlyToMap(Ref<GameController> game, Ref<KindButton> button, float x, float y)
+{
+    auto flight = New<AssetFlight>();
+    flight->start = HudLayer()->GlobalToLocal(button->GetGlobalPosition());
+    flight->Init(game, button->get_Kind(), flight->start.x, flight->start.y, 0.0f);
+    flight->icon->set_Scale(button->get_ScaleX());
+    flight->mapTarget = Vector2(x, y);
+    flight->toHud = false;
+    flight->countdown = New<CountdownEntry>(flight->icon);
+    return flight;
+}
+
+void AssetFlight::Update()
+{
+    const float dt = OmbraEngine::Time::get_deltaTime();
+    countdown->Update(dt);
+    remaining = std::max(0.0f, remaining - dt);
+    Ref<SceneContainer> mapLayer = controller->GetWorld()->GetView()->GetLayer(0);
+    const Vector2 target = HudLayer()->GlobalToLocal(mapLayer->LocalToGlobal(mapTarget));
+    const float f = (kFlightSeconds - remaining) / kFlightSeconds;
+    const Vector2 at = start + (target - start) * f;
+    SetPosition(at.x, at.y);
+    icon->set_Scale(1.0f - f * 0.5f);
+    if (remaining <= kCountdownAt && !countdownFired)
+    {
+        countdownFired = true;
+        countdown->Restart(false, 1);
+    }
+    if (remaining <= 0.0f && !fading)
+    {
+        fading = true;
+        Ref<TweenConfig> config =
+            New<TweenConfig>()->AddIntProperty(quarn::Str("Alpha"), 0, false)->SetDelay(kFadeDelay);
+        TweenManager::To(icon, kFadeSeconds, config);
+    }
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::AssetFlight);

@@ -1,0 +1,73 @@
+#pragma once
+// AssetFlight: an item's icon flying for 0.3 s between a HUD button and the
+// map, on the HUD's layer (the overlay stage).
+//
+// Built ahead of the flights: the flight onto the map that a kind button
+// starts when its count falls after a placement (FlyToMap); the flight into
+// the HUD and the panel group's target lookup come with the hints and the
+// item drags.
+//
+// Contract (onto the map):
+// - Starts at the button's position on the HUD layer at the button's
+//   scale, with its own countdown entry; each frame the countdown advances
+//   by the frame time, the flight moves linearly from the start to the map
+//   point (through the world's map view into the HUD layer) and the icon's
+//   scale falls from 1 to 0.5; 0.1 s before the end the countdown pulses
+//   once, and at the end the icon fades out (0.8 s after a 0.4 s delay).
+// - The flight is a container on the overlay stage; its owner removes it.
+// Main thread only.
+
+#include <cstdint>
+
+#include "Game/Hud/KindButton.h"
+#include "Game/Hud/KindIcon.h"
+#include "Game/Scene2D/Nodes/CountdownEntry.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
+#include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Vectors.h"
+
+namespace Game
+{
+
+class GameController;
+
+class AssetFlight final : public SceneContainer
+{
+public:
+    static constexpr float kFlightSeconds = 0.3f;
+    static constexpr float kCountdownAt = 0.1f;
+    static constexpr float kFadeDelay = 0.4f;
+    static constexpr float kFadeSeconds = 0.8f;
+
+    quarn::Ref<GameController> controller;
+    quarn::Ref<KindIcon> icon;
+    std::int32_t hudNumber = 0;
+    OmbraEngine::Vector2 start;
+    float remaining = 0.0f;
+    OmbraEngine::Vector2 mapTarget;
+    bool toHud = false;
+    quarn::Ref<CountdownEntry> countdown;
+    bool countdownFired = false;
+    bool fading = false;
+
+    AssetFlight() = default;
+
+    // The icon (count 1) at (x, y) on the HUD layer, 0.3 s to go, and the
+    // per-frame update registered.
+    void Init(quarn::Ref<GameController> game, std::int32_t kind, float x, float y, float size);
+    // A flight from the button to the map point.
+    static quarn::Ref<AssetFlight> FlyToMap(quarn::Ref<GameController> game, quarn::Ref<KindButton> button, float x,
+                                            float y);
+    void Update();
+
+    quarn::Ref<KindIcon> get_Icon() { return icon; }
+    float get_Remaining() { return remaining; }
+
+    QUARN_CLASS("Game", AssetFlight, SceneContainer);
+
+private:
+    // The HUD layer: the overlay stage of the layer registry.
+    static quarn::Ref<SceneContainer> HudLayer();
+};
+
+}  // namespace Game

@@ -1,0 +1,75 @@
+#pragma once
+// The HUD's buttons in the running player: the widget kit's player (the
+// application controller, every font slot an engine-font face of its size,
+// interface events traced as "tag:subtype") with a game in progress on a
+// small map of the given theme and item style, and its panels made as the
+// HUD makes them: the right side panel (edge 2) and the single bottom
+// panel (edge 4).
+
+#include <string>
+
+#include "Game/App/Control/GameController.h"
+#include "Game/Hud/ButtonMarker.h"
+#include "Game/Hud/HudPanel.h"
+#include "Game/Hud/HudSlot.h"
+#include "Game/Hud/KindButton.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Tests/Support/WidgetKitPlayer.h"
+
+namespace GameTests::hud_player
+{
+
+using namespace widget_kit_player;
+using Game::GameController;
+using Game::HudPanel;
+using Game::HudSlot;
+using Game::WorldController;
+
+class HudPlayerTest : public WidgetKitPlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetKitPlayerTest::SetUp();
+        // The marker frame and the ring's engine mesh belong to the player
+        // they were made in: each test's player makes its own.
+        Game::ButtonMarker::s_Image = nullptr;
+        Game::KindButton::RingMesh = nullptr;
+        m_Game = MakeGame(false, 1);
+    }
+
+    static Ref<GameController> MakeGame(bool dark, std::int32_t itemStyle)
+    {
+        auto map = New<Game::MapDefinition>();
+        map->SetTheme(ThemeFor(dark));
+        map->itemStyle = itemStyle;
+        return New<GameController>(New<WorldController>(map, nullptr, 0, false));
+    }
+
+    Ref<HudPanel> SidePanel()
+    {
+        return New<HudPanel>(GameInProgress(), HudPanel::kRoleKinds, HudPanel::kEdgeRight, true);
+    }
+    Ref<HudPanel> BottomPanel()
+    {
+        return New<HudPanel>(GameInProgress(), HudPanel::kRoleKinds | HudPanel::kRoleLines, HudPanel::kEdgeBottom,
+                             false);
+    }
+
+    // A frame's time step of `seconds` real time.
+    static Ref<Game::TimeStep> Step(float seconds)
+    {
+        auto step = New<Game::TimeStep>();
+        step->SetRealDelta(seconds);
+        step->SetGameDelta(seconds);
+        return step;
+    }
+
+    // The fixture lives outside the collected heap: it holds the game
+    // through a handle.
+    Ref<GameController> GameInProgress() { return m_Game.Get(); }
+    quarn::Handle<GameController> m_Game;
+};
+
+}  // namespace GameTests::hud_player
