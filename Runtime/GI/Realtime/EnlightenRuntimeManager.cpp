@@ -5,6 +5,8 @@
 
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 
+#include <initializer_list>
+
 #include "Platform/GIKit/EnlightenMaterial.h"
 #include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
@@ -48,11 +50,15 @@ void CreateEnlightenRuntime(void*)
     s_Manager = OMBRA_NEW(EnlightenRuntimeManager, kMemGI)();
     SetGIModuleInterface(s_Manager);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    // Destroying unregisters nothing from the shutdown array (that would move
-    // the entries after it while the array is walked): the entry stays and
-    // does nothing without a manager.
-    if (!callbacks.playerShutdown.IsRegistered(&DestroyEnlightenRuntime))
-        callbacks.playerShutdown.Register(&DestroyEnlightenRuntime);
+    // Destroyed at the start of player shutdown; the player's quit sequence
+    // raises its quit array at that point, before the scenes' objects (the
+    // atlas textures the kit writes into) go, so the runtime goes there too.
+    // Destroying unregisters nothing from these arrays (that would move the
+    // entries after it while an array is walked): the entries stay and do
+    // nothing without a manager.
+    for (CallbackArray<>* shutdown : {&callbacks.playerShutdown, &callbacks.playerQuit})
+        if (!shutdown->IsRegistered(&DestroyEnlightenRuntime))
+            shutdown->Register(&DestroyEnlightenRuntime);
     InstallPlayerLoopStep(PlayerLoopSlot::GlobalIllumination, PlayerLoopOwner::GlobalIllumination,
                           &UpdateEnlightenRuntime);
     callbacks.graphicsCapsInitialized.Register(&OnGraphicsCapsFinal);

@@ -360,6 +360,42 @@ TEST_F(RuntimeManagerTest, FramesSolveUploadAndMakeTheOutputsReady)
     EXPECT_TRUE(empty.AreOutputsReady()) << "no systems";
 }
 
+// Frames that do not wait for the kit: the worker and two solver threads
+// commit pixels and flags while the main thread uploads (the sanitizer build
+// checks the hand-over of flags and pixels).
+TEST_F(RuntimeManagerTest, UpdatesFlushesAndUploadsWhileTheKitSolves)
+{
+    const BuiltScene scene = Build("Lit");
+    UseMapping(scene);
+    InstallProbes(scene);
+    auto* graphics = static_cast<GraphicsSettings*>(
+        Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    graphics->Reset();
+    for (TierGraphicsSettings& tier : graphics->m_TierSettings)
+        tier.realtimeGICPUUsage = 100;
+    SetGameManager(ManagerIndex::GraphicsSettings, graphics);
+    EnlightenRuntimeManager& manager = MakeManager(2);
+    manager.SyncWithSceneMapping(scene.folder.c_str());
+    EXPECT_EQ(manager.GetWorkerThreadCount(), 2);
+    Enlighten::DirectionalLight light;
+    light.m_Direction[1] = -1;
+    light.m_Direction[2] = 0;
+    light.m_Colour[0] = light.m_Colour[1] = light.m_Colour[2] = 1.0f;
+    PostLightCommand(*manager.GetUpdateManager(), light, Geo::GeoGuid{3, 3});
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        manager.Update();
+        if (frame % 7 == 0)
+            manager.GetUpdateManager()->FlushCommands();
+    }
+    RunFrames(manager, 2);
+    EXPECT_GT(manager.GetOutputUpdateCount(), 2);
+    for (const auto& [hash, set] : manager.GetAtlasTextures())
+        EXPECT_TRUE(set->HasValidOutput(0));
+    m_Managers.clear();
+    SetGameManager(ManagerIndex::GraphicsSettings, nullptr);
+}
+
 TEST_F(RuntimeManagerTest, RealtimeLightmapsOffMeansNoKitWork)
 {
     const BuiltScene scene = Build("Lit");
