@@ -57,7 +57,10 @@ protected:
             manager.Update();
             manager.GetUpdateManager()->FlushCommands();
         }
+        // The last frame uploads what the last solve marked; its own solve
+        // is waited for, so the tests read settled pixels.
         manager.Update();
+        manager.GetUpdateManager()->FlushCommands();
     }
 };
 
@@ -322,6 +325,7 @@ TEST_F(RuntimeManagerTest, AChangedOutputFormatRecreatesTheUpdateManagerWithEver
     EXPECT_TRUE(manager.NeedsUpdateManagerRecreation());
     Enlighten::KitRecorder recorder;
     manager.Update();
+    manager.GetUpdateManager()->FlushCommands();  // the recorder outlives the commands
     EXPECT_EQ(manager.GetOutputFormat(), 4);
     EXPECT_FALSE(manager.NeedsUpdateManagerRecreation());
     EXPECT_EQ(manager.GetSystems().size(), 2u);
@@ -334,6 +338,7 @@ TEST_F(RuntimeManagerTest, AChangedOutputFormatRecreatesTheUpdateManagerWithEver
     m_Settings->SetLightmapsMode(kNonDirectionalLightmapsMode);
     EXPECT_TRUE(manager.NeedsUpdateManagerRecreation()) << "the lightmaps mode";
     manager.Update();
+    manager.GetUpdateManager()->FlushCommands();
     EXPECT_EQ(manager.GetLightmapsModeAtCreation(), kNonDirectionalLightmapsMode);
     EXPECT_EQ(manager.GetSystems().size(), 2u);
 }
@@ -423,8 +428,6 @@ TEST_F(RuntimeManagerTest, ADirectionalLightLightsTheAtlasAndTheProbesWithTheSol
     light.m_Colour[2] = 1.0f;
     PostLightCommand(*manager.GetUpdateManager(), light, Geo::GeoGuid{0x11, 0x22});
     RunFrames(manager, 4);
-    manager.GetUpdateManager()->FlushCommands();
-    manager.Update();
 
     const AtlasTextureSet& set = *manager.GetAtlasTextures().begin()->second;
     const uint32_t* irradiance =
