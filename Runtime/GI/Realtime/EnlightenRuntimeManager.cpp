@@ -322,6 +322,10 @@ void EnlightenRuntimeManager::Update()
 
 void EnlightenRuntimeManager::RunKit()
 {
+    // With nothing registered a solve does nothing: the kit's worker is not
+    // woken for it, so a scene without GI data costs its frames nothing here.
+    if (m_Systems.empty() && m_ProbeSets.empty())
+        return;
     if (!m_SynchronousUpdate)
     {
         m_UpdateManager->Update();
