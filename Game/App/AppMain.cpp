@@ -13,6 +13,7 @@
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Services/ProfileStore.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
@@ -46,6 +47,10 @@ constexpr std::int32_t kBaseCircleSegments = 32;
         [] { return AppMain::GetInstance()->GetUiScale(); },
         [] { return AppMain::GetInstance()->GetAspectRatio(); },
         [] { return AppMain::GetInstance()->FontPathPrefix; },
+    };
+    g_ScreenRefreshHook = [] {
+        if (Ref<AppMain> app = AppMain::GetInstance())
+            app->RefreshScreen();
     };
     return true;
 }();

@@ -42,6 +42,11 @@
 // code the constant predicates of Foundation/BuildSwitches.h, their only
 // statement.
 //
+// RefreshScreen: asks the current screen, when one is open, to rebuild what
+// shows the profile's display options (the profile store asks, through
+// g_ScreenRefreshHook, when the palette or the theme override changes). No
+// screen is ever current in this build, so nothing is rebuilt.
+//
 // Update (the engine's per-frame message): the sound director advances by the
 // frame's delta time; last, the keyboard shortcuts handled in the frame are
 // forgotten, so each key can activate one button again next frame.
@@ -99,6 +104,7 @@ public:
     void Initialise();
     void StartUp();
     void Update();
+    void RefreshScreen() {}
 
     // The screen manager's change event: true after an orientation change,
     // false after a size change. Only an orientation change concerns the
@@ -146,6 +152,7 @@ public:
         QUARN_METHOD(Initialise);
         QUARN_METHOD(StartUp);
         QUARN_METHOD(Update);
+        QUARN_METHOD(RefreshScreen);
         QUARN_METHOD(OnScreenChanged);
         QUARN_METHOD(OnScreenResized);
         QUARN_METHOD(MakeSceneParams);

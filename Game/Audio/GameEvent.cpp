@@ -2,6 +2,7 @@
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
+#include "Game/Network/World/WorldController.h"
 
 namespace Game
 {
@@ -27,6 +28,19 @@ Ref<GameEvent> GameEvent::CreateUiEvent(std::int32_t uiKind, Ref<quarn::Object> 
     event->uiFlag = uiFlag;
     if (clock)
         event->StampClock(clock);
+    return event;
+}
+
+Ref<GameEvent> GameEvent::CreateForStation(std::uint64_t kind, Ref<Station> station, std::int32_t shape, double time)
+{
+    Ref<GameEvent> event = quarn::New<GameEvent>(kind, time);
+    event->StampClock(station->GetWorld()->GetClock());
+    event->station = station;
+    event->shape = shape;
+    event->pan = station->GetScreenPan();
+    event->volume = station->GetAudibility();
+    event->stationOvercrowded = station->GetOverflowAmount() > 0;
+    event->stationInterchange = station->IsInterchange();
     return event;
 }
 

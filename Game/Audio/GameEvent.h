@@ -7,7 +7,8 @@
 // the next serial number of a process-wide counter (1 first), so ids grow with
 // posting order; the director relies on that. The kind is one bit; the fields
 // after `week` belong to one family of events (interface events: uiKind to
-// uiAmount). Day and week stay -1 unless a clock stamped them.
+// uiAmount; station events: station to shape). Day and week stay -1 unless a
+// clock stamped them.
 //
 // The widget flags of an event are its source's audio tag, read through
 // g_WidgetAudioTagQuery: the widget kit, a floor above, installs it when the
@@ -23,6 +24,7 @@
 #include <cstdint>
 
 #include "Game/Network/GameClock.h"
+#include "Game/Simulation/Stations/Station.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -52,6 +54,12 @@ public:
     std::int32_t uiValue = -1;
     bool uiFlag = false;
     float uiAmount = -1.0f;
+    // Station events.
+    quarn::Ref<Station> station;
+    bool stationOvercrowded = false;
+    bool stationInterchange = false;
+    // A shape the poster names (a station's coming shape); 0: the station's.
+    std::int32_t shape = 0;
 
     GameEvent(std::uint64_t kind, double time);
 
@@ -60,6 +68,12 @@ public:
     static quarn::Ref<GameEvent> CreateUiEvent(std::int32_t uiKind, quarn::Ref<quarn::Object> widget,
                                                quarn::Ref<GameClock> clock, std::int32_t uiValue, bool uiFlag,
                                                float uiAmount);
+
+    // An event about the station at audio time `time`: stamped with the
+    // station's world clock, panned and levelled by the station's place on
+    // screen, and carrying its overcrowding and interchange state.
+    static quarn::Ref<GameEvent> CreateForStation(std::uint64_t kind, quarn::Ref<Station> station, std::int32_t shape,
+                                                  double time);
 
     // day = the clock's whole days, week = its week number.
     void StampClock(quarn::Ref<GameClock> clock);
@@ -82,6 +96,12 @@ public:
     std::int32_t get_UiValue() { return uiValue; }
     bool get_UiFlag() { return uiFlag; }
     float get_UiAmount() { return uiAmount; }
+    quarn::Ref<Station> get_Station() { return station; }
+    bool get_StationOvercrowded() { return stationOvercrowded; }
+    bool get_StationInterchange() { return stationInterchange; }
+    std::int32_t get_Shape() { return shape; }
+    // `shape` when set, else the station's shape, else 0.
+    std::int32_t GetEffectiveShape() { return shape != 0 ? shape : station ? station->GetShape() : 0; }
 
     QUARN_CLASS("Game", GameEvent, quarn::Object)
     {
@@ -97,7 +117,12 @@ public:
         QUARN_FIELD(uiValue, quarn::FieldFlags::Private);
         QUARN_FIELD(uiFlag, quarn::FieldFlags::Private);
         QUARN_FIELD(uiAmount, quarn::FieldFlags::Private);
+        QUARN_FIELD(station, quarn::FieldFlags::Private);
+        QUARN_FIELD(stationOvercrowded, quarn::FieldFlags::Private);
+        QUARN_FIELD(stationInterchange, quarn::FieldFlags::Private);
+        QUARN_FIELD(shape, quarn::FieldFlags::Private);
         QUARN_METHOD(CreateUiEvent);
+        QUARN_METHOD(CreateForStation);
         QUARN_METHOD(StampClock);
         QUARN_METHOD(GetWidgetFlags);
         QUARN_METHOD(get_Id);
@@ -114,6 +139,11 @@ public:
         QUARN_METHOD(get_UiValue);
         QUARN_METHOD(get_UiFlag);
         QUARN_METHOD(get_UiAmount);
+        QUARN_METHOD(get_Station);
+        QUARN_METHOD(get_StationOvercrowded);
+        QUARN_METHOD(get_StationInterchange);
+        QUARN_METHOD(get_Shape);
+        QUARN_METHOD(GetEffectiveShape);
     }
 };
 

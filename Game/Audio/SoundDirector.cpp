@@ -1,6 +1,8 @@
 #include "Game/Audio/SoundDirector.h"
 
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/World/SoundHooks.h"
+#include "Game/Simulation/Stations/Station.h"
 
 namespace Game
 {
@@ -11,6 +13,15 @@ namespace
 {
 Ref<SoundDirector> s_Instance;
 std::int32_t s_NextListenerId = 1;
+
+// The model's stations post through the director from the start.
+const bool kSoundHooksInstalled = [] {
+    g_SoundHooks.GetDspTime = [] { return SoundDirector::GetInstance()->GetDspTime(); };
+    g_SoundHooks.PostStationEvent = [](std::uint64_t kind, Ref<Station> station, std::int32_t value, double time) {
+        SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForStation(kind, station, value, time));
+    };
+    return true;
+}();
 }  // namespace
 
 SoundDirector::SoundDirector()

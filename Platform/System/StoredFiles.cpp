@@ -69,19 +69,19 @@ pid_t TemporaryWriter(const char* entry, const std::string& prefix)
 
 // Creates the temporary exclusively (O_EXCL: never an existing file, never
 // through a link planted at the name) under a name nobody can predict.
-int CreateTemporaryBeside(const std::string& path, std::string& temporary)
+int CreateTemporaryBeside(const FileOps& ops, const std::string& path, std::string& temporary)
 {
     temporary = path + ".tmp-" + std::to_string(getpid()) + "-XXXXXX";
     // mkostemp opens O_CREAT|O_EXCL with mode 0600.
-    return mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
+    return ops.makeTemporary(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
 }
 
-bool WriteAll(int fd, const std::string& data)
+bool WriteAll(const FileOps& ops, int fd, const std::string& data)
 {
     size_t done = 0;
     while (done < data.size())
     {
-        const ssize_t written = write(fd, data.data() + done, data.size() - done);
+        const ssize_t written = ops.write(fd, data.data() + done, data.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -90,35 +90,88 @@ bool WriteAll(int fd, const std::string& data)
     }
     return true;
 }
+
+int OpenFolder(const char* path)
+{
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The old file becomes the backup: a hard link, so the backup is the very
+// file the rename replaces. An earlier backup goes first (link refuses an
+// existing name); a missing old file leaves no backup.
+void KeepBackup(const FileOps& ops, const std::string& path)
+{
+    const std::string backup = BackupPathOf(path);
+    ops.unlink(backup.c_str());
+    ops.link(path.c_str(), backup.c_str());
+}
+
+const FileOps s_SystemFileOps = {
+    &mkostemp, &write, &fsync, &close, &unlink, &link, &rename, &OpenFolder,
+};
+
+// Why the bytes read from a stored file cannot be used, or empty when they can.
+std::string ReadUsable(const std::string& path, std::size_t maxBytes, StoredFileCheck check, void* context,
+                       StoredFileRead& read, std::string& data)
+{
+    std::string error;
+    read = ReadFileBounded(path, maxBytes, data, error);
+    if (read == StoredFileRead::Read && check != nullptr && !check(data, context))
+        return path + " does not hold valid data";
+    return read == StoredFileRead::Read || read == StoredFileRead::Missing ? std::string() : error;
+}
 }  // namespace
+
+const FileOps& SystemFileOps()
+{
+    return s_SystemFileOps;
+}
+
+std::string BackupPathOf(const std::string& path)
+{
+    return path + ".bak";
+}
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error)
 {
+    return WriteFileAtomically(path, data, error, StoredFileWrite());
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error,
+                         const StoredFileWrite& how)
+{
+    const FileOps& ops = how.ops != nullptr ? *how.ops : s_SystemFileOps;
     const std::string folder = FolderOf(path);
     MakeFolders(folder);
     RemoveStaleTemporaries(path);
     std::string temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
+    const int fd = CreateTemporaryBeside(ops, path, temporary);
     if (fd < 0)
     {
         error = "cannot create a temporary file for " + path + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = WriteAll(fd, data) && fsync(fd) == 0;
-    const int savedErrno = errno;
-    close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    bool written = WriteAll(ops, fd, data) && ops.fsync(fd) == 0;
+    int savedErrno = errno;
+    if (ops.close(fd) != 0 && written)
+    {
+        written = false;
+        savedErrno = errno;
+    }
+    if (written && how.keepBackup)
+        KeepBackup(ops, path);
+    if (!written || ops.rename(temporary.c_str(), path.c_str()) != 0)
     {
         error = "cannot write " + path + ": " + std::strerror(written ? errno : savedErrno);
-        unlink(temporary.c_str());
+        ops.unlink(temporary.c_str());
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ops.openFolder(folder.c_str());
     if (folderFd >= 0)
     {
-        fsync(folderFd);
-        close(folderFd);
+        ops.fsync(folderFd);
+        ops.close(folderFd);
     }
     return true;
 }
@@ -238,4 +291,31 @@ bool ResolvesInsideFolder(const std::string& folder, const std::string& path)
         ++inside;
     }
     return true;
+}
+
+StoredFileSource ReadFileChecked(const std::string& path, std::size_t maxBytes, StoredFileCheck check, void* context,
+                                 std::string& data, std::string& report)
+{
+    report.clear();
+    RemoveStaleTemporaries(path);
+    StoredFileRead read = StoredFileRead::Missing;
+    const std::string problem = ReadUsable(path, maxBytes, check, context, read, data);
+    if (problem.empty() && read == StoredFileRead::Read)
+        return StoredFileSource::Main;
+    if (!problem.empty())
+    {
+        const std::string aside = SetFileAside(path);
+        report = problem + (aside.empty() ? "; it could not be set aside" : "; it was set aside as " + aside);
+    }
+    const std::string backup = BackupPathOf(path);
+    if (ReadUsable(backup, maxBytes, check, context, read, data).empty() && read == StoredFileRead::Read)
+    {
+        if (!report.empty())
+            report += "; the backup " + backup + " was read instead";
+        return StoredFileSource::Backup;
+    }
+    data.clear();
+    if (!report.empty())
+        report += "; no usable backup was found";
+    return StoredFileSource::None;
 }

@@ -27,13 +27,57 @@
 // - SetFileAside renames a damaged file to "<path>.damaged-<seconds since
 //   1970>" (never overwriting an earlier one) and answers the new path, or
 //   the empty string when it could not be moved.
+// - The keep-backup form of WriteFileAtomically (StoredFileWrite) also
+//   keeps the file it replaces as "<path>.bak": just before the rename the
+//   old file is hard-linked there (an earlier backup is dropped first), so
+//   the backup is always a whole earlier version. No old file, no backup.
+// - ReadFileChecked reads the file, else its backup, and accepts only what
+//   the caller's check accepts (its parse, its checksum). A main file that
+//   is there but cannot be used (damaged, too large, no regular file, not
+//   readable) is set aside with SetFileAside, so nothing ever writes over
+//   it, and the one report of the read says so, naming the path and the
+//   reason, never the contents. A backup that fails is left where it is
+//   (the next keep-backup write replaces it).
+// - Every system call of a write goes through a FileOps table: the system's
+//   by default (existing callers see no change), a test's to make one call
+//   fail or stop the write half-way as a killed process would.
 // Any thread; calls on one path are the caller's to order.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 
+// The system calls of a write, in the order a write makes them: the
+// temporary (mkostemp of the pattern, O_EXCL and 0600), its bytes, its
+// flush, its close, the backup (unlink and link), the rename, then the
+// folder (open and fsync, close). Each returns what the system call does.
+struct FileOps
+{
+    int (*makeTemporary)(char* pattern, int flags);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*unlink)(const char* path);
+    int (*link)(const char* from, const char* to);
+    int (*rename)(const char* from, const char* to);
+    int (*openFolder)(const char* path);
+};
+const FileOps& SystemFileOps();
+
+struct StoredFileWrite
+{
+    // Keep the replaced file as BackupPathOf(path).
+    bool keepBackup = false;
+    // Null: the system's calls.
+    const FileOps* ops = nullptr;
+};
+
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error,
+                         const StoredFileWrite& how);
 void RemoveStaleTemporaries(const std::string& path);
+std::string BackupPathOf(const std::string& path);
 
 enum class StoredFileRead
 {
@@ -45,6 +89,22 @@ enum class StoredFileRead
 StoredFileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& data, std::string& error);
 
 std::string SetFileAside(const std::string& path);
+
+// Where ReadFileChecked found usable data.
+enum class StoredFileSource
+{
+    Main,
+    Backup,
+    None,
+};
+// Whether the bytes of a stored file can be used; `context` is the caller's.
+using StoredFileCheck = bool (*)(const std::string& data, void* context);
+// The file at `path`, else its backup, of at most `maxBytes` bytes, that
+// `check` accepts (a null check accepts anything). `report` is empty, or
+// the one message to report: the main file was set aside (and whether the
+// backup or nothing was used instead). `data` holds the accepted bytes.
+StoredFileSource ReadFileChecked(const std::string& path, std::size_t maxBytes, StoredFileCheck check, void* context,
+                                 std::string& data, std::string& report);
 
 // Whether a relative path from data stays inside the folder it is taken
 // relative to: names separated by "/", none of them empty or starting with

@@ -5,6 +5,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
@@ -78,6 +79,9 @@ void AudioCustomFilter::Release()
 {
     if (m_DSP == nullptr)
         return;
+    // The source that plays or chains this filter stops before its unit goes.
+    if (m_Source != nullptr)
+        m_Source->Stop(true);
     DSP* dsp = m_DSP;
     m_DSP = nullptr;
     // A System that was released took its units with it.

@@ -78,6 +78,12 @@ void AudioListener::RemoveFromManager()
         manager->RemoveListener(*this);
 }
 
+Vector3f AudioListener::GetListenerPosition() const
+{
+    const Transform* transform = TransformOf(*this);
+    return transform != nullptr ? transform->GetPosition() : m_LastPosition;
+}
+
 // --- per frame ---------------------------------------------------------------------------------
 
 void AudioListener::Update()

@@ -48,6 +48,10 @@ public:
     // The fixed step updates nothing.
     void FixedUpdate() override {}
     void ApplyFilters() override;
+    // The transform's position now (the last one without a transform), and
+    // the velocity of the last update.
+    Vector3f GetListenerPosition() const override;
+    Vector3f GetListenerVelocity() const override { return m_Velocity; }
 
     // Position, matrix, velocity and orientation from the transform; the kit's
     // listener 0 gets them when the kit runs.

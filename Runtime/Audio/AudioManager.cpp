@@ -21,6 +21,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioMessages.h"
 #include "Runtime/Audio/AudioOutput.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/EffectDefinitions.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -66,13 +67,6 @@ float ClampSetting(float value, float minimum, float maximum, float fallback)
     return std::clamp(value, minimum, maximum);
 }
 
-// Channels of sources are attenuated by their sources; a channel that belongs
-// to none keeps its level.
-float KitRolloffCallback(Channel* /*channel*/, float /*distance*/)
-{
-    return 1.0f;
-}
-
 // The kit's threads are attached to the managed runtime when they start, so
 // that the mixer can run script filters; without a runtime they stay as they
 // are (a filter's callback then calls no script).
@@ -96,6 +90,16 @@ void ForEachAudioClip(Visit visit)
     Object::FindObjectsOfType(*TypeOf<AudioClip>(), clips, false);
     for (Object* clip : clips)
         visit(*static_cast<AudioClip*>(clip));
+}
+
+// Every live AudioSource.
+template <class Visit>
+void ForEachAudioSource(Visit visit)
+{
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<AudioSource>(), sources, false);
+    for (Object* source : sources)
+        visit(*static_cast<AudioSource*>(source));
 }
 
 // Every live script component whose filter has a kit DSP, with the DSP.
@@ -245,7 +249,7 @@ bool AudioManager::InitAudioKit()
     if (!CheckInitResult(m_AudioKitSystem->setCallback(&AudioManager::SystemCallback),
                          AudioMessages::kSystemCallbacksFailed))
         return false;
-    if (!CheckInitResult(m_AudioKitSystem->set3DRolloffCallback(&KitRolloffCallback),
+    if (!CheckInitResult(m_AudioKitSystem->set3DRolloffCallback(&AudioSource::KitRolloffCallback),
                          AudioMessages::kChannelCallbacksFailed))
         return false;
 
@@ -462,13 +466,14 @@ void AudioManager::CloseAudioKit()
 {
     if (m_AudioKitSystem == nullptr)
         return;
-    // The script filters keep their bypass for the restart; the listeners'
-    // filters let go of their units (the sources' let go with their sources).
+    // The script filters keep their bypass for the restart; the sources
+    // stop and let go of their groups and filters, the listeners of theirs.
     ForEachScriptFilterDSP([](QuarnBehaviour&, DSP& dsp) {
         void* userData = nullptr;
         if (AUDIOKIT_CHECK(dsp.getUserData(&userData)) && userData != nullptr)
             AUDIOKIT_CHECK(dsp.getBypass(&static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState));
     });
+    ForEachAudioSource([](AudioSource& source) { source.ReleaseKitObjects(); });
     dynamic_array<Object*> listeners(kMemTempAlloc);
     Object::FindObjectsOfType(*TypeOf<AudioListener>(), listeners, false);
     for (Object* listener : listeners)
@@ -524,6 +529,7 @@ void AudioManager::ResetSoundSystem()
     CloseAudioKit();
     InitAudioKit();
     ForEachAudioClip([](AudioClip& clip) { clip.ReloadSound(); });
+    ForEachAudioSource([](AudioSource& source) { source.AwakeFromLoad(0); });
     m_Listeners.ForEach([](AudioListenerEntry* listener) { listener->ApplyFilters(); });
     ForEachScriptFilterDSP([](QuarnBehaviour& script, DSP& dsp) {
         void* userData = nullptr;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObjects/ObjectList.h"
 
 class SoundChannel;
@@ -43,6 +44,12 @@ public:
     virtual void OnChannelEnded(const SoundChannel& channel) = 0;
     // The object reports about the source name (0: none).
     virtual int GetReportInstanceID() const { return 0; }
+    // The gain (0-1) the kit's distance rolloff of its 3-D channels takes.
+    virtual float GetAttenuation() const { return 1.0f; }
+
+    // Whether the manager updates it every frame / starts it at its next update.
+    bool IsInActiveList() const { return m_ActiveNode.IsInList(); }
+    bool IsScheduled() const { return m_ScheduledNode.IsInList(); }
 
 private:
     friend class AudioManager;
@@ -69,6 +76,10 @@ public:
     // Re-attaches the script filters of its game object (after a reset of
     // the sound system).
     virtual void ApplyFilters() = 0;
+    // Where it hears from and how fast it moves (world space): what sources
+    // measure their distance and Doppler shift against.
+    virtual Vector3f GetListenerPosition() const { return Vector3f::zero; }
+    virtual Vector3f GetListenerVelocity() const { return Vector3f::zero; }
 
 private:
     friend class AudioManager;

@@ -68,6 +68,24 @@ inline constexpr const char* kUnloadWhileLoading =
     "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts "
     "may be doing too many dynamic load/unload operations which will negatively affect performance.";
 
+// --- audio sources --------------------------------------------------------------------------------
+inline constexpr const char* kPlayDisabledSource = "Can not play a disabled audio source";
+inline constexpr const char* kFilterTakenByListener =
+    "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
+    "instantiated separately, the custom script DSP filter components may only be used by either the AudioSource or "
+    "AudioListener at a time. In this case it was attached to the AudioListener first, so it remains connected to "
+    "this.";
+inline constexpr const char* kPitchInfinite =
+    "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!";
+inline constexpr const char* kPitchNaN = "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!";
+inline constexpr const char* kPitchNegative =
+    "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "
+    "AudioClips which are stored in an uncompressed format or will be decompressed at load time.";
+inline constexpr const char* kSpatializerFailed =
+    "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project "
+    "settings, but the associated plugin was not found or initialized properly. Please make sure that the selected "
+    "spatializer is compatible with the target.";
+
 // --- ours ---------------------------------------------------------------------------------------------
 // Sounds the kit had not finished opening when a wait for them gave up (%d:
 // how many, %d: the passes of 10 ms waited).
@@ -96,6 +114,17 @@ inline constexpr const char* kFileTooLarge = "The audio kit cannot read '%s': it
 inline constexpr const char* kFilterUsedBySource =
     "The audio filter of script '%s' is already used by an audio source: it stays with the source and the audio "
     "listener does not add it to its mix";
+// Stored audio source data the reader cannot take: the source keeps its
+// Reset values (%d: the stored version).
+inline constexpr const char* kSourceUnknownVersion =
+    "The stored audio source has version %d, which this player does not know: the source keeps its default settings";
+inline constexpr const char* kSourceNonFiniteCurve =
+    "The stored audio source has a distance curve with an infinite or NaN key: the source keeps its default settings";
+// Version-2 data whose curves are in distance units but whose MaxDistance
+// (%f) cannot turn them into fractions: the curves are kept as stored.
+inline constexpr const char* kSourceCurvesNotConverted =
+    "The stored audio source's MaxDistance %f is not above 0: its distance curves are not converted to fractions of "
+    "it";
 // An unknown -audio-output / OMBRA_AUDIO_OUTPUT value (%s: the value).
 inline constexpr const char* kUnknownOutput =
     "Unknown audio output '%s' (accepted: sdl, lockstep, nosound, wav:<file>); the default output is used";

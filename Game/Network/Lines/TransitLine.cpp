@@ -7,7 +7,7 @@
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
 #include "Game/Network/World/WorldController.h"
-#include "Game/Simulation/Lines/LineEndLink.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
 
@@ -124,6 +124,14 @@ Ref<Station> TransitLine::GetLoopStation()
     return loopEnd ? loopEnd->GetStation() : nullptr;
 }
 
+bool TransitLine::HasTrainCallingAt(Ref<Station> station)
+{
+    for (Ref<Train> train : *trains)
+        if (train->IsCallingAt(station))
+            return true;
+    return false;
+}
+
 Ref<LineEndLink> TransitLine::GetCap(std::int32_t i)
 {
     DebugLog::Assert(i == 0 || i == 1, "a line has cap slots 0 and 1");
@@ -165,6 +173,9 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(IsLoop);
     QUARN_METHOD(GetLoopEnd);
     QUARN_METHOD(GetLoopStation);
+    QUARN_METHOD(GetTrainCount);
+    QUARN_METHOD(GetTrain);
+    QUARN_METHOD(HasTrainCallingAt);
     QUARN_METHOD(GetCap);
     QUARN_METHOD(GetCapWidth);
     QUARN_METHOD(NewLink, quarn::MethodFlags::Private);

@@ -97,6 +97,12 @@ public:
     // The slot's retired variant, or the no-slot colour.
     Color32 GetRetiredColor();
 
+    // ---- Trains ----
+    std::int32_t GetTrainCount() { return trains->Count(); }
+    quarn::Ref<Train> GetTrain(std::int32_t i) { return (*trains)[i]; }
+    // One of the line's trains stands at the station.
+    bool HasTrainCallingAt(quarn::Ref<Station> station);
+
     // ---- Loop and caps ----
     bool IsLoop() { return bool(loopEnd); }
     quarn::Ref<LinkEnd> GetLoopEnd() { return loopEnd; }

@@ -3,7 +3,7 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
-#include "Game/Simulation/Lines/LineEndLink.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 
 namespace Game
 {

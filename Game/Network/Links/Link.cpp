@@ -17,7 +17,7 @@
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/Carriage.h"
-#include "Game/Simulation/Lines/LineEndLink.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Tracks/Track.h"
 #include "Game/Simulation/Trains/Train.h"

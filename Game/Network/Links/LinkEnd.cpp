@@ -7,7 +7,7 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkJoint.h"
-#include "Game/Simulation/Lines/LineEndLink.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "ScriptingApi/Player/Time.h"
 

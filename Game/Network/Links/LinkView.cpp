@@ -1,9 +1,15 @@
 #include "Game/Network/Links/LinkView.h"
 
+#include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseType.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Geometry/DashParams.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
+#include "Game/Scene2D/Geometry/PointPath.h"
+#include "Game/Scene2D/Geometry/ShapeParams.h"
 #include "Game/Scene2D/Nodes/TweenDefaults.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
@@ -13,9 +19,24 @@ namespace Game
 
 using quarn::Ref;
 
+namespace
+{
+// The stroke of a section: dashes of 15 with gaps of 10 for a dashed one, a
+// fine line for a narrow one; the edge is 0.3 of the width; sections after
+// a dash, or not solid, fade their fringe from 100 over 75.
+constexpr float kEdgeFraction = 0.3f;
+constexpr float kDash = 15.0f;
+constexpr float kGap = 10.0f;
+constexpr float kFadeFrom = 100.0f;
+constexpr float kFadeOver = 75.0f;
+constexpr std::int32_t kCentredStroke = 2;
+constexpr std::int32_t kFaintInkEntry = 2;
+constexpr std::uint8_t kFaintAlpha = 0x60;
+}  // namespace
+
 LinkView::LinkView(Ref<SceneContainer> layer, Ref<MapTheme> viewTheme, std::int32_t viewDepth,
                    std::int32_t viewMapValue, std::int32_t viewVariant)
-    : theme(viewTheme), nodes(quarn::New<NodeList>())
+    : theme(viewTheme), nodes(quarn::New<NodeList>()), sections(quarn::New<SectionList>())
 {
     layer->AddChild(Ref<SceneNode>(this));
     depth = viewDepth;
@@ -87,7 +108,15 @@ void LinkView::ClearSections()
 {
     RemoveAllChildren();
     nodes->Clear();
+    sections->Clear();
     dashLength = 0.0f;
+}
+
+void LinkView::AddSection(Ref<PointPath> path, bool solid, bool dashed, bool narrow)
+{
+    auto section = quarn::New<LinkViewSection>(path, solid, dashed, narrow);
+    sections->Add(section);
+    DrawSection(section);
 }
 
 void LinkView::Rebuild()
@@ -95,6 +124,53 @@ void LinkView::Rebuild()
     RemoveAllChildren();
     nodes->Clear();
     dashLength = 0.0f;
+    for (Ref<LinkViewSection> section : *sections)
+        DrawSection(section);
+}
+
+void LinkView::DrawSection(const Ref<LinkViewSection>& section)
+{
+    const float w = width;
+    if (w <= 0.0f)
+        return;
+    const bool faded = dashLength > 0.0f || !section->solid;
+    const float from = faded ? kFadeFrom : -1.0f;
+    const float over = faded ? kFadeOver : -1.0f;
+    Ref<quarn::Object> style;
+    if (section->dashed)
+        style = quarn::New<DashParams>(w, w * kEdgeFraction, kDash, kGap, from, over);
+    else if (section->narrow)
+        style = quarn::New<DashParams>(w, w * kEdgeFraction, 1.0f, 0.0f, -1.0f, -1.0f);
+    else
+        style = quarn::New<ShapeParams>(w, from, over);
+    Ref<MeshData> mesh = section->path->CreateStroke(style, kCentredStroke, true, nullptr, true, dashLength);
+    if (!mesh)
+        return;
+    mesh->Refresh();
+    auto node = quarn::New<MeshNode>(mesh, depth, variant, nullptr);
+    if (section->solid)
+    {
+        node->set_Color(color);
+        if (dashLength > 0.0f)
+            dashLength += section->path->GetLength();
+    }
+    else
+    {
+        OmbraEngine::Color32 faint = UiPalette::Get(kFaintInkEntry)->Resolve(theme);
+        faint.a = kFaintAlpha;
+        node->set_Color(faint);
+        dashLength += section->path->GetLength();
+    }
+    AddChild(node);
+    nodes->Add(node);
+}
+
+void LinkViewSection::QuarnDescribe(quarn::ClassBuilder<LinkViewSection>& quarnBuilder)
+{
+    QUARN_FIELD(path);
+    QUARN_FIELD(solid);
+    QUARN_FIELD(dashed);
+    QUARN_FIELD(narrow);
 }
 
 void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
@@ -104,6 +180,7 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_FIELD(variant);
     QUARN_FIELD(theme);
     QUARN_FIELD(nodes);
+    QUARN_FIELD(sections);
     QUARN_FIELD(width);
     QUARN_FIELD(color);
     QUARN_FIELD(dashLength);
@@ -126,9 +203,14 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_METHOD(TweenWidthOut);
     QUARN_METHOD(MoveToContainer);
     QUARN_METHOD(ClearSections);
+    QUARN_METHOD(AddSection);
     QUARN_METHOD(Rebuild);
+    QUARN_METHOD(GetNodeCount);
+    QUARN_METHOD(GetNode);
+    QUARN_METHOD(DrawSection, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game
 
+QUARN_DEFINE(Game::LinkViewSection);
 QUARN_DEFINE(Game::LinkView);

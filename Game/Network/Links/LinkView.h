@@ -7,8 +7,10 @@
 // What is here: construction into a layer, the colour (also a tween
 // property, "Color"), the depth, the stroke width (a tween property,
 // "Width": SetWidth redraws the sections), moving between containers,
-// hiding, and clearing the drawn sections. Cutting a link into sections and
-// stroking them come with the link's drawing.
+// hiding, and the sections: each a point path stroked at the view's width
+// (AddSection), solid ones in the view's colour, the others in the
+// theme's ink at alpha 0x60, dashes running on from section to section.
+// Cutting a link into sections comes with the link's drawing.
 //
 // - Hide without animation takes the view out of its container at once;
 //   with animation it shrinks its width to 0 over 0.45 s and moves to the
@@ -28,11 +30,31 @@ namespace Game
 
 class MapTheme;
 class MeshNode;
+class PointPath;
+
+// One section of a view: a path and how it is stroked.
+class LinkViewSection final : public quarn::Object
+{
+public:
+    quarn::Ref<PointPath> path;
+    bool solid = true;
+    bool dashed = false;
+    bool narrow = false;
+
+    LinkViewSection(quarn::Ref<PointPath> sectionPath, bool isSolid, bool isDashed, bool isNarrow)
+        : path(sectionPath), solid(isSolid), dashed(isDashed), narrow(isNarrow)
+    {
+    }
+
+    // Described in LinkView.cpp.
+    QUARN_CLASS("Game", LinkViewSection, quarn::Object);
+};
 
 class LinkView final : public SceneContainer
 {
 public:
     using NodeList = quarn::List<quarn::Ref<MeshNode>>;
+    using SectionList = quarn::List<quarn::Ref<LinkViewSection>>;
 
     // The stroke width of a link at rest: the lane spacing.
     static constexpr float kFullWidth = 12.0f;
@@ -45,6 +67,7 @@ public:
     std::int32_t variant = 0;
     quarn::Ref<MapTheme> theme;
     quarn::Ref<NodeList> nodes;
+    quarn::Ref<SectionList> sections;
     float width = kFullWidth;
     OmbraEngine::Color32 color;
     float dashLength = 0.0f;
@@ -70,11 +93,18 @@ public:
     // Nothing when the view is already in `container`.
     void MoveToContainer(quarn::Ref<SceneContainer> container);
     void ClearSections();
+    // Appends the section and draws it.
+    void AddSection(quarn::Ref<PointPath> path, bool solid, bool dashed, bool narrow);
     // The section nodes made again from the sections at the current width.
     void Rebuild();
+    std::int32_t GetNodeCount() { return nodes->Count(); }
+    quarn::Ref<MeshNode> GetNode(std::int32_t i) { return (*nodes)[i]; }
 
     // Described in LinkView.cpp.
     QUARN_CLASS("Game", LinkView, SceneContainer);
+
+private:
+    void DrawSection(const quarn::Ref<LinkViewSection>& section);
 };
 
 }  // namespace Game

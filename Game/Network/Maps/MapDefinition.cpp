@@ -276,6 +276,7 @@ void MapDefinition::QuarnDescribe(quarn::ClassBuilder<MapDefinition>& quarnBuild
     QUARN_METHOD(GetLocalName);
     QUARN_METHOD(GetNameLine);
     QUARN_METHOD(HasUnlock);
+    QUARN_METHOD(CheckEntry);
     QUARN_METHOD(GetMarkerMesh);
     QUARN_METHOD(GetMarkerKind);
     QUARN_METHOD(GetNamedPath);
@@ -387,6 +388,19 @@ bool MapDefinition::HasUnlock(std::int32_t index, Ref<quarn::String> achievement
 {
     for (const Ref<quarn::String>& entry : *unlockLists[index])
         if (entry && achievementId && quarn::String::Equals(entry.Get(), achievementId.Get()))
+            return true;
+    return false;
+}
+
+bool MapDefinition::CheckEntry(std::int32_t index)
+{
+    Ref<TextList> list = (*unlockLists)[index];
+    if (list->Count() == 0)
+        return true;
+    if (g_AchievementHeldQuery == nullptr)
+        return false;
+    for (const Ref<quarn::String>& entry : *list)
+        if (entry && g_AchievementHeldQuery(entry))
             return true;
     return false;
 }

@@ -66,8 +66,11 @@
 // After reading, usesKind5 tells whether a starting item or a reward option
 // of either list is of item kind 5.
 //
-// Not yet here: the map's score boards and the unlock checks and texts,
-// which need the profile store, the achievements and the leaderboards.
+// CheckEntry (i) is true when unlockLists[i] is empty or the player holds
+// one of its achievements (g_AchievementHeldQuery, which the profile store
+// installs; without it nothing is held).
+// Not yet here: the map's score boards and the unlock texts, which need the
+// leaderboards.
 // Main thread only.
 
 #include <cstdint>
@@ -92,6 +95,11 @@
 
 namespace Game
 {
+
+// Whether the player holds the achievement of an id; the profile store
+// installs it, null reads false.
+using AchievementHeldQuery = bool (*)(quarn::Ref<quarn::String> achievementId);
+inline AchievementHeldQuery g_AchievementHeldQuery = nullptr;
 
 class MapDefinition final : public quarn::Object
 {
@@ -249,6 +257,9 @@ public:
     // Whether unlockLists[index] holds the id (ordinal); an index outside
     // 0-2 raises IndexOutOfRangeException.
     bool HasUnlock(std::int32_t index, quarn::Ref<quarn::String> achievementId);
+    // Whether the map is open at index i (a game mode 0-2; outside,
+    // IndexOutOfRangeException).
+    bool CheckEntry(std::int32_t index);
     // Marker shape n and its kind; null and -1 for n negative or past the end.
     quarn::Ref<MeshData> GetMarkerMesh(std::int32_t n);
     std::int32_t GetMarkerKind(std::int32_t n);

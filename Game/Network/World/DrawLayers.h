@@ -33,6 +33,16 @@ public:
     static constexpr std::int32_t kBuiltLinksLayerName = 4;
     static constexpr std::int32_t kFadingLinksLayerName = 8;
     static constexpr std::int32_t kPresetLinksLayerName = 23;
+    // The stations' draw layers: bursts, pings and warning rings in
+    // "ShapeMesh7" (under the shapes), tap flashes in "ShapeMesh10", the
+    // waiting passengers in "Spare12", pre-appearance discs in
+    // "ShapeObject13" (under the symbols of "ShapeObject16"), and the shapes
+    // of a preset-mode world's stations tinted in "Highlights".
+    static constexpr std::int32_t kStationEffectsLayerName = 7;
+    static constexpr std::int32_t kStationFlashLayerName = 10;
+    static constexpr std::int32_t kPassengerQueueLayerName = 12;
+    static constexpr std::int32_t kStationDiscLayerName = 13;
+    static constexpr std::int32_t kTintedShapesLayerName = 26;
 
     static std::int32_t IndexOf(std::int32_t name);
 

@@ -14,6 +14,9 @@
 //   tally; a kind outside 0-9 raises IndexOutOfRangeException.
 // - GetWorld: the game's world. FlyKindToMap: the item's flight from the kind
 //   button to the map point.
+// - The stations' and line end handles' entries: the game mode and whether
+//   it is paused, how early a coming station shows its disc, and the touches
+//   and hovers the model's elements hand to the game's line editor.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -26,6 +29,8 @@
 namespace Game
 {
 
+class LineEndLink;
+class Station;
 class WorldController;
 
 struct GameControllerHooks
@@ -43,6 +48,18 @@ struct GameControllerHooks
     std::int32_t (*GetStock)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     quarn::Ref<WorldController> (*GetWorld)(quarn::Ref<quarn::Object> game);
     void (*FlyKindToMap)(quarn::Ref<quarn::Object> game, quarn::Ref<quarn::Object> kindButton, float x, float y);
+    // The game mode (0, 1 or 2), and whether the game is paused.
+    std::int32_t (*GetGameMode)(quarn::Ref<quarn::Object> game);
+    bool (*IsGamePaused)(quarn::Ref<quarn::Object> game);
+    // How long before its appearance a station shows its growing disc, game
+    // time (0: no disc).
+    float (*GetStationPreviewTime)(quarn::Ref<quarn::Object> game);
+    // A station's touch and hover, handed to the game's line editor and
+    // asset dragging; a line end handle's touch at map point (x, y).
+    void (*StationTouchDown)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station, float x, float y);
+    void (*StationHoverEnter)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
+    void (*StationHoverExit)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
+    void (*LineEndTouchDown)(quarn::Ref<quarn::Object> game, quarn::Ref<LineEndLink> handle, float x, float y);
 };
 
 namespace game_controller_hooks
@@ -61,6 +78,13 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t) -> std::int32_t { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> quarn::Ref<WorldController> { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<quarn::Object>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<LineEndLink>, float, float) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -14,7 +14,10 @@
 //    6 the second node of each link (links being drawn, above the trains)
 //    7 full-screen effect nodes, second set
 //    8 line meshes
-//    9-12 station nodes, four sets
+//    9 the line halos round stations
+//   10 station nodes (shape and pre-appearance disc)
+//   11 the stations' passenger queues
+//   12 the stations' effects (bursts, flashes)
 //   13 the marker layer: constant-size markers of the map's elements
 //   14 overlays of the game screens and widgets
 //   15 the action recorder's overlay
@@ -55,7 +58,12 @@ public:
     static constexpr std::int32_t kDetailLayer = 0;
     static constexpr std::int32_t kRegionLayer = 1;
     static constexpr std::int32_t kLinkLayer = 2;
+    static constexpr std::int32_t kCapLayer = 3;
     static constexpr std::int32_t kDrawnLinkLayer = 6;
+    static constexpr std::int32_t kHaloLayer = 9;
+    static constexpr std::int32_t kStationLayer = 10;
+    static constexpr std::int32_t kQueueLayer = 11;
+    static constexpr std::int32_t kEffectsLayer = 12;
     static constexpr std::int32_t kMarkerLayer = 13;
 
     quarn::Ref<InverseScaleContainer> markerLayer;

@@ -37,6 +37,55 @@ std::int32_t WorldController::TakeStationId(std::int32_t id)
     return id;
 }
 
+Ref<Station> WorldController::AddStation(std::int32_t type, std::int32_t hour, bool animate, std::int32_t id,
+                                         bool noShape, Vector2 position)
+{
+    const std::int32_t stationId = TakeStationId(id);
+    auto station = quarn::New<Station>(Ref<WorldController>(this), type, stationId, hour, animate, noShape);
+    station->SetPosition(position.x, position.y);
+    stations->Add(station);
+    if (station->HasAppeared())
+        InsertStationIntoLines(station);
+    return station;
+}
+
+Ref<WorldController::StationList> WorldController::GetStationsOfType(std::int32_t type)
+{
+    if (!s_StationsOfType)
+        s_StationsOfType = quarn::New<StationList>(32);
+    s_StationsOfType->Clear();
+    for (Ref<Station> station : *stations)
+        if (station->HasAppeared() && station->GetShape() == type)
+            s_StationsOfType->Add(station);
+    return s_StationsOfType;
+}
+
+bool WorldController::HasStationOfType(std::int32_t type)
+{
+    for (Ref<Station> station : *stations)
+        if (station->HasAppeared() && station->GetShape() == type)
+            return true;
+    return false;
+}
+
+bool WorldController::InsertStationIntoLines(Ref<Station>)
+{
+    return true;
+}
+
+float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uint64_t flags, std::int32_t, std::int32_t)
+{
+    if (mode == 1)
+    {
+        const float n = static_cast<float>(kBeatsPerHour);
+        return beatTime + (static_cast<float>(beat) - static_cast<float>(beatIndex) * n) / n * kHourLength;
+    }
+    float t = static_cast<float>(beat) * kHourLength;
+    if ((flags & kEarlyEventKinds) != 0)
+        t -= kEarlyEventLead;
+    return t;
+}
+
 Ref<Station> WorldController::GetStationById(std::int32_t id)
 {
     for (Ref<Station> station : *stations)
@@ -54,6 +103,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(nextTrainId);
     QUARN_FIELD(nextVehicleId);
     QUARN_FIELD(stations);
+    QUARN_STATIC_FIELD(s_StationsOfType, quarn::FieldFlags::Private);
     QUARN_FIELD(presetMode);
     QUARN_FIELD(variant);
     QUARN_FIELD(view);
@@ -97,6 +147,14 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(TakeTrainId);
     QUARN_METHOD(TakeVehicleId);
     QUARN_METHOD(TakeStationId);
+    QUARN_METHOD(AddStation);
+    QUARN_METHOD(GetStationsOfType);
+    QUARN_METHOD(HasStationOfType);
+    QUARN_METHOD(InsertStationIntoLines);
+    QUARN_METHOD(GetStationCentroid);
+    QUARN_METHOD(SetStationCentroid);
+    QUARN_METHOD(TimeOfBeat);
+    QUARN_METHOD(SetBeatReference);
     QUARN_METHOD(GetMap);
     QUARN_METHOD(GetTheme);
     QUARN_METHOD(GetLineColourCount);

@@ -55,6 +55,14 @@ public:
     static constexpr float kViewAspect = 1.3333334f;
     // Element scale on phone layouts: never above this when zoomed out.
     static constexpr float kMaxElementScale = 1.5f;
+    // One game hour in game time, the beat grid's unit; beats per hour of
+    // the beat reference while the map has no line weights.
+    static constexpr float kHourLength = 0.8333333f;
+    static constexpr std::int32_t kBeatsPerHour = 2;
+    // Appearances (1) and shape changes (0x8000) sound this much ahead of
+    // their beat.
+    static constexpr std::uint64_t kEarlyEventKinds = 0x8001;
+    static constexpr float kEarlyEventLead = 0.0314f;
     // Insets of the HUD-free rectangle, in points at scale 1.
     static constexpr float kHudInsetLeft = 110.5f;
     static constexpr float kHudInsetRight = 97.5f;
@@ -74,6 +82,8 @@ public:
     std::int32_t nextTrainId = 1;
     std::int32_t nextVehicleId = 1;
     quarn::Ref<StationList> stations;  // appeared or not, in creation order
+    // Refilled by GetStationsOfType, shared by every world.
+    static inline quarn::Ref<StationList> s_StationsOfType;
     bool presetMode = false;
     // The render variant of the world's mesh nodes: 0 in games (the game's
     // draw layers), 1 in the worlds of map snapshots (their own target).
@@ -131,6 +141,40 @@ public:
     // counter then stands one above the larger of itself and the id, so an
     // id below it still counts it on.
     std::int32_t TakeStationId(std::int32_t id);
+
+    // ---- Stations ----
+    // A new station of shape `type` (appearance hour stamp `hour`; `animate`
+    // plays its appear animation when it is there at once; `noShape` draws
+    // no shape), with id `id` (-1: the next one), placed at `position` and
+    // appended; one that has appeared at once is inserted into the lines
+    // passing it.
+    quarn::Ref<Station> AddStation(std::int32_t type, std::int32_t hour, bool animate, std::int32_t id, bool noShape,
+                                   Vector2 position);
+    // The appeared stations of the shape, in list order, in the shared
+    // scratch list (valid until the next call).
+    quarn::Ref<StationList> GetStationsOfType(std::int32_t type);
+    bool HasStationOfType(std::int32_t type);
+    // Splits the links that pass the appearing station and attaches the new
+    // ends to it; false (nothing changed) while a line passing it is being
+    // edited. The lines join the world with their part: until then no link
+    // passes a station, and the answer is true.
+    bool InsertStationIntoLines(quarn::Ref<Station> station);
+    Vector2 GetStationCentroid() { return stationCentroid; }
+    void SetStationCentroid(Vector2 value) { stationCentroid = value; }
+
+    // ---- Music timing ----
+    // The game time of beat (or hour stamp) `beat`: in mode 1 counted from
+    // the beat reference, else beat x 0.8333333; outside mode 1 an event of
+    // kinds 1 or 0x8000 (appearances and shape changes) sounds 0.0314
+    // earlier, ahead of the beat it lands on. `a` and `b` are the event's
+    // further arguments (a station's shape), kept for the swing of the line
+    // weights.
+    float TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uint64_t flags, std::int32_t a, std::int32_t b);
+    void SetBeatReference(std::int32_t beat, float time)
+    {
+        beatIndex = beat;
+        beatTime = time;
+    }
 
     // ---- Accessors ----
     quarn::Ref<MapDefinition> GetMap() { return map; }

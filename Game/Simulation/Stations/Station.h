@@ -1,50 +1,353 @@
 #pragma once
-// Station: one stop on the map of a game in progress, where passengers wait
-// for trains and the lines' link ends attach. Passengers remember the
-// stations they have been at (their visited list) and tell them apart by
-// identity.
+// Station: one stop on the map of a game in progress: a shape (the symbol
+// passengers travel to, a single-bit kind compared only for equality), a map
+// position, the moment it appears, the link ends of the player's lines
+// attached to it and the PeepQueue of passengers waiting there. The world
+// makes every station (WorldController::AddStation), keeps it in its station
+// list and steps it once per frame; passengers remember the stations they
+// have been at and tell them apart by identity.
 //
-// What is here: the world, the map position, the id and the list of
-// attached link ends (in attachment order), which the link ends keep up as
-// they attach and leave. The station's construction by the world, its
-// shape, appearance, passengers and drawing join with their own parts.
+// Index:
+// - fields, construction, appearance, shape changes, the upgrade, lines,
+//   service gap, transfers, state changes, input and audio events
+//   (Station.cpp);
+// - nodes, layout, placement, colours and effects, the line halo and the
+//   tap flash (StationDrawing.cpp, LineHalo.h, StationFlash.h);
+// - the slots of attached link ends (StationSlots.cpp).
+//
+// Contract:
+// - Construction places the station's nodes in the world's map view: the
+//   station node in its station layer, the queue in its queue layer (once
+//   appeared), effects in its effects layer, the halo in its halo layer.
+// - An appearOrder of 0 means present from the start: appeared at once,
+//   without a pre-appearance disc. Any other order is an hour stamp on the
+//   world's beat grid (WorldController::TimeOfBeat, kind 1); a station whose
+//   time has already passed (a restored game) is appeared at once too.
+// - Appearance is one way; the shape may change any number of times;
+//   isInterchange goes from false to true once.
+// - ScheduleShapeChange records the change (pendingShape and its time) even
+//   when it happens at once, so that a saved record names the shape the
+//   station shows.
+// - Queries of lines (GetLines, CountLines, ServesLine, HasLine) skip links
+//   of kind Retired; IsTrainCalling and GetServiceGap count them.
+//   GetTransferStations refills and returns one shared list.
+// - Audio: every event goes to the sound director through g_SoundHooks
+//   (Network/World/SoundHooks.h) at the audio clock plus an offset.
+// - Calls into the game (a world with one) go through g_GameControllerHooks;
+//   without a game the input handlers do nothing and upgrades are free.
+// - AppearSoon draws from the world's seeded source, so a replay repeats it.
 // Main thread only.
 
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
 
+class LineHalo;
+class Link;
 class LinkEnd;
+class MapTheme;
+class PeepQueue;
+class SceneContainer;
+class SceneNode;
+class Station;
+class StationFlash;
+class TimeStep;
+class Train;
+class TransitLine;
+class Tween;
 class WorldController;
 
-class Station : public quarn::Object
+// One transfer the world noted at a station: a passenger from `from` went
+// on with `train` here.
+class StationTransfer final : public quarn::Object
 {
 public:
-    using LinkEndList = quarn::List<quarn::Ref<LinkEnd>>;
+    quarn::Ref<Station> station;
+    quarn::Ref<Station> from;
+    quarn::Ref<Train> train;
 
+    StationTransfer(quarn::Ref<Station> at, quarn::Ref<Station> source, quarn::Ref<Train> by)
+        : station(at), from(source), train(by)
+    {
+    }
+
+    // Described in Station.cpp.
+    QUARN_CLASS("Game", StationTransfer, quarn::Object);
+};
+
+class Station final : public quarn::Object
+{
+public:
+    using Vector2 = OmbraEngine::Vector2;
+    using Color32 = OmbraEngine::Color32;
+    using LinkEndList = quarn::List<quarn::Ref<LinkEnd>>;
+    using LineList = quarn::List<quarn::Ref<TransitLine>>;
+    using StationList = quarn::List<quarn::Ref<Station>>;
+    using TransferList = quarn::List<quarn::Ref<StationTransfer>>;
+    using DirectionList = quarn::List<std::int32_t>;
+
+    // ---- Figures ----
+    // Event kinds the station posts.
+    static constexpr std::uint64_t kAppearEvent = 1;
+    static constexpr std::uint64_t kOverflowEvent = 2;
+    static constexpr std::uint64_t kSpawnEvent = 64;
+    static constexpr std::uint64_t kOverCapacityEvent = 512;
+    static constexpr std::uint64_t kShapeChangeEvent = 0x8000;
+    static constexpr std::uint64_t kUpgradeEvent = 0x800000;
+    static constexpr std::uint64_t kWarningPulseEvent = 0x20000000;
+    // The interchange item of the game's tally.
+    static constexpr std::int32_t kInterchangeItem = 8;
+    static constexpr float kInterchangeSize = 1.5f;
+    static constexpr float kHighlightSize = 1.65f;
+    // Seconds and ease types of the size tweens and of fading shapes out.
+    static constexpr float kGrowTime = 0.45f;
+    static constexpr float kHighlightTime = 0.65f;
+    static constexpr float kFadeTime = 0.45f;
+    static constexpr float kAppearTime = 0.65f;
+    // A touch within this distance of the station's centre is on it.
+    static constexpr float kTouchRadius = 25.0f;
+    static constexpr float kNeglectTime = 8.0f;
+    // Passengers per row and the queue's cell spacing.
+    static constexpr std::int32_t kMaxPerRow = 6;
+    static constexpr float kQueueSpacingX = 18.0f;
+    static constexpr float kQueueSpacingY = 20.0f;
+    // The latest delay AppearSoon draws, game time.
+    static constexpr float kAppearSoonSpread = 4.0f;
+    // The tweened properties ("get_"/"set_" accessors).
+    static constexpr const char* kSizeProperty = "SizeScale";
+    static constexpr const char* kAppearScaleProperty = "AppearScale";
+    static constexpr const char* kWarningScaleProperty = "WarningScale";
+    static constexpr const char* kThemeBlendProperty = "ThemeBlend";
+
+    // ---- Fields, in declaration order ----
     quarn::Ref<WorldController> world;
-    OmbraEngine::Vector2 position;
+    std::int32_t shape = 0;
+    bool isInterchange = false;
+    std::int32_t pendingShape = 0;
+    float pendingShapeTime = -1.0f;
+    bool pendingShapeAnnounced = false;
+    std::int32_t initialShape = 0;
+    std::int32_t appearOrder = 0;
+    float appearTime = -1.0f;
+    bool appeared = false;
+    bool appearAnnounced = false;
+    bool burstOnAppear = false;
+    bool preAppearShown = false;
+    quarn::Ref<Tween> preAppearTween;
+    Vector2 position;
+    float sizeScale = 1.0f;
+    float warningScale = 1.0f;
+    float appearScale = 1.0f;
+    quarn::Ref<Tween> sizeTween;
     quarn::Ref<LinkEndList> linkEnds;
+    quarn::Ref<DirectionList> blockedDirections;
+    quarn::Ref<SceneContainer> node;
+    quarn::Ref<SceneNode> shapeNode;
+    quarn::Ref<SceneContainer> preAppearNode;
+    quarn::Ref<SceneNode> preAppearDisc;
+    bool shown = true;
+    bool marked = false;
+    bool hideShape = false;
+    float themeBlend = 0.0f;
+    quarn::Ref<PeepQueue> queue;
+    float spawnFactor = 1.0f;
+    float pressure = 1.0f;
+    std::int32_t spawnSkips = 0;
+    bool spawningDisabled = false;
+    std::int32_t lastSpawnDay = -1;
+    bool pushed = false;
+    bool overflowSoundPosted = false;
+    bool controllerFlag = false;
+    std::int32_t warningHourCount = 0;
+    std::int32_t warningPeriod = 1;
+    float neglectCountdown = kNeglectTime;
+    bool neglected = false;
+    std::int32_t lastScheduledHour = 0;
+    float warningPulseTime = -1.0f;
+    quarn::Ref<StationFlash> tapFlash;
+    quarn::Ref<TransferList> transfers;
+    quarn::Ref<LineHalo> lineHalo;
+    quarn::Ref<quarn::Object> label;
     std::int32_t id = 0;
 
-    Station();
+    // Refilled by GetTransferStations.
+    static inline quarn::Ref<StationList> s_TransferStations;
 
+    // The world's AddStation makes stations; see the contract for the order.
+    Station(quarn::Ref<WorldController> owner, std::int32_t stationShape, std::int32_t stationId, std::int32_t order,
+            bool animate, bool noShape);
+
+    // ---- Queries ----
     quarn::Ref<WorldController> GetWorld() { return world; }
+    std::int32_t GetShape() { return shape; }
     std::int32_t GetId() { return id; }
-    OmbraEngine::Vector2 GetPosition() { return position; }
-    void SetPosition(float x, float y) { position = OmbraEngine::Vector2(x, y); }
+    Vector2 GetPosition() { return position; }
+    bool HasAppeared() { return appeared; }
+    float GetAppearTime() { return appearTime; }
+    std::int32_t GetAppearOrder() { return appearOrder; }
+    bool IsInterchange() { return isInterchange; }
+    std::int32_t GetInitialShape() { return initialShape; }
+    std::int32_t GetPendingShape() { return pendingShape; }
+    float GetPendingShapeTime() { return pendingShapeTime; }
     quarn::Ref<LinkEndList> GetLinkEnds() { return linkEnds; }
+    bool IsShown() { return shown; }
+    bool IsMarked() { return marked; }
+    bool IsShapeHidden() { return hideShape; }
+    bool IsPushed() { return pushed; }
+    bool IsSpawningDisabled() { return spawningDisabled; }
+    bool GetControllerFlag() { return controllerFlag; }
+    float GetSize() { return sizeScale; }
+    float GetWarningScale() { return warningScale; }
+    float GetAppearScale() { return appearScale; }
+    float GetThemeBlend() { return themeBlend; }
+    float GetRotation();
+    float GetSpawnFactor() { return spawnFactor; }
+    quarn::Ref<quarn::Object> GetLabel() { return label; }
+    void SetLabel(quarn::Ref<quarn::Object> value) { label = value; }
+    bool HasBlockedDirections() { return bool(blockedDirections); }
+    quarn::Ref<DirectionList> GetBlockedDirections() { return blockedDirections; }
+    quarn::Ref<MapTheme> GetTheme();
+    std::int32_t GetLineColourCount();
+    // The map's capacity of a station, or of an interchange.
+    std::int32_t GetCapacity();
+    std::int32_t GetWaitingCount();
+    // max(0, waiting - capacity); 0 for a capacity of -1.
+    std::int32_t GetOverflowAmount();
+    void AddSpawnSkip() { ++spawnSkips; }
+    quarn::Ref<PeepQueue> GetQueue() { return queue; }
+    quarn::Ref<SceneContainer> GetNode() { return node; }
+    quarn::Ref<SceneNode> GetShapeNode() { return shapeNode; }
+    quarn::Ref<SceneContainer> GetPreAppearNode() { return preAppearNode; }
+    quarn::Ref<SceneNode> GetPreAppearDisc() { return preAppearDisc; }
+    quarn::Ref<LineHalo> GetLineHalo() { return lineHalo; }
+    quarn::Ref<StationFlash> GetTapFlash() { return tapFlash; }
+    bool IsPreAppearShown() { return preAppearShown; }
+    bool IsNeglected() { return neglected; }
+    float GetNeglectCountdown() { return neglectCountdown; }
+    std::int32_t GetLastSpawnDay() { return lastSpawnDay; }
+    void SetLastSpawnDay(std::int32_t day) { lastSpawnDay = day; }
+
+    // The position's horizontal screen fraction 0..1, and its level from
+    // its distance to the view centre (the world's default radii).
+    float GetScreenPan();
+    float GetAudibility();
+    // max(0, distance from (x, y) - 25).
+    float GetGap(float x, float y);
+    // The larger x scale of the node and the shape node.
+    float GetDisplayScale();
+
+    // ---- Link ends and lines ----
     // Appends the end; true.
     bool AddLinkEnd(quarn::Ref<LinkEnd> end);
     // Removes its first occurrence: whether it was there.
     bool RemoveLinkEnd(quarn::Ref<LinkEnd> end);
+    // A new list of the distinct lines, first seen first.
+    quarn::Ref<LineList> GetLines();
+    std::int32_t CountLines();
+    bool ServesLine(quarn::Ref<TransitLine> line);
+    bool HasLine(quarn::Ref<TransitLine> line) { return ServesLine(line); }
+    bool IsTrainCalling();
+
+    // ---- Service gap ----
+    // 0 for the own shape; -1 with no appeared station of the shape; else
+    // the smallest squared distance d to one, or sqrt(d) / v with v the top
+    // speed of the fastest train of the station's lines (d when there is no
+    // train, or none that moves).
+    float GetServiceGap(std::int32_t wanted);
+
+    // ---- Transfers ----
+    void AddTransfer(quarn::Ref<Station> from, quarn::Ref<Train> train);
+    void ClearTransfers() { transfers->Clear(); }
+    std::int32_t GetTransferCount() { return transfers->Count(); }
+    quarn::Ref<StationTransfer> GetTransfer(std::int32_t index) { return (*transfers)[index]; }
+    // The distinct `from` stations, in order, in the shared list (the
+    // next call refills it: callers must not keep it).
+    quarn::Ref<StationList> GetTransferStations();
+
+    // ---- State changes ----
+    void ScheduleShapeChange(std::int32_t newShape, std::int32_t hourStamp);
+    void ChangeShape(std::int32_t newShape, bool animate);
+    void ChangeShapeAnimated(std::int32_t newShape) { ChangeShape(newShape, true); }
+    // Only item kind 8 is an upgrade: false, and nothing changes, for any
+    // other kind and when the game has no interchange item left.
+    bool Upgrade(std::int32_t kind);
+    bool ClaimUpgradeItem();
+    void Highlight();
+    void Unhighlight();
+    void AppearSoon();
+    void SetSpawningDisabled(bool flag);
+    void SetControllerFlag(bool flag) { controllerFlag = flag; }
+    void SetShown(bool flag);
+    void SetRotation(float degrees);
+    void Remove();
+    quarn::Ref<quarn::String> ToString() override;
+
+    // ---- Appearance and the frame ----
+    void Appear();
+    // One frame of the station; `noSpawn` from the world's update.
+    void Update(quarn::Ref<TimeStep> step, bool noSpawn);
+
+    // ---- Input (nothing without a game) ----
+    void OnTouchDown(quarn::Ref<quarn::Object> controller, float x, float y);
+    void OnHoverEnter(quarn::Ref<quarn::Object> controller);
+    void OnHoverExit(quarn::Ref<quarn::Object> controller);
+
+    // ---- Audio ----
+    // A station event of `kind` with `value` at the audio clock + offset.
+    void PostEvent(std::uint64_t kind, std::int32_t value, double offset);
+
+    // ---- Drawing, placement and effects (StationDrawing.cpp) ----
+    void BuildShape(quarn::Ref<MapTheme> theme);
+    void RefreshLayout();
+    Vector2 GetQueueOffset();
+    void SetPosition(float x, float y);
+    void SetSize(float scale);
+    void SetAppearScale(float scale);
+    void SetWarningScale(float scale);
+    void SetThemeBlend(float value);
+    void SetMarked(bool flag);
+    void RefreshColours();
+    void ApplyShapeColours();
+    void SetQueueVisible(bool flag);
+    void PlayAppearAnimation();
+    void RequestBurst();
+    void PlayBurst();
+    void PlayPing();
+    void ShowLineHalo(quarn::Ref<TransitLine> line, bool flash);
+    void HideLineHalo(quarn::Ref<TransitLine> line, bool flash);
+    void FlashLine(quarn::Ref<TransitLine> line);
+
+    // ---- Slots of attached link ends (StationSlots.cpp) ----
+    quarn::Ref<DirectionList> GetSlotPreferences(quarn::Ref<LinkEnd> end, std::int32_t direction);
+    bool IsSlotTaken(std::int32_t direction, std::int32_t slot);
+    bool HasLineEndOnSide(std::int32_t direction);
+    bool HasLinkOnSide(quarn::Ref<Link> link, std::int32_t direction);
+    bool HasSlotConflict(std::int32_t direction);
+    bool CanShareSlot(quarn::Ref<LinkEnd> exclude, std::int32_t direction, std::int32_t slot);
+    bool HasParallelPartner(quarn::Ref<LinkEnd> end);
 
     // Described in Station.cpp.
     QUARN_CLASS("Game", Station, quarn::Object);
+
+private:
+    // The map view's layer for the station's nodes of that role.
+    quarn::Ref<SceneContainer> ViewLayer(std::int32_t index);
+    quarn::Ref<quarn::Object> GetGame();
+    void StartSizeTween(float target, std::int32_t easeType, float duration);
+    void UpdateAppearance(quarn::Ref<TimeStep> step);
+    void UpdateNeglect(quarn::Ref<TimeStep> step);
+    // Drawing helpers (StationDrawing.cpp).
+    void ComputeSpawnFactor();
+    void ComputeBlockedDirections();
+    // The shape library's themed symbol for the current shape.
+    quarn::Ref<SceneNode> CreateShapeNode(quarn::Ref<MapTheme> theme);
+    Color32 DiscColour(quarn::Ref<MapTheme> theme);
+    void MoveShapeToTintLayer();
 };
 
 }  // namespace Game

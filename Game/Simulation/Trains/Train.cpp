@@ -1,6 +1,8 @@
 #include "Game/Simulation/Trains/Train.h"
 
 #include "Game/Network/Links/Link.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Trains/TrainSet.h"
 
 namespace Game
 {
@@ -10,12 +12,22 @@ void Train::MirrorOffset()
     offset = directedLink.GetLength() - offset;
 }
 
+bool Train::IsCallingAt(quarn::Ref<Station> station)
+{
+    return stopped && targetEnd && targetEnd->GetStation() && targetEnd->GetStation() == station;
+}
+
 void Train::QuarnDescribe(quarn::ClassBuilder<Train>& quarnBuilder)
 {
+    QUARN_FIELD(spec);
     QUARN_FIELD(directedLink);
     QUARN_FIELD(offset);
+    QUARN_FIELD(targetEnd);
+    QUARN_FIELD(stopped);
     QUARN_FIELD(relocateRequested);
+    QUARN_METHOD(GetSpec);
     QUARN_METHOD(GetDirectedLink);
+    QUARN_METHOD(IsCallingAt);
     QUARN_METHOD(GetDirection);
     QUARN_METHOD(GetOffset);
     QUARN_METHOD(MirrorOffset);

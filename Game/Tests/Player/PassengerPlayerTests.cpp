@@ -215,8 +215,8 @@ TEST_F(PassengersInPlayer, VisitedStationsSkipImmediateRepeats)
         {"A, B, B, A, A", "ABBAA", 3},
         {"none", "", 0},
     };
-    auto a = New<Station>();
-    auto b = New<Station>();
+    auto a = VisitedStation();
+    auto b = VisitedStation();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -226,7 +226,7 @@ TEST_F(PassengersInPlayer, VisitedStationsSkipImmediateRepeats)
         EXPECT_EQ(peep->GetVisitedCount(), c.count);
         EXPECT_EQ(peep->visited->Count(), c.count);
         EXPECT_EQ(peep->HasVisited(a), c.count > 0);
-        EXPECT_FALSE(peep->HasVisited(New<Station>()));
+        EXPECT_FALSE(peep->HasVisited(VisitedStation()));
     }
 }
 

@@ -322,7 +322,7 @@ TEST_F(PassengersInPlayer, HighlightTimeAndStationsReachEveryPassenger)
     queue->AddTime(1.5f);
     queue->AddTime(0.5f);
     EXPECT_FLOAT_EQ(b->GetTravelTime(), 2.0f);
-    auto station = New<Game::Station>();
+    auto station = VisitedStation();
     queue->RecordStation(station);
     queue->RecordStation(station);
     EXPECT_EQ(a->GetVisitedCount(), 1);

@@ -103,15 +103,12 @@ public:
         return map;
     }
 
-    // A station of the world at (x, y), with the world's next id.
-    quarn::Ref<Game::Station> AddStation(float x, float y)
+    // A station of the world at (x, y), with the world's next id: there
+    // from the start, shape 1, no shape drawn (a test without the running
+    // application has no shape library to draw with).
+    quarn::Ref<Game::Station> AddStation(float x, float y, std::int32_t shape = 1)
     {
-        auto station = quarn::New<Game::Station>();
-        station->world = world.Get();
-        station->id = world->TakeStationId(-1);
-        station->SetPosition(x, y);
-        world->stations->Add(station);
-        return station;
+        return world->AddStation(shape, 0, false, -1, true, OmbraEngine::Vector2(x, y));
     }
 
     // A line of colour slot `slot` started at the station.

@@ -7,8 +7,11 @@
 
 #include "Game/App/Data/MapTheme.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 
 namespace GameTests::passenger_player
@@ -50,6 +53,16 @@ protected:
     }
 
     static Ref<Peep> Make(std::int32_t symbol, std::int32_t id = 1) { return New<Peep>(theme, symbol, id); }
+
+    // A station that passengers can visit: one of its own world on a map of
+    // the fixture's theme, there from the start, no shape drawn.
+    static Ref<Game::Station> VisitedStation()
+    {
+        auto map = New<Game::MapDefinition>();
+        map->SetTheme(theme);
+        auto world = New<Game::WorldController>(map, New<Game::SeededRandom>(1), 0, false);
+        return world->AddStation(1, 0, false, -1, true, OmbraEngine::Vector2(0.0f, 0.0f));
+    }
 
     // One update of the passenger by `seconds` of game time at normal speed.
     static void Advance(const Ref<Peep>& peep, float seconds, float layoutScale = 1.0f)

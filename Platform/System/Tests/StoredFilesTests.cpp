@@ -1,5 +1,6 @@
 // Small stored files: atomic replacement, reads bounded by size, damaged
-// files set aside without overwriting an earlier one.
+// files set aside without overwriting an earlier one, backups, checked reads
+// and every system call of a write failing or stopping in turn.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -257,5 +260,189 @@ TEST_F(StoredFiles, ADamagedFileIsSetAsideBesideEarlierOnes)
     EXPECT_EQ(data, "one");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(SetFileAside(path), "") << "nothing to move";
+}
+
+std::string Contents(const std::string& path)
+{
+    std::string data;
+    std::string error;
+    return ReadFileBounded(path, 1 << 20, data, error) == StoredFileRead::Read ? data : "<none>";
+}
+
+TEST_F(StoredFiles, TheKeepBackupFormKeepsTheReplacedFileAndWritesPrivateFiles)
+{
+    const std::string path = m_Folder + "/new/profile.json";
+    std::string error;
+    const StoredFileWrite keep{true, nullptr};
+    ASSERT_TRUE(WriteFileAtomically(path, "one", error, keep)) << error;
+    EXPECT_FALSE(std::filesystem::exists(BackupPathOf(path))) << "no old file, no backup";
+    ASSERT_TRUE(WriteFileAtomically(path, "two", error, keep)) << error;
+    ASSERT_TRUE(WriteFileAtomically(path, "three", error, keep)) << error;
+    EXPECT_EQ(Contents(path), "three");
+    EXPECT_EQ(Contents(BackupPathOf(path)), "two");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((m_Folder + "/new").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(TemporariesIn(m_Folder + "/new"), std::vector<std::string>());
+}
+
+// A FileOps table whose call number `s_Target` (counting from 1) fails with
+// EIO, or stops the write there as a killed process would (an exception
+// that unwinds past everything the write would still have done).
+struct FaultyOps
+{
+    static inline int s_Calls = 0;
+    static inline int s_Target = 0;
+    static inline bool s_Crash = false;
+    struct Crash : std::runtime_error
+    {
+        Crash() : std::runtime_error("crashed") {}
+    };
+
+    static bool Fault()
+    {
+        if (++s_Calls != s_Target)
+            return false;
+        if (s_Crash)
+            throw Crash();
+        errno = EIO;
+        return true;
+    }
+    static int MakeTemporary(char* pattern, int flags) { return Fault() ? -1 : mkostemp(pattern, flags); }
+    static ssize_t Write(int fd, const void* data, size_t size)
+    {
+        // Half the bytes reach the file before a failure or a stop.
+        if (s_Calls + 1 == s_Target)
+            (void)write(fd, data, size / 2);
+        return Fault() ? -1 : write(fd, data, size);
+    }
+    static int Fsync(int fd) { return Fault() ? -1 : fsync(fd); }
+    static int Close(int fd) { return Fault() ? (close(fd), -1) : close(fd); }
+    static int Unlink(const char* path) { return Fault() ? -1 : unlink(path); }
+    static int Link(const char* from, const char* to) { return Fault() ? -1 : link(from, to); }
+    static int Rename(const char* from, const char* to) { return Fault() ? -1 : rename(from, to); }
+    static int OpenFolder(const char* path) { return Fault() ? -1 : SystemFileOps().openFolder(path); }
+    static const FileOps& Table()
+    {
+        static const FileOps table = {&MakeTemporary, &Write, &Fsync, &Close, &Unlink, &Link, &Rename, &OpenFolder};
+        return table;
+    }
+};
+
+// Every call of a keep-backup write fails, then stops the write, in turn:
+// afterwards the file and a checked read hold the old text or the new one,
+// never a mix and never nothing; a failed write says so and removes its
+// temporary; a write whose rename happened reads the new text.
+TEST_F(StoredFiles, EachCallOfAWriteFailingOrStoppingLeavesTheOldOrTheNewFile)
+{
+    const std::string path = m_Folder + "/state.json";
+    const std::string oldText = std::string(3000, 'o');
+    const std::string newText = std::string(5000, 'n');
+    std::string error;
+    // A clean write makes 9 calls: temporary, write, fsync, close, unlink,
+    // link, rename, open folder, fsync (and close) of the folder.
+    for (bool crash : {false, true})
+    {
+        for (int target = 1; target <= 10; ++target)
+        {
+            SCOPED_TRACE((crash ? "stop at call " : "fail at call ") + std::to_string(target));
+            std::filesystem::remove_all(m_Folder);
+            std::filesystem::create_directories(m_Folder);
+            ASSERT_TRUE(WriteFileAtomically(path, oldText, error)) << error;
+            FaultyOps::s_Calls = 0;
+            FaultyOps::s_Target = target;
+            FaultyOps::s_Crash = crash;
+            bool result = false;
+            bool crashed = false;
+            try
+            {
+                result = WriteFileAtomically(path, newText, error, StoredFileWrite{true, &FaultyOps::Table()});
+            }
+            catch (const FaultyOps::Crash&)
+            {
+                crashed = true;
+            }
+            FaultyOps::s_Target = 0;
+            const std::string onDisk = Contents(path);
+            EXPECT_TRUE(onDisk == oldText || onDisk == newText) << onDisk.size() << " bytes";
+            std::string data;
+            std::string report;
+            EXPECT_NE(ReadFileChecked(path, 1 << 20, nullptr, nullptr, data, report), StoredFileSource::None);
+            EXPECT_EQ(data, onDisk);
+            EXPECT_EQ(report, "");
+            if (!crashed)
+            {
+                EXPECT_EQ(result, onDisk == newText) << error;
+                EXPECT_EQ(TemporariesIn(m_Folder), std::vector<std::string>()) << "a failure removes its temporary";
+            }
+        }
+    }
+}
+
+bool StartsWithBrace(const std::string& data, void*)
+{
+    return !data.empty() && data.front() == '{';
+}
+
+// What a checked read takes: the main file when it is good, else the
+// backup; a main file that is there but bad is set aside (once) and
+// reported without its contents; a bad backup is left alone.
+TEST_F(StoredFiles, ACheckedReadTakesTheMainFileElseTheBackupAndSetsABadOneAside)
+{
+    const std::string path = m_Folder + "/p.json";
+    const std::string backup = BackupPathOf(path);
+    struct Row
+    {
+        const char* name;
+        const char* main;  // null: no main file; "DIR": a folder in its place
+        const char* backup;
+        StoredFileSource source;
+        const char* data;
+        bool reported;
+    };
+    const Row rows[] = {
+        {"a good main file", "{main}", "{bak}", StoredFileSource::Main, "{main}", false},
+        {"no main file", nullptr, "{bak}", StoredFileSource::Backup, "{bak}", false},
+        {"a bad main file", "secret garbage", "{bak}", StoredFileSource::Backup, "{bak}", true},
+        {"a folder in its place", "DIR", "{bak}", StoredFileSource::Backup, "{bak}", true},
+        {"too large", "{xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx}", "{bak}", StoredFileSource::Backup, "{bak}", true},
+        {"both bad", "secret garbage", "bad too", StoredFileSource::None, "", true},
+        {"nothing at all", nullptr, nullptr, StoredFileSource::None, "", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(m_Folder);
+        std::filesystem::create_directories(m_Folder);
+        if (row.main != nullptr && std::string(row.main) == "DIR")
+            std::filesystem::create_directory(path);
+        else if (row.main != nullptr)
+            std::ofstream(path) << row.main;
+        if (row.backup != nullptr)
+            std::ofstream(backup) << row.backup;
+        std::string data = "stale";
+        std::string report;
+        EXPECT_EQ(ReadFileChecked(path, 32, &StartsWithBrace, nullptr, data, report), row.source);
+        EXPECT_EQ(data, row.data);
+        EXPECT_EQ(report.empty(), !row.reported) << report;
+        EXPECT_EQ(report.find("secret"), std::string::npos) << "never the contents";
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
+            aside += entry.path().filename().string().find(".damaged-") != std::string::npos;
+        EXPECT_EQ(aside, row.reported ? 1 : 0);
+        if (row.reported)
+        {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "set aside, never to be written over";
+            EXPECT_NE(report.find("set aside as " + path + ".damaged-"), std::string::npos) << report;
+        }
+        if (row.backup != nullptr)
+        {
+            EXPECT_EQ(Contents(backup), row.backup) << "the backup stays";
+        }
+    }
 }
 }  // namespace stored_files_tests

@@ -4,6 +4,7 @@
 // later, left with a source that took them first, released at shutdown).
 
 #include "Runtime/Audio/AudioMessages.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/AudioScriptTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
@@ -188,12 +189,14 @@ TEST_F(Listeners, AScriptAddedAtRunTimeIsAttachedAtOnce)
 TEST_F(Listeners, AFilterASourceTookStaysWithTheSourceAndTheListenerWarnsOnce)
 {
     GameObject& gameObject = MakeGameObject("Shared");
+    auto* source = Make<AudioSource>();
+    source->CheckConsistency();
+    source->SetPlayOnAwake(false);
+    gameObject.AddComponentInternal(source);
     QuarnBehaviour& script = AddScript<ProbeFilter>(gameObject);
-    ASSERT_NE(script.GetOrCreateAudioFilterDSP(), nullptr);
-    // Only compared with null by the listener: stands in for the source
-    // that connected the filter into its own path.
-    int sourceStandIn = 0;
-    FilterOf(script).SetSource(reinterpret_cast<AudioSource*>(&sourceStandIn));
+    // Without a clip the source plays the filter as its signal.
+    source->Play(0.0);
+    ASSERT_EQ(FilterOf(script).GetSource(), source);
     DSP* headBefore = EffectGroupHead(*manager);
 
     ReportCapture capture;
@@ -206,7 +209,7 @@ TEST_F(Listeners, AFilterASourceTookStaysWithTheSourceAndTheListenerWarnsOnce)
     EXPECT_EQ(reports[0].instanceID, listener.GetInstanceID());
     EXPECT_EQ(FilterOf(script).GetListener(), nullptr);
     EXPECT_EQ(EffectGroupHead(*manager), headBefore);
-    FilterOf(script).SetSource(nullptr);
+    EXPECT_EQ(source->GetPlayingDSP(), script.GetAudioFilterDSP());
 }
 
 TEST_F(Listeners, ADisabledListenerLeavesTheListButItsFiltersKeepRunning)

@@ -171,7 +171,8 @@ protected:
         manager->RemoveListener(listener);
         CleanupAudioModule();
         SetAudioOutputOverride(nullptr);
-        SetWorldPlayingForTests(false);
+        // The player always plays: the next test finds it so.
+        SetWorldPlayingForTests(true);
         PlayerLoopTest::TearDown();
     }
 

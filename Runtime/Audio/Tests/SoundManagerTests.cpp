@@ -143,7 +143,10 @@ TEST_F(SoundManagerTest, APendingChannelGetsEveryBufferedValueBeforeItIsUnpaused
                                                "Channel::setMute", "Channel::setMode", "Channel::setChannelGroup",
                                                "Channel::setPriority", "Channel::setDelay", "Channel::setPan",
                                                "Channel::set3DAttributes", "Channel::set3DMinMaxDistance",
-                                               "Channel::setVolume", "Channel::setFrequency", "Channel::setPaused"}))
+                                               "Channel::setVolume", "Channel::setFrequency", "Channel::setPaused",
+                                               // The kit asks for the rolloff of the unpaused 3-D channel:
+                                               // the callback finds no owner source through the user data.
+                                               "Channel::getUserData"}))
         << ::testing::PrintToString(recorder.Lines("Channel::"));
     // The buffer passes its values as given: the distance range unclamped.
     EXPECT_NE(recorder.Lines("Channel::set3DMinMaxDistance").at(0).find("-1, 5"), std::string::npos);

@@ -12,7 +12,7 @@
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
 #include "Game/Network/Links/LinkView.h"
-#include "Game/Simulation/Lines/LineEndLink.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 

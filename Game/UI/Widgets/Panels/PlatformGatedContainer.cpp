@@ -16,6 +16,8 @@ PlatformGatedContainer::PlatformGatedContainer(Ref<Widget> child) : Child(child)
 {
     AddChild(child);
     OnPlatformStateChanged(kNoPlatformState);
+    if (g_PlatformStateSubscription != nullptr)
+        g_PlatformStateSubscription(this);
 }
 
 }  // namespace Game

@@ -4,10 +4,10 @@
 // available), e.g. the game service's button on a menu.
 //
 // - Visible exactly when the last state it was told is 2; it starts from
-//   state 0 (no platform services object yet), hidden.
-//   OnPlatformStateChanged is the handler for the platform object's
-//   state-changed notification; the platform services object registers it
-//   when it exists.
+//   state 0, hidden, and from then on follows the platform services
+//   object's state-changed notification (OnPlatformStateChanged): it asks
+//   g_PlatformStateSubscription, which the platform services install, to
+//   subscribe it to the current object (without one, it stays hidden).
 // - Its input lock is copied into Child (Child's set_InputLocked, which runs
 //   Child's lock hook).
 // Main thread only.
@@ -19,6 +19,13 @@
 
 namespace Game
 {
+
+class PlatformGatedContainer;
+
+// Subscribes a new container to the current platform services object's
+// state changes; the platform services install it, null subscribes nothing.
+using PlatformStateSubscription = void (*)(quarn::Ref<PlatformGatedContainer> container);
+inline PlatformStateSubscription g_PlatformStateSubscription = nullptr;
 
 class PlatformGatedContainer : public Widget
 {

@@ -38,6 +38,8 @@ SoundToggle::SoundToggle(Ref<MapTheme> theme, Ref<FocusGroup> group) : CircleBut
     Key = kOffKey;
     SetTheme(theme);
     UpdateRadius();
+    if (g_SoundSwitchQuery != nullptr)
+        SetState(g_SoundSwitchQuery());
 }
 
 Ref<MeshObjectNode> SoundToggle::MakeShape(std::int32_t index)

@@ -18,8 +18,11 @@
 //   state, then an interface event of sub-type 128 (turned on) or 256
 //   (turned off) posted with the button as source, before the button's own
 //   Activated (16). The shortcut works while the button is disabled.
-// - The profile's sound switch: there is no profile store in this build, so
-//   the toggle starts off and keeps its state to itself.
+// - The profile's sound switch: once the profile store exists the toggle is
+//   built in the store's state (g_SoundSwitchQuery, which the store
+//   installs, and which this build always answers on); without a store it is
+//   built off. Its state is its own afterwards (the store's switch keeps
+//   nothing).
 // - AudioTag is 0x10000; the button sounds its own hover changes
 //   (PlaysOwnSound is true).
 // Main thread only; needs a running application controller (its stage
@@ -34,6 +37,10 @@
 
 namespace Game
 {
+
+// The profile store's sound switch; the store installs it, null: no store.
+using SoundSwitchQuery = bool (*)();
+inline SoundSwitchQuery g_SoundSwitchQuery = nullptr;
 
 class SoundToggle : public CircleButton
 {
