@@ -32,6 +32,12 @@
 //   has a channel it is in the manager's active list, which updates its
 //   channels' 3-D state every frame; it leaves the lists once idle and
 //   stopped or removed.
+// - Video outputs (VideoAudioOutput.h): CreateVideoOutput plays a "Video
+//   Audio" DSP on a channel of the source at once, outside the manager's
+//   pause; volume, priority, Doppler level, distances, mute and the spatial
+//   update reach it, pitch, loop and the pauses do not. ReleaseVideoOutputs
+//   (clean-up before destruction) lets go of every output; the records
+//   stay with the video back end.
 // - Routing: channels → "ASrcDryGroup" → "ASrcWetGroup" (the script filters
 //   of the game object) → "FX_UseVol", or "NoFX_UseVol" with
 //   BypassListenerEffects; with BypassEffects the dry group hangs directly
@@ -50,6 +56,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioManagerEntries.h"
+#include "Runtime/Audio/VideoAudioOutput.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Curves/AnimationCurve.h"
@@ -152,6 +159,14 @@ public:
     // close of the kit.
     void ReleaseKitObjects();
 
+    // --- video outputs ---------------------------------------------------------------------------
+    // A new output for a track of `channels` at `sampleRate`, playing at
+    // once; null when the kit refuses it or the track is out of range.
+    VideoAudioOutput* CreateVideoOutput(std::int32_t channels, std::uint32_t sampleRate);
+    // Stops and lets go of every output (detached, DSP released).
+    void ReleaseVideoOutputs();
+    const List<VideoAudioOutput>& GetVideoOutputs() const { return m_VideoOutputs; }
+
     // --- settings (each clamps, stores and pushes to the channels) ---------------------------
     void SetAudioClip(AudioClip* clip);
     AudioClip* GetAudioClip() const;
@@ -247,11 +262,16 @@ private:
     // distance units).
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
 
-    // Idle: no live main channel, no one-shot.
+    // Idle: no live main channel, no one-shot, no video output.
     bool IsIdle() const;
     // Every live channel, the one-shots first, then the main channel.
     template <class Visit>
     void ForEachChannel(Visit visit) const;
+    // Every live channel of a video output.
+    template <class Visit>
+    void ForEachVideoChannel(Visit visit) const;
+    // Neither a live main channel nor a one-shot (video outputs aside).
+    bool HasNoPlayback() const;
     // The transform's world position (zero without a transform).
     Vector3f GetWorldPosition() const;
     void FreeOneShots();
@@ -263,6 +283,7 @@ private:
     void DisconnectFilters();
 
     List<OneShot> m_OneShots;
+    List<VideoAudioOutput> m_VideoOutputs;
     PPtr<Object> m_OutputAudioMixerGroup;
     SoundChannel m_Channel;
     AudioKit::ChannelGroup* m_dryGroup = nullptr;
