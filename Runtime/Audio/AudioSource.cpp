@@ -437,7 +437,19 @@ void AudioSource::AwakeFromLoad(int awakeMode)
 void AudioSource::AddToManager()
 {
     if (m_PlayOnAwake && IsWorldPlaying())
+    {
         Play(0.0);
+        // The script components of a loaded scene wake after every other
+        // component: a filter that is to be the signal of a source without a
+        // clip is not there yet. The play is tried once more at the
+        // manager's next update.
+        AudioManager* manager = GetAudioManagerPtr();
+        if (!m_Channel.IsValid() && GetAudioClip() == nullptr && manager != nullptr && !manager->IsAudioDisabled())
+        {
+            m_PlayOnAwakePending = true;
+            manager->AddActiveSource(*this);
+        }
+    }
     if (m_VideoOutputs.empty())
         return;
     InitializeGroups();
@@ -457,6 +469,7 @@ void AudioSource::AddToManager()
 
 void AudioSource::RemoveFromManager()
 {
+    m_PlayOnAwakePending = false;
     ReleaseKitObjects();
     ForEachVideoChannel([](SoundChannelInstance& instance) { instance.setMute(true); });
     if (HasNoPlayback())
@@ -502,6 +515,14 @@ bool AudioSource::IsIdle() const
 
 void AudioSource::Update()
 {
+    if (m_PlayOnAwakePending)
+    {
+        m_PlayOnAwakePending = false;
+        Play(0.0);
+        if (IsIdle() && !IsScheduled())
+            if (AudioManager* manager = GetAudioManagerPtr())
+                manager->RemoveSource(*this);
+    }
     if (m_VelocityUpdateMode == kVelocityUndetermined)
         m_VelocityUpdateMode = kVelocityEveryFrame;
     if (m_VelocityUpdateMode == kVelocityEveryFrame && IsAddedToManager())

@@ -129,7 +129,9 @@ public:
     // The stored settings' defaults; the curves as CheckConsistency refills
     // them (a 2-D source).
     void Reset() override;
-    // Play(0) when it plays on awake and the world plays.
+    // Play(0) when it plays on awake and the world plays (a source without a
+    // clip whose script filter has not woken yet tries once more at the
+    // manager's next update); then its video outputs rejoin its groups.
     void AddToManager() override;
     // Stops everything and releases its kit objects.
     void RemoveFromManager() override;
@@ -294,6 +296,8 @@ private:
     std::uint64_t m_PauseStart = 0;
     std::uint32_t m_StartPosition = 0;
     bool m_Paused = true;
+    // A play on awake that found no signal yet, tried again at the next update.
+    bool m_PlayOnAwakePending = false;
     AudioKit::DSP* m_PlayingDSP = nullptr;
     AudioKit::DSP* m_SpatializerDSP = nullptr;
     bool m_Upgraded = false;

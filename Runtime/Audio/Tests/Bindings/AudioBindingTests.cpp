@@ -231,4 +231,29 @@ TEST_F(AudioBindings, ANullOrDestroyedSourceRaisesBeforeTheEngineIsTouched)
     EXPECT_NE(Raised([&] { none->Stop(); }).find("NullReferenceException"), std::string::npos);
 }
 
+// The manager's configuration notification reaches the scripts' handler;
+// one that throws is logged and the engine goes on.
+TEST_F(AudioBindings, TheConfigurationNotificationCallsTheScriptsHandlerAndLogsItsException)
+{
+    auto heard = quarn::New<quarn::List<bool>>();
+    OE::AudioSettings::OnAudioConfigurationChanged =
+        OE::AudioSettings::AudioConfigurationChangedCallback::FromCallable([heard](bool changed) {
+            heard->Add(changed);
+            if (heard->get_Count() == 2)
+                quarn::Throw<quarn::InvalidOperationException>("the handler failed");
+        });
+    manager->ResetSoundSystem();
+    ASSERT_EQ(heard->get_Count(), 1);
+    EXPECT_FALSE((*heard)[0]) << "the device did not change";
+    ReportCapture capture;
+    manager->ResetSoundSystem();
+    OE::AudioSettings::OnAudioConfigurationChanged = nullptr;
+    EXPECT_EQ(heard->get_Count(), 2);
+    bool logged = false;
+    for (const std::string& message : capture.Messages())
+        logged = logged || message.find("the handler failed") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_NE(manager->GetAudioKitSystem(), nullptr) << "the kit runs on";
+}
+
 }  // namespace audio_binding_tests
