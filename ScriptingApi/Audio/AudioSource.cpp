@@ -93,8 +93,7 @@ void AudioSource::set_loop(bool value)
 
 void AudioSource::set_playOnAwake(bool value)
 {
-    OMBRA_INTERNAL_CALL(void(ManagedObject, ScriptingBool),
-                        "OmbraEngine.AudioSource::set_playOnAwake(System.Boolean)");
+    OMBRA_INTERNAL_CALL(void(ManagedObject, ScriptingBool), "OmbraEngine.AudioSource::set_playOnAwake(System.Boolean)");
     call(this, value ? 1 : 0);
 }
 

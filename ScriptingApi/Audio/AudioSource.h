@@ -44,8 +44,8 @@ public:
         QUARN_METHOD_AS("Play", static_cast<void (AudioSource::*)()>(&AudioSource::Play));
         QUARN_METHOD(Stop);
         QUARN_METHOD(get_isPlaying);
-        QUARN_METHOD_AS("PlayOneShot", static_cast<void (AudioSource::*)(quarn::Ref<AudioClip>, float)>(
-                                           &AudioSource::PlayOneShot));
+        QUARN_METHOD_AS("PlayOneShot",
+                        static_cast<void (AudioSource::*)(quarn::Ref<AudioClip>, float)>(&AudioSource::PlayOneShot));
         QUARN_METHOD_AS("PlayOneShot",
                         static_cast<void (AudioSource::*)(quarn::Ref<AudioClip>)>(&AudioSource::PlayOneShot));
         QUARN_METHOD(set_loop);

@@ -45,8 +45,8 @@ TEST(ManagedAudioClip, TheSampleCallbacksAreCalledOnlyWhenSet)
         for (float& sample : *out)
             sample = 0.25f;
     });
-    clip->m_PCMSetPositionCallback =
-        AudioClip::PCMSetPositionCallback::FromCallable([positions](std::int32_t position) { positions->Add(position); });
+    clip->m_PCMSetPositionCallback = AudioClip::PCMSetPositionCallback::FromCallable(
+        [positions](std::int32_t position) { positions->Add(position); });
     clip->InvokePCMReaderCallback_Internal(data);
     clip->InvokePCMSetPositionCallback_Internal(12);
     EXPECT_EQ((*data)[3], 0.25f);
@@ -71,8 +71,9 @@ TEST(ManagedAudioSettings, TheConfigurationCallbackIsCalledOnlyWhenSet)
 
 TEST(ManagedAudio, TheEngineFindsTheCallbackRaisersByNameAndTheDelegatesAreNested)
 {
-    EXPECT_NE(quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<AudioClip>(), "InvokePCMReaderCallback_Internal", 1),
-              nullptr);
+    EXPECT_NE(
+        quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<AudioClip>(), "InvokePCMReaderCallback_Internal", 1),
+        nullptr);
     EXPECT_NE(
         quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<AudioClip>(), "InvokePCMSetPositionCallback_Internal", 1),
         nullptr);
@@ -81,8 +82,7 @@ TEST(ManagedAudio, TheEngineFindsTheCallbackRaisersByNameAndTheDelegatesAreNeste
         nullptr);
     EXPECT_EQ(quarn::ScriptingClassGetDeclaringType(quarn::ClassOf<AudioClip::PCMReaderCallback>()),
               quarn::ClassOf<AudioClip>());
-    EXPECT_EQ(quarn::ScriptingClassGetDeclaringType(
-                  quarn::ClassOf<AudioSettings::AudioConfigurationChangedCallback>()),
+    EXPECT_EQ(quarn::ScriptingClassGetDeclaringType(quarn::ClassOf<AudioSettings::AudioConfigurationChangedCallback>()),
               quarn::ClassOf<AudioSettings>());
 }
 

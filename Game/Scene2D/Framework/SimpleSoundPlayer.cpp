@@ -11,6 +11,16 @@ namespace Game
 {
 namespace OE = OmbraEngine;
 
+namespace
+{
+// The engine's null: a twin whose object went (with its scene, or unloaded)
+// is none.
+bool Alive(const quarn::Ref<OE::Object>& object)
+{
+    return OE::Object::op_Implicit(object);
+}
+}  // namespace
+
 quarn::Ref<quarn::String> SimpleSoundPlayer::PathOf(const quarn::Ref<quarn::String>& name)
 {
     if (!resourcePrefix)
@@ -48,10 +58,10 @@ void SimpleSoundPlayer::SetResourcePrefix(quarn::Ref<quarn::String> prefix)
 quarn::Ref<OE::AudioClip> SimpleSoundPlayer::EffectClip(const quarn::Ref<quarn::String>& path)
 {
     quarn::Ref<OE::AudioClip> clip;
-    if (Effects().TryGetValue(path, clip) && clip)
+    if (Effects().TryGetValue(path, clip) && Alive(clip))
         return clip;
     clip = OE::Resources::Load<OE::AudioClip>(path);
-    if (!clip)
+    if (!Alive(clip))
     {
         OE::Debug::LogWarning(quarn::String::Concat(quarn::Str(kEffectNotFound), path));
         return nullptr;
@@ -67,21 +77,21 @@ void SimpleSoundPlayer::PreloadEffect(quarn::Ref<quarn::String> name)
 
 void SimpleSoundPlayer::PlayEffect(quarn::Ref<quarn::String> name, float volume)
 {
-    if (!effectsSource)
+    if (!Alive(effectsSource))
         Initialise();
     quarn::Ref<OE::AudioClip> clip = EffectClip(PathOf(name));
-    if (!clip)
+    if (!Alive(clip))
         return;
     effectsSource->PlayOneShot(clip, volume);
 }
 
 void SimpleSoundPlayer::PlayMusic(quarn::Ref<quarn::String> name, bool restart, float volume)
 {
-    if (!musicSource)
+    if (!Alive(musicSource))
         Initialise();
     const quarn::Ref<quarn::String> path = PathOf(name);
     bool load = true;
-    if (currentMusicClip)
+    if (Alive(currentMusicClip))
     {
         if (quarn::String::Equals(path.Get(), currentMusicPath.Get()))
         {
@@ -100,7 +110,7 @@ void SimpleSoundPlayer::PlayMusic(quarn::Ref<quarn::String> name, bool restart, 
     if (load)
     {
         currentMusicClip = OE::Resources::Load<OE::AudioClip>(path);
-        if (!currentMusicClip)
+        if (!Alive(currentMusicClip))
         {
             OE::Debug::LogWarning(quarn::String::Concat(quarn::Str(kMusicNotFound), path));
             return;
@@ -115,7 +125,7 @@ void SimpleSoundPlayer::PlayMusic(quarn::Ref<quarn::String> name, bool restart, 
 
 void SimpleSoundPlayer::StopMusic()
 {
-    if (musicSource)
+    if (Alive(musicSource))
         musicSource->Stop();
 }
 
@@ -125,7 +135,8 @@ void SimpleSoundPlayer::UnloadEffect(quarn::Ref<quarn::String> name)
     quarn::Ref<OE::AudioClip> clip;
     if (!Effects().TryGetValue(path, clip))
         return;
-    OE::Resources::UnloadAsset(clip);
+    if (Alive(clip))
+        OE::Resources::UnloadAsset(clip);
     Effects().Remove(path);
 }
 
@@ -133,7 +144,9 @@ void SimpleSoundPlayer::UnloadMusic()
 {
     if (!currentMusicClip)
         return;
-    OE::Resources::UnloadAsset(currentMusicClip);
+    // A clip that went with its player is forgotten without an unload.
+    if (Alive(currentMusicClip))
+        OE::Resources::UnloadAsset(currentMusicClip);
     currentMusicClip = nullptr;
     currentMusicPath = quarn::String::Empty();
 }
@@ -141,7 +154,8 @@ void SimpleSoundPlayer::UnloadMusic()
 void SimpleSoundPlayer::UnloadAllEffects()
 {
     for (auto entry : Effects())
-        OE::Resources::UnloadAsset(entry.value);
+        if (Alive(entry.value))
+            OE::Resources::UnloadAsset(entry.value);
     Effects().Clear();
 }
 

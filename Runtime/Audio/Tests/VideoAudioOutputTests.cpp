@@ -30,9 +30,18 @@ TEST(VideoAudioRing, CapacityIsTheLargestPowerOfTwoBelowTwoSecondsOfFloats)
         std::uint32_t capacity;
     };
     const Case cases[] = {
-        {2, 44100, 524288}, {2, 48000, 524288}, {1, 8000, 32768}, {8, 192000, 8388608}, {3, 48000, 1048576},
+        {2, 44100, 524288},
+        {2, 48000, 524288},
+        {1, 8000, 32768},
+        {8, 192000, 8388608},
+        {3, 48000, 1048576},
         // Refused tracks: no channels (a division by zero), too many, rates out of range.
-        {0, 48000, 0}, {9, 48000, 0}, {-1, 48000, 0}, {2, 7999, 0}, {2, 192001, 0}, {2, 0xFFFFFFFFu, 0},
+        {0, 48000, 0},
+        {9, 48000, 0},
+        {-1, 48000, 0},
+        {2, 7999, 0},
+        {2, 192001, 0},
+        {2, 0xFFFFFFFFu, 0},
     };
     for (const Case& row : cases)
     {
