@@ -119,6 +119,19 @@ OmbraEngine::Color32 TransitLine::GetRetiredColor()
     return slot == -1 ? NoSlotColor() : world->GetTheme()->GetLineBlend(slot);
 }
 
+Ref<Link> TransitLine::FindLink(std::int32_t id)
+{
+    for (Ref<Link> link : *links)
+        if (link->GetId() == id)
+            return link;
+    return nullptr;
+}
+
+Ref<Link> TransitLine::GetHeadLink()
+{
+    return links->Count() > 0 ? (*links)[0]->GetChainStart() : nullptr;
+}
+
 Ref<Station> TransitLine::GetLoopStation()
 {
     return loopEnd ? loopEnd->GetStation() : nullptr;
@@ -173,6 +186,8 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(IsLoop);
     QUARN_METHOD(GetLoopEnd);
     QUARN_METHOD(GetLoopStation);
+    QUARN_METHOD(FindLink);
+    QUARN_METHOD(GetHeadLink);
     QUARN_METHOD(GetTrainCount);
     QUARN_METHOD(GetTrain);
     QUARN_METHOD(HasTrainCallingAt);

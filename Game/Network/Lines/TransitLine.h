@@ -80,6 +80,11 @@ public:
     void RemoveLink(quarn::Ref<Link> link, bool animate);
     std::int32_t GetLinkCount() { return links->Count(); }
     quarn::Ref<Link> GetLink(std::int32_t i) { return (*links)[i]; }
+    // The line's link of that id, or null.
+    quarn::Ref<Link> FindLink(std::int32_t id);
+    // The link at the head of the line's chain (its first link's chain
+    // start); null for a line without links.
+    quarn::Ref<Link> GetHeadLink();
     // True as soon as a second Dangling link is seen.
     bool HasDanglingLinks();
 
