@@ -141,6 +141,36 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
+# Registers a GoogleTest binary with ctest as one test, or, with shards > 1,
+# as that many tests `<test>.<i>of<n>` that each run every n-th case
+# (GoogleTest's own sharding). A managed test binary runs the collector in
+# stress mode, where every collection marks what the earlier cases of the
+# process left alive: a long binary split into processes costs far less in
+# total, and its shards run side by side. Each shard has a home of its own.
+# Arguments: test, label, working folder, shards, time limit in seconds.
+function(ombra_add_gtest test label workdir shards timeout)
+  if(shards GREATER 1)
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(name ${test}.${number}of${shards})
+      ombra_test_environment(${name} test_environment)
+      list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      add_test(NAME ${name} COMMAND ${test} WORKING_DIRECTORY ${workdir})
+      set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}"
+                                              REQUIRED_FILES "$<TARGET_FILE:${test}>")
+    endforeach()
+  else()
+    ombra_test_environment(${test} test_environment)
+    add_test(NAME ${test} COMMAND ${test} WORKING_DIRECTORY ${workdir})
+    # The binary as a required file too: ctest names no command for a
+    # binary not built yet, and `Tools/test.sh -L <label>` finds what to
+    # build from this (Tools/TestTargets.cmake).
+    set_tests_properties(${test} PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}"
+                                            REQUIRED_FILES "$<TARGET_FILE:${test}>")
+  endif()
+endfunction()
+
 # The compile options of test code.
 function(ombra_test_compile_options target)
   target_compile_options(${target} PRIVATE ${OMBRA_WARNINGS})
@@ -151,6 +181,9 @@ function(ombra_test_compile_options target)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
                                              -Wno-subobject-linkage)
   endif()
+  # A test program reaches all of its test code: sections per function would
+  # only make its objects larger (see CMakeLists.txt).
+  target_compile_options(${target} PRIVATE -fno-function-sections -fno-data-sections)
   # Test code is most of what a clean build compiles, and most of that is
   # code generation (the engine's headers parse once per batch): unoptimised
   # and without debug information a batch compiles in less than half the time
@@ -232,7 +265,9 @@ endfunction()
 # small object library with the same compile options, instead of each binary
 # compiling its own: OmbraTestPch for unoptimised test code, OmbraTestPchO1
 # for the test code of programs that link the managed runtime (see
-# ombra_test_compile_options).
+# ombra_test_compile_options). GoogleMock stays out of it: few test sources
+# use its matchers (they include it themselves), and it made each of the two
+# headers a quarter larger.
 function(ombra_test_pch_target)
   if(TARGET OmbraTestPch)
     return()
@@ -243,7 +278,7 @@ function(ombra_test_pch_target)
     add_library(${pch} OBJECT ${source})
     target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock)
     ombra_test_compile_options(${pch})
-    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <string> <vector>)
   endforeach()
 endfunction()
 
@@ -264,8 +299,10 @@ option(OMBRA_BATCH_LIBS "Compile engine libraries in batches of sources" ON)
 
 function(ombra_subsystem name)
   # TEST_EXCLUDE: a regular expression of test sources that belong to another
-  # test binary of the folder (one its CMakeLists makes itself).
-  cmake_parse_arguments(ARG "" "LABEL;TEST_EXCLUDE" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  # test binary of the folder (one its CMakeLists makes itself). TEST_SHARDS:
+  # how many processes the test binary's cases are split over
+  # (ombra_add_gtest).
+  cmake_parse_arguments(ARG "" "LABEL;TEST_EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${name})
   endif()
@@ -342,12 +379,10 @@ function(ombra_subsystem name)
       if(OMBRA_TEST_EACH_CASE)
         ombra_discover_tests(${test} ${ARG_LABEL} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
       else()
-        add_test(NAME ${test} COMMAND ${test} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
-        # The binary as a required file too: ctest names no command for a
-        # binary not built yet, and `Tools/test.sh -L <label>` finds what to
-        # build from this (Tools/TestTargets.cmake).
-        set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900 ENVIRONMENT "${test_environment}"
-                                                REQUIRED_FILES "$<TARGET_FILE:${test}>")
+        if(NOT ARG_TEST_SHARDS)
+          set(ARG_TEST_SHARDS 1)
+        endif()
+        ombra_add_gtest(${test} ${ARG_LABEL} ${CMAKE_CURRENT_SOURCE_DIR}/Tests ${ARG_TEST_SHARDS} 900)
       endif()
     endif()
   endif()

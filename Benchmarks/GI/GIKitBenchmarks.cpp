@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Platform/GIKit/EnlightenUpdateManager.h"
@@ -164,14 +165,28 @@ void KitUpdate(benchmark::State& state)
 }
 BENCHMARK(KitUpdate)->Name("GIKitUpdate")->ArgName("workers")->Arg(1)->Arg(4)->UseRealTime();
 
+// A temporary folder, removed with everything in it when the program ends.
+struct TemporaryFolder
+{
+    TemporaryFolder() : path("/tmp/ombra-gikit-bench-XXXXXX")
+    {
+        if (mkdtemp(path.data()) == nullptr)
+            std::abort();
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
 // A 16 MiB radiosity core written by the kit, in a temporary folder.
 const std::string& BigFile()
 {
+    static const TemporaryFolder folder;
     static const std::string path = [] {
-        std::string folder = "/tmp/ombra-gikit-bench-XXXXXX";
-        if (mkdtemp(folder.data()) == nullptr)
-            std::abort();
-        const std::string file = folder + "/big.rsc.neo";
+        const std::string file = folder.path + "/big.rsc.neo";
         GIKitServicesScope kit;
         BenchSystem system(Geo::GeoGuid{5, 5}, 1024, 840, 0);
         Geo::GeoMemoryStream stream;

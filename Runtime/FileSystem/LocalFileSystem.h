@@ -3,8 +3,10 @@
 //
 // Contract:
 // - LocalFileSystemPosix implements every operation of the handler interface
-//   with buffered C streams (an entry's m_File is a FILE*), status, directory,
-//   rename and advisory-lock calls.
+//   with buffered C streams (an entry's m_File is the handler's own record
+//   around a FILE*), status, directory, rename and advisory-lock calls.
+//   ReadAt is one positioned read (pread) that leaves the file positioned
+//   after the bytes it delivered, as a seek and a read would.
 // - Open opens without blocking and only regular files: a folder fails with
 //   EISDIR's code, a FIFO, socket or device is refused with a report ("'<path>'
 //   is not a regular file; it is not opened"), so nothing put in a data

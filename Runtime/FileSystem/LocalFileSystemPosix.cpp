@@ -5,6 +5,7 @@
 
 #include "Runtime/FileSystem/LocalFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -21,6 +23,7 @@
 
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/FileOperations.h"
@@ -85,10 +88,50 @@ private:
     core::string m_Storage;
 };
 
+// An entry's open file: the C stream, and where a positioned read left the
+// file. ReadAt reads with one pread, which neither uses nor moves the stream
+// (a seek and a buffered read cost two system calls, and a seek of a read
+// stream may refill its buffer). The stream is moved to where the read ended
+// only when a stream operation comes next, so every caller still finds the
+// file positioned after the bytes ReadAt delivered.
+struct LocalOpenFile
+{
+    FILE* stream = nullptr;
+    bool seekPending = false;
+    off_t pendingPosition = 0;
+};
+
+LocalOpenFile* OpenFileOf(FileEntryData& entry)
+{
+    return static_cast<LocalOpenFile*>(entry.m_File);
+}
+
+// The stream as it is, without the position a positioned read left pending.
+FILE* RawStream(FileEntryData& entry)
+{
+    LocalOpenFile* open = OpenFileOf(entry);
+    return open != nullptr ? open->stream : nullptr;
+}
+
+// The stream, at the position the last operation left the file.
 FILE* Stream(FileEntryData& entry)
 {
-    return static_cast<FILE*>(entry.m_File);
+    LocalOpenFile* open = OpenFileOf(entry);
+    if (open == nullptr)
+        return nullptr;
+    if (open->seekPending)
+    {
+        // The position was just read from: seeking there cannot fail on a
+        // regular file.
+        open->seekPending = false;
+        ::fseeko(open->stream, open->pendingPosition, SEEK_SET);
+    }
+    return open->stream;
 }
+
+// The largest piece one pread is asked for (the call returns at most about
+// 2 GiB anyway).
+constexpr uint64_t kMaxPositionedRead = uint64_t(1) << 30;
 
 // Reads at the stream's position; false only on a stream error (the count
 // read so far is kept).
@@ -189,7 +232,9 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, uint32_t mode, uint32_t fl
     }
     if (mode == kFileOpenAppend)
         ::fseeko(file, 0, SEEK_END);
-    entry.m_File = file;
+    LocalOpenFile* open = OMBRA_NEW(LocalOpenFile, kMemFile)();
+    open->stream = file;
+    entry.m_File = open;
     entry.m_Error = kFileErrorNone;
     return true;
 }
@@ -197,15 +242,48 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, uint32_t mode, uint32_t fl
 bool LocalFileSystemPosix::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer,
                                   uint64_t& bytesRead)
 {
-    FILE* file = Stream(entry);
-    if (file == nullptr)
+    LocalOpenFile* open = OpenFileOf(entry);
+    if (open == nullptr)
         return false;
     bytesRead = 0;
     if (position > static_cast<uint64_t>(INT64_MAX))
         return Fail(entry, EINVAL);
-    if (::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
+    // Bytes written through the stream and still in its buffer go to the file
+    // first: the read must see them.
+    if (__fwriting(open->stream) != 0 && std::fflush(open->stream) != 0)
         return Fail(entry, errno);
-    return ReadFromStream(entry, file, size, buffer, bytesRead);
+    const int descriptor = ::fileno(open->stream);
+    auto* destination = static_cast<uint8_t*>(buffer);
+    int error = 0;
+    while (bytesRead < size)
+    {
+        const uint64_t offset = position + bytesRead;
+        if (offset > static_cast<uint64_t>(INT64_MAX))
+        {
+            error = EINVAL;
+            break;
+        }
+        const size_t piece = static_cast<size_t>(std::min(size - bytesRead, kMaxPositionedRead));
+        const ssize_t got = ::pread(descriptor, destination + bytesRead, piece, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;  // the end of the file
+        bytesRead += static_cast<uint64_t>(got);
+    }
+    // The file is positioned after what was delivered, as a seek and a read
+    // would have left it (also after an error).
+    open->seekPending = true;
+    open->pendingPosition = static_cast<off_t>(position + bytesRead);
+    if (error != 0)
+        return Fail(entry, error);
+    entry.m_Error = kFileErrorNone;
+    return true;
 }
 
 bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
@@ -249,9 +327,11 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t size, const void
 
 bool LocalFileSystemPosix::Close(FileEntryData& entry)
 {
-    FILE* file = Stream(entry);
-    if (file == nullptr)
+    LocalOpenFile* open = OpenFileOf(entry);
+    if (open == nullptr)
         return true;
+    FILE* file = open->stream;
+    OMBRA_DELETE(open, kMemFile);
     entry.m_File = nullptr;
     entry.m_Error = kFileErrorNone;
     if (std::fclose(file) != 0)
@@ -280,7 +360,7 @@ uint64_t LocalFileSystemPosix::Position(FileEntryData& entry)
 bool LocalFileSystemPosix::SetLength(FileEntryData& entry, uint64_t size)
 {
     // Buffered writes would otherwise land after the truncation and undo it.
-    if (FILE* file = Stream(entry))
+    if (FILE* file = RawStream(entry))
         std::fflush(file);
     if (size > static_cast<uint64_t>(INT64_MAX))
         return Fail(entry, EINVAL);
@@ -291,7 +371,7 @@ bool LocalFileSystemPosix::SetLength(FileEntryData& entry, uint64_t size)
 uint64_t LocalFileSystemPosix::Size(FileEntryData& entry)
 {
     // The size of the file as written so far, buffered bytes included.
-    if (FILE* file = Stream(entry))
+    if (FILE* file = RawStream(entry))
         std::fflush(file);
     struct stat status;
     if (!StatPath(*this, entry.GetPath(), status))

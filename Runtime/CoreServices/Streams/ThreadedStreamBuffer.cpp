@@ -36,18 +36,33 @@ bool IsPowerOfTwo(std::uint32_t value)
     return value != 0 && (value & (value - 1)) == 0;
 }
 
-// The spin before a side sleeps: at most `budget` pauses, with a re-check
-// after every kStepPauses of them (under a microsecond). The side that runs
-// out of data (or room) while the other keeps writing (or reading) looks at
-// the other side's total once per step: each look takes that line away from
-// its writer, so a reader that looked after every pause would cost the
-// writer a miss on every command it publishes, and would itself come back
-// for every single command. Waiting a step lets the other side get a batch
-// done in between.
+// The spin before a side sleeps: pauses with a re-check after every
+// kStepPauses of them (under a microsecond). The side that runs out of data
+// (or room) while the other keeps writing (or reading) looks at the other
+// side's total once per step: each look takes that line away from its
+// writer, so a reader that looked after every pause would cost the writer a
+// miss on every command it publishes, and would itself come back for every
+// single command. Waiting a step lets the other side get a batch done in
+// between.
+//
+// How long a side spins adapts to what spinning bought it lately (each side
+// keeps its own budget, at most the spin count). A spin only pays while the
+// other side is running on another processor. When it is not -- the machine
+// is busy and the scheduler has put the woken thread behind the spinning one
+// on the same core, or the process may use a single core -- no amount of
+// spinning sees progress, and a full spin count before every sleep made
+// each hand-over cost a third of a millisecond of the very processor the
+// other side waits for. So a spin that ends in a sleep halves the budget
+// (down to kMinimumPauses), and one that ends in progress moves the budget a
+// step towards twice the pauses it needed.
 class SpinBackoff
 {
 public:
-    explicit SpinBackoff(std::uint32_t budget) : m_Left(budget) {}
+    SpinBackoff(std::uint32_t& budget, std::uint32_t spinCount)
+        : m_Budget(budget), m_SpinCount(spinCount),
+          m_Left(std::min(std::max(budget, std::min(kMinimumPauses, spinCount)), spinCount))
+    {
+    }
     // Pauses before the next re-check; false when the budget is spent.
     bool Pause()
     {
@@ -57,12 +72,33 @@ public:
         for (std::uint32_t i = 0; i < pauses; ++i)
             SpinPause();
         m_Left -= pauses;
+        m_Used += pauses;
         return true;
+    }
+    // Records how the wait ended: `progressed` when the other side's total
+    // let the caller on without sleeping.
+    void Finish(bool progressed)
+    {
+        const std::uint32_t floor = std::min(kMinimumPauses, m_SpinCount);
+        if (!progressed)
+        {
+            m_Budget = std::max(m_Budget / 2, floor);
+            return;
+        }
+        if (m_Used == 0)
+            return;  // nothing was spun: nothing learnt
+        const std::int64_t target = std::min<std::int64_t>(2 * std::int64_t(m_Used) + floor, m_SpinCount);
+        const std::int64_t moved = std::int64_t(m_Budget) + (target - std::int64_t(m_Budget)) / 8;
+        m_Budget = static_cast<std::uint32_t>(std::clamp<std::int64_t>(moved, floor, m_SpinCount));
     }
 
 private:
     static constexpr std::uint32_t kStepPauses = 32;
+    static constexpr std::uint32_t kMinimumPauses = 64;
+    std::uint32_t& m_Budget;
+    std::uint32_t m_SpinCount;
     std::uint32_t m_Left;
+    std::uint32_t m_Used = 0;
 };
 }  // namespace
 
@@ -103,6 +139,7 @@ void ThreadedStreamBuffer::ResetFields()
     m_WritePublished.store(0, std::memory_order_relaxed);
     m_Reader = Side{};
     m_Writer = Side{};
+    m_Reader.spinBudget = m_Writer.spinBudget = kSpinCount;
 }
 
 void ThreadedStreamBuffer::Create(Mode mode, std::uint32_t size, MemoryLabel label)
@@ -293,11 +330,13 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(std::uint32_t& start, std::uint32
     WrapIfPastEnd(m_Writer, start, end);
     std::uint32_t readPublished = m_ReadPublished.load(std::memory_order_acquire);
     m_Writer.limit = ComputeWriteLimit(readPublished);
-    for (SpinBackoff spin(m_SpinCount); !WriteFits(end) && spin.Pause();)
+    SpinBackoff spin(m_Writer.spinBudget, m_SpinCount);
+    while (!WriteFits(end) && spin.Pause())
     {
         readPublished = m_ReadPublished.load(std::memory_order_acquire);
         m_Writer.limit = ComputeWriteLimit(readPublished);
     }
+    spin.Finish(WriteFits(end));
     while (!WriteFits(end))
     {
         SleepAsWriter(readPublished);
@@ -340,11 +379,13 @@ bool ThreadedStreamBuffer::HandleReadOverflow(std::uint32_t& start, std::uint32_
     WrapIfPastEnd(m_Reader, start, end);
     std::uint32_t writePublished = m_WritePublished.load(std::memory_order_acquire);
     m_Reader.limit = ComputeReadLimit(writePublished);
-    for (SpinBackoff spin(m_SpinCount); end > m_Reader.limit && spin.Pause();)
+    SpinBackoff spin(m_Reader.spinBudget, m_SpinCount);
+    while (end > m_Reader.limit && spin.Pause())
     {
         writePublished = m_WritePublished.load(std::memory_order_acquire);
         m_Reader.limit = ComputeReadLimit(writePublished);
     }
+    spin.Finish(end <= m_Reader.limit);
     while (end > m_Reader.limit)
     {
         SleepAsReader(writePublished);

@@ -5,8 +5,9 @@
 // - kModeThreaded: a ring over a fixed buffer shared by one writing thread
 //   and one reading thread. Neither side locks: each owns its position and
 //   publishes a running total with memory barriers. A writer without room or
-//   a reader without data spins (spin count re-checks), then sleeps on its
-//   semaphore until the other side wakes it.
+//   a reader without data spins (at most the spin count in pauses, less
+//   while its recent spins ended in a sleep), then sleeps on its semaphore
+//   until the other side wakes it.
 // - kModeReadOnly: reads memory the stream does not own (a recording being
 //   replayed); the default after construction.
 // - kModeGrowable: one thread records, and later reads; the buffer grows
@@ -226,6 +227,11 @@ public:
     bool IsWriterSleeping() const { return m_WriterSleeping.load(std::memory_order_acquire) != 0; }
     bool IsReaderSleeping() const { return m_ReaderSleeping.load(std::memory_order_acquire) != 0; }
     std::uint32_t GetSpinCount() const { return m_SpinCount; }
+    // Pauses each side spins before its next sleep (never more than the spin
+    // count; it shrinks while the side's spins end in sleeps). Read it only
+    // while the side is not waiting.
+    std::uint32_t GetWriterSpinBudget() const { return m_Writer.spinBudget; }
+    std::uint32_t GetReaderSpinBudget() const { return m_Reader.spinBudget; }
     void SetSpinCount(std::uint32_t count) { m_SpinCount = count; }
 
 private:
@@ -237,7 +243,8 @@ private:
         std::uint32_t lapTotal;
         std::uint32_t bufferSize;
         char* buffer;
-        std::uint32_t submitted;  // the writer's last published total
+        std::uint32_t submitted;   // the writer's last published total
+        std::uint32_t spinBudget;  // pauses this side spins before it sleeps
     };
 
     static std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment)

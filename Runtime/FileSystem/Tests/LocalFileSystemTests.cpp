@@ -157,6 +157,57 @@ TEST_F(LocalFileSystem, ReadAtPastTheEndSucceedsWithNothingButReadAtTheEndFails)
     EXPECT_EQ(file.GetEntry().m_Error, kFileErrorNone);
 }
 
+// ReadAt reads at its position without moving the stream there first; what
+// follows must still find the file as a seek and a read would leave it: the
+// position after the delivered bytes, the next read and write there, bytes
+// still buffered by an earlier write visible to the read, and a stream that
+// cannot read refused with an error.
+TEST_F(LocalFileSystem, ReadAtLeavesTheFileAfterTheBytesItDelivered)
+{
+    WriteFile(PathOf("data"), "0123456789");
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(PathOf("data").c_str(), kFileOpenReadWrite));
+    char buffer[16] = {};
+    uint64_t count = 0;
+
+    // A stream read first fills the stream's buffer past the later position.
+    ASSERT_TRUE(file.Read(2, buffer, count));
+    ASSERT_TRUE(file.ReadAt(5, 3, buffer, count));
+    EXPECT_EQ(std::string(buffer, count), "567");
+    EXPECT_EQ(file.Position(), 8u);
+    ASSERT_TRUE(file.Read(16, buffer, count));
+    EXPECT_EQ(std::string(buffer, count), "89");
+
+    // A short read at the end leaves the file at the end.
+    ASSERT_TRUE(file.ReadAt(7, 8, buffer, count));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(file.Position(), 10u);
+
+    // A write after a positioned read lands behind it.
+    ASSERT_TRUE(file.ReadAt(1, 2, buffer, count));
+    uint64_t written = 0;
+    ASSERT_TRUE(file.Write(2, "ab", written));
+    // Still in the stream's buffer: the positioned read must see it.
+    ASSERT_TRUE(file.ReadAt(0, 10, buffer, count));
+    EXPECT_EQ(std::string(buffer, count), "012ab56789");
+    ASSERT_TRUE(file.Seek(-1, kFileSeekCurrent));
+    EXPECT_EQ(file.Position(), 9u);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadFile(PathOf("data")), "012ab56789");
+
+    FileAccessor writeOnly;
+    ASSERT_TRUE(writeOnly.Open(PathOf("written").c_str(), kFileOpenWrite));
+    ASSERT_TRUE(writeOnly.Write(4, "abcd", written));
+    count = 99;
+    EXPECT_FALSE(writeOnly.ReadAt(0, 4, buffer, count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(writeOnly.GetEntry().m_Error, kFileErrorOther);
+    // The failed read still positioned the file where it was asked to read.
+    ASSERT_TRUE(writeOnly.Write(1, "e", written));
+    EXPECT_TRUE(writeOnly.Close());
+    EXPECT_EQ(ReadFile(PathOf("written")), "ebcd");
+}
+
 TEST_F(LocalFileSystem, SeekOriginsAndPosition)
 {
     WriteFile(PathOf("data"), "0123456789");

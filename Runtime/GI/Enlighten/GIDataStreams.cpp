@@ -1,5 +1,6 @@
 #include "Runtime/GI/Enlighten/GIDataStreams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -28,12 +29,15 @@ bool OmbraGeoStream::Flush()
 
 size_t OmbraGeoStream::Read(void* destination, size_t size, size_t count)
 {
-    if (size != 0 && count > SIZE_MAX / size)
+    // (A multiplication that overflows, not a division: this runs for every
+    // small field the kit reads.)
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(size, count, &bytes))
     {
         m_IsOk = false;
         return 0;
     }
-    const uint64_t total = uint64_t(size) * count;
+    const uint64_t total = bytes;
     if (total == 0)
         return 0;
     const auto inWindow = [&] {
@@ -63,7 +67,39 @@ size_t OmbraGeoStream::Read(void* destination, size_t size, size_t count)
             return copyFromWindow();
     }
 
-    // Across a block boundary, longer than the window, or past the end.
+    // A small read that runs from a full window into the next block: the
+    // head from the window, the rest from the next block, which becomes the
+    // window. Reads that go on through a file cost one file read a block
+    // instead of two (this one straight from the file, then the block).
+    const uint64_t windowEnd = m_BufferStart + m_BufferLength;
+    if (total <= kBufferSize && m_BufferLength == kBufferSize && m_Position >= m_BufferStart && m_Position < windowEnd)
+    {
+        auto* out = static_cast<uint8_t*>(destination);
+        const uint64_t head = windowEnd - m_Position;
+        std::memcpy(out, m_Buffer + (m_Position - m_BufferStart), size_t(head));
+        uint64_t delivered = 0;
+        if (!m_File->ReadAt(windowEnd, kBufferSize, m_Buffer, delivered))
+        {
+            m_BufferLength = 0;
+            m_IsOk = false;
+            return 0;
+        }
+        m_BufferStart = windowEnd;
+        m_BufferLength = delivered;
+        const uint64_t tail = std::min(total - head, delivered);
+        std::memcpy(out + head, m_Buffer, size_t(tail));
+        if (head + tail == total)
+        {
+            m_Position += total;
+            return count;
+        }
+        // The file ends inside the request.
+        m_IsOk = false;
+        return size_t((head + tail) / size);
+    }
+
+    // Across a block boundary from outside the window, longer than the
+    // window, or past the end.
     uint64_t delivered = 0;
     if (m_File->ReadAt(m_Position, total, destination, delivered) && delivered == total)
     {

@@ -20,9 +20,11 @@
 // OmbraGeoStream: the kit's stream over an open FileAccessor, for the one
 // loader call that builds it on its stack. Reads go through a 4096-byte
 // window aligned to 4096-byte file offsets (small reads cost one file read a
-// block; reads that cross a block or exceed it go straight to the file); a
-// failed or short file read turns the stream bad for good and leaves the
-// position where it was. Seek stores any position; a read there fails.
+// block: one that runs from a full window into the next block takes its head
+// from the window and the rest from the next block, which becomes the
+// window; other reads that cross a block or exceed it go straight to the
+// file); a failed or short file read turns the stream bad for good and
+// leaves the position where it was. Seek stores any position; a read there fails.
 // IsEof is true once the position reaches the end of the file. A stream
 // that is written keeps the last bytes in the window and writes them out
 // when it is destroyed.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/GI/Enlighten/GIDataStreams.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/GIKitServices.h"
@@ -112,6 +114,66 @@ TEST_F(StreamTest, ReadsThroughTheWindowAcrossBlocksAndPastTheEnd)
         EXPECT_EQ(std::memcmp(out.data(), file.data() + start, bytes), 0);
     }
     accessor.Close();
+}
+
+// The local handler below a folder, counting the positioned reads.
+class CountingHandler : public LocalFileSystemPosix
+{
+public:
+    explicit CountingHandler(const std::string& folder) : m_Folder(folder + "/") {}
+    bool CanHandlePath(const char* path) override { return std::string(path).rfind(m_Folder, 0) == 0; }
+    const char* GetName() const override { return "Counting"; }
+    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead) override
+    {
+        ++reads;
+        return LocalFileSystemPosix::ReadAt(entry, position, size, buffer, bytesRead);
+    }
+    int reads = 0;
+
+private:
+    std::string m_Folder;
+};
+
+// Small reads straight through a file cost one file read per 4 KiB block,
+// also those that straddle two blocks; the bytes are the file's and the end
+// of the file inside a straddling read turns the stream bad where it was.
+TEST_F(StreamTest, SmallReadsThroughAFileCostOneFileReadABlock)
+{
+    constexpr size_t kPiece = 37;
+    constexpr size_t kSize = 5 * 4096 + 100;
+    const Bytes file = Pattern(kSize);
+    const std::string path = Write("pieces.bin", file);
+    CountingHandler handler(m_Folder);
+    ASSERT_TRUE(GetFileSystem()->Mount(&handler));
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.Open(path.c_str(), kFileOpenRead));
+    OmbraGeoStream stream(accessor);
+    Bytes read;
+    Bytes piece(kPiece);
+    for (size_t i = 0; i < kSize / kPiece; ++i)
+    {
+        ASSERT_EQ(stream.Read(piece.data(), kPiece, 1), 1u) << "piece " << i;
+        read.insert(read.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(handler.reads, 6);  // the six blocks, the last one short
+    EXPECT_TRUE(stream.IsOk());
+    EXPECT_EQ(stream.Tell(), int64_t(read.size()));
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), file.begin()));
+    EXPECT_EQ(stream.Read(piece.data(), kPiece, 1), 0u);  // past the end
+    EXPECT_FALSE(stream.IsOk());
+
+    // A straddling read delivers the elements the file still holds.
+    OmbraGeoStream fresh(accessor);
+    EXPECT_TRUE(fresh.Seek(4 * 4096 + 10));
+    ASSERT_EQ(fresh.Read(piece.data(), 1, 4), 4u);  // fills the window with block 4
+    EXPECT_TRUE(fresh.Seek(5 * 4096 - 8));
+    Bytes tail(400, 0xEE);
+    EXPECT_EQ(fresh.Read(tail.data(), 4, 100), 27u);  // 8 + 100 bytes held: 27 whole elements
+    EXPECT_FALSE(fresh.IsOk());
+    EXPECT_EQ(fresh.Tell(), int64_t(5 * 4096 - 8));
+    EXPECT_EQ(std::memcmp(tail.data(), file.data() + 5 * 4096 - 8, 108), 0);
+    accessor.Close();
+    GetFileSystem()->Unmount(&handler);
 }
 
 TEST_F(StreamTest, SeekBeyondTheEndSucceedsAndTheNextReadFails)

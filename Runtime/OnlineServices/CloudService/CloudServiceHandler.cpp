@@ -323,7 +323,7 @@ bool CloudServiceHandler::DownloadFile(const core::string& url, const core::stri
         downloader->GetClient().SetRequestHeader(headerName, value);
     downloader->SetMaximumFileSize(kMaxDownloadSize);
     downloader->GetClient().SetMaximumResponseSize(kMaxDownloadSize);
-    m_Downloaders.push_back(Download{downloader, false});
+    m_Downloaders.push_back(Download{downloader, name, false, false});
     if (m_Downloaders.size() == 1)
     {
         m_Downloaders.back().started = true;
@@ -339,15 +339,38 @@ void CloudServiceHandler::UpdateDownloads()
     for (Download& download : m_Downloaders)
     {
         if (download.started && download.downloader->IsDone())
+        {
+            if (ReportDownload(download))
+                return;
             continue;
+        }
         if (!download.started)
         {
             download.started = true;
             download.downloader->GetClient().Get();
         }
         download.downloader->GetClient().Poll();
+        if (download.downloader->IsDone())
+            ReportDownload(download);
         return;
     }
+}
+
+bool CloudServiceHandler::ReportDownload(Download& download)
+{
+    if (download.reported)
+        return false;
+    download.reported = true;
+    WWWRestClient& client = download.downloader->GetClient();
+    const int32_t status = client.GetStatusCode();
+    core::string tag(kMemCloudService);
+    if (status == 200 || status == 304)
+        if (const core::string* value = client.GetResponseHeader("ETag"))
+            tag = TrimRequestHeaderValue(*value);
+    // The listener may shut the handler down: nothing of it is read after.
+    if (ICloudServiceHandlerListener* listener = m_Listener.load())
+        listener->OnConfigDownloaded(download.name, tag);
+    return true;
 }
 
 // --- the manager ------------------------------------------------------------------------------------
@@ -366,6 +389,8 @@ CloudServiceHandler* CloudWebServicesManager::GetServiceHandler(int32_t type)
 
 void CloudWebServicesManager::Update()
 {
+    if (m_Initialized.empty())
+        return;
     // A handler's step may shut another down: walk a copy.
     const std::vector<CloudServiceHandler*> handlers = m_Initialized;
     for (CloudServiceHandler* handler : handlers)

@@ -21,7 +21,11 @@
 //   polls the dispatcher's client and the downloads and runs the retry and
 //   group timers; the manager's Update runs it for every initialised handler.
 // - Downloads run one at a time, in the order asked for; a downloader stays
-//   in the list until Shutdown.
+//   in the list until Shutdown. When one ends, the listener's
+//   OnConfigDownloaded hears the file's name and the response's entity tag
+//   ("ETag", trimmed) on the main thread, inside Update: the tag of a 200
+//   (the file was written) or a 304 (the file kept what it held); empty for
+//   any other end (the file keeps its content then too).
 // - Service ids are made of [A-Za-z0-9._-] and are neither "." nor "..";
 //   file names are relative paths inside the service folder (no "..", no
 //   hidden names). Deletion stays below <base>/"Ombra" and never follows a
@@ -59,7 +63,8 @@ const char* GetCloudServiceTypeName(int32_t type);
 class ICloudServiceHandlerListener
 {
 public:
-    virtual void OnConfigDownloaded(const core::string& config, const core::string& entityTag) = 0;
+    // A download of DownloadFile ended (see the contract); main thread.
+    virtual void OnConfigDownloaded(const core::string& fileName, const core::string& entityTag) = 0;
     virtual void OnFileRead(const core::string& name, const core::string& content, bool success) = 0;
     virtual ~ICloudServiceHandlerListener() = default;
 };
@@ -135,7 +140,9 @@ private:
     struct Download
     {
         WWWFileDownloader* downloader;
+        core::string name;
         bool started;
+        bool reported;
     };
     static void ReadFileJob(void* request);
 
@@ -146,6 +153,8 @@ private:
     // or reached through a link.
     bool DeleteBelowRoot(const core::string& path) const;
     void UpdateDownloads();
+    // Tells the listener of an ended download once; whether it did now.
+    bool ReportDownload(Download& download);
 
     int32_t m_Type;
     core::string m_ServiceId{kMemCloudService};

@@ -67,6 +67,8 @@ bool InstallPlatformServices()
     g_WWWConstructorSlot.Set(&iPhoneWWW::Create);
     InstallVRDeviceRegistry();
     s_MainTex.Init("_MainTex");
+    if (CreateAnalyticsClientFunction create = g_CreateAnalyticsClient.GetInstalled())
+        create();
     return true;
 }
 
@@ -87,6 +89,8 @@ void RemovePlatformServices()
     DestroyScreenManager();
 }
 }  // namespace
+
+InstalledFunctionSlot<CreateAnalyticsClientFunction> g_CreateAnalyticsClient;
 
 int32_t GetPlatformMainTexPropertyId()
 {

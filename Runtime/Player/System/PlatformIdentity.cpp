@@ -25,6 +25,11 @@ int GetRuntimePlatform()
     return 8;
 }
 
+const char* GetPlatformName()
+{
+    return "iPhonePlayer";
+}
+
 bool SupportsPlatformFeatureA()
 {
     return true;

@@ -15,6 +15,8 @@ inline constexpr int kSystemLanguageUnknown = 42;
 
 // 8: the platform code of this player.
 int GetRuntimePlatform();
+// "iPhonePlayer": the platform's name in the analytics reports.
+const char* GetPlatformName();
 // The two capability bits the analytics client reports; true here.
 bool SupportsPlatformFeatureA();
 bool SupportsPlatformFeatureB();

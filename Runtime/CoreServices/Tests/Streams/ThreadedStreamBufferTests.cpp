@@ -391,4 +391,68 @@ TEST(ThreadedStreamBufferTest, EmptyReaderSleepsUntilTheWriterSubmits)
     stream.ResetReaderWaitTime();
     EXPECT_EQ(stream.GetReaderWaitTime(), 0.0);
 }
+// A side whose spins keep ending in a sleep (the other side makes no
+// progress while it spins, as when both threads share one processor) spins
+// less each time, down to a few dozen pauses, instead of burning the whole
+// spin count before every hand-over. Here the other side acts only once it
+// sees the sleeper's flag, so every spin ends in a sleep.
+TEST(ThreadedStreamBufferTest, SpinsThatEndInSleepShrinkTheSpinBudget)
+{
+    DeadlockGuard guard("spin budget");
+    constexpr int kRounds = 12;
+    struct Case
+    {
+        const char* side;
+        bool writerWaits;
+    };
+    for (const Case& c : {Case{"reader", false}, Case{"writer", true}})
+    {
+        SCOPED_TRACE(c.side);
+        ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 256, kMemUtility);
+        ASSERT_EQ(stream.GetReaderSpinBudget(), stream.GetSpinCount());
+        ASSERT_EQ(stream.GetWriterSpinBudget(), stream.GetSpinCount());
+        if (c.writerWaits)
+        {
+            // The ring is full; each round the writer needs 128 bytes the
+            // reader releases only while the writer sleeps.
+            ASSERT_NE(stream.GetWritePointer(256), nullptr);
+            stream.WriteSubmitData();
+            std::thread reader([&] {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    ASSERT_TRUE(WaitUntil([&] { return stream.IsWriterSleeping(); }));
+                    ASSERT_NE(stream.GetReadPointer(128), nullptr);
+                    stream.ReadReleaseData();
+                }
+            });
+            for (int round = 0; round < kRounds; ++round)
+            {
+                ASSERT_NE(stream.GetWritePointer(128), nullptr);
+                stream.WriteSubmitData();
+            }
+            reader.join();
+            EXPECT_EQ(stream.GetWriterSpinBudget(), 64u);
+            EXPECT_EQ(stream.GetReaderSpinBudget(), stream.GetSpinCount());
+        }
+        else
+        {
+            std::thread writer([&] {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    ASSERT_TRUE(WaitUntil([&] { return stream.IsReaderSleeping(); }));
+                    stream.WriteValue<std::uint32_t>(static_cast<std::uint32_t>(round));
+                    stream.WriteSubmitData();
+                }
+            });
+            for (int round = 0; round < kRounds; ++round)
+            {
+                EXPECT_EQ(stream.ReadValue<std::uint32_t>(), static_cast<std::uint32_t>(round));
+                stream.ReadReleaseData();
+            }
+            writer.join();
+            EXPECT_EQ(stream.GetReaderSpinBudget(), 64u);
+            EXPECT_EQ(stream.GetWriterSpinBudget(), stream.GetSpinCount());
+        }
+    }
+}
 }  // namespace threaded_stream_buffer_tests

@@ -17,7 +17,11 @@ using loopback_http::Request;
 class FileReadListener final : public ICloudServiceHandlerListener
 {
 public:
-    void OnConfigDownloaded(const core::string&, const core::string&) override {}
+    void OnConfigDownloaded(const core::string& name, const core::string& tag) override
+    {
+        downloads.push_back({name.c_str(), tag.c_str()});
+    }
+    std::vector<std::pair<std::string, std::string>> downloads;  // main thread only
     void OnFileRead(const core::string& name, const core::string& content, bool success) override
     {
         std::lock_guard lock(mutex);
@@ -192,6 +196,36 @@ TEST_F(CloudServiceHandlerTest, DownloadsRunOneAfterTheOther)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Path(), "/config.json");
     EXPECT_EQ(requests[1].Path(), "/second");
+}
+
+TEST_F(CloudServiceHandlerTest, AnEndedDownloadIsReportedWithItsEntityTag)
+{
+    loopback_http::Server server;
+    server.Route("/new", [](const Request&) {
+        return loopback_http::TextResponse(200, "OK", "new", {{"ETag", "\"t2\""}});
+    });
+    server.Route("/same", [](const Request&) {
+        return loopback_http::TextResponse(304, "Not Modified", "", {{"ETag", "\"t2\""}});
+    });
+    server.Route("/broken", [](const Request&) {
+        return loopback_http::TextResponse(500, "Error", "oops", {{"ETag", "\"t3\""}});
+    });
+    CloudServiceHandler& handler = Analytics();
+    FileReadListener listener;
+    handler.SetListener(&listener);
+    ASSERT_TRUE(handler.Initialize("app.id", 2));
+    ASSERT_TRUE(handler.DownloadFile(server.Url("/new").c_str(), "config", {}));
+    ASSERT_TRUE(handler.DownloadFile(server.Url("/same").c_str(), "config", {}));
+    ASSERT_TRUE(handler.DownloadFile(server.Url("/broken").c_str(), "config", {}));
+    ASSERT_TRUE(PumpUntil([&] { handler.Update(); }, [&] { return listener.downloads.size() == 3; }));
+    for (int frame = 0; frame < 10; ++frame)
+        handler.Update();
+    // 200 writes the file, 304 and failures keep it; only 200 and 304 carry a tag.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"config", "\"t2\""}, {"config", "\"t2\""}, {"config", ""}};
+    EXPECT_EQ(listener.downloads, expected) << "each once, in order";
+    EXPECT_EQ(ReadWhole(ServiceFolder() + "/config"), "new");
+    handler.SetListener(nullptr);
 }
 
 TEST_F(CloudServiceHandlerTest, TheLastReleaseShutsTheHandlerDown)
