@@ -26,6 +26,7 @@
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Shapes/Geometry2D.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace RouteBench
@@ -96,7 +97,7 @@ Network& Build()
     for (std::int32_t l = 0; l < kLines; ++l)
     {
         const float y = -360.0f + 80.0f * static_cast<float>(l);
-        std::vector<Ref<Station>> stations;
+        quarn::GcVector<Ref<Station>> stations;
         for (std::int32_t k = 0; k <= kLinksPerLine; ++k)
             stations.push_back(world->AddStation(1, 0, false, -1, true,
                                                  Vector2(-480.0f + 120.0f * k, y + (k % 2 == 0 ? 0.0f : 30.0f))));

@@ -25,6 +25,7 @@
 #include "Game/Simulation/Tracks/Track.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::link_router_tests
 {
@@ -676,7 +677,7 @@ TEST_F(LinkRouterTest, TheSortKeepsCreationOrderAmongEquals)
                               {{2, 0}, {6, 0}}};
     for (const Candidate& row : rows)
         list->Add(Make(row));
-    std::vector<Ref<LinkConfiguration>> made;
+    quarn::GcVector<Ref<LinkConfiguration>> made;
     for (const Ref<LinkConfiguration>& c : *list)
         made.push_back(c);
     LinkRouter::SortCandidates(list);
@@ -693,7 +694,7 @@ TEST_F(LinkRouterTest, TwoLinesShareACorridorOnLanesThroughTwoStations)
     Ref<Station> b = net.AddStation(150, 0);
     Ref<Station> c = net.AddStation(300, 0);
     Ref<Station> d = net.AddStation(400, 100);
-    std::vector<Ref<Link>> links;
+    quarn::GcVector<Ref<Link>> links;
     for (std::int32_t colour = 0; colour < 2; ++colour)
     {
         Ref<TransitLine> line = net.NewLine(a, colour);
