@@ -74,6 +74,8 @@ RULES = [
     (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
     (r"^GIKitUpdate/workers:4$", lambda m: "GIKitUpdate/workers:1"),
     (r"^GeoStreamRead/37$", lambda m: "GeoStreamReadAnchor/fread"),
+    (r"^PlayerLoopGI/withGIStep:1$", lambda m: "PlayerLoopGI/withGIStep:0"),
+    (r"^KeyDifference$", lambda m: "KeyDifferenceAnchor"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
