@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ScriptingApi/Audio/AudioListener.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Loading/Resources.h"
 #include "ScriptingApi/Player/PlayerPrefs.h"
