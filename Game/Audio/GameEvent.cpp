@@ -45,14 +45,15 @@ Ref<GameEvent> GameEvent::CreateForStation(std::uint64_t kind, Ref<Station> stat
     return event;
 }
 
-<<<<<<< HEAD
 Ref<GameEvent> GameEvent::CreateForPassenger(std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
                                              Ref<TransitLine> line, double time)
 {
     Ref<GameEvent> event = CreateForStation(kind, station, 0, time);
     event->passenger = passenger;
     event->line = line;
-=======
+    return event;
+}
+
 Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> vehicle, Ref<Station> station, double time)
 {
     Ref<Train> train = vehicle ? vehicle->GetTrain() : nullptr;
@@ -66,7 +67,6 @@ Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> veh
     const OmbraEngine::Vector2 at = vehicle->GetPosition();
     event->pan = world->ScreenFractionX(at.x, at.y);
     event->volume = vehicle->GetVolume();
->>>>>>> main
     return event;
 }
 

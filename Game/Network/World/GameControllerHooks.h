@@ -66,7 +66,6 @@ struct GameControllerHooks
     void (*StationHoverEnter)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
     void (*StationHoverExit)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
     void (*LineEndTouchDown)(quarn::Ref<quarn::Object> game, quarn::Ref<LineEndLink> handle, float x, float y);
-<<<<<<< HEAD
     // How many passengers beyond its capacity a station may still take (2
     // in game mode 1; -1 while the game's first station switch is set, else
     // 0), and whether the capacity rule applies (game mode 1, or that switch
@@ -83,13 +82,11 @@ struct GameControllerHooks
     bool (*AllowsUrgentLook)(quarn::Ref<quarn::Object> game);
     // A passenger was delivered (the game's score).
     void (*PassengerDelivered)(quarn::Ref<quarn::Object> game);
-=======
     // A vehicle dragged off its train from map point (x, y): the game's
     // asset placement moves an item of `kind` with `capacity` seats (not
     // installed yet).
     void (*StartVehicleDrag)(quarn::Ref<quarn::Object> game, std::int32_t kind, std::int32_t capacity,
                              quarn::Ref<Carriage> vehicle, float x, float y);
->>>>>>> main
 };
 
 namespace game_controller_hooks
@@ -115,7 +112,6 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<LineEndLink>, float, float) { game_controller_hooks::NotInstalled(); },
-<<<<<<< HEAD
     [](quarn::Ref<quarn::Object>) -> std::int32_t { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
@@ -123,11 +119,9 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
-=======
     [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t, quarn::Ref<Carriage>, float, float) {
         game_controller_hooks::NotInstalled();
     },
->>>>>>> main
 };
 
 }  // namespace Game

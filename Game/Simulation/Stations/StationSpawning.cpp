@@ -18,6 +18,7 @@
 #include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Services/Gameplay/PlannedPeep.h"
@@ -98,9 +99,10 @@ bool Station::AddPeep(Ref<Peep> passenger)
 
 void Station::BoardPeep(Ref<Peep> passenger)
 {
-    // The vehicle of a pending boarding seats the passenger from its own
-    // side (the train's stop hands it over); the queue only lets it go.
     TakePeep(passenger);
+    // The vehicle of a pending boarding seats it at any free seat.
+    if (passenger->HasBoarding())
+        passenger->GetVehicle()->PlacePassenger(passenger, -1);
     RaisePressureOnBoarding(passenger);
 }
 

@@ -352,7 +352,7 @@ TEST_F(OverflowInPlayer, AnOverflowingStationCountsDownExceptWhileATrainCalls)
     Ref<Station> other = AddStation(100, 0);
     auto line = New<Game::TransitLine>(world, 0, station, true);
     line->GetLink(0)->GetEnd1()->SetStation(other);
-    auto train = New<Game::Train>();
+    auto train = New<Game::Train>(0, nullptr);
     train->stopped = true;
     train->targetEnd = line->GetLink(0)->GetEnd0();
     line->trains->Add(train);
