@@ -45,6 +45,15 @@ Ref<GameEvent> GameEvent::CreateForStation(std::uint64_t kind, Ref<Station> stat
     return event;
 }
 
+Ref<GameEvent> GameEvent::CreateForPassenger(std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
+                                             Ref<TransitLine> line, double time)
+{
+    Ref<GameEvent> event = CreateForStation(kind, station, 0, time);
+    event->passenger = passenger;
+    event->line = line;
+    return event;
+}
+
 Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> vehicle, Ref<Station> station, double time)
 {
     Ref<Train> train = vehicle ? vehicle->GetTrain() : nullptr;

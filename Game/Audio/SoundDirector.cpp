@@ -23,6 +23,10 @@ const bool kSoundHooksInstalled = [] {
     g_SoundHooks.PostStationEvent = [](std::uint64_t kind, Ref<Station> station, std::int32_t value, double time) {
         SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForStation(kind, station, value, time));
     };
+    g_SoundHooks.PostPassengerEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
+                                         Ref<TransitLine> line, double time) {
+        SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForPassenger(kind, passenger, station, line, time));
+    };
     g_SoundHooks.PostVehicleEvent = [](std::uint64_t kind, Ref<Carriage> vehicle, double time) {
         if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, nullptr, time))
             SoundDirector::GetInstance()->PostEvent(event);

@@ -45,6 +45,13 @@ public:
     static constexpr std::int32_t kPassengerQueueLayerName = 12;
     static constexpr std::int32_t kStationDiscLayerName = 13;
     static constexpr std::int32_t kTintedShapesLayerName = 26;
+    // The overflow countdown rings, in "Spare9": above the bursts and
+    // warning rings, under the stations' flashes and symbols.
+    static constexpr std::int32_t kCountdownRingLayerName = 9;
+    // Countdowns and progress pies on screen: "Widget" among the widgets,
+    // "Panels" on the panels.
+    static constexpr std::int32_t kScreenCountdownLayerName = 18;
+    static constexpr std::int32_t kPanelsLayerName = 20;
 
     static std::int32_t IndexOf(std::int32_t name);
 

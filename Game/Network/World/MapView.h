@@ -62,6 +62,9 @@ public:
     static constexpr std::int32_t kVehicleLayer = 4;
     static constexpr std::int32_t kDrawnLinkLayer = 6;
     static constexpr std::int32_t kHaloLayer = 9;
+    // The overflow countdown rings share the first station layer with the
+    // halos, under the station nodes.
+    static constexpr std::int32_t kTimerLayer = 9;
     static constexpr std::int32_t kStationLayer = 10;
     static constexpr std::int32_t kQueueLayer = 11;
     static constexpr std::int32_t kEffectsLayer = 12;

@@ -5,6 +5,7 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
+#include "Game/Network/World/GameControllerHooks.h"
 
 namespace Game
 {
@@ -75,6 +76,60 @@ bool WorldController::HasStationOfType(std::int32_t type)
 bool WorldController::InsertStationIntoLines(Ref<Station>)
 {
     return true;
+}
+
+bool WorldController::CanPlaceStation(Ref<Station>)
+{
+    return true;
+}
+
+std::int32_t WorldController::CountVisibleStations()
+{
+    std::int32_t count = 0;
+    for (Ref<Station> station : *stations)
+        if (station->HasAppeared())
+            ++count;
+    return count;
+}
+
+Ref<Station> WorldController::GetVisibleStation(std::int32_t n)
+{
+    for (Ref<Station> station : *stations)
+        if (station->HasAppeared() && n-- == 0)
+            return station;
+    return nullptr;
+}
+
+float WorldController::GetSpawnRate()
+{
+    return map->GetElementSize();
+}
+
+std::int32_t WorldController::GetCapacityGrace()
+{
+    return game ? g_GameControllerHooks.GetStationSwitchValue(game) : 0;
+}
+
+bool WorldController::IsCapacityRuleOn()
+{
+    return game ? g_GameControllerHooks.IsStationSwitchOff(game) : true;
+}
+
+bool WorldController::IsModeOne()
+{
+    return game && g_GameControllerHooks.GetGameMode(game) == 1;
+}
+
+void WorldController::RecordDelivery(std::int32_t transfers, float journeyTime, float age)
+{
+    if (game)
+        g_GameControllerHooks.PassengerDelivered(game);
+    ++deliveredSinceReset;
+    ++deliveredTotal;
+    ++deliveryCount;
+    journeyTimeSum += journeyTime;
+    ageSum += age;
+    transferSum += transfers;
 }
 
 float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uint64_t flags, std::int32_t, std::int32_t)
@@ -157,6 +212,15 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetStationsOfType);
     QUARN_METHOD(HasStationOfType);
     QUARN_METHOD(InsertStationIntoLines);
+    QUARN_METHOD(CanPlaceStation);
+    QUARN_METHOD(CountVisibleStations);
+    QUARN_METHOD(GetVisibleStation);
+    QUARN_METHOD(GetSpawnRate);
+    QUARN_METHOD(GetCapacityGrace);
+    QUARN_METHOD(IsCapacityRuleOn);
+    QUARN_METHOD(IsModeOne);
+    QUARN_METHOD(RecordDelivery);
+    QUARN_METHOD(RecordSpawn);
     QUARN_METHOD(GetStationCentroid);
     QUARN_METHOD(SetStationCentroid);
     QUARN_METHOD(TimeOfBeat);

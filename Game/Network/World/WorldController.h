@@ -166,6 +166,13 @@ public:
     // edited. The lines join the world with their part: until then no link
     // passes a station, and the answer is true.
     bool InsertStationIntoLines(quarn::Ref<Station> station);
+    // Whether the station could appear now: false while a line passing it
+    // is being edited (InsertStationIntoLines would refuse it).
+    bool CanPlaceStation(quarn::Ref<Station> station);
+    // The appeared stations: how many, and the n-th in list order (null
+    // past the end).
+    std::int32_t CountVisibleStations();
+    quarn::Ref<Station> GetVisibleStation(std::int32_t n);
     Vector2 GetStationCentroid() { return stationCentroid; }
     void SetStationCentroid(Vector2 value) { stationCentroid = value; }
 
@@ -197,6 +204,21 @@ public:
         beatIndex = beat;
         beatTime = time;
     }
+
+    // ---- Passengers ----
+    // The map's passenger rate (its base rate; the station spawner's demand
+    // factor joins it with the spawner).
+    float GetSpawnRate();
+    // The game's station switches, as the stations read them: the grace
+    // beyond capacity (0 without a game), whether the capacity rule applies
+    // (always without a game), game mode 1.
+    std::int32_t GetCapacityGrace();
+    bool IsCapacityRuleOn();
+    bool IsModeOne();
+    // A passenger delivered with its transfers, riding time and age: the
+    // game scores it, the statistics count it.
+    void RecordDelivery(std::int32_t transfers, float journeyTime, float age);
+    void RecordSpawn() { ++spawnedPassengers; }
 
     // ---- Accessors ----
     quarn::Ref<MapDefinition> GetMap() { return map; }
