@@ -61,13 +61,18 @@ bool operator==(const Time& a, const Time& b)
 namespace
 {
 std::mutex s_SourceMutex;
-TimeSource s_Source;
+// Made on first use: the host installs its source from a static initialiser.
+TimeSource& Source()
+{
+    static TimeSource source;
+    return source;
+}
 }  // namespace
 
 void SetTimeSource(TimeSource source)
 {
     std::lock_guard lock(s_SourceMutex);
-    s_Source = std::move(source);
+    Source() = std::move(source);
 }
 
 double Now()
@@ -75,7 +80,7 @@ double Now()
     TimeSource source;
     {
         std::lock_guard lock(s_SourceMutex);
-        source = s_Source;
+        source = Source();
     }
     return source ? source() : GetTimeSinceStartup();
 }
