@@ -412,7 +412,8 @@ using ObserverToken = uint64_t;
 class PlayerItem : public std::enable_shared_from_this<PlayerItem>
 {
 public:
-    // The status follows on the main queue once the asset's keys are loaded.
+    // The status follows on the main queue once the asset's keys are loaded
+    // (on its next turn when they already are).
     static std::shared_ptr<PlayerItem> Create(std::shared_ptr<Asset> asset);
 
     const std::shared_ptr<Asset>& GetAsset() const { return m_Asset; }

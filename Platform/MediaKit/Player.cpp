@@ -54,6 +54,16 @@ std::shared_ptr<PlayerItem> PlayerItem::Create(std::shared_ptr<Asset> asset)
         return nullptr;
     std::shared_ptr<PlayerItem> item(new PlayerItem(asset));
     std::weak_ptr<PlayerItem> weak = item;
+    // An asset whose keys are loaded makes its item's status known on the
+    // next turn of the main queue, in the order items were made.
+    if (asset->IsLoaded())
+    {
+        DispatchToMain([weak] {
+            if (std::shared_ptr<PlayerItem> alive = weak.lock())
+                alive->BecomeReady();
+        });
+        return item;
+    }
     asset->LoadValuesAsynchronously({"tracks", "playable", "duration"}, [weak] {
         DispatchToMain([weak] {
             if (std::shared_ptr<PlayerItem> alive = weak.lock())
