@@ -34,6 +34,10 @@ namespace host
 
 namespace
 {
+// Seconds of real time a headless refresh waits for background work (a
+// movie loading) before its virtual clock moves on anyway.
+constexpr double kBackgroundWorkLimit = 10.0;
+
 bool ParseScreen(const char* text, Size& size, double& scale)
 {
     double width = 0, height = 0, factor = 1.0;
@@ -559,6 +563,10 @@ int ApplicationLoop::Run()
     };
     while (!application.IsTerminateRequested() && !framesDone())
     {
+        // On the virtual clock, background work ends before time moves on.
+        if (application.IsHeadless() && !m_Options.paceToRealTime &&
+            !RunLoop::Main().WaitForBackgroundWork(kBackgroundWorkLimit))
+            Log("host: background work still runs after %g s; the clock moves on", kBackgroundWorkLimit);
         m_Backend.WaitForRefresh(*this);
         FlushTouches();
         DrainAndLayout();

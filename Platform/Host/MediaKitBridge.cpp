@@ -17,6 +17,8 @@ public:
     {
         RunLoop::Main().PerformAfterDelay(delay, std::move(task));
     }
+    void WorkStarted() override { RunLoop::Main().BeginBackgroundWork(); }
+    void WorkFinished() override { RunLoop::Main().EndBackgroundWork(); }
 };
 
 struct MediaKitInstallation

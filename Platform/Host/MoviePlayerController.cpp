@@ -21,8 +21,12 @@ const char* GravityOfScalingMode(int mode)
 
 MoviePlayerController::MoviePlayerController(const media::AssetURL& url, int) : m_URL(url)
 {
+    // The host draws no playback controls, so the movie's views take no
+    // touches: they reach the view the movie is in.
     m_View = View::Make<View>();
+    m_View->SetUserInteractionEnabled(false);
     m_PlayerView = View::Make<PlayerView>();
+    m_PlayerView->SetUserInteractionEnabled(false);
     m_PlayerView->SetAutoresizingMask(View::kFlexibleWidth | View::kFlexibleHeight);
     m_View->AddSubview(m_PlayerView);
     m_PlayerView->SetVideoGravity(GravityOfScalingMode(m_ScalingMode));

@@ -93,10 +93,12 @@ void Asset::LoadValuesAsynchronously(std::vector<std::string> keys, std::functio
     }
     (void)keys;  // every key loads with the one probe of the movie
     std::shared_ptr<Asset> self = shared_from_this();
+    MainQueueWorkStarted();
     s_Worker.Post([self, completion = std::move(completion)] {
         self->LoadNow();
         if (completion)
             completion();
+        MainQueueWorkFinished();
     });
 }
 

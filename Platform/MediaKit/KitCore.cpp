@@ -159,6 +159,16 @@ void DispatchToMain(std::function<void()> task)
     CurrentQueue().Async(std::move(task));
 }
 
+void MainQueueWorkStarted()
+{
+    CurrentQueue().WorkStarted();
+}
+
+void MainQueueWorkFinished()
+{
+    CurrentQueue().WorkFinished();
+}
+
 void DispatchToMainAfter(double delay, std::function<void()> task)
 {
     CurrentQueue().After(delay, std::move(task));

@@ -96,12 +96,19 @@ public:
     virtual void Async(std::function<void()> task) = 0;
     // Runs it once `delay` seconds of the time source have passed.
     virtual void After(double delay, std::function<void()> task) = 0;
+    // Brackets work on a kit thread whose result comes back through Async
+    // (queued before the end), so a main loop on a virtual clock can wait
+    // for it before its time moves on.
+    virtual void WorkStarted() {}
+    virtual void WorkFinished() {}
 };
 
 // Installs the main queue (null: the kit's own again); returns the previous
 // installation (null when the kit's own was in use).
 MainQueue* InstallMainQueue(MainQueue* queue);
 void DispatchToMain(std::function<void()> task);
+void MainQueueWorkStarted();
+void MainQueueWorkFinished();
 void DispatchToMainAfter(double delay, std::function<void()> task);
 // The kit's own queue: runs the tasks that are due; returns how many ran
 // (tasks queued by a running task wait for the next call).
