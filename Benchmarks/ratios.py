@@ -43,7 +43,8 @@ method, a plain float-to-RGBA8 conversion of the same image for shared-exponent
 packing, single-time evaluations of the same times for the four-lane
 gradient form, an empty function in the same loop slots for the network
 manager's idle frame, plain bit-stream writes of the same 12 floats for
-the state packer, the same event lines written to one file with fwrite and
+the state packer, the same managed method invoked directly with the same
+values for arriving remote procedure calls decoded and invoked, the same event lines written to one file with fwrite and
 one fsync for the cloud service's queueing and archiving, std::string
 appends of the same pieces for a post body built in blocks, and libavcodec
 decoding the same movie alone into memory for the media kit's decoding and
@@ -75,6 +76,8 @@ RULES = [
     (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
     (r"^GIKitUpdate/workers:4$", lambda m: "GIKitUpdate/workers:1"),
     (r"^GeoStreamRead/37$", lambda m: "GeoStreamReadAnchor/fread"),
+    (r"^PlayerLoopGI/withGIStep:1$", lambda m: "PlayerLoopGI/withGIStep:0"),
+    (r"^KeyDifference$", lambda m: "KeyDifferenceAnchor"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
@@ -94,6 +97,7 @@ RULES = [
     (r"^NetworkIdleStep$", lambda m: "EmptyStep"),
     (r"^AnalyticsIdleTick$", lambda m: "EmptyStep"),
     (r"^StatePackerWrite/(plain|delta)$", lambda m: "BitStreamWrite/floats12"),
+    (r"^RPCDecodeInvoke$", lambda m: "RPCInvokeDirect"),
     (r"^CloudArchive/group/(\d+)$", lambda m: "FwriteFsyncLines"),
     (r"^BodyBuild/blocks$", lambda m: "BodyBuild/stdString"),
     (r"^MovieToTextureCache$", lambda m: "LibavcodecDecode"),

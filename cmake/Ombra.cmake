@@ -181,6 +181,9 @@ function(ombra_test_compile_options target)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
                                              -Wno-subobject-linkage)
   endif()
+  # A test program reaches all of its test code: sections per function would
+  # only make its objects larger (see CMakeLists.txt).
+  target_compile_options(${target} PRIVATE -fno-function-sections -fno-data-sections)
   # Test code is most of what a clean build compiles, and most of that is
   # code generation (the engine's headers parse once per batch): unoptimised
   # and without debug information a batch compiles in less than half the time
@@ -262,7 +265,9 @@ endfunction()
 # small object library with the same compile options, instead of each binary
 # compiling its own: OmbraTestPch for unoptimised test code, OmbraTestPchO1
 # for the test code of programs that link the managed runtime (see
-# ombra_test_compile_options).
+# ombra_test_compile_options). GoogleMock stays out of it: few test sources
+# use its matchers (they include it themselves), and it made each of the two
+# headers a quarter larger.
 function(ombra_test_pch_target)
   if(TARGET OmbraTestPch)
     return()
@@ -273,7 +278,7 @@ function(ombra_test_pch_target)
     add_library(${pch} OBJECT ${source})
     target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock)
     ombra_test_compile_options(${pch})
-    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <string> <vector>)
   endforeach()
 endfunction()
 

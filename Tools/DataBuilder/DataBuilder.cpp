@@ -1922,7 +1922,8 @@ private:
         for (const auto& [from, name] : m_Copies)
         {
             fs::create_directories((temporary / name).parent_path(), error);
-            fs::copy(ContentPath(from), temporary / name, fs::copy_options::recursive, error);
+            if (!error)
+                CopyContent(from, temporary / name, error);
             if (error)
                 Fail(from, "(copy)", Format("cannot be copied: %s", error.message().c_str()));
             names.push_back(name);
@@ -1943,6 +1944,23 @@ private:
         }
         fs::remove_all(temporary, error);
         return m_Errors == 0;
+    }
+
+    // Copies a content file or folder to `target`. Generated content is
+    // hard-linked where the file system allows (see DataBuilder.h); whatever
+    // cannot be linked is copied.
+    void CopyContent(const std::string& from, const fs::path& target, std::error_code& error) const
+    {
+        const fs::path source = ContentPath(from);
+        if (IsGenerated(from))
+        {
+            fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
+            if (!error)
+                return;
+            fs::remove_all(target, error);
+        }
+        error.clear();
+        fs::copy(source, target, fs::copy_options::recursive, error);
     }
 
     void WriteFile(ContentFile& file, const fs::path& path)

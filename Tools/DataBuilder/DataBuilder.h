@@ -21,6 +21,12 @@
 //   Content the build generates (the font tool's faces and pages) is named
 //   under "Generated/": such paths are read from the generated folder the
 //   builder is given (for the player's data, the build folder's "Generated").
+//   A copy of such content shares its files with the generated folder (hard
+//   links) where the file system allows, and is a plain copy elsewhere:
+//   several data folders of one build then hold the pages once. The tools
+//   that generate content replace their files instead of rewriting them, so
+//   a data folder keeps what it was built with. Copies from the assets
+//   folder are always plain copies.
 //
 //   a content file           the objects of one data file:
 //     { "objects": [ { "name": "Time", "class": "TimeManager", "pathID": 8,

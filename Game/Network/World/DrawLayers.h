@@ -33,6 +33,8 @@ public:
     static constexpr std::int32_t kBuiltLinksLayerName = 4;
     static constexpr std::int32_t kFadingLinksLayerName = 8;
     static constexpr std::int32_t kPresetLinksLayerName = 23;
+    // The vehicles' bodies, in "Vehicles".
+    static constexpr std::int32_t kVehiclesLayerName = 5;
     // The stations' draw layers: bursts, pings and warning rings in
     // "ShapeMesh7" (under the shapes), tap flashes in "ShapeMesh10", the
     // waiting passengers in "Spare12", pre-appearance discs in

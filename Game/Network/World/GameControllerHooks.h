@@ -29,6 +29,7 @@
 namespace Game
 {
 
+class Carriage;
 class LineEndLink;
 class Station;
 class WorldController;
@@ -60,6 +61,11 @@ struct GameControllerHooks
     void (*StationHoverEnter)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
     void (*StationHoverExit)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
     void (*LineEndTouchDown)(quarn::Ref<quarn::Object> game, quarn::Ref<LineEndLink> handle, float x, float y);
+    // A vehicle dragged off its train from map point (x, y): the game's
+    // asset placement moves an item of `kind` with `capacity` seats (not
+    // installed yet).
+    void (*StartVehicleDrag)(quarn::Ref<quarn::Object> game, std::int32_t kind, std::int32_t capacity,
+                             quarn::Ref<Carriage> vehicle, float x, float y);
 };
 
 namespace game_controller_hooks
@@ -85,6 +91,9 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<LineEndLink>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t, quarn::Ref<Carriage>, float, float) {
+        game_controller_hooks::NotInstalled();
+    },
 };
 
 }  // namespace Game

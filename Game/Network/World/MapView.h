@@ -59,6 +59,7 @@ public:
     static constexpr std::int32_t kRegionLayer = 1;
     static constexpr std::int32_t kLinkLayer = 2;
     static constexpr std::int32_t kCapLayer = 3;
+    static constexpr std::int32_t kVehicleLayer = 4;
     static constexpr std::int32_t kDrawnLinkLayer = 6;
     static constexpr std::int32_t kHaloLayer = 9;
     static constexpr std::int32_t kStationLayer = 10;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
 
 namespace Game
@@ -13,11 +15,13 @@ WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> 
                                  bool preset)
 {
     stations = quarn::New<StationList>();
+    lines = quarn::New<LineList>();
     viewOffset = Vector2(0.0f, 0.0f);
     clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
     networkShown = true;
     soundEnabled = true;
     elementScale = 1.0f;
+    candidateBuffer = quarn::New<PointList>();
     random = source ? source : quarn::New<SeededRandom>();
     nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
     presetMode = preset;
@@ -103,6 +107,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(nextTrainId);
     QUARN_FIELD(nextVehicleId);
     QUARN_FIELD(stations);
+    QUARN_FIELD(lines);
     QUARN_STATIC_FIELD(s_StationsOfType, quarn::FieldFlags::Private);
     QUARN_FIELD(presetMode);
     QUARN_FIELD(variant);
@@ -141,6 +146,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(elementScale);
     QUARN_FIELD(lineScale);
     QUARN_FIELD(stationCentroid);
+    QUARN_FIELD(candidateBuffer);
     QUARN_METHOD(SetGame);
     QUARN_METHOD(TakePeepId);
     QUARN_METHOD(TakeLinkId);
@@ -162,6 +168,12 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetClock);
     QUARN_METHOD(GetValidator);
     QUARN_METHOD(GetStationById);
+    QUARN_METHOD(GetLineCount);
+    QUARN_METHOD(GetLine);
+    QUARN_METHOD(CollectLineCandidates);
+    QUARN_METHOD(GetZoneAt);
+    QUARN_METHOD(IsOverWater);
+    QUARN_METHOD(FindWaterCrossing);
     QUARN_METHOD(GetGame);
     QUARN_METHOD(GetZoom);
     QUARN_METHOD(GetElementScale);

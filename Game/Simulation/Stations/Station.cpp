@@ -616,6 +616,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(GetShape);
     QUARN_METHOD(GetId);
     QUARN_METHOD(GetPosition);
+    QUARN_METHOD(HasExtraRecord);
     QUARN_METHOD(HasAppeared);
     QUARN_METHOD(GetAppearTime);
     QUARN_METHOD(GetAppearOrder);

@@ -187,6 +187,8 @@ public:
     std::int32_t GetShape() { return shape; }
     std::int32_t GetId() { return id; }
     Vector2 GetPosition() { return position; }
+    // The station carries the label of its map entry.
+    bool HasExtraRecord() { return bool(label); }
     bool HasAppeared() { return appeared; }
     float GetAppearTime() { return appearTime; }
     std::int32_t GetAppearOrder() { return appearOrder; }

@@ -585,6 +585,9 @@ TEST_F(ProfileStoreTest, AKilledSaverLeavesWholeFilesNoOlderThanItsLastReport)
             dup2(quiet, 2);
             setenv("OMBRA_KILL_LOOP_PIPE", std::to_string(reports[1]).c_str(), 1);
             setenv("OMBRA_KILL_LOOP_FOLDER", m_Folder.c_str(), 1);
+            // The child runs its one test whatever shard the parent runs.
+            unsetenv("GTEST_TOTAL_SHARDS");
+            unsetenv("GTEST_SHARD_INDEX");
             execl("/proc/self/exe", "GameTests", "--gtest_filter=ProfileStoreTest.KillLoopChild", nullptr);
             _exit(4);
         }

@@ -2,6 +2,7 @@
 // the runtime's rounding and range checks, kinds and the conversions between
 // local and universal time, and the general text form.
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 

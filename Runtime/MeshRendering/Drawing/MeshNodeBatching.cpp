@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/Batching/BatchedDrawing.h"
@@ -91,7 +92,10 @@ struct MeshBatchRecord
 };
 
 // The mesh nodes of one batch as the batching draw sees them. Records are
-// made once per mesh of the batch; nodes are found by binary search.
+// made once per mesh of the batch; a node's record is found in a hash table
+// of the batch's nodes (the draw asks for each node several times, and a
+// batch may hold every node of a large scene: an answer takes about one
+// read whatever the batch's size, and the table is twice the batch's).
 class MeshNodeBatchSource final : public BatchNodeSource
 {
 public:
@@ -99,11 +103,17 @@ public:
                         const RenderNodeDrawArgs& args)
         : m_Nodes(nodes), m_Args(args)
     {
-        m_Lookup.reserve(count);
+        std::size_t size = 16;
+        while (size < std::size_t(count) * 2)
+            size *= 2;
+        m_Slots.assign(size, NodeRecord{kNoNode, nullptr});
+        m_Mask = size - 1;
         for (uint32_t i = 0; i < count; ++i)
-            m_Lookup.push_back({items[i].node, RecordOf(nodes[items[i].node])});
-        std::sort(m_Lookup.begin(), m_Lookup.end(),
-                  [](const NodeRecord& a, const NodeRecord& b) { return a.node < b.node; });
+        {
+            NodeRecord& slot = SlotOf(items[i].node);
+            if (slot.node == kNoNode)
+                slot = NodeRecord{items[i].node, RecordOf(nodes[items[i].node])};
+        }
     }
 
     const Matrix4x4f& GetWorldMatrix(int node) const override { return m_Nodes[node].worldMatrix; }
@@ -151,6 +161,18 @@ private:
         uint32_t node;
         const MeshBatchRecord* record;
     };
+    // The node index of an empty slot (render nodes are far fewer).
+    static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+
+    // The slot that holds the node, or the empty slot where it would go.
+    NodeRecord& SlotOf(uint32_t node) { return const_cast<NodeRecord&>(std::as_const(*this).SlotOf(node)); }
+    const NodeRecord& SlotOf(uint32_t node) const
+    {
+        std::size_t slot = (std::size_t(node) * 0x9E3779B1u) & m_Mask;
+        while (m_Slots[slot].node != node && m_Slots[slot].node != kNoNode)
+            slot = (slot + 1) & m_Mask;
+        return m_Slots[slot];
+    }
 
     // The record of the node's mesh, made on first sight of the mesh.
     const MeshBatchRecord* RecordOf(const RenderNode& node)
@@ -178,16 +200,12 @@ private:
         return a.meshData == b.meshData && a.additionalMeshData == b.additionalMeshData;
     }
 
-    const MeshBatchRecord* Find(int node) const
-    {
-        const auto found = std::lower_bound(m_Lookup.begin(), m_Lookup.end(), uint32_t(node),
-                                            [](const NodeRecord& a, uint32_t n) { return a.node < n; });
-        return found != m_Lookup.end() && found->node == uint32_t(node) ? found->record : nullptr;
-    }
+    const MeshBatchRecord* Find(int node) const { return node >= 0 ? SlotOf(uint32_t(node)).record : nullptr; }
 
     const RenderNode* m_Nodes;
     RenderNodeDrawArgs m_Args;
-    std::vector<NodeRecord> m_Lookup;
+    std::vector<NodeRecord> m_Slots;  // open addressing over the batch's nodes
+    std::size_t m_Mask = 0;
     std::vector<std::unique_ptr<MeshBatchRecord>> m_Records;
     std::vector<const MeshRenderingData*> m_Renderings;  // parallel to m_Records
     std::size_t m_Last = 0;                              // 1 + the record found last, 0 none

@@ -16,7 +16,11 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/OnlineServices/Networking/ConnectionTester.h"
+#include "Runtime/OnlineServices/Networking/MasterServerInterface.h"
+#include "Runtime/OnlineServices/Networking/NetworkPing.h"
 #include "Runtime/OnlineServices/Networking/NetworkRPCs.h"
+#include "Runtime/OnlineServices/Networking/NetworkScriptBitStream.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -59,6 +63,8 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Glo
     m_ViewIDAllocator.Clear(NetworkViewIDAllocator::kDefaultBatchSize, NetworkViewIDAllocator::kDefaultMinimumAvailable,
                             0, -1);
     m_Peer = NetKit::CreatePeer();
+    m_PingThread.SetName("NetworkPing");
+    RegisterNetworkBitStreamCalls();
     m_ReceiveEnabled = 1;
     RegisterNetworkRPCs(*m_Peer, *this);
     m_Peer->SetOccasionalPing(true);
@@ -72,12 +78,19 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Glo
 
 NetworkManager::~NetworkManager()
 {
+    m_PingThread.WaitForExit();
+    ReleaseQueuedPings();
+    m_ConnectionTester.reset();
     if (m_Peer != nullptr)
         NetKit::DestroyPeer(m_Peer);
 }
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    ReleaseQueuedPings();
+    m_SyncedViews.clear();
+    m_UnsyncedViews.clear();
+    m_AllViews.clear();
     if (m_Peer != nullptr)
     {
         // The plug-in belongs to this manager: the peer must not keep it.
@@ -171,13 +184,20 @@ void NetworkManager::NetworkUpdate()
     m_Packet = nullptr;
     TakeNextPacket();
     CheckInternalPongTimeout();
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTestStatus = m_ConnectionTester->Update();
+    if (!m_PingQueue.empty())
+        UpdatePings();
+    MasterServerInterface* master = m_Packet != nullptr ? GetMasterServerInterfacePtr() : nullptr;
     while (m_Packet != nullptr)
     {
         NetKit::Packet& packet = *m_Packet;
         int identifier = packet.length > 0 ? packet.data[0] : -1;
         if (identifier == NetKit::kIdTimestamp && packet.length > kTimestampedIdOffset)
             identifier = packet.data[kTimestampedIdOffset];
-        if (identifier >= 0)
+        if (master != nullptr && packet.systemAddress == master->GetMasterServerAddress())
+            master->HandleMasterServerPacket(packet);
+        else if (identifier >= 0)
             HandlePacket(packet, identifier);
         m_Peer->DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -196,9 +216,55 @@ void NetworkManager::SendStatePass()
     const float now = float(time != nullptr ? time->GetRealtimeSinceStartup() : GetTimeSinceStartup());
     if (!(now > m_LastSendTime + 1.0f / m_Sendrate) || m_Players.empty())
         return;
-    // Network views register in the synchronised list; this program has no
-    // view component, so a pass sends no state and only moves the clock.
+    const bool isServer = m_PeerType == kNetworkServer;
+    const NetKit::SystemAddress own = m_Peer->GetInternalID();
+    // A send may unregister nothing, but a script's serializer may: walk a copy.
+    const std::vector<NetworkViewState*> views = m_SyncedViews;
+    for (NetworkViewState* view : views)
+    {
+        if (view->group < 0 || view->group > 31 || (uint32_t(m_SendingGroups) >> view->group & 1u) == 0)
+            continue;
+        if (isServer)
+            SendState(*view, view->owner, true);
+        else if (view->owner == own)
+            SendState(*view, m_ServerAddress, false);
+    }
     m_LastSendTime = now;
+}
+
+// --- connection tester and ping ----------------------------------------------------------------
+
+void NetworkManager::TestConnection(bool natTypeDetection)
+{
+    m_ConnectionTester.reset();
+    m_ConnectionTester = std::make_unique<ConnectionTester>(*this, m_ConnectionTesterAddress);
+    m_ConnectionTester->Begin(natTypeDetection ? ConnectionTester::kNatTypeDetection : ConnectionTester::kServiceTest);
+    m_ConnectionTestStatus = m_ConnectionTester->GetStatus();
+}
+
+PingRecord* NetworkManager::QueuePing(const char* address)
+{
+    PingRecord* record = NewPingRecord(address);
+    AcquirePingRecord(record);
+    m_PingQueue.push_back(record);
+    return record;
+}
+
+void NetworkManager::UpdatePings()
+{
+    if (m_PingThread.IsRunning())
+        return;
+    m_PingThread.WaitForExit();
+    // The thread takes over the queue's reference.
+    m_PingThread.Run(&PingRoutine, m_PingQueue.front(), 0, 2);
+    m_PingQueue.pop_front();
+}
+
+void NetworkManager::ReleaseQueuedPings()
+{
+    for (PingRecord* record : m_PingQueue)
+        ReleasePingRecord(record);
+    m_PingQueue.clear();
 }
 
 void NetworkManager::NetworkShutdown()
@@ -212,8 +278,10 @@ void NetworkManager::NetworkShutdown()
         m_Peer->DetachPlugin(&m_NATClient);
     m_FacilitatorAddress = DefaultAddress(kDefaultFacilitatorPort);
     m_ConnectionTesterAddress = DefaultAddress(kDefaultConnectionTesterPort);
+    m_ConnectionTester.reset();
     m_ConnectionTestStatus = -1;
     m_MaxConnections = 0;
+    m_PingThread.WaitForExit();
     m_ProxyAddress = DefaultAddress(kDefaultProxyPort);
     m_UseProxy = 0;
     m_ProxyPassword.clear();
@@ -305,6 +373,8 @@ void NetworkManager::HandleIncomingConnection(NetKit::Packet& packet)
     {
         // The tester reached this system directly.
         m_ConnectionTestStatus = 2;
+        if (m_ConnectionTester != nullptr)
+            m_ConnectionTester->ReachedDirectly();
         return;
     }
     if (m_PeerType == kNetworkServer)
@@ -381,7 +451,8 @@ void NetworkManager::RemovePlayer(NetKit::SystemAddress address)
 
 void NetworkManager::Disconnect(int timeoutMs, bool fullReset)
 {
-    // The master-server client's own clean-up belongs here once it exists.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->OnNetworkDisconnect();
     if (m_Peer != nullptr)
         m_Peer->Shutdown(unsigned(std::max(timeoutMs, 0)), 0, NetKit::kLowPriority);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
@@ -403,6 +474,12 @@ void NetworkManager::Disconnect(int timeoutMs, bool fullReset)
     m_WaitingForInternalPong = 0;
     m_InternalPingTargets.clear();
     m_UsedScopeIndexes.clear();
+    m_RPCBufferBytes = 0;
+    for (NetworkViewState* view : m_AllViews)
+    {
+        view->initialStateSent.clear();
+        view->owner.binaryAddress = 0;
+    }
 }
 
 int32_t NetworkManager::GetPlayerIDForAddress(NetKit::SystemAddress address) const
@@ -457,16 +534,19 @@ void NetworkManager::SetUseNAT(bool use)
         m_Peer->DetachPlugin(&m_NATClient);
 }
 
-int32_t NetworkManager::AcquireScopeIndex()
+void NetworkManager::ChangeFacilitatorAddress(NetKit::SystemAddress address)
 {
-    for (size_t i = 0; i < m_UsedScopeIndexes.size(); ++i)
-        if (!m_UsedScopeIndexes[i])
-        {
-            m_UsedScopeIndexes[i] = true;
-            return int32_t(i);
-        }
-    m_UsedScopeIndexes.push_back(true);
-    return int32_t(m_UsedScopeIndexes.size() - 1);
+    // Whether the peer used the facilitator is asked before the close that
+    // ends the connection.
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, NetKit::kLowPriority);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (!wasConnected)
+        return;
+    const std::string host = address.ToString(false);
+    if (!m_Peer->Connect(host.c_str(), address.port, "", 0, kConnectAttempts, kConnectIntervalMs))
+        ErrorLine("Internal problem connecting to new facilitator address");
 }
 
 // --- log lines ---------------------------------------------------------------------------------

@@ -41,8 +41,10 @@
 // - Main thread only; the kit's own thread is reached only through the peer.
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Platform/NetKit/BitStream.h"
@@ -50,15 +52,20 @@
 #include "Platform/NetKit/NetKit.h"
 #include "Runtime/CoreServices/Serialize/StoredMap.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
+#include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/OnlineServices/Networking/NetworkView.h"
 #include "Runtime/OnlineServices/Networking/NetworkViewID.h"
 #include "Runtime/OnlineServices/Networking/NetworkViewIDAllocator.h"
 #include "Runtime/Player/Settings/StoredGUID.h"
 
 struct ObjectMessage;
+class ConnectionTester;
+class StatePacker;
+struct PingRecord;
 
 // The order of m_AssetToPrefab: the four words in turn, as unsigned values.
 bool StoredGUIDLess(const StoredGUID& a, const StoredGUID& b);
@@ -195,7 +202,81 @@ public:
     void AddPrefab(const StoredGUID& guid, PPtr<GameObject> prefab);
 
     const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }
     const std::list<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+    // --- network views (NetworkStateSync.cpp) ------------------------------------------
+    // A view joins the all-views list and the synchronised list (mode other
+    // than 0) or the unsynchronised one; it is put in scope for every scope
+    // index in use. Registering a view twice keeps one entry.
+    void RegisterView(NetworkViewState& view);
+    void UnregisterView(NetworkViewState& view);
+    // The view with exactly this id, synchronised views first; null when none.
+    NetworkViewState* FindView(const NetworkViewID& viewID) const;
+    // The view whose component is `component`; null when none.
+    NetworkViewState* FindViewOfComponent(const Object& component) const;
+    const std::vector<NetworkViewState*>& GetSyncedViews() const { return m_SyncedViews; }
+    const std::vector<NetworkViewState*>& GetUnsyncedViews() const { return m_UnsyncedViews; }
+    const std::vector<NetworkViewState*>& GetAllViews() const { return m_AllViews; }
+    // The player that owns the id: scene ids the server; an allocated id the
+    // owner of its batch (-1 when a server never handed the batch out).
+    int32_t FindViewOwner(const NetworkViewID& viewID) const;
+    // Gives the view its id and its owner address; the scope bits grow to
+    // the scope indices in use (new ones in scope).
+    void SetViewID(NetworkViewState& view, const NetworkViewID& viewID);
+    // The lowest free scope index, now used; every view is put in scope for
+    // it with no initial state sent.
+    int32_t AcquireScopeIndex();
+    const std::vector<bool>& GetUsedScopeIndexes() const { return m_UsedScopeIndexes; }
+    void SetScope(NetworkViewState& view, int32_t index, bool inScope) const;
+    // True beyond the view's bits (the index is put in scope first).
+    bool IsInScope(NetworkViewState& view, int32_t index) const;
+    void SetInitialStateSent(NetworkViewState& view, int32_t index, bool sent) const;
+    // Sends the view's state to the eligible players: with `broadcast` to
+    // every player but `address`, else to `address` only (a client sends to
+    // the server). New receivers get the initial state (128), the others an
+    // update (127) when anything changed.
+    void SendState(NetworkViewState& view, NetKit::SystemAddress address, bool broadcast);
+
+    // --- remote procedure calls (NetworkRPCs.cpp) ------------------------------------
+    // The most calls, and bytes of their streams, the buffer keeps for
+    // players who join later; a call beyond either is reported and not kept.
+    static constexpr size_t kMaxBufferedRPCs = 4096;
+    static constexpr size_t kMaxBufferedRPCBytes = size_t(4) << 20;
+    // What a server does around an arriving call: mode & 3 of 1 or 2 sends
+    // it on to every other player, bit 2 keeps it for later players.
+    void RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+                  const NetKit::Time* timestamp, NetKit::SystemAddress sender, const NetKit::BitStream& stream);
+    // To every player but `skip` that takes the group and is not marked
+    // disconnected; relayed players through the proxy.
+    void SendRPCToAllExcept(const char* name, const NetKit::BitStream& stream, NetKit::Priority priority,
+                            NetKit::SystemAddress skip, const NetKit::Time* timestamp, int32_t group);
+    // False (reported) when the buffer is full.
+    bool AddRPCToBuffer(const char* name, int32_t playerID, const NetworkViewID& viewID, int32_t group,
+                        const NetKit::BitStream& stream);
+    // A client asks the server (message 130); a server removes the matching
+    // calls: group bit set in the mask, view id zero or equal, player -1 or
+    // equal.
+    void RemoveBufferedRPCs(int32_t playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    size_t GetBufferedRPCBytes() const { return m_RPCBufferBytes; }
+
+    // --- connection tester and ping (ConnectionTester.cpp, NetworkPing.cpp) -------------
+    // Starts a test against m_ConnectionTesterAddress on a peer of its own
+    // (NAT-type detection when `natTypeDetection`); a running test is
+    // replaced. The result arrives in m_ConnectionTestStatus.
+    void TestConnection(bool natTypeDetection);
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester.get(); }
+    // Queues an ICMP echo to `address` (dotted text) for the ping thread;
+    // the record is the caller's to release.
+    PingRecord* QueuePing(const char* address);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    bool IsPingThreadRunning() const { return m_PingThread.IsRunning(); }
+
+    // --- the master server -----------------------------------------------------------
+    // Closes the connection to the facilitator, keeps its address as the
+    // previous one and, when the peer was connected to it, connects to the
+    // new one.
+    void ChangeFacilitatorAddress(NetKit::SystemAddress address);
 
     // --- settings and state ------------------------------------------------------------
     // Stored; the rest as a connection leaves it. The master-server client
@@ -230,9 +311,14 @@ public:
     // The proxy's host when m_ProxyAddress names none (address 0): a
     // setting, empty unless configured.
     core::string m_DefaultProxyHost;
+    // A remote destroy is taken only from the view's owner or the server.
+    // Off, any player may destroy any view (as older peers expect).
+    bool m_RestrictRemoteDestroy = true;
 
 private:
     friend struct NetworkManagerRPCs;
+    friend class ConnectionTester;
+    friend class MasterServerInterface;
 
     // --- the frame -----------------------------------------------------------------------
     void TakeNextPacket();
@@ -258,9 +344,21 @@ private:
     void SendBufferedRPCs(const NetworkPlayer& player);
     void WriteProxyConnectRequest(NetKit::BitStream& stream) const;
     bool IsFromConfiguredProxy(const NetKit::Packet& packet, int identifier, const char* what);
-    int32_t AcquireScopeIndex();
-    // --- state sync reader (NetworkStateReceive.cpp) ------------------------------------
+    // --- state synchronisation (NetworkStateSync.cpp) ----------------------------------
     void ReceiveState(NetKit::SystemAddress sender);
+    bool PackState(NetworkViewState& view, NetKit::BitStream& stream, std::vector<uint8_t>* newState,
+                   const std::vector<uint8_t>* previous, uint8_t identifier);
+    void UnpackState(NetworkViewState& view, NetKit::BitStream& stream, double timestamp, uint8_t identifier,
+                     NetKit::SystemAddress sender);
+    // The observed component's values through the packer; false when its
+    // class is not one that synchronises (`observed` null: it is gone).
+    bool SerializeObserved(NetworkViewState& view, StatePacker& packer, double timestamp, int32_t sender,
+                           Object* observed);
+    void SendPackedState(NetworkViewState& view, const std::vector<const NetworkPlayer*>& players,
+                         const NetKit::BitStream& stream, NetKit::Reliability reliability, bool initial);
+    // --- connection tester and ping -----------------------------------------------------
+    void UpdatePings();
+    void ReleaseQueuedPings();
 
     // --- log lines -------------------------------------------------------------------------
     void ErrorLine(const char* format, ...) const OMBRA_PRINTF_FORMAT(2, 3);
@@ -286,6 +384,13 @@ private:
     std::vector<NetKit::SystemAddress> m_InternalPingTargets;
     StoredMap<PrefabEntry> m_AssetToPrefab;
     std::map<int32_t, StoredGUID> m_PrefabToAsset;
+    std::vector<NetworkViewState*> m_SyncedViews;
+    std::vector<NetworkViewState*> m_UnsyncedViews;
+    std::vector<NetworkViewState*> m_AllViews;
+    size_t m_RPCBufferBytes = 0;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    Thread m_PingThread;
+    std::deque<PingRecord*> m_PingQueue;
 };
 
 // Entry 13 of the manager table, or null.

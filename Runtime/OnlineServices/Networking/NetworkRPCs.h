@@ -9,9 +9,10 @@
 // - Every count read from a call is checked against the bits that carry it
 //   before anything is sized from it; a call that does not decode is refused
 //   with one line naming the call, its sender and the reason.
-// - This program has no network view component: instantiation finds no
-//   views to give ids to and destruction finds no view to destroy; both
-//   still relay as a server must.
+// - Instantiation gives each network view of the copy (views registered
+//   with the manager, found depth first) the next id of the call; a remote
+//   destroy is taken only from the view's owner or the server while
+//   m_RestrictRemoteDestroy is on.
 
 namespace NetKit
 {

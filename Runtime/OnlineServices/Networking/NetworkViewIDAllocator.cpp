@@ -1,5 +1,9 @@
 #include "Runtime/OnlineServices/Networking/NetworkViewIDAllocator.h"
 
+#include <algorithm>
+
+#include "Runtime/OnlineServices/Networking/NetworkViewID.h"
+
 void NetworkViewIDAllocator::Clear(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID,
                                    int32_t playerID)
 {
@@ -28,4 +32,18 @@ bool NetworkViewIDAllocator::AddBatch(uint32_t batchIndex)
     m_ReceivedBatches.push_back(batchIndex);
     m_AvailableRanges.emplace_back(uint32_t(first), uint32_t(size));
     return true;
+}
+
+int32_t NetworkViewIDAllocator::FindOwner(const NetworkViewID& viewID) const
+{
+    if (viewID.type == NetworkViewID::kScene)
+        return m_ServerPlayerID;
+    if (m_BatchSize <= 0)
+        return -1;
+    const uint32_t batch = viewID.id / uint32_t(m_BatchSize);
+    if (!m_ReceivedBatches.empty())
+        return std::find(m_ReceivedBatches.begin(), m_ReceivedBatches.end(), batch) != m_ReceivedBatches.end()
+                   ? m_PlayerID
+                   : m_ServerPlayerID;
+    return batch < m_BatchOwners.size() ? m_BatchOwners[batch] : -1;
 }

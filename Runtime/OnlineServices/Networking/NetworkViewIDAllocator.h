@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+struct NetworkViewID;
+
 class NetworkViewIDAllocator
 {
 public:
@@ -27,6 +29,12 @@ public:
     // Client: a batch received from the server; false (nothing kept) when
     // its range would pass the 32-bit id space.
     bool AddBatch(uint32_t batchIndex);
+
+    // The player that owns the id: a scene id the server; an allocated id
+    // on a system holding received batches itself when the batch is one of
+    // them, else the server; on a server the owner of the batch, -1 when it
+    // was never handed out.
+    int32_t FindOwner(const NetworkViewID& viewID) const;
 
     int32_t GetBatchSize() const { return m_BatchSize; }
     int32_t GetMinimumAvailable() const { return m_MinimumAvailable; }

@@ -232,6 +232,13 @@ struct KeyRanks
     std::vector<T> values;
     int bits = 0;
 
+    // Collects a value; a repeat of the one before is skipped (most keys
+    // take few values, which then sort in no time however many entries).
+    void Add(T value)
+    {
+        if (values.empty() || values.back() != value)
+            values.push_back(value);
+    }
     void Build()
     {
         std::sort(values.begin(), values.end());
@@ -290,19 +297,19 @@ void ComputeForwardOpaqueSortKeys(const ForwardEntryOrderInput& input, ForwardPa
     {
         const DrawItem& item = input.items[entries[i].itemIndex];
         const VisibleRenderer& renderer = input.renderers[item.rendererIndex];
-        groups.values.push_back(std::uint32_t(item.sortGroup));
-        queues.values.push_back(item.renderQueue);
-        batchKeys.values.push_back(item.batchKey);
+        groups.Add(std::uint32_t(item.sortGroup));
+        queues.Add(item.renderQueue);
+        batchKeys.Add(item.batchKey);
         if (InStaticBatch(renderer))
         {
-            staticBatches.values.push_back(renderer.staticBatchIndex);
-            firstSubMeshes.values.push_back(renderer.settings.firstSubMesh);
+            staticBatches.Add(renderer.staticBatchIndex);
+            firstSubMeshes.Add(renderer.settings.firstSubMesh);
             continue;
         }
-        lightmaps.values.push_back(LightmapIndexWord(renderer));
-        shaders.values.push_back(ShaderSourceID(item));
-        passes.values.push_back(entries[i].GetPassIndex());
-        staticBatchWords.values.push_back(item.staticBatchWord);
+        lightmaps.Add(LightmapIndexWord(renderer));
+        shaders.Add(ShaderSourceID(item));
+        passes.Add(entries[i].GetPassIndex());
+        staticBatchWords.Add(item.staticBatchWord);
         distancesOrdered = distancesOrdered && item.sortDistance == item.sortDistance;
     }
     for (auto* ranks : {&groups, &lightmaps, &batchKeys, &staticBatchWords})

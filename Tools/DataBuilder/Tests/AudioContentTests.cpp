@@ -3,6 +3,7 @@
 // options are named, and the built clips load on the loading thread and
 // play.
 
+#include <cmath>
 #include <thread>
 
 #include "Platform/AudioKit/AudioKitTesting.h"

@@ -259,10 +259,11 @@ TEST_F(ResourceContentTest, ContentUnderGeneratedIsReadFromTheGeneratedFolder)
     const char* build = R"({"files": [
         {"output": "globalgamemanagers", "content": "Project/Managers.json"},
         {"output": "fontfaces.assets", "content": "Generated/Fonts/Fonts.json"}],
-        "copies": [{"from": "Generated/Fonts/Raw", "to": "Raw/Fonts"}]})";
+        "copies": [{"from": "Generated/Fonts/Raw", "to": "Raw/Fonts"}, "Extra.txt"]})";
     const fs::path assets = WriteContent(build, "{}");
     // A folder of that name among the content is not what is read.
     WriteFile(assets / "Generated/Fonts/Raw/Pages-0@2x.rle", "stale");
+    WriteFile(assets / "Extra.txt", "extra");
     const fs::path generated = m_Folder / "generated";
     WriteFile(generated / "Fonts/Fonts.json", R"({"objects": [{"name": "Fonts/Face@2x", "class": "TextAsset",
         "text": "Generated/Fonts/Text/Face@2x.fnt", "resource": "Fonts/Face@2x"}]})");
@@ -276,6 +277,19 @@ TEST_F(ResourceContentTest, ContentUnderGeneratedIsReadFromTheGeneratedFolder)
     ASSERT_TRUE(BuildPlayerData(options));
     EXPECT_EQ(ReadFile(Out() / "Raw/Fonts/Pages-0@2x.rle"), "pages");
     EXPECT_TRUE(fs::exists(Out() / "fontfaces.assets"));
+    // Generated files are shared with the data folder (one file system
+    // here), the sources' files are copied: nothing done to a data folder
+    // reaches the assets.
+    EXPECT_TRUE(fs::equivalent(Out() / "Raw/Fonts/Pages-0@2x.rle", generated / "Fonts/Raw/Pages-0@2x.rle"));
+    EXPECT_EQ(ReadFile(Out() / "Extra.txt"), "extra");
+    EXPECT_FALSE(fs::equivalent(Out() / "Extra.txt", assets / "Extra.txt"));
+    // The generator replaces its files: the data folder keeps what it was
+    // built with until the next build.
+    fs::remove(generated / "Fonts/Raw/Pages-0@2x.rle");
+    WriteFile(generated / "Fonts/Raw/Pages-0@2x.rle", "new pages");
+    EXPECT_EQ(ReadFile(Out() / "Raw/Fonts/Pages-0@2x.rle"), "pages");
+    ASSERT_TRUE(BuildPlayerData(options));
+    EXPECT_EQ(ReadFile(Out() / "Raw/Fonts/Pages-0@2x.rle"), "new pages");
 
     // Without the generated folder the paths are the content's own: there
     // is no content file there.

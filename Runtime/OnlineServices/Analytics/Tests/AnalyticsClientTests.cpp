@@ -233,7 +233,12 @@ TEST_F(AnalyticsClient, ASessionThroughItsLifeMatchesItsTranscript)
     Resume();
     EXPECT_EQ(client->GetState(), kClientConfiguring) << "a changed session configures again";
     ASSERT_TRUE(RunUntilRunning());
-    ASSERT_TRUE(RunUntil([&] { return servers.CountOf("appStart") == 2; }));
+    // The server has the new session's start once it was posted; the posted
+    // block leaves the archive only when the dispatcher has taken the reply
+    // (it is busy from the post until then), which on a loaded machine can
+    // come frames later.
+    ASSERT_TRUE(RunUntil(
+        [&] { return servers.CountOf("appStart") == 2 && client->GetServiceHandler()->GetDispatcher().IsIdle(); }));
 
     AdvanceMinutes(1);
     Quit();

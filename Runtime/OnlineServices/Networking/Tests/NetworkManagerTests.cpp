@@ -323,10 +323,10 @@ TEST_F(NetworkManagerTest, EngineCallsFromSystemsThatMayNotMakeThemAreReported)
         {"a batch from a system that is not the server",
          RpcPacket(kRPCReceiveViewIDBatch, batch),
          {"Failed receiving RPC batch index"}},
-        {"a destroy of a view that is not here",
+        {"a destroy from a system that owns nothing",
          RpcPacket(kRPCNetworkDestroy, viewID),
-         {"Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 5' could not be "
-          "located."}},
+         {"Refused network message 11 from 10.0.0.2:7000: a destroy of a view the sender does not own in call "
+          "'__RPCNetworkDestroy'"}},
         {"an instantiation from no player",
          RpcPacket(kRPCNetworkInstantiate, group),
          {"Network.Instantiate was ignored since the group of the network view is disabled."}},
@@ -400,6 +400,8 @@ TEST_F(NetworkManagerTest, ARemovalRequestIsReadWholeAndCountsWhatItRemoved)
 {
     NetworkManager* manager = MakeManager();
     manager->m_DebugLevel = 1;
+    manager->m_PeerType = kNetworkServer;
+    manager->m_Players.push_back(PlayerAt(1, 0, Address("10.0.0.2:7000")));
     Message removal(kNetRemoveRPCs);
     removal.I32(-1);
     NetKit::BitStream stream(removal.Stream());
