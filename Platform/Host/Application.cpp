@@ -558,15 +558,24 @@ int ApplicationLoop::Run()
     Application& application = Application::Shared();
     Launch();
     int64_t refreshesWithoutFrame = 0;
+    bool waitedOut = false;
     const auto framesDone = [&] {
         return m_Options.frameLimit >= 0 && application.GetFrameCount() >= m_Options.frameLimit;
     };
     while (!application.IsTerminateRequested() && !framesDone())
     {
-        // On the virtual clock, background work ends before time moves on.
-        if (application.IsHeadless() && !m_Options.paceToRealTime &&
-            !RunLoop::Main().WaitForBackgroundWork(kBackgroundWorkLimit))
-            Log("host: background work still runs after %g s; the clock moves on", kBackgroundWorkLimit);
+        // On the virtual clock, background work ends before time moves on
+        // (work that does not end is waited for once, not at every refresh).
+        if (application.IsHeadless() && !m_Options.paceToRealTime)
+        {
+            if (RunLoop::Main().WaitForBackgroundWork(waitedOut ? 0.0 : kBackgroundWorkLimit))
+                waitedOut = false;
+            else if (!waitedOut)
+            {
+                Log("host: background work still runs after %g s; the clock moves on", kBackgroundWorkLimit);
+                waitedOut = true;
+            }
+        }
         m_Backend.WaitForRefresh(*this);
         FlushTouches();
         DrainAndLayout();

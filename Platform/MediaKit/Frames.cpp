@@ -211,10 +211,20 @@ bool VideoOutput::Advance(const Time& itemTime)
         m_Queue->Seek(itemTime);
         m_Candidate.reset();
     }
-    while (m_Queue->Peek(next) == detail::DecodeResult::Frame && CompareTime(next.presentation, itemTime) <= 0)
+    detail::DecodeResult result = detail::DecodeResult::End;
+    while ((result = m_Queue->Peek(next)) == detail::DecodeResult::Frame &&
+           CompareTime(next.presentation, itemTime) <= 0)
     {
         m_Queue->Take(next);
         m_Candidate = std::make_shared<SampleBuffer>(next.image, next.presentation, next.duration);
+    }
+    if (result == detail::DecodeResult::Failed)
+    {
+        // Keeps the item alive through its observers, which may drop it.
+        PlayerItem* item = m_Item;
+        if (std::shared_ptr<PlayerItem> alive = item->shared_from_this())
+            alive->FailWithError(m_Queue->GetError().value_or(Error{}));
+        return false;
     }
     return m_Candidate != nullptr;
 }

@@ -451,6 +451,9 @@ public:
     void RemoveDidPlayToEndObserver(ObserverToken token);
 
     // --- the kit's side ---
+    // A stream that stopped decoding ends the item: its status fails with
+    // the error and its player stops (main thread).
+    void FailWithError(const Error& error);
     void AttachPlayer(Player* player) { m_Player = player; }
     Player* GetPlayer() const { return m_Player; }
     void PostDidPlayToEnd();

@@ -98,6 +98,17 @@ void PlayerItem::BecomeReady()
     Notify(m_StatusObservers);
 }
 
+void PlayerItem::FailWithError(const Error& error)
+{
+    if (m_Status == PlayerItemStatus::Failed)
+        return;
+    m_Status = PlayerItemStatus::Failed;
+    m_Error = error;
+    if (m_Player != nullptr)
+        m_Player->Pause();
+    Notify(m_StatusObservers);
+}
+
 Time PlayerItem::GetDuration() const
 {
     return m_Status == PlayerItemStatus::ReadyToPlay ? m_Asset->GetDuration() : Time{};
