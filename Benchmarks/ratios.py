@@ -45,8 +45,10 @@ gradient form, an empty function in the same loop slots for the network
 manager's idle frame, plain bit-stream writes of the same 12 floats for
 the state packer, the same managed method invoked directly with the same
 values for arriving remote procedure calls decoded and invoked, the same event lines written to one file with fwrite and
-one fsync for the cloud service's queueing and archiving, and std::string
-appends of the same pieces for a post body built in blocks."""
+one fsync for the cloud service's queueing and archiving, std::string
+appends of the same pieces for a post body built in blocks, and libavcodec
+decoding the same movie alone into memory for the media kit's decoding and
+upload into the video texture cache."""
 import json
 import re
 import sys
@@ -74,6 +76,8 @@ RULES = [
     (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
     (r"^GIKitUpdate/workers:4$", lambda m: "GIKitUpdate/workers:1"),
     (r"^GeoStreamRead/37$", lambda m: "GeoStreamReadAnchor/fread"),
+    (r"^PlayerLoopGI/withGIStep:1$", lambda m: "PlayerLoopGI/withGIStep:0"),
+    (r"^KeyDifference$", lambda m: "KeyDifferenceAnchor"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
@@ -96,6 +100,7 @@ RULES = [
     (r"^RPCDecodeInvoke$", lambda m: "RPCInvokeDirect"),
     (r"^CloudArchive/group/(\d+)$", lambda m: "FwriteFsyncLines"),
     (r"^BodyBuild/blocks$", lambda m: "BodyBuild/stdString"),
+    (r"^MovieToTextureCache$", lambda m: "LibavcodecDecode"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well

@@ -206,5 +206,8 @@ host::GLContext* OmbraGetSelectionEAGLContext();
 bool OmbraIsProcessingTouchesInRunLoop();
 // Forgets the chosen rendering API (tests that launch the shell again).
 void ResetRenderingSelection();
+// Sets the chosen rendering API without choosing (tests of the code that
+// branches on it).
+void SetSelectedRenderingAPIForTests(int api);
 // The values the "-gfx-api" switch accepts, in the order of the usage text.
 std::vector<std::string> GetCommandLineRenderingApiNames();

@@ -274,6 +274,12 @@ void ResetRenderingSelection()
     s_ProcessTouchesInRunLoop = false;
 }
 
+void SetSelectedRenderingAPIForTests(int api)
+{
+    s_SelectedRenderingAPI = api;
+    s_RenderingAPISelected = api != apiNone;
+}
+
 bool OmbraIsProcessingTouchesInRunLoop()
 {
     return s_ProcessTouchesInRunLoop;

@@ -37,6 +37,10 @@ PACKAGES=(
   # Runtime/CoreServices (SHA-1, UUIDs), Platform/Host (URL connections over
   # libcurl, TLS test servers), Platform/GameService (identifiers)
   libssl-dev uuid-dev libcurl4-openssl-dev
+  # Platform/MediaKit and Tools/MovieMaker: movies over FFmpeg's libraries
+  # (demuxing, decoding, conversion, resampling; the maker encodes with
+  # libavcodec's own encoders, so the ffmpeg program is not needed)
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # Platform/Host: time zones and calendars (ICU, the zoneinfo files)
   libicu-dev tzdata
   # Platform/Host and Runtime/GfxBackends/opengles: EGL and OpenGL ES on Mesa

@@ -399,6 +399,13 @@ int OmbraGetDisplayCount()
     return s_Manager != nullptr ? s_Manager->GetDisplayCount() : 0;
 }
 
+host::GLContext* OmbraGetMainDisplayEAGLContext()
+{
+    DisplayConnection* main = s_Manager != nullptr ? s_Manager->GetMainDisplay() : nullptr;
+    OmbraDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr;
+    return surface != nullptr ? surface->context.get() : nullptr;
+}
+
 void OmbraEnsureDisplayRendering(DisplayConnection* display)
 {
     if (display == nullptr)

@@ -200,6 +200,9 @@ bool IsPackedDepthStencilSupportedGLES();
 double ScreenScaleFactor(const host::Screen* screen);
 
 int OmbraGetDisplayCount();
+// The OpenGL ES context of the main display's surface (null before the main
+// display has a surface, or under Metal).
+host::GLContext* OmbraGetMainDisplayEAGLContext();
 void OmbraGetDisplayRenderingSize(const host::Screen* screen, int32_t* width, int32_t* height);
 void OmbraGetDisplaySystemSize(const host::Screen* screen, int32_t* width, int32_t* height);
 // Makes sure the display has a view and a surface with its screen buffer.

@@ -186,20 +186,24 @@ public:
         if (DeviceGLES() == nullptr || !context.IsUsable())
             return;
         const GLsizei width = GLsizei(surface.targetWidth), height = GLsizei(surface.targetHeight);
-        // There is no video texture cache on this platform: asking for one
-        // gives a plain target texture.
+        // With the video texture cache the target is the cache's render
+        // target; without a cache (none can be made) an ordinary texture.
         if (surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight ||
             surface.useVideoTextureCache != 0)
         {
             GLint previousTexture = 0;
             GL().glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-            GL().glGenTextures(1, &gl.targetTexture);
+            if (surface.useVideoTextureCache != 0)
+                MakeVideoTarget(surface, gl);
+            if (gl.videoTexture == nullptr)
+                GL().glGenTextures(1, &gl.targetTexture);
             GL().glBindTexture(GL_TEXTURE_2D, gl.targetTexture);
             GL().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             GL().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             GL().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             GL().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            GL().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            if (gl.videoTexture == nullptr)
+                GL().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             GL().glGenFramebuffers(1, &gl.targetFramebuffer);
             BindFramebuffer(DrawTarget(), gl.targetFramebuffer);
             GL().glFramebufferTexture2D(DrawTarget(), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl.targetTexture, 0);
@@ -226,7 +230,8 @@ public:
         SurfaceContextScope context(surface);
         if (context.IsUsable())
         {
-            if (gl->targetTexture != 0)
+            // The cache's texture is the cache's to delete.
+            if (gl->targetTexture != 0 && gl->videoTexture == nullptr)
                 GL().glDeleteTextures(1, &gl->targetTexture);
             BindFramebuffer(GL_FRAMEBUFFER, 0);
             DeleteFramebuffer(gl->targetFramebuffer);
@@ -235,6 +240,12 @@ public:
         }
         gl->targetTexture = gl->targetFramebuffer = gl->msaaRenderbuffer = gl->msaaFramebuffer = 0;
         gl->allocatedSamples = 0;
+        CFRelease(gl->videoTexture);
+        CFRelease(gl->videoPixelBuffer);
+        CFRelease(gl->videoTextureCache);
+        gl->videoTexture = nullptr;
+        gl->videoPixelBuffer = nullptr;
+        gl->videoTextureCache = nullptr;
     }
 
     void CreateDepthBuffer(OmbraDisplaySurfaceBase& surface) override
@@ -360,6 +371,25 @@ public:
     }
 
 private:
+    // The cache's render target of the surface's size as the target texture.
+    static void MakeVideoTarget(OmbraDisplaySurfaceBase& surface, OmbraDisplaySurfaceGLES& gl)
+    {
+        gl.videoTextureCache = MakeCVTextureCache();
+        if (gl.videoTextureCache == nullptr)
+            return;
+        gl.videoTexture = MakeRenderTargetFromCVTextureCache(gl.videoTextureCache, surface.targetWidth,
+                                                             surface.targetHeight, &gl.videoPixelBuffer);
+        if (gl.videoTexture == nullptr)
+        {
+            CFRelease(gl.videoPixelBuffer);
+            CFRelease(gl.videoTextureCache);
+            gl.videoPixelBuffer = nullptr;
+            gl.videoTextureCache = nullptr;
+            return;
+        }
+        gl.targetTexture = GetGLTextureFromCVTextureCache(gl.videoTexture);
+    }
+
     static uint32_t DrawnIntoFramebuffer(const OmbraDisplaySurfaceGLES& gl)
     {
         return gl.msaaFramebuffer != 0     ? gl.msaaFramebuffer
@@ -458,6 +488,10 @@ private:
             else if (GL().glResolveMultisampleFramebufferAPPLE != nullptr)
                 GL().glResolveMultisampleFramebufferAPPLE();
         }
+
+        // The frame reaches the video target's pixel buffer.
+        if (gl.videoTexture != nullptr && gl.targetFramebuffer != 0)
+            ReadBackCVTextureCacheTexture(gl.videoTexture, gl.targetFramebuffer);
 
         // 2. A requested screenshot, from the resolved frame.
         if (surface.screenshotSource != 0 && engineContext && OmbraIsScreenshotPending())

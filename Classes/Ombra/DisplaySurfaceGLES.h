@@ -28,6 +28,7 @@
 
 #include <cstdint>
 
+#include "Classes/Ombra/CVTextureCache.h"
 #include "Classes/Ombra/DisplayManager.h"
 
 struct OmbraDisplaySurfaceGLES final : DisplaySurfaceNative
@@ -41,6 +42,12 @@ struct OmbraDisplaySurfaceGLES final : DisplaySurfaceNative
     bool hasSystemBuffer = false;
     uint32_t targetFramebuffer = 0;
     uint32_t targetTexture = 0;
+    // With useVideoTextureCache the target texture is the cache's render
+    // target over a pixel buffer, which a read-back fills at the end of
+    // every frame (after the multisampled buffer resolved into the target).
+    CVTextureCacheRef videoTextureCache = nullptr;
+    CVTextureRef videoTexture = nullptr;
+    CVPixelBufferRef videoPixelBuffer = nullptr;
     uint32_t msaaFramebuffer = 0;
     uint32_t msaaRenderbuffer = 0;
     RenderSurfaceBase* resolvedTargetBuffer = nullptr;

@@ -22,12 +22,14 @@
 
 #include "Classes/Engine/MainDisplaySurfaces.h"
 #include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Ombra/CVTextureCache.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/Ombra/DisplaySurfaceGLES.h"
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
 #include "Platform/Host/GLContext.h"
+#include "Platform/MediaKit/MediaKit.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -56,6 +58,7 @@ public:
     {
         params->sampleCount = samples;
         params->noDepthStencil = noDepth ? 1 : 0;
+        params->useVideoTextureCache = videoCache ? 1 : 0;
         if (width > 0)
         {
             params->targetWidth = width;
@@ -66,6 +69,7 @@ public:
     int width = 0;
     int height = 0;
     bool noDepth = false;
+    bool videoCache = false;
 };
 
 class SurfaceController final : public OmbraAppController
@@ -137,6 +141,20 @@ public:
             depthHasStorage = (depth->flags & kSurfaceNoGPUObject) == 0;
         }
         headless = host::Application::Shared().IsHeadless();
+        // The previous frame, read back into the video target's pixel buffer
+        // (BGRA, as "b,g,r").
+        if (frame == 12 && native.videoPixelBuffer != nullptr)
+        {
+            const media::PixelBuffer& pixels = *GetMediaBufferOfPixelBuffer(native.videoPixelBuffer);
+            const auto at = [&](int x) {
+                const uint8_t* p =
+                    pixels.GetBaseAddress() + pixels.GetBytesPerRow() * size_t(pixels.GetHeight() / 2) + size_t(x) * 4;
+                return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+            };
+            videoLeft = at(2);
+            videoRight = at(pixels.GetWidth() - 3);
+            videoTargetIsTheCachesTexture = native.targetTexture == GetGLTextureFromCVTextureCache(native.videoTexture);
+        }
         if (frame == 12 && surface->systemColorBuffer != nullptr)
         {
             RequestScreenCapture(m_Folder.c_str(), "screen.png", 1);
@@ -184,6 +202,9 @@ public:
     int depthWidth = 0;
     bool depthHasStorage = false;
     bool surfacesReleasedWhileTheDeviceLives = false;
+    std::string videoLeft;
+    std::string videoRight;
+    bool videoTargetIsTheCachesTexture = false;
 
 private:
     std::string m_Folder;
@@ -209,19 +230,23 @@ struct RunResult
     int depthWidth = 0;
     bool depthHasStorage = false;
     bool surfacesReleasedWhileTheDeviceLives = false;
+    std::string videoLeft;
+    std::string videoRight;
+    bool videoTargetIsTheCachesTexture = false;
 };
 
 // resize: the window (or the headless screen) grows to 96x72 points early in
 // the run, before the frames that are read back.
 RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true,
                            bool noDepth = false, bool bindShellFramebufferMidFrame = false, bool resize = false,
-                           bool superSample = false)
+                           bool superSample = false, bool videoCache = false)
 {
     SurfaceController controller;
     controller.delegate.samples = samples;
     controller.delegate.width = width;
     controller.delegate.height = height;
     controller.delegate.noDepth = noDepth;
+    controller.delegate.videoCache = videoCache;
     ClearingHooks hooks(bundle.Path());
     hooks.bindShellFramebufferMidFrame = bindShellFramebufferMidFrame;
     hooks.resizeWindowAtFrame = resize ? 4 : 0;
@@ -241,6 +266,9 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     result.depthWidth = hooks.depthWidth;
     result.depthHasStorage = hooks.depthHasStorage;
     result.surfacesReleasedWhileTheDeviceLives = hooks.surfacesReleasedWhileTheDeviceLives;
+    result.videoLeft = hooks.videoLeft;
+    result.videoRight = hooks.videoRight;
+    result.videoTargetIsTheCachesTexture = hooks.videoTargetIsTheCachesTexture;
     return result;
 }
 }  // namespace main_display_surface_tests
@@ -277,6 +305,22 @@ TEST(MainDisplaySurfacesGLES, HalfResolutionWithFourSamplesIsResolvedCapturedAnd
     EXPECT_EQ(Pixel(screen, 28, 45), "255,0,0");
     EXPECT_EQ(Pixel(screen, 36, 2), "0,0,255");
     EXPECT_EQ(Pixel(screen, 61, 45), "0,0,255");
+}
+
+TEST(MainDisplaySurfacesGLES, WithTheVideoTextureCacheEachFrameReachesThePixelBuffer)
+{
+    ShellBundle bundle;
+    const RunResult run = RunClearingShell(bundle, 0, 32, 24, true, false, false, false, false, true);
+    ASSERT_EQ(run.status, 0);
+    if (!run.gles)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    EXPECT_TRUE(run.videoTargetIsTheCachesTexture);
+    EXPECT_EQ(run.videoLeft, "0,0,255") << "red, in BGRA";
+    EXPECT_EQ(run.videoRight, "255,0,0") << "blue, in BGRA";
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame)) << "frames still draw and capture";
+    EXPECT_EQ(Pixel(frame, 4, 12), "255,0,0");
+    EXPECT_EQ(Pixel(frame, 28, 12), "0,0,255");
 }
 
 TEST(MainDisplaySurfacesGLES, WithoutDepthAndStencilTheEngineDepthIsAPlaceholderOfTheTargetSize)

@@ -3,6 +3,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Simulation/Trains/Train.h"
 
 namespace Game
 {
@@ -41,6 +42,31 @@ Ref<GameEvent> GameEvent::CreateForStation(std::uint64_t kind, Ref<Station> stat
     event->volume = station->GetAudibility();
     event->stationOvercrowded = station->GetOverflowAmount() > 0;
     event->stationInterchange = station->IsInterchange();
+    return event;
+}
+
+Ref<GameEvent> GameEvent::CreateForPassenger(std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
+                                             Ref<TransitLine> line, double time)
+{
+    Ref<GameEvent> event = CreateForStation(kind, station, 0, time);
+    event->passenger = passenger;
+    event->line = line;
+    return event;
+}
+
+Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> vehicle, Ref<Station> station, double time)
+{
+    Ref<Train> train = vehicle ? vehicle->GetTrain() : nullptr;
+    Ref<WorldController> world = train ? train->GetWorld() : nullptr;
+    if (!world)
+        return nullptr;
+    Ref<GameEvent> event = quarn::New<GameEvent>(kind, time);
+    event->StampClock(world->GetClock());
+    event->vehicle = vehicle;
+    event->station = station;
+    const OmbraEngine::Vector2 at = vehicle->GetPosition();
+    event->pan = world->ScreenFractionX(at.x, at.y);
+    event->volume = vehicle->GetVolume();
     return event;
 }
 

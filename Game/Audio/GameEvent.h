@@ -24,6 +24,9 @@
 #include <cstdint>
 
 #include "Game/Network/GameClock.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Services/Gameplay/Carriage.h"
+#include "Game/Services/Gameplay/Peep.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -60,6 +63,12 @@ public:
     bool stationInterchange = false;
     // A shape the poster names (a station's coming shape); 0: the station's.
     std::int32_t shape = 0;
+    // Passenger events: the passenger, and the line concerned (null when
+    // none).
+    quarn::Ref<Peep> passenger;
+    quarn::Ref<TransitLine> line;
+    // Vehicle events: the vehicle (its train and line are the vehicle's).
+    quarn::Ref<Carriage> vehicle;
 
     GameEvent(std::uint64_t kind, double time);
 
@@ -74,6 +83,17 @@ public:
     // screen, and carrying its overcrowding and interchange state.
     static quarn::Ref<GameEvent> CreateForStation(std::uint64_t kind, quarn::Ref<Station> station, std::int32_t shape,
                                                   double time);
+
+    // A station event about the passenger, with the line it concerns.
+    static quarn::Ref<GameEvent> CreateForPassenger(std::uint64_t kind, quarn::Ref<Peep> passenger,
+                                                    quarn::Ref<Station> station, quarn::Ref<TransitLine> line,
+                                                    double time);
+    // An event about the vehicle at audio time `time` (with the station it
+    // concerns, or null): stamped with its train's world clock, panned and
+    // levelled by the vehicle's place on screen; null for a vehicle without
+    // a train.
+    static quarn::Ref<GameEvent> CreateForVehicle(std::uint64_t kind, quarn::Ref<Carriage> vehicle,
+                                                  quarn::Ref<Station> station, double time);
 
     // day = the clock's whole days, week = its week number.
     void StampClock(quarn::Ref<GameClock> clock);
@@ -100,6 +120,9 @@ public:
     bool get_StationOvercrowded() { return stationOvercrowded; }
     bool get_StationInterchange() { return stationInterchange; }
     std::int32_t get_Shape() { return shape; }
+    quarn::Ref<Peep> get_Passenger() { return passenger; }
+    quarn::Ref<TransitLine> get_Line() { return line; }
+    quarn::Ref<Carriage> get_Vehicle() { return vehicle; }
     // `shape` when set, else the station's shape, else 0.
     std::int32_t GetEffectiveShape() { return shape != 0 ? shape : station ? station->GetShape() : 0; }
 
@@ -121,8 +144,14 @@ public:
         QUARN_FIELD(stationOvercrowded, quarn::FieldFlags::Private);
         QUARN_FIELD(stationInterchange, quarn::FieldFlags::Private);
         QUARN_FIELD(shape, quarn::FieldFlags::Private);
+        QUARN_FIELD(passenger, quarn::FieldFlags::Private);
+        QUARN_FIELD(line, quarn::FieldFlags::Private);
+        QUARN_FIELD(vehicle, quarn::FieldFlags::Private);
         QUARN_METHOD(CreateUiEvent);
         QUARN_METHOD(CreateForStation);
+        QUARN_METHOD(CreateForPassenger);
+        QUARN_METHOD(CreateForVehicle);
+        QUARN_METHOD(get_Vehicle);
         QUARN_METHOD(StampClock);
         QUARN_METHOD(GetWidgetFlags);
         QUARN_METHOD(get_Id);
@@ -143,6 +172,8 @@ public:
         QUARN_METHOD(get_StationOvercrowded);
         QUARN_METHOD(get_StationInterchange);
         QUARN_METHOD(get_Shape);
+        QUARN_METHOD(get_Passenger);
+        QUARN_METHOD(get_Line);
         QUARN_METHOD(GetEffectiveShape);
     }
 };

@@ -1,7 +1,10 @@
 #include "Game/Audio/SoundDirector.h"
 
+#include "Game/Audio/Toolkit/PanGains.h"
+#include "Game/Audio/Toolkit/SampleBuffer.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/World/SoundHooks.h"
+#include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Simulation/Stations/Station.h"
 
 namespace Game
@@ -19,6 +22,25 @@ const bool kSoundHooksInstalled = [] {
     g_SoundHooks.GetDspTime = [] { return SoundDirector::GetInstance()->GetDspTime(); };
     g_SoundHooks.PostStationEvent = [](std::uint64_t kind, Ref<Station> station, std::int32_t value, double time) {
         SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForStation(kind, station, value, time));
+    };
+    g_SoundHooks.PostPassengerEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
+                                         Ref<TransitLine> line, double time) {
+        SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForPassenger(kind, passenger, station, line, time));
+    };
+    g_SoundHooks.PostVehicleEvent = [](std::uint64_t kind, Ref<Carriage> vehicle, double time) {
+        if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, nullptr, time))
+            SoundDirector::GetInstance()->PostEvent(event);
+    };
+    // The vehicles' gains join the shared voice player once it exists; until
+    // then they keep their values unmixed.
+    g_SoundHooks.CreatePanGains = []() -> Ref<quarn::Object> { return quarn::New<DynamicPanGains>(nullptr, false); };
+    g_SoundHooks.SetPanGain = [](Ref<quarn::Object> gains, std::int32_t channel, float gain) {
+        if (Ref<DynamicPanGains> pan = quarn::As<DynamicPanGains>(gains))
+            pan->SetGain(channel, gain);
+    };
+    g_SoundHooks.ReleasePanGains = [](Ref<quarn::Object> gains) {
+        if (Ref<DynamicPanGains> pan = quarn::As<DynamicPanGains>(gains))
+            pan->Dispose();
     };
     return true;
 }();

@@ -111,6 +111,17 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // One line on the standard output as the file closes: the DSP clock it
+    // closed at and the frames it holds, which are the same for a file that
+    // kept every block.
+    void LogClose(std::uint64_t clock) const
+    {
+        std::fprintf(stdout, "Audio kit: the WAV output \"%s\" closed at DSP clock %llu with %llu frames.\n", m_Path,
+                     static_cast<unsigned long long>(clock),
+                     static_cast<unsigned long long>(m_DataBytes / m_FrameBytes));
+        std::fflush(stdout);
+    }
+
     // The frames written (fewer than given once the file is full).
     std::uint32_t Write(const float* frames, std::uint32_t count)
     {
@@ -481,6 +492,8 @@ void CloseOutput(SystemImpl& system)
         system.sdl->SDL_CloseAudioDevice(system.sdlDevice);
         system.sdlDevice = 0;
     }
+    if (system.wav)
+        system.wav->LogClose(system.clock.load(std::memory_order_acquire));
     KitDelete(system.wav);
     system.wav = nullptr;
     KitFree(system.outputBlock, MEMORY_DSP_BUFFER);

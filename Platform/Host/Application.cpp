@@ -34,6 +34,10 @@ namespace host
 
 namespace
 {
+// Seconds of real time a headless refresh waits for background work (a
+// movie loading) before its virtual clock moves on anyway.
+constexpr double kBackgroundWorkLimit = 10.0;
+
 bool ParseScreen(const char* text, Size& size, double& scale)
 {
     double width = 0, height = 0, factor = 1.0;
@@ -554,11 +558,24 @@ int ApplicationLoop::Run()
     Application& application = Application::Shared();
     Launch();
     int64_t refreshesWithoutFrame = 0;
+    bool waitedOut = false;
     const auto framesDone = [&] {
         return m_Options.frameLimit >= 0 && application.GetFrameCount() >= m_Options.frameLimit;
     };
     while (!application.IsTerminateRequested() && !framesDone())
     {
+        // On the virtual clock, background work ends before time moves on
+        // (work that does not end is waited for once, not at every refresh).
+        if (application.IsHeadless() && !m_Options.paceToRealTime)
+        {
+            if (RunLoop::Main().WaitForBackgroundWork(waitedOut ? 0.0 : kBackgroundWorkLimit))
+                waitedOut = false;
+            else if (!waitedOut)
+            {
+                Log("host: background work still runs after %g s; the clock moves on", kBackgroundWorkLimit);
+                waitedOut = true;
+            }
+        }
         m_Backend.WaitForRefresh(*this);
         FlushTouches();
         DrainAndLayout();

@@ -83,12 +83,15 @@ void ViewController::PresentViewController(std::shared_ptr<ViewController> contr
     }
     m_Presented = std::move(controller);
     m_Presented->m_Presenting = this;
-    std::shared_ptr<View> view = m_Presented->GetViewShared();
-    m_Presented->ViewWillAppear(animated);
+    std::shared_ptr<ViewController> presented = m_Presented;
+    std::shared_ptr<View> view = presented->GetViewShared();
+    presented->m_BeingPresented = true;
+    presented->ViewWillAppear(animated);
     view->SetFrame(window->GetBounds());
     view->SetAutoresizingMask(View::kFlexibleWidth | View::kFlexibleHeight);
     window->AddSubview(view);
-    m_Presented->ViewDidAppear(animated);
+    presented->ViewDidAppear(animated);
+    presented->m_BeingPresented = false;
     if (completion)
         completion();
 }
@@ -104,10 +107,14 @@ void ViewController::DismissViewController(bool animated, std::function<void()> 
     // Kept until the callbacks are done: the presenter may be all that holds it.
     std::shared_ptr<ViewController> presented = std::move(m_Presented);
     presented->m_Presenting = nullptr;
+    presented->m_BeingDismissed = true;
     presented->ViewWillDisappear(animated);
+    if (ViewControllerTransitioningDelegate* delegate = presented->m_TransitioningDelegate)
+        delegate->AnimationControllerForDismissedController(*presented);
     if (presented->IsViewLoaded())
         presented->GetView()->RemoveFromSuperview();
     presented->ViewDidDisappear(animated);
+    presented->m_BeingDismissed = false;
     if (completion)
         completion();
 }

@@ -65,6 +65,18 @@ private:
     std::vector<Work> m_Completions;
 };
 
+class ViewController;
+
+// Told when a presented controller is taken away (the platform asks it for
+// the dismissal's animation; the host does not animate, so the answer is
+// only the notice).
+class ViewControllerTransitioningDelegate
+{
+public:
+    virtual ~ViewControllerTransitioningDelegate() = default;
+    virtual void AnimationControllerForDismissedController(ViewController& dismissed) {}
+};
+
 class ViewController : public std::enable_shared_from_this<ViewController>
 {
 public:
@@ -95,6 +107,13 @@ public:
     ViewController* GetPresentedViewController() const { return m_Presented.get(); }
     // The controller that presents this one, or null.
     ViewController* GetPresentingViewController() const { return m_Presenting; }
+    // True from the will-appear to the did-appear of its presentation, and
+    // from the will-disappear to the did-disappear of its dismissal.
+    bool IsBeingPresented() const { return m_BeingPresented; }
+    bool IsBeingDismissed() const { return m_BeingDismissed; }
+    // Not owned; null for none.
+    void SetTransitioningDelegate(ViewControllerTransitioningDelegate* delegate) { m_TransitioningDelegate = delegate; }
+    ViewControllerTransitioningDelegate* GetTransitioningDelegate() const { return m_TransitioningDelegate; }
 
     virtual uint32_t SupportedInterfaceOrientations() { return kOrientationMaskAll; }
     virtual bool ShouldAutorotate() { return true; }
@@ -122,6 +141,9 @@ private:
     bool m_WantsFullScreenLayout = false;
     std::shared_ptr<ViewController> m_Presented;
     ViewController* m_Presenting = nullptr;
+    bool m_BeingPresented = false;
+    bool m_BeingDismissed = false;
+    ViewControllerTransitioningDelegate* m_TransitioningDelegate = nullptr;
 };
 
 }  // namespace host

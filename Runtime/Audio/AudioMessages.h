@@ -128,4 +128,7 @@ inline constexpr const char* kSourceCurvesNotConverted =
 // An unknown -audio-output / OMBRA_AUDIO_OUTPUT value (%s: the value).
 inline constexpr const char* kUnknownOutput =
     "Unknown audio output '%s' (accepted: sdl, lockstep, nosound, wav:<file>); the default output is used";
+// A video producer wrote more than its output's ring could hold (%u: the
+// sample frames dropped).
+inline constexpr const char* kVideoAudioOverflow = "VideoPlayback audio buffer overflow.  %u sample frames discarded.";
 }  // namespace AudioMessages

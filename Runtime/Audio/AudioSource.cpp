@@ -121,8 +121,16 @@ AudioSource::~AudioSource()
         manager->RemoveScheduledSource(*this);
     // A channel that outlives its source must not call it back.
     ForEachChannel([](SoundChannelInstance& instance) { instance.m_Owner = nullptr; });
+    ForEachVideoChannel([](SoundChannelInstance& instance) { instance.m_Owner = nullptr; });
     m_Channel.Release();
     FreeOneShots();
+    // Records still listed (a source destroyed without its clean-up) are
+    // let go: the video back end keeps them.
+    while (ListNode<VideoAudioOutput>* node = m_VideoOutputs.first())
+    {
+        node->RemoveFromList();
+        node->GetData()->detached.store(true, std::memory_order_release);
+    }
 }
 
 void AudioSource::FreeOneShots()
@@ -274,13 +282,23 @@ void AudioSource::ForEachChannel(Visit visit) const
         visit(*instance);
 }
 
+template <class Visit>
+void AudioSource::ForEachVideoChannel(Visit visit) const
+{
+    for (ListNode<VideoAudioOutput>* node = m_VideoOutputs.first(); node != nullptr; node = m_VideoOutputs.next(node))
+        if (SoundChannelInstance* instance = node->GetData()->channel.GetInstance())
+            visit(*instance);
+}
+
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = ClampSourceSetting(volume, 0.0f, 1.0f, m_Volume);
-    ForEachChannel([this](SoundChannelInstance& instance) {
+    const auto push = [this](SoundChannelInstance& instance) {
         instance.m_Volume = m_Volume;
         instance.UpdateVolume();
-    });
+    };
+    ForEachChannel(push);
+    ForEachVideoChannel(push);
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -312,27 +330,39 @@ void AudioSource::SetPitch(float pitch)
 void AudioSource::SetPriority(int priority)
 {
     Priority = std::clamp(priority, 0, kSourceMaximumPriority);
-    ForEachChannel([this](SoundChannelInstance& instance) { instance.setPriority(Priority); });
+    const auto push = [this](SoundChannelInstance& instance) { instance.setPriority(Priority); };
+    ForEachChannel(push);
+    ForEachVideoChannel(push);
 }
 
 void AudioSource::SetDopplerLevel(float level)
 {
     DopplerLevel = ClampSourceSetting(level, 0.0f, kSourceMaximumDopplerLevel, DopplerLevel);
-    ForEachChannel([this](SoundChannelInstance& instance) { instance.set3DDopplerLevel(DopplerLevel); });
+    const auto push = [this](SoundChannelInstance& instance) { instance.set3DDopplerLevel(DopplerLevel); };
+    ForEachChannel(push);
+    ForEachVideoChannel(push);
 }
 
 void AudioSource::SetMinDistance(float distance)
 {
     if (!std::isnan(distance))
         MinDistance = std::max(distance, 0.0f);
-    ForEachChannel([this](SoundChannelInstance& instance) { instance.set3DMinMaxDistance(MinDistance, MaxDistance); });
+    const auto push = [this](SoundChannelInstance& instance) {
+        instance.set3DMinMaxDistance(MinDistance, MaxDistance);
+    };
+    ForEachChannel(push);
+    ForEachVideoChannel(push);
 }
 
 void AudioSource::SetMaxDistance(float distance)
 {
     if (!std::isnan(distance))
         MaxDistance = std::max(distance, MinDistance);
-    ForEachChannel([this](SoundChannelInstance& instance) { instance.set3DMinMaxDistance(MinDistance, MaxDistance); });
+    const auto push = [this](SoundChannelInstance& instance) {
+        instance.set3DMinMaxDistance(MinDistance, MaxDistance);
+    };
+    ForEachChannel(push);
+    ForEachVideoChannel(push);
 }
 
 void AudioSource::SetLoop(bool loop)
@@ -349,7 +379,9 @@ void AudioSource::SetLoop(bool loop)
 void AudioSource::SetMute(bool mute)
 {
     Mute = mute;
-    ForEachChannel([this](SoundChannelInstance& instance) { instance.setMute(Mute); });
+    const auto push = [this](SoundChannelInstance& instance) { instance.setMute(Mute); };
+    ForEachChannel(push);
+    ForEachVideoChannel(push);
 }
 
 void AudioSource::SetSpatialize(bool spatialize)
@@ -405,13 +437,42 @@ void AudioSource::AwakeFromLoad(int awakeMode)
 void AudioSource::AddToManager()
 {
     if (m_PlayOnAwake && IsWorldPlaying())
+    {
         Play(0.0);
+        // The script components of a loaded scene wake after every other
+        // component: a filter that is to be the signal of a source without a
+        // clip is not there yet. The play is tried once more at the
+        // manager's next update.
+        AudioManager* manager = GetAudioManagerPtr();
+        if (!m_Channel.IsValid() && GetAudioClip() == nullptr && manager != nullptr && !manager->IsAudioDisabled())
+        {
+            m_PlayOnAwakePending = true;
+            manager->AddActiveSource(*this);
+        }
+    }
+    if (m_VideoOutputs.empty())
+        return;
+    InitializeGroups();
+    for (ListNode<VideoAudioOutput>* node = m_VideoOutputs.first(); node != nullptr; node = m_VideoOutputs.next(node))
+    {
+        const SoundChannel& channel = node->GetData()->channel;
+        if (SoundChannelInstance* instance = channel.GetInstance())
+        {
+            instance->setChannelGroup(m_dryGroup);
+            UpdateSpatial(channel);
+            instance->setMute(Mute);
+        }
+    }
+    RebuildFilterChain();
+    ApplyParameters();
 }
 
 void AudioSource::RemoveFromManager()
 {
+    m_PlayOnAwakePending = false;
     ReleaseKitObjects();
-    if (IsIdle())
+    ForEachVideoChannel([](SoundChannelInstance& instance) { instance.setMute(true); });
+    if (HasNoPlayback())
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveSource(*this);
 }
@@ -424,7 +485,8 @@ void AudioSource::ReleaseKitObjects()
 
 void AudioSource::CleanupBeforeDestroy()
 {
-    if (IsIdle())
+    ReleaseVideoOutputs();
+    if (HasNoPlayback())
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveSource(*this);
     // Filters of the game object forget this source.
@@ -441,13 +503,26 @@ void AudioSource::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-bool AudioSource::IsIdle() const
+bool AudioSource::HasNoPlayback() const
 {
     return !m_Channel.IsValid() && m_OneShots.empty();
 }
 
+bool AudioSource::IsIdle() const
+{
+    return HasNoPlayback() && m_VideoOutputs.empty();
+}
+
 void AudioSource::Update()
 {
+    if (m_PlayOnAwakePending)
+    {
+        m_PlayOnAwakePending = false;
+        Play(0.0);
+        if (IsIdle() && !IsScheduled())
+            if (AudioManager* manager = GetAudioManagerPtr())
+                manager->RemoveSource(*this);
+    }
     if (m_VelocityUpdateMode == kVelocityUndetermined)
         m_VelocityUpdateMode = kVelocityEveryFrame;
     if (m_VelocityUpdateMode == kVelocityEveryFrame && IsAddedToManager())

@@ -32,6 +32,12 @@
 //   has a channel it is in the manager's active list, which updates its
 //   channels' 3-D state every frame; it leaves the lists once idle and
 //   stopped or removed.
+// - Video outputs (VideoAudioOutput.h): CreateVideoOutput plays a "Video
+//   Audio" DSP on a channel of the source at once, outside the manager's
+//   pause; volume, priority, Doppler level, distances, mute and the spatial
+//   update reach it, pitch, loop and the pauses do not. ReleaseVideoOutputs
+//   (clean-up before destruction) lets go of every output; the records
+//   stay with the video back end.
 // - Routing: channels → "ASrcDryGroup" → "ASrcWetGroup" (the script filters
 //   of the game object) → "FX_UseVol", or "NoFX_UseVol" with
 //   BypassListenerEffects; with BypassEffects the dry group hangs directly
@@ -50,6 +56,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioManagerEntries.h"
+#include "Runtime/Audio/VideoAudioOutput.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Curves/AnimationCurve.h"
@@ -122,7 +129,9 @@ public:
     // The stored settings' defaults; the curves as CheckConsistency refills
     // them (a 2-D source).
     void Reset() override;
-    // Play(0) when it plays on awake and the world plays.
+    // Play(0) when it plays on awake and the world plays (a source without a
+    // clip whose script filter has not woken yet tries once more at the
+    // manager's next update); then its video outputs rejoin its groups.
     void AddToManager() override;
     // Stops everything and releases its kit objects.
     void RemoveFromManager() override;
@@ -151,6 +160,14 @@ public:
     // Stops everything and releases its kit objects: the audio manager's
     // close of the kit.
     void ReleaseKitObjects();
+
+    // --- video outputs ---------------------------------------------------------------------------
+    // A new output for a track of `channels` at `sampleRate`, playing at
+    // once; null when the kit refuses it or the track is out of range.
+    VideoAudioOutput* CreateVideoOutput(std::int32_t channels, std::uint32_t sampleRate);
+    // Stops and lets go of every output (detached, DSP released).
+    void ReleaseVideoOutputs();
+    const List<VideoAudioOutput>& GetVideoOutputs() const { return m_VideoOutputs; }
 
     // --- settings (each clamps, stores and pushes to the channels) ---------------------------
     void SetAudioClip(AudioClip* clip);
@@ -247,11 +264,16 @@ private:
     // distance units).
     void BuildLegacyRolloffCurve(float rolloffFactor, float minVolume, float maxVolume);
 
-    // Idle: no live main channel, no one-shot.
+    // Idle: no live main channel, no one-shot, no video output.
     bool IsIdle() const;
     // Every live channel, the one-shots first, then the main channel.
     template <class Visit>
     void ForEachChannel(Visit visit) const;
+    // Every live channel of a video output.
+    template <class Visit>
+    void ForEachVideoChannel(Visit visit) const;
+    // Neither a live main channel nor a one-shot (video outputs aside).
+    bool HasNoPlayback() const;
     // The transform's world position (zero without a transform).
     Vector3f GetWorldPosition() const;
     void FreeOneShots();
@@ -263,6 +285,7 @@ private:
     void DisconnectFilters();
 
     List<OneShot> m_OneShots;
+    List<VideoAudioOutput> m_VideoOutputs;
     PPtr<Object> m_OutputAudioMixerGroup;
     SoundChannel m_Channel;
     AudioKit::ChannelGroup* m_dryGroup = nullptr;
@@ -273,6 +296,8 @@ private:
     std::uint64_t m_PauseStart = 0;
     std::uint32_t m_StartPosition = 0;
     bool m_Paused = true;
+    // A play on awake that found no signal yet, tried again at the next update.
+    bool m_PlayOnAwakePending = false;
     AudioKit::DSP* m_PlayingDSP = nullptr;
     AudioKit::DSP* m_SpatializerDSP = nullptr;
     bool m_Upgraded = false;

@@ -79,6 +79,9 @@ void AudioSource::UpdateSpatialAll()
     for (ListNode<OneShot>* node = m_OneShots.first(); node != nullptr; node = m_OneShots.next(node))
         if (SoundChannelInstance* instance = node->GetData()->channel.GetInstance())
             UpdateSpatial(*instance, position, velocity, true);
+    for (ListNode<VideoAudioOutput>* node = m_VideoOutputs.first(); node != nullptr; node = m_VideoOutputs.next(node))
+        if (SoundChannelInstance* instance = node->GetData()->channel.GetInstance())
+            UpdateSpatial(*instance, position, velocity, true);
     if (SoundChannelInstance* instance = m_Channel.GetInstance())
         UpdateSpatial(*instance, position, velocity, true);
     m_LastPosition = position;

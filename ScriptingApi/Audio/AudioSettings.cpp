@@ -5,6 +5,11 @@
 namespace OmbraEngine
 {
 
+quarn::Class* AudioConfigurationChangedCallbackName::DeclaringType()
+{
+    return quarn::ClassOf<AudioSettings>();
+}
+
 std::int32_t AudioSettings::get_speakerMode()
 {
     OMBRA_INTERNAL_CALL(std::int32_t(), "OmbraEngine.AudioSettings::get_speakerMode()");
@@ -28,6 +33,13 @@ void AudioSettings::GetDSPBufferSize(std::int32_t& bufferLength, std::int32_t& n
     OMBRA_INTERNAL_CALL(void(std::int32_t*, std::int32_t*),
                         "OmbraEngine.AudioSettings::GetDSPBufferSize(System.Int32&,System.Int32&)");
     call(&bufferLength, &numBuffers);
+}
+
+void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
+{
+    const quarn::Ref<AudioConfigurationChangedCallback> callback = OnAudioConfigurationChanged;
+    if (callback)
+        callback->Invoke(deviceWasChanged);
 }
 
 }  // namespace OmbraEngine

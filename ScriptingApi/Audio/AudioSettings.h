@@ -11,6 +11,11 @@
 //   7 pro-logic.
 // - GetDSPBufferSize writes the frames per DSP buffer and the number of
 //   buffers; where the engine cannot answer it leaves both untouched.
+// - OnAudioConfigurationChanged is null at start and nothing in this library
+//   adds to it; the engine calls InvokeOnAudioConfigurationChanged by name
+//   after the output changed (the flag: whether the device changed), which
+//   reads the field once and calls it when it is set. A handler that throws
+//   is logged by the engine's invocation.
 
 #include <cstdint>
 
@@ -19,13 +24,28 @@
 namespace OmbraEngine
 {
 
+struct AudioConfigurationChangedCallbackName
+{
+    static constexpr const char* kNamespace = "";
+    static constexpr const char* kName = "AudioConfigurationChangedCallback";
+    static constexpr bool kGeneric = false;
+    static quarn::Class* DeclaringType();
+};
+
 class AudioSettings final : public quarn::Object
 {
 public:
+    // AudioSettings.AudioConfigurationChangedCallback: (whether the output
+    // device changed).
+    using AudioConfigurationChangedCallback = quarn::Delegate<void(bool), AudioConfigurationChangedCallbackName>;
+
     static std::int32_t get_speakerMode();
     static double get_dspTime();
     static std::int32_t get_outputSampleRate();
     static void GetDSPBufferSize(std::int32_t& bufferLength, std::int32_t& numBuffers);
+    static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
+
+    static inline quarn::Ref<AudioConfigurationChangedCallback> OnAudioConfigurationChanged;
 
     QUARN_CLASS("OmbraEngine", AudioSettings, quarn::Object)
     {
@@ -33,6 +53,7 @@ public:
         QUARN_METHOD(get_dspTime);
         QUARN_METHOD(get_outputSampleRate);
         QUARN_METHOD(GetDSPBufferSize);
+        QUARN_METHOD(InvokeOnAudioConfigurationChanged, quarn::MethodFlags::Private);
     }
 };
 

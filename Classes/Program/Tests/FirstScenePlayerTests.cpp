@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -237,52 +238,65 @@ TEST(FirstSceneData, TheContentBuildsByteIdenticalDataTwice)
 // Content the scene cannot be drawn from: the builder refuses it with the
 // place and the reason, or (a material without a shader) the player draws
 // the error shader's magenta where it stands, which the picture test counts.
-TEST(FirstSceneData, BrokenContentIsRefusedOrShows)
+// Each case builds the whole content folder, so each is a test of its own.
+struct BrokenContentCase
 {
-    const char* const kRedShader =
-        "\"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"Lit Shader\"\n        },";
-    struct Case
-    {
-        const char* name;
-        const char* file;  // below Assets/
-        const char* from;
-        const char* to;
-        const char* refusal;  // the builder's message; null: it builds
-    };
-    const Case cases[] = {
-        {"an unknown shader", "Scenes/MainShared.json", kRedShader,
-         "\"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"No Such Shader\"\n        },",
-         "No Such Shader"},
-        {"a missing material", "Scenes/Main.json", "\"ref\": \"Red Material\"", "\"ref\": \"No Such Material\"",
-         "No Such Material"},
-        {"a shader that does not compile", "Shaders/Lit.shader", "#pragma pass \"FORWARD_DELTA\"",
-         "#pragma pass \"FORWARD_DELTA\"\n#ifdef VERTEX\nvoid broken() { undeclaredName; }\n#endif",
-         "Shaders/Lit.shader:"},
-        {"a material without a shader", "Scenes/MainShared.json", kRedShader,
-         "\"m_Name\": \"Red Material\",\n        \"m_Shader\": null,", nullptr},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        TemporaryFolder folder("broken");
-        const fs::path assets = folder.Path() / "Assets";
-        fs::copy(OMBRA_ASSETS_FOLDER, assets, fs::copy_options::recursive);
-        ReplaceInFile(assets / c.file, c.from, c.to);
-        const ProgramRun build = BuildData(assets, folder.Path() / "Data", folder.Path());
-        if (c.refusal != nullptr)
-        {
-            EXPECT_NE(build.status, 0) << "the builder refused it";
-            EXPECT_NE((build.output + build.errors).find(c.refusal), std::string::npos) << build.output << build.errors;
-            EXPECT_FALSE(fs::exists(folder.Path() / "Data/level0")) << "nothing written";
-            continue;
-        }
-        ASSERT_EQ(build.status, 0) << build.output << build.errors;
-        const ProgramRun run =
-            RunProgram(OMBRA_PLAYER_PROGRAM, PlayerArguments(folder.Path(), folder.Path() / "Data", {}), folder.Path());
-        EXPECT_EQ(run.status, 0) << run.output;
-        Image frame;
-        ASSERT_TRUE(png_file_test_support::LoadPNG((folder.Path() / "frame.png").string(), frame));
-        EXPECT_GT(CountMagentaPixels(frame), 100) << "the error shader draws the cube";
-    }
+    const char* name;
+    const char* file;  // below Assets/
+    const char* from;
+    const char* to;
+    const char* refusal;  // the builder's message; null: it builds
+};
+
+void PrintTo(const BrokenContentCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+class BrokenContent : public testing::TestWithParam<BrokenContentCase>
+{
+};
+
+TEST_P(BrokenContent, IsRefusedOrShows)
+{
+    const BrokenContentCase& c = GetParam();
+    TemporaryFolder folder("broken");
+    const fs::path assets = folder.Path() / "Assets";
+    fs::copy(OMBRA_ASSETS_FOLDER, assets, fs::copy_options::recursive);
+    ReplaceInFile(assets / c.file, c.from, c.to);
+    const ProgramRun build = BuildData(assets, folder.Path() / "Data", folder.Path());
+    if (c.refusal != nullptr)
+    {
+        EXPECT_NE(build.status, 0) << "the builder refused it";
+        EXPECT_NE((build.output + build.errors).find(c.refusal), std::string::npos) << build.output << build.errors;
+        EXPECT_FALSE(fs::exists(folder.Path() / "Data/level0")) << "nothing written";
+        return;
+    }
+    ASSERT_EQ(build.status, 0) << build.output << build.errors;
+    const ProgramRun run =
+        RunProgram(OMBRA_PLAYER_PROGRAM, PlayerArguments(folder.Path(), folder.Path() / "Data", {}), folder.Path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    Image frame;
+    ASSERT_TRUE(png_file_test_support::LoadPNG((folder.Path() / "frame.png").string(), frame));
+    EXPECT_GT(CountMagentaPixels(frame), 100) << "the error shader draws the cube";
+}
+
+constexpr const char* kRedShader =
+    "\"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"Lit Shader\"\n        },";
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstSceneData, BrokenContent,
+    testing::Values(
+        BrokenContentCase{"UnknownShader", "Scenes/MainShared.json", kRedShader,
+                          "\"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"No Such "
+                          "Shader\"\n        },",
+                          "No Such Shader"},
+        BrokenContentCase{"MissingMaterial", "Scenes/Main.json", "\"ref\": \"Red Material\"",
+                          "\"ref\": \"No Such Material\"", "No Such Material"},
+        BrokenContentCase{"ShaderThatDoesNotCompile", "Shaders/Lit.shader", "#pragma pass \"FORWARD_DELTA\"",
+                          "#pragma pass \"FORWARD_DELTA\"\n#ifdef VERTEX\nvoid broken() { undeclaredName; }\n#endif",
+                          "Shaders/Lit.shader:"},
+        BrokenContentCase{"MaterialWithoutShader", "Scenes/MainShared.json", kRedShader,
+                          "\"m_Name\": \"Red Material\",\n        \"m_Shader\": null,", nullptr}),
+    [](const testing::TestParamInfo<BrokenContentCase>& info) { return std::string(info.param.name); });
 }  // namespace first_scene_player_tests

@@ -14,8 +14,15 @@
 # display: a display that is named but cannot be opened is one line, and the
 # run goes on headless; hint: the command the missing-data hint prints
 # builds a data folder the player starts on; audio: the mix of a headless
-# run written as a WAV file, 2 s for 60 frames, the same in two runs. The player's per-user folders
-# (its log among them) go below WORK, never to the real home.
+# run written as a WAV file, 2 s for 60 frames, the same in two runs;
+# firstsound: the player's first sound, a scene of its own (Tests/Data/FirstSound,
+# built here with BUILDER from ASSETS, the managed metadata METADATA copied in)
+# whose audio source plays the SineTone script's 440 Hz sine: the WAV of a
+# headless run measured with sox (frequency, level, peak) and as long as the
+# DSP clock the output closed at, the same in two runs; then the same scene
+# on the SDL output with the dummy driver, ending cleanly without a report.
+# The player's per-user folders (its log among them) go below WORK, never to
+# the real home.
 
 function(expect_in output text)
   string(FIND "${output}" "${text}" at)
@@ -335,6 +342,109 @@ elseif(MODE STREQUAL "audio")
   if(seconds1000 LESS 2000 OR seconds1000 GREATER 2100)
     message(FATAL_ERROR "the mix lasts ${seconds1000} ms, not about 2 s")
   endif()
+elseif(MODE STREQUAL "firstsound")
+  set(ENV{EGL_PLATFORM} surfaceless)
+  # The scene's data folder: the project's managers with the tone's script,
+  # the default resources, and the scene.
+  set(assets ${WORK}/assets)
+  file(MAKE_DIRECTORY ${assets}/Project)
+  foreach(file GlobalGameManagersAssets.json DefaultResources.json)
+    file(COPY ${ASSETS}/Project/${file} DESTINATION ${assets}/Project)
+  endforeach()
+  file(COPY ${ASSETS}/Shaders ${ASSETS}/Splash DESTINATION ${assets})
+  file(COPY ${SOUND_DATA}/ DESTINATION ${assets}/FirstSound)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DMANAGERS=${ASSETS}/Project/GlobalGameManagers.json
+                          -DSCRIPTS=${SOUND_DATA}/Scripts.json -DOUT=${WORK}/generated/FirstSound/GlobalGameManagers.json
+                          -P ${MANAGERS_SCRIPT}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the scene's managers were not written:\n${out}\n${err}")
+  endif()
+  # Without the start-up splash, which holds the sound back while it shows:
+  # the mix is the sine from its first frames on.
+  set(managers ${WORK}/generated/FirstSound/GlobalGameManagers.json)
+  file(READ ${managers} text)
+  string(REPLACE "\"m_ShowOmbraSplashScreen\": true" "\"m_ShowOmbraSplashScreen\": false" text "${text}")
+  file(WRITE ${managers} "${text}")
+  execute_process(COMMAND ${BUILDER} --assets ${assets} --build FirstSound/Build.json --generated ${WORK}/generated
+                          --out ${WORK}/Data
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the scene's data was not built (${status}):\n${out}\n${err}")
+  endif()
+  file(MAKE_DIRECTORY ${WORK}/Data/Managed/Metadata)
+  file(COPY_FILE ${METADATA} ${WORK}/Data/Managed/Metadata/global-metadata.dat)
+  foreach(run first second)
+    execute_process(COMMAND ${PLAYER} --headless --frames 120 -audio-output=wav:${WORK}/${run}.wav
+                            --data-folder ${WORK}/Data
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+    if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+      message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+    endif()
+    string(FIND "${out}" "(Filename:" reported)
+    if(NOT reported EQUAL -1)
+      message(FATAL_ERROR "the player reported a warning or an error:\n${out}")
+    endif()
+  endforeach()
+  file(SHA256 ${WORK}/first.wav first)
+  file(SHA256 ${WORK}/second.wav second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "two runs wrote different mixes")
+  endif()
+  # The file holds every frame the clock counted.
+  string(REGEX MATCH "closed at DSP clock ([0-9]+) with ([0-9]+) frames" closed "${out}")
+  if(NOT closed)
+    message(FATAL_ERROR "the WAV output did not say where it closed:\n${out}")
+  endif()
+  set(clock ${CMAKE_MATCH_1})
+  set(logged ${CMAKE_MATCH_2})
+  file(READ ${WORK}/second.wav header LIMIT 44 HEX)
+  string(SUBSTRING "${header}" 80 8 size)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" size "${size}")
+  math(EXPR frames "0x${size} / 4")
+  if(NOT frames EQUAL clock OR NOT logged EQUAL clock)
+    message(FATAL_ERROR "the file holds ${frames} frames, the clock closed at ${clock}")
+  endif()
+  find_program(SOX sox)
+  if(NOT SOX)
+    message(FATAL_ERROR "sox is missing (Tools/install-deps.sh installs it)")
+  endif()
+  # 120 frames at 30 Hz are 4 s: the sine throughout, measured past its start
+  # on the left channel (sox's rough frequency reads interleaved channels as
+  # one signal).
+  execute_process(COMMAND ${SOX} ${WORK}/second.wav -n remix 1 trim 0.5 3 stat RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE stat)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "sox could not read the mix:\n${stat}")
+  endif()
+  string(REGEX MATCH "Rough[ ]+frequency:[ ]+([0-9]+)" found "${stat}")
+  set(frequency ${CMAKE_MATCH_1})
+  string(REGEX MATCH "RMS[ ]+amplitude:[ ]+([0-9.]+)" found "${stat}")
+  set(rms ${CMAKE_MATCH_1})
+  string(REGEX MATCH "Maximum amplitude:[ ]+([0-9.]+)" found "${stat}")
+  set(peak ${CMAKE_MATCH_1})
+  # 440 Hz within 2 %, the RMS of a sine at half scale (0.3536), a peak below 1.
+  if(NOT frequency OR frequency LESS 431 OR frequency GREATER 449)
+    message(FATAL_ERROR "not a 440 Hz tone (${frequency} Hz):\n${stat}")
+  endif()
+  if(NOT rms OR rms LESS 0.34 OR rms GREATER 0.37)
+    message(FATAL_ERROR "not the sine's RMS (${rms}):\n${stat}")
+  endif()
+  if(NOT peak OR NOT peak LESS 1.0 OR peak LESS 0.45)
+    message(FATAL_ERROR "not the sine's peak (${peak}):\n${stat}")
+  endif()
+  # The same scene on the SDL output (the dummy driver) ends cleanly.
+  set(ENV{SDL_AUDIODRIVER} dummy)
+  execute_process(COMMAND ${PLAYER} --headless --frames 120 -audio-output=sdl --data-folder ${WORK}/Data
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "the player on the SDL output ended with ${status}:\n${out}\n${err}")
+  endif()
+  string(FIND "${out}" "(Filename:" reported)
+  if(NOT reported EQUAL -1)
+    message(FATAL_ERROR "the player on the SDL output reported a warning or an error:\n${out}")
+  endif()
+  expect_in("${out}" "-> applicationWillTerminate()")
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

@@ -6,6 +6,7 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
+#include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
@@ -80,6 +81,61 @@ void TransitLine::RemoveLink(Ref<Link> link, bool animate)
     link->Destroy(animate);
 }
 
+std::int32_t TransitLine::CountCrossings(Ref<LinkPath> path, Ref<quarn::List<OmbraEngine::Vector2>> points)
+{
+    constexpr float kPartingRadius = 36.0f;
+    Ref<Station> ends[2] = {path->GetStartStation(), path->GetEndStation()};
+    const std::int32_t slots[2] = {path->GetStartSlot(), path->GetEndSlot()};
+    std::int32_t count = 0;
+    for (Ref<Link> link : *links)
+    {
+        const LinkKind kind = link->GetKind();
+        if ((kind != LinkKind::Pending && kind != LinkKind::Built) || link->IsReplaced())
+            continue;
+        Ref<Station> noted[2];
+        bool beside = false;
+        for (std::int32_t i = 0; i < 2 && !beside; ++i)
+        {
+            Ref<LinkEnd> end = ends[i] ? link->FindEndAt(ends[i]) : nullptr;
+            if (!end)
+                continue;
+            if (end->GetSlot() == slots[i])
+                beside = true;
+            else
+                noted[i] = ends[i];
+        }
+        if (beside)
+            continue;
+        const std::int32_t before = points->Count();
+        count += path->CountIntersections(link->GetPath(), points);
+        for (std::int32_t p = points->Count() - 1; p >= before; --p)
+        {
+            const OmbraEngine::Vector2 point = (*points)[p];
+            for (const Ref<Station>& station : noted)
+                if (station && OmbraEngine::Vector2::Distance(point, station->GetPosition()) < kPartingRadius)
+                {
+                    points->RemoveAt(p);
+                    --count;
+                    break;
+                }
+        }
+    }
+    return count;
+}
+
+void TransitLine::SetZone(std::int32_t value)
+{
+    if (zone == value)
+        return;
+    for (Ref<Link> link : *links)
+        if (link->GetKind() == LinkKind::Pending || link->GetKind() == LinkKind::Built)
+            return;
+    zone = value;
+    for (Ref<Link> link : *links)
+        if (link->GetKind() == LinkKind::Dangling)
+            link->SetZone(value);
+}
+
 bool TransitLine::HasDanglingLinks()
 {
     bool seen = false;
@@ -117,6 +173,19 @@ OmbraEngine::Color32 TransitLine::GetRetiredColor()
 {
     const std::int32_t slot = GetColorSlot();
     return slot == -1 ? NoSlotColor() : world->GetTheme()->GetLineBlend(slot);
+}
+
+Ref<Link> TransitLine::FindLink(std::int32_t id)
+{
+    for (Ref<Link> link : *links)
+        if (link->GetId() == id)
+            return link;
+    return nullptr;
+}
+
+Ref<Link> TransitLine::GetHeadLink()
+{
+    return links->Count() > 0 ? (*links)[0]->GetChainStart() : nullptr;
 }
 
 Ref<Station> TransitLine::GetLoopStation()
@@ -162,6 +231,8 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(GetLinkCount);
     QUARN_METHOD(GetLink);
     QUARN_METHOD(HasDanglingLinks);
+    QUARN_METHOD(CountCrossings);
+    QUARN_METHOD(SetZone);
     QUARN_METHOD(GetWorld);
     QUARN_METHOD(GetIndex);
     QUARN_METHOD(GetZone);
@@ -173,6 +244,8 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(IsLoop);
     QUARN_METHOD(GetLoopEnd);
     QUARN_METHOD(GetLoopStation);
+    QUARN_METHOD(FindLink);
+    QUARN_METHOD(GetHeadLink);
     QUARN_METHOD(GetTrainCount);
     QUARN_METHOD(GetTrain);
     QUARN_METHOD(HasTrainCallingAt);

@@ -21,6 +21,7 @@
 
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
@@ -28,6 +29,7 @@ namespace Game
 class LineEndLink;
 class Link;
 class LinkEnd;
+class LinkPath;
 class Station;
 class Train;
 class WorldController;
@@ -80,8 +82,24 @@ public:
     void RemoveLink(quarn::Ref<Link> link, bool animate);
     std::int32_t GetLinkCount() { return links->Count(); }
     quarn::Ref<Link> GetLink(std::int32_t i) { return (*links)[i]; }
+    // The line's link of that id, or null.
+    quarn::Ref<Link> FindLink(std::int32_t id);
+    // The link at the head of the line's chain (its first link's chain
+    // start); null for a line without links.
+    quarn::Ref<Link> GetHeadLink();
     // True as soon as a second Dangling link is seen.
     bool HasDanglingLinks();
+    // The points where a path crosses the line's Pending and Built links
+    // that are not replaced, appended to `points` unless a point is there
+    // already; the result counts the new ones. A link leaving one of the
+    // path's end stations in the path's slot there runs beside it and is
+    // passed over; at an end station it leaves in another slot, its
+    // crossings within 36 of the station are where the two part, not
+    // crossings, and are taken out again.
+    std::int32_t CountCrossings(quarn::Ref<LinkPath> path, quarn::Ref<quarn::List<OmbraEngine::Vector2>> points);
+    // Refused (nothing changes) while a link is Pending or Built; the line
+    // and its Dangling links take the zone.
+    void SetZone(std::int32_t value);
 
     // ---- Colour ----
     quarn::Ref<WorldController> GetWorld() { return world; }

@@ -493,21 +493,6 @@ void Link::AddJointTracks()
     }
 }
 
-void Link::LayOut()
-{
-    // The router's straight and arc tracks stay; the joint curves and the
-    // chaining are made again on the redraw.
-    for (std::int32_t i = tracks->Count() - 1; i >= 0; --i)
-    {
-        Ref<Track> piece = (*tracks)[i];
-        piece->ClearNeighbours();
-        if (piece->GetFlag())
-            tracks->RemoveAt(i);
-    }
-    needsLayout = false;
-    needsRedraw = true;
-}
-
 void Link::Redraw(bool withSections)
 {
     const std::int32_t count = tracks->Count();
@@ -630,6 +615,7 @@ void Link::QuarnDescribe(quarn::ClassBuilder<Link>& quarnBuilder)
     QUARN_METHOD(Refresh);
     QUARN_METHOD(FinishRefresh);
     QUARN_METHOD(AddJointTracks);
+    QUARN_METHOD(UpdateIntersections);
     QUARN_METHOD(TrackPositionAt);
     QUARN_METHOD(NearestTrackPosition);
     QUARN_METHOD(IsNearIntersection);

@@ -11,6 +11,8 @@
 // - construction, read access and notifications (Link.cpp);
 // - the chain: neighbours, the kind and the replaced mark, chain walks,
 //   SwapEnds, Destroy (Link.cpp);
+// - the layout: tracks with the bend's arc, the joints' cut segments, the
+//   crossings with other lines (LinkLayout.cpp);
 // - tracks, positions, trains, vehicles and crossings (LinkTracks.cpp);
 // - the stored form and the validation forwards (LinkTracks.cpp).
 //
@@ -183,8 +185,15 @@ public:
     void FinishRefresh();
     // The joint curves at both ends as curve tracks, and the stop marks.
     void AddJointTracks();
-    // The geometry: clears needsLayout and asks for a redraw.
+    // The tracks from the ends' anchor points (a straight link one piece,
+    // else the two legs joined by an arc of the bend), cut short at the
+    // ends by the joints' corners, whose cut segments the joints keep; then
+    // the crossings are found again, needsLayout cleared and a redraw asked
+    // for. A link with an end without position keeps no tracks.
     virtual void LayOut();
+    // The positions on the tracks of the points where the path crosses the
+    // world's lines.
+    void UpdateIntersections();
     // Chains the tracks, sums their length and clears the drawing.
     virtual void Redraw(bool withSections);
 

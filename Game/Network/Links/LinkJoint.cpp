@@ -1,5 +1,6 @@
 #include "Game/Network/Links/LinkJoint.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Game/Foundation/BezierCurve.h"
@@ -172,6 +173,34 @@ Segment2D LinkJoint::GetSegment(Ref<LinkEnd> end)
     return i < 0 ? Segment2D::Zero : (*bendPoints)[i];
 }
 
+float LinkJoint::GetCornerLength()
+{
+    return CornerLengthBounded(0);
+}
+
+float LinkJoint::CornerLengthBounded(std::int32_t depth)
+{
+    constexpr float kCorner = 30.0f;
+    Ref<LinkEnd> a = (*ends)[0];
+    Ref<LinkEnd> b = (*ends)[1];
+    auto settled = [](const Ref<LinkEnd>& end) {
+        Ref<Link> link = end ? end->GetLink() : nullptr;
+        return link && (link->GetKind() == LinkKind::Built || link->GetKind() == LinkKind::Retired);
+    };
+    if (!settled(a) || !settled(b))
+        return 0.0f;
+    const std::int32_t apart = Direction8::Distance(a->GetSlot(), b->GetSlot());
+    const bool headOn = a->GetAnchorPoint() == b->GetAnchorPoint() && (apart == 3 || apart == 4);
+    const float r = NeedsBend() && !headOn ? kCorner : 0.0f;
+    if (IsMutual())
+        return r;
+    Ref<LinkEnd> other = a->GetJoint() == this ? b : a;
+    Ref<LinkJoint> otherJoint = other->GetJoint();
+    if (!otherJoint || otherJoint == this || depth >= kCurveLeanDepth)
+        return r;
+    return std::max(r, otherJoint->CornerLengthBounded(depth + 1));
+}
+
 Ref<BezierCurve> LinkJoint::BuildCurve(Ref<LinkEnd> end)
 {
     return BuildCurveBounded(Ref<LinkJoint>(this), end, 0);
@@ -203,10 +232,12 @@ void LinkJoint::QuarnDescribe(quarn::ClassBuilder<LinkJoint>& quarnBuilder)
     QUARN_METHOD(IsMutual);
     QUARN_METHOD(NeedsBend);
     QUARN_METHOD(Detach);
+    QUARN_METHOD(GetCornerLength);
     QUARN_METHOD(SetSegment);
     QUARN_METHOD(GetSegment);
     QUARN_METHOD(BuildCurve);
     QUARN_METHOD(ToString, quarn::MethodFlags::Virtual);
+    QUARN_METHOD(CornerLengthBounded, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game

@@ -61,6 +61,12 @@ public:
     bool NeedsBend();
     void Detach();
 
+    // How far from the station each joined link's own tracks stop short,
+    // leaving room for the joint's curve: 30 where two Built or Retired
+    // links turn by more than one step (0 where they meet head on at one
+    // point), at least the corner of the joint the other end owns.
+    float GetCornerLength();
+
     // The cut segment stored for an end; empty for an end not in the joint.
     void SetSegment(quarn::Ref<LinkEnd> end, Segment2D segment);
     Segment2D GetSegment(quarn::Ref<LinkEnd> end);
@@ -72,6 +78,9 @@ public:
 
     // Described in LinkJoint.cpp.
     QUARN_CLASS("Game", LinkJoint, quarn::Object);
+
+private:
+    float CornerLengthBounded(std::int32_t depth);
 };
 
 }  // namespace Game

@@ -7,6 +7,7 @@
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Shapes/Geometry2D.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "ScriptingApi/Math/Mathf.h"
 
 namespace Game
 {
@@ -62,6 +63,82 @@ void LinkPath::Rebuild(Ref<Link> from)
     endSlot = end1->GetSlot();
 }
 
+float LinkPath::DistanceTo(float x, float y)
+{
+    float best = -1.0f;
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        const float distance = Geometry2D::PointSegmentDistance((*pieces)[i], Vector2(x, y));
+        if (best < 0.0f || distance < best)
+            best = distance;
+    }
+    return best;
+}
+
+void LinkPath::SetPreview(Ref<Station> station, float x, float y)
+{
+    count = 0;
+    AddPiece(station->GetPosition(), Vector2(x, y));
+    bendPoint = Vector2(x, y);
+    hasStartStub = false;
+    hasEndStub = false;
+    startStation = station;
+    endStation = nullptr;
+}
+
+void LinkPath::SetPreview(Ref<Station> station, Ref<Station> otherStation)
+{
+    const Vector2 to = otherStation->GetPosition();
+    SetPreview(station, to.x, to.y);
+    endStation = otherStation;
+}
+
+std::int32_t LinkPath::CountIntersections(Ref<LinkPath> other, Ref<quarn::List<Vector2>> points)
+{
+    constexpr float kNoOpenEnd = 3.4028235e38f;
+    constexpr float kOnEnd = 1e-5f;
+    // The path ends where a line stops rather than continues.
+    Vector2 open[4];
+    std::int32_t openCount = 0;
+    auto addOpenEnds = [&](LinkPath& path) {
+        if (path.count == 0)
+            return;
+        Ref<Link> owner = path.link;
+        if (!owner || !owner->GetEnd0()->HasContinuation())
+            open[openCount++] = path.GetFirstPoint();
+        if (!owner || !owner->GetEnd1()->HasContinuation())
+            open[openCount++] = path.GetLastPoint();
+    };
+    addOpenEnds(*this);
+    addOpenEnds(*other);
+
+    std::int32_t found = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        for (std::int32_t j = 0; j < other->count; ++j)
+        {
+            Vector2 x;
+            if (!Geometry2D::IntersectSegments((*pieces)[i], (*other->pieces)[j], x, false))
+                continue;
+            float nearest = kNoOpenEnd;
+            for (std::int32_t k = 0; k < openCount; ++k)
+                nearest = std::min(nearest, (x - open[k]).get_sqrMagnitude());
+            if (nearest <= kOnEnd)
+                continue;
+            bool listed = false;
+            for (const Vector2& point : *points)
+                if (OmbraEngine::Mathf::Approximately(point.x, x.x) && OmbraEngine::Mathf::Approximately(point.y, x.y))
+                {
+                    listed = true;
+                    break;
+                }
+            if (listed)
+                continue;
+            points->Add(x);
+            ++found;
+        }
+    return found;
+}
+
 void LinkPath::QuarnDescribe(quarn::ClassBuilder<LinkPath>& quarnBuilder)
 {
     QUARN_FIELD(link);
@@ -75,6 +152,10 @@ void LinkPath::QuarnDescribe(quarn::ClassBuilder<LinkPath>& quarnBuilder)
     QUARN_FIELD(startSlot);
     QUARN_FIELD(endSlot);
     QUARN_METHOD(Rebuild);
+    QUARN_METHOD(DistanceTo);
+    QUARN_METHOD_AS("SetPreview", static_cast<void (LinkPath::*)(Ref<Station>, float, float)>(&LinkPath::SetPreview));
+    QUARN_METHOD_AS("SetPreview", static_cast<void (LinkPath::*)(Ref<Station>, Ref<Station>)>(&LinkPath::SetPreview));
+    QUARN_METHOD(CountIntersections);
     QUARN_METHOD(GetCount);
     QUARN_METHOD(GetPiece);
     QUARN_METHOD(GetFirstPoint);

@@ -12,6 +12,11 @@
 // to its position when its lane is not 0. The bend point is the corner, or
 // end 1's anchor for a single piece.
 //
+// Crossings (CountIntersections): every point where a piece of this path
+// meets a piece of the other is counted once, unless it lies on an open end
+// of either path (an end point whose link end does not continue the line):
+// lines that merely touch where one of them ends do not cross.
+//
 // GetPiece raises IndexOutOfRangeException beyond the four entries (an
 // entry at or past `count` is a stale or empty piece). Main thread only.
 
@@ -49,6 +54,15 @@ public:
     explicit LinkPath(quarn::Ref<Link> owner);
 
     void Rebuild(quarn::Ref<Link> from);
+    // The distance from the point to the nearest valid piece; -1 without one.
+    float DistanceTo(float x, float y);
+    // One piece from the station to the point (or to the other station,
+    // which becomes the end station); no stubs.
+    void SetPreview(quarn::Ref<Station> station, float x, float y);
+    void SetPreview(quarn::Ref<Station> station, quarn::Ref<Station> otherStation);
+    // The number of new crossing points with the other path, each appended
+    // to `points` (a point already listed is not counted again).
+    std::int32_t CountIntersections(quarn::Ref<LinkPath> other, quarn::Ref<quarn::List<Vector2>> points);
 
     std::int32_t GetCount() { return count; }
     Segment2D GetPiece(std::int32_t index) { return (*pieces)[index]; }

@@ -67,6 +67,7 @@ void LinkReport::QuarnDescribe(quarn::ClassBuilder<LinkReport>& quarnBuilder)
     QUARN_METHOD(Start);
     QUARN_METHOD(Stop);
     QUARN_METHOD(CopyFrom);
+    QUARN_METHOD(UpdateMarkerPosition);
     QUARN_METHOD(GetLink);
     QUARN_METHOD(SetLink);
     QUARN_METHOD(IsActive);

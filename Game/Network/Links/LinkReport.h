@@ -54,6 +54,9 @@ public:
     void Stop(quarn::Ref<WorldController> world);
     // Takes the other report's subject and point.
     void CopyFrom(quarn::Ref<LinkReport> other);
+    // Moves the report's marker to GetPoint; a report shows no marker yet
+    // (markers join with the showing of reports), so nothing moves.
+    void UpdateMarkerPosition() {}
 
     quarn::Ref<Link> GetLink() { return link; }
     void SetLink(quarn::Ref<Link> value) { link = value; }

@@ -33,6 +33,8 @@ public:
     static constexpr std::int32_t kBuiltLinksLayerName = 4;
     static constexpr std::int32_t kFadingLinksLayerName = 8;
     static constexpr std::int32_t kPresetLinksLayerName = 23;
+    // The vehicles' bodies, in "Vehicles".
+    static constexpr std::int32_t kVehiclesLayerName = 5;
     // The stations' draw layers: bursts, pings and warning rings in
     // "ShapeMesh7" (under the shapes), tap flashes in "ShapeMesh10", the
     // waiting passengers in "Spare12", pre-appearance discs in
@@ -43,6 +45,13 @@ public:
     static constexpr std::int32_t kPassengerQueueLayerName = 12;
     static constexpr std::int32_t kStationDiscLayerName = 13;
     static constexpr std::int32_t kTintedShapesLayerName = 26;
+    // The overflow countdown rings, in "Spare9": above the bursts and
+    // warning rings, under the stations' flashes and symbols.
+    static constexpr std::int32_t kCountdownRingLayerName = 9;
+    // Countdowns and progress pies on screen: "Widget" among the widgets,
+    // "Panels" on the panels.
+    static constexpr std::int32_t kScreenCountdownLayerName = 18;
+    static constexpr std::int32_t kPanelsLayerName = 20;
 
     static std::int32_t IndexOf(std::int32_t name);
 

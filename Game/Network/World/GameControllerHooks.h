@@ -17,6 +17,11 @@
 // - The stations' and line end handles' entries: the game mode and whether
 //   it is paused, how early a coming station shows its disc, and the touches
 //   and hovers the model's elements hand to the game's line editor.
+// - The stations' passenger entries: the station switches (the grace beyond
+//   capacity, whether the capacity rule applies, whether passengers spawn
+//   where nobody can travel yet), the report of a station whose countdown
+//   starts, the record of a spawned passenger, whether the music lets a
+//   crowded queue show its urgent look, and the score of a delivery.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -29,6 +34,7 @@
 namespace Game
 {
 
+class Carriage;
 class LineEndLink;
 class Station;
 class WorldController;
@@ -60,6 +66,27 @@ struct GameControllerHooks
     void (*StationHoverEnter)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
     void (*StationHoverExit)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
     void (*LineEndTouchDown)(quarn::Ref<quarn::Object> game, quarn::Ref<LineEndLink> handle, float x, float y);
+    // How many passengers beyond its capacity a station may still take (2
+    // in game mode 1; -1 while the game's first station switch is set, else
+    // 0), and whether the capacity rule applies (game mode 1, or that switch
+    // cleared).
+    std::int32_t (*GetStationSwitchValue)(quarn::Ref<quarn::Object> game);
+    bool (*IsStationSwitchOff)(quarn::Ref<quarn::Object> game);
+    // The second station switch: passengers spawn only while it is set.
+    bool (*IsSpawningSwitchOn)(quarn::Ref<quarn::Object> game);
+    // A station's overflow countdown started: the game's crowding surge.
+    void (*ReportStation)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
+    // A passenger for `symbol` was placed at the station (the game's log).
+    void (*RecordPeepSpawned)(quarn::Ref<quarn::Object> game, std::int32_t symbol, quarn::Ref<Station> station);
+    // Whether the music state lets a crowded queue switch its urgent look on.
+    bool (*AllowsUrgentLook)(quarn::Ref<quarn::Object> game);
+    // A passenger was delivered (the game's score).
+    void (*PassengerDelivered)(quarn::Ref<quarn::Object> game);
+    // A vehicle dragged off its train from map point (x, y): the game's
+    // asset placement moves an item of `kind` with `capacity` seats (not
+    // installed yet).
+    void (*StartVehicleDrag)(quarn::Ref<quarn::Object> game, std::int32_t kind, std::int32_t capacity,
+                             quarn::Ref<Carriage> vehicle, float x, float y);
 };
 
 namespace game_controller_hooks
@@ -85,6 +112,16 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<LineEndLink>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t, quarn::Ref<Carriage>, float, float) {
+        game_controller_hooks::NotInstalled();
+    },
 };
 
 }  // namespace Game

@@ -59,8 +59,12 @@ public:
     static constexpr std::int32_t kRegionLayer = 1;
     static constexpr std::int32_t kLinkLayer = 2;
     static constexpr std::int32_t kCapLayer = 3;
+    static constexpr std::int32_t kVehicleLayer = 4;
     static constexpr std::int32_t kDrawnLinkLayer = 6;
     static constexpr std::int32_t kHaloLayer = 9;
+    // The overflow countdown rings share the first station layer with the
+    // halos, under the station nodes.
+    static constexpr std::int32_t kTimerLayer = 9;
     static constexpr std::int32_t kStationLayer = 10;
     static constexpr std::int32_t kQueueLayer = 11;
     static constexpr std::int32_t kEffectsLayer = 12;

@@ -11,6 +11,15 @@
 //   (a shape for shape changes, else 0) at audio time `time`; the director
 //   reads the station's pan, level, overflow and interchange state as it
 //   builds the event.
+// - PostPassengerEvent: the same for an event about a passenger at the
+//   station (a spawn, an over-capacity tick), with the line it will ride
+//   first when it has one (else null).
+// - PostVehicleEvent: one event of `kind` about the vehicle at audio time
+//   `time` (the director reads the vehicle's train, line and place).
+// - The vehicles' pan gains: CreatePanGains makes the per-channel gains of a
+//   vehicle's sound on the toolkit's shared voice player (null without the
+//   sound floor), SetPanGain sets one channel's gain, ReleasePanGains unhooks
+//   them from the player; both take null and then do nothing.
 // - Until the director has installed the table (a program without the
 //   Audio floor), the clock reads 0 and events go nowhere: a model without
 //   sound is still a whole model.
@@ -23,17 +32,31 @@
 namespace Game
 {
 
+class Carriage;
+class Peep;
 class Station;
+class TransitLine;
 
 struct SoundHooks
 {
     double (*GetDspTime)();
     void (*PostStationEvent)(std::uint64_t kind, quarn::Ref<Station> station, std::int32_t value, double time);
+    void (*PostPassengerEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
+                               quarn::Ref<TransitLine> line, double time);
+    void (*PostVehicleEvent)(std::uint64_t kind, quarn::Ref<Carriage> vehicle, double time);
+    quarn::Ref<quarn::Object> (*CreatePanGains)();
+    void (*SetPanGain)(quarn::Ref<quarn::Object> gains, std::int32_t channel, float gain);
+    void (*ReleasePanGains)(quarn::Ref<quarn::Object> gains);
 };
 
 inline SoundHooks g_SoundHooks = {
     []() { return 0.0; },
     [](std::uint64_t, quarn::Ref<Station>, std::int32_t, double) {},
+    [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<TransitLine>, double) {},
+    [](std::uint64_t, quarn::Ref<Carriage>, double) {},
+    []() { return quarn::Ref<quarn::Object>(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, float) {},
+    [](quarn::Ref<quarn::Object>) {},
 };
 
 }  // namespace Game

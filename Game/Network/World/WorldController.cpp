@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
+#include "Game/Network/World/GameControllerHooks.h"
 
 namespace Game
 {
@@ -13,11 +16,13 @@ WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> 
                                  bool preset)
 {
     stations = quarn::New<StationList>();
+    lines = quarn::New<LineList>();
     viewOffset = Vector2(0.0f, 0.0f);
     clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
     networkShown = true;
     soundEnabled = true;
     elementScale = 1.0f;
+    candidateBuffer = quarn::New<PointList>();
     random = source ? source : quarn::New<SeededRandom>();
     nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
     presetMode = preset;
@@ -73,6 +78,60 @@ bool WorldController::InsertStationIntoLines(Ref<Station>)
     return true;
 }
 
+bool WorldController::CanPlaceStation(Ref<Station>)
+{
+    return true;
+}
+
+std::int32_t WorldController::CountVisibleStations()
+{
+    std::int32_t count = 0;
+    for (Ref<Station> station : *stations)
+        if (station->HasAppeared())
+            ++count;
+    return count;
+}
+
+Ref<Station> WorldController::GetVisibleStation(std::int32_t n)
+{
+    for (Ref<Station> station : *stations)
+        if (station->HasAppeared() && n-- == 0)
+            return station;
+    return nullptr;
+}
+
+float WorldController::GetSpawnRate()
+{
+    return map->GetElementSize();
+}
+
+std::int32_t WorldController::GetCapacityGrace()
+{
+    return game ? g_GameControllerHooks.GetStationSwitchValue(game) : 0;
+}
+
+bool WorldController::IsCapacityRuleOn()
+{
+    return game ? g_GameControllerHooks.IsStationSwitchOff(game) : true;
+}
+
+bool WorldController::IsModeOne()
+{
+    return game && g_GameControllerHooks.GetGameMode(game) == 1;
+}
+
+void WorldController::RecordDelivery(std::int32_t transfers, float journeyTime, float age)
+{
+    if (game)
+        g_GameControllerHooks.PassengerDelivered(game);
+    ++deliveredSinceReset;
+    ++deliveredTotal;
+    ++deliveryCount;
+    journeyTimeSum += journeyTime;
+    ageSum += age;
+    transferSum += transfers;
+}
+
 float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uint64_t flags, std::int32_t, std::int32_t)
 {
     if (mode == 1)
@@ -103,6 +162,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(nextTrainId);
     QUARN_FIELD(nextVehicleId);
     QUARN_FIELD(stations);
+    QUARN_FIELD(lines);
     QUARN_STATIC_FIELD(s_StationsOfType, quarn::FieldFlags::Private);
     QUARN_FIELD(presetMode);
     QUARN_FIELD(variant);
@@ -141,6 +201,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(elementScale);
     QUARN_FIELD(lineScale);
     QUARN_FIELD(stationCentroid);
+    QUARN_FIELD(candidateBuffer);
     QUARN_METHOD(SetGame);
     QUARN_METHOD(TakePeepId);
     QUARN_METHOD(TakeLinkId);
@@ -151,6 +212,15 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetStationsOfType);
     QUARN_METHOD(HasStationOfType);
     QUARN_METHOD(InsertStationIntoLines);
+    QUARN_METHOD(CanPlaceStation);
+    QUARN_METHOD(CountVisibleStations);
+    QUARN_METHOD(GetVisibleStation);
+    QUARN_METHOD(GetSpawnRate);
+    QUARN_METHOD(GetCapacityGrace);
+    QUARN_METHOD(IsCapacityRuleOn);
+    QUARN_METHOD(IsModeOne);
+    QUARN_METHOD(RecordDelivery);
+    QUARN_METHOD(RecordSpawn);
     QUARN_METHOD(GetStationCentroid);
     QUARN_METHOD(SetStationCentroid);
     QUARN_METHOD(TimeOfBeat);
@@ -162,6 +232,12 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetClock);
     QUARN_METHOD(GetValidator);
     QUARN_METHOD(GetStationById);
+    QUARN_METHOD(GetLineCount);
+    QUARN_METHOD(GetLine);
+    QUARN_METHOD(CollectLineCandidates);
+    QUARN_METHOD(GetZoneAt);
+    QUARN_METHOD(IsOverWater);
+    QUARN_METHOD(FindWaterCrossing);
     QUARN_METHOD(GetGame);
     QUARN_METHOD(GetZoom);
     QUARN_METHOD(GetElementScale);

@@ -39,7 +39,9 @@
 namespace Game
 {
 
+class LinkPath;
 class LinkValidator;
+class TransitLine;
 
 class WorldController final : public quarn::Object
 {
@@ -74,6 +76,8 @@ public:
     static constexpr float kTopRightBoxHeight = 100.0f;
 
     using StationList = quarn::List<quarn::Ref<Station>>;
+    using LineList = quarn::List<quarn::Ref<TransitLine>>;
+    using PointList = quarn::List<Vector2>;
 
     quarn::Ref<MapDefinition> map;
     std::int32_t nextStationId = 1;
@@ -82,6 +86,7 @@ public:
     std::int32_t nextTrainId = 1;
     std::int32_t nextVehicleId = 1;
     quarn::Ref<StationList> stations;  // appeared or not, in creation order
+    quarn::Ref<LineList> lines;        // in creation order
     // Refilled by GetStationsOfType, shared by every world.
     static inline quarn::Ref<StationList> s_StationsOfType;
     bool presetMode = false;
@@ -124,6 +129,8 @@ public:
     float elementScale = 1.0f;  // size factor of stations and vehicles
     float lineScale = 0.0f;     // size factor of lines, from elementScale
     Vector2 stationCentroid;
+    // Refilled by CollectLineCandidates.
+    quarn::Ref<PointList> candidateBuffer;
 
     // A new world on the map, framed at random from its random source (a
     // new one with a fresh seed when none is given) at zoom 1.
@@ -159,8 +166,30 @@ public:
     // edited. The lines join the world with their part: until then no link
     // passes a station, and the answer is true.
     bool InsertStationIntoLines(quarn::Ref<Station> station);
+    // Whether the station could appear now: false while a line passing it
+    // is being edited (InsertStationIntoLines would refuse it).
+    bool CanPlaceStation(quarn::Ref<Station> station);
+    // The appeared stations: how many, and the n-th in list order (null
+    // past the end).
+    std::int32_t CountVisibleStations();
+    quarn::Ref<Station> GetVisibleStation(std::int32_t n);
     Vector2 GetStationCentroid() { return stationCentroid; }
     void SetStationCentroid(Vector2 value) { stationCentroid = value; }
+
+    // ---- Lines and water (WorldNetwork.cpp) ----
+    std::int32_t GetLineCount() { return lines->Count(); }
+    quarn::Ref<TransitLine> GetLine(std::int32_t i) { return (*lines)[i]; }
+    // The points where the path crosses the world's lines, each once (every
+    // line adds its crossings, TransitLine::CountCrossings), in the shared
+    // buffer (valid until the next call).
+    quarn::Ref<PointList> CollectLineCandidates(quarn::Ref<LinkPath> path);
+    // 1 inside the map's water outline, else 0; 0 without an outline.
+    std::int32_t GetZoneAt(float x, float y);
+    // The path crosses the water outline; false without one.
+    bool IsOverWater(quarn::Ref<LinkPath> path);
+    // The first point where the path meets the water outline (from its end
+    // with `fromEnd`); false with (0, 0) without one.
+    bool FindWaterCrossing(quarn::Ref<LinkPath> path, bool fromEnd, Vector2& point);
 
     // ---- Music timing ----
     // The game time of beat (or hour stamp) `beat`: in mode 1 counted from
@@ -175,6 +204,21 @@ public:
         beatIndex = beat;
         beatTime = time;
     }
+
+    // ---- Passengers ----
+    // The map's passenger rate (its base rate; the station spawner's demand
+    // factor joins it with the spawner).
+    float GetSpawnRate();
+    // The game's station switches, as the stations read them: the grace
+    // beyond capacity (0 without a game), whether the capacity rule applies
+    // (always without a game), game mode 1.
+    std::int32_t GetCapacityGrace();
+    bool IsCapacityRuleOn();
+    bool IsModeOne();
+    // A passenger delivered with its transfers, riding time and age: the
+    // game scores it, the statistics count it.
+    void RecordDelivery(std::int32_t transfers, float journeyTime, float age);
+    void RecordSpawn() { ++spawnedPassengers; }
 
     // ---- Accessors ----
     quarn::Ref<MapDefinition> GetMap() { return map; }

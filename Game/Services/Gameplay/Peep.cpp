@@ -9,8 +9,10 @@
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Scene2D/Drawables/ShapeKindTable.h"
+#include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Shapes/ShapeLibrary.h"
+#include "Game/Simulation/Trains/Train.h"
 #include "ScriptingApi/Core/Logging.h"
 
 namespace Game
@@ -494,6 +496,52 @@ void Peep::SetBoarding(Ref<Carriage> target, float time)
     boardingTime = time;
 }
 
+namespace
+{
+
+// A train that can take a reservation: its locomotive is there and is not
+// leaving.
+bool TakesClaims(const Ref<Train>& train)
+{
+    Ref<Locomotive> lead = train ? train->GetLocomotive() : nullptr;
+    return lead && lead->GetState() != Train::kLeaving;
+}
+
+}  // namespace
+
+void Peep::ClaimTrain(Ref<Train> target)
+{
+    if (!TakesClaims(target) || claim == target)
+        return;
+    ReleaseClaim();
+    claim = target;
+    target->AddReservation(Ref<Peep>(this));
+}
+
+void Peep::ReleaseClaim()
+{
+    if (!claim)
+        return;
+    Ref<Train> old = claim;
+    claim = nullptr;
+    old->RemoveReservation(Ref<Peep>(this));
+}
+
+bool Peep::IsClaimedBy(Ref<Train> target)
+{
+    return claim && claim == target;
+}
+
+bool Peep::CheckClaim(Ref<Train> target)
+{
+    if (!claim)
+        return false;
+    if (TakesClaims(claim))
+        return claim != target;
+    ReleaseClaim();
+    return false;
+}
+
 void Peep::SetAlighting(Ref<Carriage>, float time)
 {
     alightingTime = time;
@@ -529,6 +577,7 @@ void Peep::QuarnDescribe(quarn::ClassBuilder<Peep>& quarnBuilder)
     QUARN_FIELD(flipBookTimer);
     QUARN_FIELD(boardingTime);
     QUARN_FIELD(vehicle);
+    QUARN_FIELD(claim);
     QUARN_FIELD(alightingTime);
     QUARN_FIELD(visited);
     QUARN_FIELD(routeSummary);
@@ -590,6 +639,12 @@ void Peep::QuarnDescribe(quarn::ClassBuilder<Peep>& quarnBuilder)
     QUARN_METHOD(SetBoarding);
     QUARN_METHOD(HasBoarding);
     QUARN_METHOD(GetVehicle);
+    QUARN_METHOD(ClaimTrain);
+    QUARN_METHOD(ReleaseClaim);
+    QUARN_METHOD(HasClaim);
+    QUARN_METHOD(IsClaimedBy);
+    QUARN_METHOD(GetClaim);
+    QUARN_METHOD(CheckClaim);
     QUARN_METHOD(GetBoardingTime);
     QUARN_METHOD(SetAlighting);
     QUARN_METHOD(HasAlighting);

@@ -73,6 +73,7 @@ class MapTheme;
 class PeepQueue;
 class SeededRandom;
 class TimeStep;
+class Train;
 
 // The stored form of a passenger inside the saved game's station and
 // vehicle records: three int32 and one float32, little-endian, in field
@@ -167,6 +168,8 @@ public:
     float waitStart = -1.0f;
     float deadline = 0.0f;
     std::int32_t id = 0;
+    // The train the passenger reserved a place on, or null.
+    quarn::Ref<Train> claim;
 
     // ---- Construction and records ----
     Peep(quarn::Ref<MapTheme> theme, std::int32_t peepSymbol, std::int32_t peepId);
@@ -267,6 +270,20 @@ public:
     float GetBoardingTime() { return boardingTime; }
     void SetAlighting(quarn::Ref<Carriage> from, float time);
     bool HasAlighting() { return alightingTime != -1.0f; }
+
+    // ---- The reserved train ----
+    // Reserves a place on a train whose locomotive is there and not
+    // leaving, dropping the place on another train; a train without a
+    // locomotive or with a leaving one is refused and the old place kept.
+    void ClaimTrain(quarn::Ref<Train> target);
+    void ReleaseClaim();
+    bool HasClaim() { return bool(claim); }
+    bool IsClaimedBy(quarn::Ref<Train> target);
+    quarn::Ref<Train> GetClaim() { return claim; }
+    // Whether the passenger holds a place on another train than `target`
+    // that still runs; a place on a train that lost or is leaving its
+    // locomotive is dropped (false).
+    bool CheckClaim(quarn::Ref<Train> target);
     float GetAlightingTime() { return alightingTime; }
 
     // Described in Peep.cpp.

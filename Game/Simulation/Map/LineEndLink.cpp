@@ -8,6 +8,7 @@
 #include "Game/Foundation/Direction8.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkRouter.h"
 #include "Game/Network/Links/LinkView.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Network/World/GameControllerHooks.h"
@@ -177,6 +178,12 @@ void LineEndLink::TweenColor(float duration)
     capColorTween = TweenManager::To(capNode, duration, config);
 }
 
+bool LineEndLink::TryRoute()
+{
+    pathStale = true;
+    return LinkRouter::GetInstance()->RouteCap(Ref<LineEndLink>(this));
+}
+
 void LineEndLink::LayOut()
 {
     Link::LayOut();
@@ -217,6 +224,7 @@ void LineEndLink::QuarnDescribe(quarn::ClassBuilder<LineEndLink>& quarnBuilder)
     QUARN_METHOD(GetEndSegment);
     QUARN_METHOD(Destroy, quarn::MethodFlags::Virtual);
     QUARN_METHOD(TweenColor, quarn::MethodFlags::Virtual);
+    QUARN_METHOD(TryRoute, quarn::MethodFlags::Virtual);
     QUARN_METHOD(LayOut, quarn::MethodFlags::Virtual);
     QUARN_METHOD(Redraw, quarn::MethodFlags::Virtual);
     QUARN_METHOD(ToString, quarn::MethodFlags::Virtual);

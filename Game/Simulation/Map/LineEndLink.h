@@ -70,6 +70,9 @@ public:
 
     // ---- The link's virtual operations ----
     void Destroy(bool animate) override;
+    // The station end takes a free slot beside the line's end there
+    // (LinkRouter::RouteCap); a cap is never refused.
+    bool TryRoute() override;
     void TweenColor(float duration) override;
     // The base layout, then the far end placed.
     void LayOut() override;

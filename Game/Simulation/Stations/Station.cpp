@@ -24,8 +24,11 @@
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Services/Gameplay/PlannedPeep.h"
 #include "Game/Simulation/Stations/LineHalo.h"
+#include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/StationFlash.h"
+#include "Game/Simulation/Stations/StationWarning.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/UI/Tween/Tween.h"
@@ -60,6 +63,7 @@ Station::Station(Ref<WorldController> owner, std::int32_t stationShape, std::int
     linkEnds = quarn::New<LinkEndList>();
     node = quarn::New<SceneContainer>();
     preAppearNode = quarn::New<SceneContainer>();
+    pendingSpawns = quarn::New<PlanList>();
     transfers = quarn::New<TransferList>();
     // 2. What the world gives.
     id = stationId;
@@ -287,6 +291,8 @@ void Station::ScheduleShapeChange(std::int32_t newShape, std::int32_t hourStamp)
     pendingShapeTime = t;
     if (t <= world->GetClock()->GetTime())
         ChangeShape(newShape, true);
+    else
+        pendingShapeAnnounced = false;  // a later change sounds again
 }
 
 void Station::ChangeShape(std::int32_t newShape, bool animate)
@@ -317,7 +323,8 @@ void Station::ChangeShape(std::int32_t newShape, bool animate)
         PlayAppearAnimation();
         RequestBurst();
     }
-    // Today's schedule is built again for the new shape.
+    // Today's plan is built again for the new shape.
+    pendingSpawns->Clear();
     const std::int32_t today = world->GetClock()->GetDay();
     if (lastSpawnDay == today)
         lastSpawnDay = today - 1;
@@ -424,6 +431,12 @@ void Station::Remove()
         lineHalo->Remove(false);
         lineHalo = nullptr;
     }
+    if (warning)
+    {
+        warning->Remove();
+        warning = nullptr;
+    }
+    RemoveOverflowTimer();
 }
 
 Ref<quarn::String> Station::ToString()
@@ -494,6 +507,8 @@ void Station::UpdateNeglect(Ref<TimeStep> step)
         neglected = false;
         return;
     }
+    if (warning && warning->IsActive())
+        return;
     neglectCountdown -= step->GetScaledDelta();
     if (neglectCountdown <= 0.0f)
     {
@@ -502,14 +517,31 @@ void Station::UpdateNeglect(Ref<TimeStep> step)
     }
 }
 
-void Station::Update(Ref<TimeStep> step, bool)
+void Station::Update(Ref<TimeStep> step, bool noSpawn)
 {
     UpdateAppearance(step);
     if (!appeared)
         return;
-    if (pendingShape != 0 && pendingShape != shape && world->GetClock()->GetTime() >= pendingShapeTime)
+    const float now = world->GetClock()->GetTime();
+    if (pendingShape != 0 && pendingShape != shape && now >= pendingShapeTime)
         ChangeShape(pendingShape, true);
+    if (warningPulseTime >= 0.0f && now >= warningPulseTime)
+    {
+        warningPulseTime = -1.0f;
+        if (warning)
+            warning->Pulse();
+    }
+    if (GetGame())
+        UpdateOverflow(step);
     UpdateNeglect(step);
+    UpdateWarning();
+    if (world->IsModeOne())
+        UpdateGiveUps();
+    if (!noSpawn && !hideShape)
+    {
+        DecayPressure(step);
+        SpawnDuePeeps();
+    }
     queue->Update(step, world->GetElementScale());
     RefreshLayout();
 }
@@ -563,6 +595,8 @@ void StationTransfer::QuarnDescribe(quarn::ClassBuilder<StationTransfer>& quarnB
 void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
 {
     QUARN_STATIC_FIELD(s_TransferStations, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_DecayOffset, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_DecayOffsetComputed, quarn::FieldFlags::Private);
     QUARN_FIELD(world);
     QUARN_FIELD(shape);
     QUARN_FIELD(isInterchange);
@@ -595,12 +629,15 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_FIELD(queue);
     QUARN_FIELD(spawnFactor);
     QUARN_FIELD(pressure);
+    QUARN_FIELD(pendingSpawns);
     QUARN_FIELD(spawnSkips);
     QUARN_FIELD(spawningDisabled);
     QUARN_FIELD(lastSpawnDay);
     QUARN_FIELD(pushed);
     QUARN_FIELD(overflowSoundPosted);
     QUARN_FIELD(controllerFlag);
+    QUARN_FIELD(overflowTimer);
+    QUARN_FIELD(warning);
     QUARN_FIELD(warningHourCount);
     QUARN_FIELD(warningPeriod);
     QUARN_FIELD(neglectCountdown);
@@ -616,6 +653,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(GetShape);
     QUARN_METHOD(GetId);
     QUARN_METHOD(GetPosition);
+    QUARN_METHOD(HasExtraRecord);
     QUARN_METHOD(HasAppeared);
     QUARN_METHOD(GetAppearTime);
     QUARN_METHOD(GetAppearOrder);
@@ -695,6 +733,41 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(OnHoverEnter);
     QUARN_METHOD(OnHoverExit);
     QUARN_METHOD(PostEvent);
+    QUARN_METHOD(GetPeepAt);
+    QUARN_METHOD(HasPeepFor);
+    QUARN_METHOD(HasPeep);
+    QUARN_METHOD(GetWaitingDestinations);
+    QUARN_METHOD(AddPeep);
+    QUARN_METHOD(BoardPeep);
+    QUARN_METHOD(TakePeep);
+    QUARN_METHOD(AddSpawnEntry);
+    QUARN_METHOD(CountPendingSpawns);
+    QUARN_METHOD(GetPendingSpawns);
+    QUARN_METHOD(GetSpawnSkips);
+    QUARN_METHOD(GetSpawnRate);
+    QUARN_METHOD(GetPressure);
+    QUARN_METHOD(ChangePressure);
+    QUARN_METHOD(RaisePressureOnBoarding);
+    QUARN_METHOD(OnPeepGaveUp);
+    QUARN_METHOD(GetDecayRate);
+    QUARN_METHOD(DecayPressure);
+    QUARN_METHOD(PushToOverflow);
+    QUARN_METHOD(GetPeepAlpha);
+    QUARN_METHOD(RefreshPeepAlphas);
+    QUARN_METHOD(SpawnDuePeeps);
+    QUARN_METHOD(ScheduleAhead);
+    QUARN_METHOD(UpdatePeeps);
+    QUARN_METHOD(EnsureOverflowTimer);
+    QUARN_METHOD(RemoveOverflowTimer);
+    QUARN_METHOD(GetOverflowTimer);
+    QUARN_METHOD(GetWarning);
+    QUARN_METHOD(IsOverflowExpired);
+    QUARN_METHOD(GetOverflowFill);
+    QUARN_METHOD(ApplyOverflowGrace);
+    QUARN_METHOD(RepostOverflowEvent);
+    QUARN_METHOD(UpdateOverflow);
+    QUARN_METHOD(UpdateWarning);
+    QUARN_METHOD(CountWarningPulse);
     QUARN_METHOD(BuildShape);
     QUARN_METHOD(RefreshLayout);
     QUARN_METHOD(GetQueueOffset);
@@ -736,6 +809,12 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(StartSizeTween, quarn::MethodFlags::Private);
     QUARN_METHOD(UpdateAppearance, quarn::MethodFlags::Private);
     QUARN_METHOD(UpdateNeglect, quarn::MethodFlags::Private);
+    QUARN_METHOD(ShouldSpawn, quarn::MethodFlags::Private);
+    QUARN_METHOD(AnnounceSpawn, quarn::MethodFlags::Private);
+    QUARN_METHOD(TickQueue, quarn::MethodFlags::Private);
+    QUARN_METHOD(UpdateGiveUps, quarn::MethodFlags::Private);
+    QUARN_METHOD(SkipAlongLine, quarn::MethodFlags::Private);
+    QUARN_METHOD(PostPassengerEvent, quarn::MethodFlags::Private);
     QUARN_METHOD(ComputeSpawnFactor, quarn::MethodFlags::Private);
     QUARN_METHOD(ComputeBlockedDirections, quarn::MethodFlags::Private);
     QUARN_METHOD(CreateShapeNode, quarn::MethodFlags::Private);

@@ -13,7 +13,11 @@
 //   (Station.cpp);
 // - nodes, layout, placement, colours and effects, the line halo and the
 //   tap flash (StationDrawing.cpp, LineHalo.h, StationFlash.h);
-// - the slots of attached link ends (StationSlots.cpp).
+// - the slots of attached link ends (StationSlots.cpp);
+// - passenger spawning, the look-ahead, arrivals and boardings, queue
+//   fading, pressure and the overflow push (StationSpawning.cpp);
+// - the overflow countdown and the warning rings of a crowded or neglected
+//   station (StationOverflow.cpp, OverflowTimer.h, StationWarning.h).
 //
 // Contract:
 // - Construction places the station's nodes in the world's map view: the
@@ -35,7 +39,13 @@
 //   (Network/World/SoundHooks.h) at the audio clock plus an offset.
 // - Calls into the game (a world with one) go through g_GameControllerHooks;
 //   without a game the input handlers do nothing and upgrades are free.
-// - AppearSoon draws from the world's seeded source, so a replay repeats it.
+// - AppearSoon and every spawn draw (the day's plan, the chance beyond
+//   capacity, the pushed destinations, the line and start of a push) come
+//   from the world's seeded source, so a replay repeats them.
+// - Passengers: at most 18 are waiting or announced at once; beyond
+//   capacity only the game's grace admits more (none without a game). A
+//   passenger is in exactly one place: a plan of pendingSpawns, the queue,
+//   or a vehicle.
 // Main thread only.
 
 #include <cstdint>
@@ -51,11 +61,15 @@ class LineHalo;
 class Link;
 class LinkEnd;
 class MapTheme;
+class OverflowTimer;
+class Peep;
 class PeepQueue;
+class PlannedPeep;
 class SceneContainer;
 class SceneNode;
 class Station;
 class StationFlash;
+class StationWarning;
 class TimeStep;
 class Train;
 class TransitLine;
@@ -90,6 +104,7 @@ public:
     using StationList = quarn::List<quarn::Ref<Station>>;
     using TransferList = quarn::List<quarn::Ref<StationTransfer>>;
     using DirectionList = quarn::List<std::int32_t>;
+    using PlanList = quarn::List<quarn::Ref<PlannedPeep>>;
 
     // ---- Figures ----
     // Event kinds the station posts.
@@ -118,6 +133,19 @@ public:
     static constexpr float kQueueSpacingY = 20.0f;
     // The latest delay AppearSoon draws, game time.
     static constexpr float kAppearSoonSpread = 4.0f;
+    // Spawning: at most this many waiting and announced at once; spawn
+    // pressure steps and bounds; the decay of pressure with waiting
+    // passengers; a push counts the plans due within this much game time.
+    static constexpr std::int32_t kMaxAnnounced = 18;
+    static constexpr float kBoardingPressureStep = 0.075f;
+    static constexpr float kTransferPressureStep = 0.0f;
+    static constexpr float kGiveUpPressureStep = -0.3f;
+    static constexpr float kMinPressure = 0.3f;
+    static constexpr float kMaxPressure = 5.0f;
+    static constexpr float kPressureDecay = 0.03f;
+    static constexpr float kPressureDecayBase = 0.9f;
+    static constexpr float kPushSoonWindow = 3.0f;
+    static constexpr std::int32_t kPushWalkLimit = 20;
     // The tweened properties ("get_"/"set_" accessors).
     static constexpr const char* kSizeProperty = "SizeScale";
     static constexpr const char* kAppearScaleProperty = "AppearScale";
@@ -157,12 +185,15 @@ public:
     quarn::Ref<PeepQueue> queue;
     float spawnFactor = 1.0f;
     float pressure = 1.0f;
+    quarn::Ref<PlanList> pendingSpawns;
     std::int32_t spawnSkips = 0;
     bool spawningDisabled = false;
     std::int32_t lastSpawnDay = -1;
     bool pushed = false;
     bool overflowSoundPosted = false;
     bool controllerFlag = false;
+    quarn::Ref<OverflowTimer> overflowTimer;
+    quarn::Ref<StationWarning> warning;
     std::int32_t warningHourCount = 0;
     std::int32_t warningPeriod = 1;
     float neglectCountdown = kNeglectTime;
@@ -177,6 +208,9 @@ public:
 
     // Refilled by GetTransferStations.
     static inline quarn::Ref<StationList> s_TransferStations;
+    // The pressure decay's offset, computed once: -(0.03 x sqrt(0.9)).
+    static inline float s_DecayOffset = 0.0f;
+    static inline bool s_DecayOffsetComputed = false;
 
     // The world's AddStation makes stations; see the contract for the order.
     Station(quarn::Ref<WorldController> owner, std::int32_t stationShape, std::int32_t stationId, std::int32_t order,
@@ -187,6 +221,8 @@ public:
     std::int32_t GetShape() { return shape; }
     std::int32_t GetId() { return id; }
     Vector2 GetPosition() { return position; }
+    // The station carries the label of its map entry.
+    bool HasExtraRecord() { return bool(label); }
     bool HasAppeared() { return appeared; }
     float GetAppearTime() { return appearTime; }
     std::int32_t GetAppearOrder() { return appearOrder; }
@@ -301,6 +337,72 @@ public:
     // A station event of `kind` with `value` at the audio clock + offset.
     void PostEvent(std::uint64_t kind, std::int32_t value, double offset);
 
+    // ---- Passengers (StationSpawning.cpp) ----
+    // The n-th waiting passenger, null past the end.
+    quarn::Ref<Peep> GetPeepAt(std::int32_t n);
+    bool HasPeepFor(std::int32_t symbol);
+    bool HasPeep(quarn::Ref<Peep> passenger);
+    // The bit set of the waiting passengers' destination shapes.
+    std::int32_t GetWaitingDestinations();
+    // A passenger arrives: true when it was delivered here (it is then not
+    // queued); false when it queues, or when a station of a world without a
+    // game is full and refuses it (the caller keeps it).
+    bool AddPeep(quarn::Ref<Peep> passenger);
+    // The passenger leaves the queue into its vehicle; the station's spawn
+    // pressure rises when it boards at its origin.
+    void BoardPeep(quarn::Ref<Peep> passenger);
+    // The passenger leaves the queue without boarding.
+    void TakePeep(quarn::Ref<Peep> passenger);
+    void AddSpawnEntry(quarn::Ref<PlannedPeep> plan);
+    // Plans whose symbol has a bit in `mask`.
+    std::int32_t CountPendingSpawns(std::int32_t mask);
+    quarn::Ref<PlanList> GetPendingSpawns() { return pendingSpawns; }
+    std::int32_t GetSpawnSkips() { return spawnSkips; }
+    // The world's rate x spawnFactor, x pressure in game mode 1.
+    float GetSpawnRate();
+    float GetPressure() { return pressure; }
+    void ChangePressure(float x);
+    void RaisePressureOnBoarding(quarn::Ref<Peep> passenger);
+    void OnPeepGaveUp();
+    // 0.03 sqrt(waiting) + the decay offset: below 0 with nobody waiting.
+    float GetDecayRate(std::int32_t waiting);
+    void DecayPressure(quarn::Ref<TimeStep> step);
+    // Extra passengers up to one past capacity, and skips for the stations
+    // along `line` (null: one of the station's lines at random).
+    void PushToOverflow(quarn::Ref<TransitLine> line);
+    // 255 within capacity; beyond it fading to 0 over the queue's rows.
+    std::int32_t GetPeepAlpha(std::int32_t index);
+    void RefreshPeepAlphas(std::int32_t from);
+    // Today's plan (once a day) and the placing of announced passengers
+    // that are due.
+    void SpawnDuePeeps();
+    // The look-ahead `window` (game time) ahead of the clock: appearance and
+    // shape-change events, spawn decisions, and at each new hour the queue's
+    // over-capacity ticks and the warning's pulse count.
+    void ScheduleAhead(bool queueTicks, bool warningPulses, float window);
+    // Passengers beyond capacity, and highlighted ones, run their hop of
+    // type `hop`.
+    void UpdatePeeps(quarn::Ref<TimeStep> step, std::int32_t hop);
+
+    // ---- Overflow countdown and warning (StationOverflow.cpp) ----
+    // A timer when there is none: 45 units, or `start` left when restored.
+    void EnsureOverflowTimer(bool restore, float start);
+    void RemoveOverflowTimer();
+    quarn::Ref<OverflowTimer> GetOverflowTimer() { return overflowTimer; }
+    quarn::Ref<StationWarning> GetWarning() { return warning; }
+    bool IsOverflowExpired();
+    // The countdown's fill, 0 without a timer.
+    float GetOverflowFill();
+    // At least `amount` units left before a running countdown expires.
+    void ApplyOverflowGrace(float amount);
+    void RepostOverflowEvent();
+    // The overflow step of the frame (a world with a game).
+    void UpdateOverflow(quarn::Ref<TimeStep> step);
+    // Whether the station needs its warning, and where it is on screen.
+    void UpdateWarning();
+    // One hour of the look-ahead for the warning's rhythm.
+    void CountWarningPulse(std::int32_t hour);
+
     // ---- Drawing, placement and effects (StationDrawing.cpp) ----
     void BuildShape(quarn::Ref<MapTheme> theme);
     void RefreshLayout();
@@ -341,6 +443,14 @@ private:
     void StartSizeTween(float target, std::int32_t easeType, float duration);
     void UpdateAppearance(quarn::Ref<TimeStep> step);
     void UpdateNeglect(quarn::Ref<TimeStep> step);
+    // Spawning helpers (StationSpawning.cpp).
+    bool ShouldSpawn(quarn::Ref<PlannedPeep> plan, std::int32_t announced);
+    void AnnounceSpawn(quarn::Ref<PlannedPeep> plan);
+    void TickQueue();
+    void UpdateGiveUps();
+    // The station at the far end of the walk's next link along `line`.
+    void SkipAlongLine(quarn::Ref<TransitLine> line, std::int32_t budget);
+    void PostPassengerEvent(std::uint64_t kind, quarn::Ref<Peep> passenger);
     // Drawing helpers (StationDrawing.cpp).
     void ComputeSpawnFactor();
     void ComputeBlockedDirections();

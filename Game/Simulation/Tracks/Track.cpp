@@ -1,10 +1,13 @@
 #include "Game/Simulation/Tracks/Track.h"
 
+#include <algorithm>
 #include <string>
 
+#include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 
 namespace Game
 {
@@ -28,6 +31,13 @@ bool JointHeldByBoth(const Ref<LinkEnd>& end)
 {
     Ref<LinkJoint> joint = end->GetJoint();
     return joint && joint->IsMutual();
+}
+
+// Whether a train may run smoothly through the joint at `end`.
+bool JointIsSmooth(const Ref<LinkEnd>& end)
+{
+    Ref<LinkJoint> joint = end->GetJoint();
+    return joint && joint->NeedsBend();
 }
 
 }  // namespace
@@ -81,12 +91,46 @@ Ref<Track> Track::GetPrevious()
     return before->GetLastTrack();
 }
 
+Ref<Track> Track::GetNextBounded()
+{
+    if (next)
+        return next;
+    if (link->GetLastTrack() == this && JointIsSmooth(link->GetEnd1()))
+        return GetNext();
+    return nullptr;
+}
+
+Ref<Track> Track::GetPreviousBounded()
+{
+    if (previous)
+        return previous;
+    if (link->GetFirstTrack() == this && JointIsSmooth(link->GetEnd0()))
+        return GetPrevious();
+    return nullptr;
+}
+
+std::int32_t Track::GetWalkLimit()
+{
+    Ref<TransitLine> line = link ? link->GetLine() : nullptr;
+    if (!line)
+        return link ? std::max(1, link->GetTrackCount()) : 1;
+    std::int32_t count = 0;
+    for (Ref<Link> each : *line->links)
+        count += each->GetTrackCount();
+    for (std::int32_t i = 0; i < line->caps->Length(); ++i)
+        if (Ref<LineEndLink> cap = line->GetCap(i))
+            count += cap->GetTrackCount();
+    // A link not (or no longer) in its line's list still walks its own.
+    return std::max(count, link->GetTrackCount()) + 1;
+}
+
 Ref<Track> Track::Walk(float& distance)
 {
     Ref<Track> piece(this);
+    const std::int32_t limit = GetWalkLimit();
     if (distance < 0.0f)
     {
-        while (true)
+        for (std::int32_t steps = 0; steps < limit; ++steps)
         {
             Ref<Track> before = piece->GetPrevious();
             if (!before)
@@ -96,9 +140,12 @@ Ref<Track> Track::Walk(float& distance)
             if (distance >= 0.0f)
                 return piece;
         }
+        return nullptr;
     }
-    while (piece->GetLength() < distance)
+    for (std::int32_t steps = 0; piece->GetLength() < distance; ++steps)
     {
+        if (steps >= limit)
+            return nullptr;
         distance -= piece->GetLength();
         Ref<Track> after = piece->GetNext();
         if (!after)
@@ -142,6 +189,10 @@ void Track::QuarnDescribe(quarn::ClassBuilder<Track>& quarnBuilder)
     QUARN_METHOD(ClearNeighbours);
     QUARN_METHOD(GetNext);
     QUARN_METHOD(GetPrevious);
+    QUARN_METHOD(GetNextBounded);
+    QUARN_METHOD(GetPreviousBounded);
+    QUARN_METHOD(GetWalkLimit);
+    QUARN_METHOD(ResetIds);
     QUARN_METHOD(ToString, quarn::MethodFlags::Virtual);
 }
 

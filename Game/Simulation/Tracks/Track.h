@@ -14,9 +14,14 @@
 //   ends (begins) is taken when there is one.
 // - The start link end marks the piece that begins at a station stop, the
 //   end link end the piece that ends at one (the link's AddJointTracks).
+// - GetNextBounded and GetPreviousBounded cross into the neighbouring link
+//   only at a joint where the line turns by at most 90 degrees (a joint
+//   that needs no bend is one the train cannot take smoothly).
 // - Walk follows the chain by a signed distance measured from this piece's
 //   start; it never fails: past either end of the line it gives null with
-//   the remainder left in the distance.
+//   the remainder left in the distance. A chain broken into a loop (a line
+//   half edited) ends the walk, as the line's end would, after as many
+//   pieces as the line holds.
 // Main thread only.
 
 #include <cstdint>
@@ -62,6 +67,13 @@ public:
 
     quarn::Ref<Track> GetNext();
     quarn::Ref<Track> GetPrevious();
+    quarn::Ref<Track> GetNextBounded();
+    quarn::Ref<Track> GetPreviousBounded();
+    // How many pieces a walk along this piece's line may visit: the pieces
+    // of the line's links and end caps, at least 1. Walks stop after it.
+    std::int32_t GetWalkLimit();
+    // Tests that count ids from 1 again.
+    static void ResetIds() { nextId = 1; }
     // The piece `distance` along the line from this piece's start; the
     // distance becomes the offset on it (or the remainder past the line).
     quarn::Ref<Track> Walk(float& distance);

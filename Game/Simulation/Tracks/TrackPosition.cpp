@@ -1,15 +1,30 @@
 #include "Game/Simulation/Tracks/TrackPosition.h"
 
 #include <bit>
+#include <cmath>
 
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Simulation/Tracks/Track.h"
+#include "ScriptingApi/Math/Mathf.h"
 
 namespace Game
 {
 
 using quarn::Ref;
+
+TrackPosition::TrackPosition(Ref<Track> piece, OmbraEngine::Vector2 point) : track(piece)
+{
+    Segment2D segment = piece->GetSegment();
+    const OmbraEngine::Vector2 direction = segment.GetDirection();
+    const OmbraEngine::Vector2 start = segment.GetStart();
+    if (std::fabs(direction.x) > std::fabs(direction.y) && !OmbraEngine::Mathf::Approximately(direction.x, 0.0f))
+        Offset = (point.x - start.x) / direction.x;
+    else if (OmbraEngine::Mathf::Approximately(direction.y, 0.0f))
+        Offset = 0.0f;
+    else
+        Offset = (point.y - start.y) / direction.y;
+}
 
 TrackPosition TrackPosition::Advance(Ref<Track> piece, float distance)
 {
@@ -51,6 +66,48 @@ float TrackPosition::GetDistanceAlongLink() const
          piece = piece->GetNext())
         distance += piece->GetLength();
     return distance;
+}
+
+Ref<LinkEnd> TrackPosition::FindPreviousLinkEnd(float& distance) const
+{
+    distance = Offset;
+    Ref<Track> piece = track;
+    const std::int32_t limit = track->GetWalkLimit();
+    for (std::int32_t steps = 0; piece && steps <= limit; ++steps)
+    {
+        if (Ref<LinkEnd> end = piece->GetStartLinkEnd())
+        {
+            if (distance >= 0.0f)
+                return end;
+            break;
+        }
+        piece = piece->GetPrevious();
+        if (piece)
+            distance += piece->GetLength();
+    }
+    distance = -1.0f;
+    return nullptr;
+}
+
+Ref<LinkEnd> TrackPosition::FindNextLinkEnd(float& distance) const
+{
+    distance = track->GetLength() - Offset;
+    Ref<Track> piece = track;
+    const std::int32_t limit = track->GetWalkLimit();
+    for (std::int32_t steps = 0; piece && steps <= limit; ++steps)
+    {
+        if (Ref<LinkEnd> end = piece->GetEndLinkEnd())
+        {
+            if (distance >= 0.0f)
+                return end;
+            break;
+        }
+        piece = piece->GetNext();
+        if (piece)
+            distance += piece->GetLength();
+    }
+    distance = -1.0f;
+    return nullptr;
 }
 
 bool TrackPosition::Equals(Ref<quarn::Object> other) const

@@ -8,6 +8,12 @@
 // (0 and -0 equal, NaN equals nothing); the hash mixes the piece's and the
 // offset's. A default position has no piece: GetPoint, GetLink and the
 // distances then raise NullReferenceException.
+//
+// The link-end searches follow the chain (across joints) to the nearest
+// piece that carries a link end at its start (behind) or at its end
+// (ahead); the distance is measured along the pieces from the position.
+// None found, or the position lies beyond that end already: null and -1.
+// Every walk stops after as many pieces as the line holds.
 
 #include <cstdint>
 
@@ -18,6 +24,7 @@ namespace Game
 {
 
 class Link;
+class LinkEnd;
 class Track;
 class TransitLine;
 
@@ -28,6 +35,9 @@ struct TrackPosition
 
     TrackPosition() = default;
     TrackPosition(quarn::Ref<Track> piece, float offset) : track(piece), Offset(offset) {}
+    // The position on `piece` of a point on the piece's line (not
+    // projected): measured along the axis the piece runs along most.
+    TrackPosition(quarn::Ref<Track> piece, OmbraEngine::Vector2 point);
 
     // The position `distance` along the line from the start of `piece`;
     // past the line's last (first) piece the overshoot stays in the offset
@@ -42,6 +52,8 @@ struct TrackPosition
     OmbraEngine::Vector2 GetPoint() const;
     // The lengths of the link's pieces before this one, plus the offset.
     float GetDistanceAlongLink() const;
+    quarn::Ref<LinkEnd> FindPreviousLinkEnd(float& distance) const;
+    quarn::Ref<LinkEnd> FindNextLinkEnd(float& distance) const;
 
     bool Equals(const TrackPosition& other) const { return track.Get() == other.track.Get() && Offset == other.Offset; }
     // False for null and for anything that is not a boxed TrackPosition.

@@ -232,7 +232,7 @@ TEST_F(PassengersInPlayer, VisitedStationsSkipImmediateRepeats)
 
 TEST_F(PassengersInPlayer, BoardingAndAlightingNeedATimeAndBoardingAVehicle)
 {
-    auto carriage = New<Carriage>();
+    auto carriage = New<Carriage>(nullptr, 0);
     struct Case
     {
         const char* name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Simulation/Map/PieCountdown.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
 
@@ -166,6 +167,22 @@ TEST_F(ScrollPanelRowsInPlayer, TapsReachTheButtonSwitchAndStepperHandlers)
     for (const OmbraEngine::Vector2& at : taps)
         Tap(at.x, at.y);
     EXPECT_EQ(s_Handled, (Trace{"activated", "check+", "check-", "beside+", "dot+", "step1", "step0", "step2"}));
+    panel->RemoveFromContainer();
+}
+
+TEST_F(ScrollPanelRowsInPlayer, AProgressPieJoinsTheContentButNotTheItems)
+{
+    Ref<ScrollPanel> panel = Panel();
+    const std::int32_t items = panel->Items->Count();
+    Ref<Game::ProgressPie> pie = panel->AddProgressPie(10.0f, -20.0f, 12.0f);
+    EXPECT_EQ(pie->get_Container(), panel->GetContent());
+    EXPECT_EQ(panel->Items->Count(), items);
+    EXPECT_FLOAT_EQ(pie->get_X(), 10.0f);
+    EXPECT_FLOAT_EQ(pie->get_Y(), -20.0f);
+    EXPECT_EQ(pie->GetFraction(), 1.0f) << "a full disc";
+    EXPECT_EQ(pie->GetPie()->get_Color(), Game::ColorPair::ResolveCurrent(UiPalette::Get(2)));
+    pie->SetFraction(0.25f);
+    EXPECT_EQ(pie->GetPie()->get_Container(), pie);
     panel->RemoveFromContainer();
 }
 

@@ -14,6 +14,7 @@
 #include "Game/App/Data/ColorPair.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
 #include "Game/UI/Widgets/Switches/SoundToggle.h"
+#include "Platform/System/Tests/Support/FaultyFileOps.h"
 
 namespace GameTests::profile_store_tests
 {
@@ -325,45 +326,7 @@ Loaded LoadVersions(const Ref<ProfileStore>& store)
     return loaded;
 }
 
-// FileOps whose call number s_Target (from 1) fails with EIO or, with
-// s_Crash, stops the save there as a killed process would.
-struct FaultyOps
-{
-    static inline int s_Calls = 0;
-    static inline int s_Target = 0;
-    static inline bool s_Crash = false;
-    struct Crash : std::runtime_error
-    {
-        Crash() : std::runtime_error("crashed") {}
-    };
-    static bool Fault()
-    {
-        if (++s_Calls != s_Target)
-            return false;
-        if (s_Crash)
-            throw Crash();
-        errno = EIO;
-        return true;
-    }
-    static int MakeTemporary(char* pattern, int flags) { return Fault() ? -1 : mkostemp(pattern, flags); }
-    static ssize_t WriteBytes(int fd, const void* data, size_t size)
-    {
-        if (s_Calls + 1 == s_Target)
-            (void)write(fd, data, size / 2);
-        return Fault() ? -1 : write(fd, data, size);
-    }
-    static int Sync(int fd) { return Fault() ? -1 : fsync(fd); }
-    static int Close(int fd) { return Fault() ? (close(fd), -1) : close(fd); }
-    static int Unlink(const char* path) { return Fault() ? -1 : unlink(path); }
-    static int Link(const char* from, const char* to) { return Fault() ? -1 : link(from, to); }
-    static int Rename(const char* from, const char* to) { return Fault() ? -1 : rename(from, to); }
-    static int OpenFolder(const char* path) { return Fault() ? -1 : SystemFileOps().openFolder(path); }
-    static const FileOps* Table()
-    {
-        static const FileOps table = {&MakeTemporary, &WriteBytes, &Sync, &Close, &Unlink, &Link, &Rename, &OpenFolder};
-        return &table;
-    }
-};
+using FaultyOps = stored_files_testing::FaultyFileOps;
 
 // Each save (preferences, profile, saved game) with each of its system
 // calls failing, then stopping, in turn: a fresh store loads the old
@@ -408,7 +371,7 @@ TEST_F(ProfileStoreTest, EachCallOfEachSaveFailingOrStoppingLeavesTheOldOrTheNew
                 FaultyOps::s_Calls = 0;
                 FaultyOps::s_Target = target;
                 FaultyOps::s_Crash = crash;
-                Game::g_GameFileOps = FaultyOps::Table();
+                Game::g_GameFileOps = &FaultyOps::Table();
                 bool result = false;
                 bool stopped = false;
                 {
@@ -585,6 +548,9 @@ TEST_F(ProfileStoreTest, AKilledSaverLeavesWholeFilesNoOlderThanItsLastReport)
             dup2(quiet, 2);
             setenv("OMBRA_KILL_LOOP_PIPE", std::to_string(reports[1]).c_str(), 1);
             setenv("OMBRA_KILL_LOOP_FOLDER", m_Folder.c_str(), 1);
+            // The child runs its one test whatever shard the parent runs.
+            unsetenv("GTEST_TOTAL_SHARDS");
+            unsetenv("GTEST_SHARD_INDEX");
             execl("/proc/self/exe", "GameTests", "--gtest_filter=ProfileStoreTest.KillLoopChild", nullptr);
             _exit(4);
         }

@@ -111,11 +111,13 @@ public:
         return world->AddStation(shape, 0, false, -1, true, OmbraEngine::Vector2(x, y));
     }
 
-    // A line of colour slot `slot` started at the station.
+    // A line of colour slot `slot` started at the station, in the world's
+    // list of lines.
     quarn::Ref<Game::TransitLine> NewLine(quarn::Ref<Game::Station> start, std::int32_t slot = 0)
     {
         auto line = quarn::New<Game::TransitLine>(world.Get(), slot, start, true);
         m_Kept->Add(line);
+        world->lines->Add(line);
         return line;
     }
 

@@ -197,9 +197,12 @@ TEST_P(SdlDiskOutput, CapturesTwoSecondsOfTheToneAtItsFrequencyAndLevel)
     const DiskCase& row = GetParam();
     TempDir folder;
     const std::string capture = folder.Path() + "/capture.raw";
-    // Blocks of 480 frames: 2 s is 200 of them, so the capture stops at
-    // 2 s or a block later.
+    // Blocks of 480 frames: 2 s is 200 of them. SDL's driver thread goes on
+    // writing blocks between the moment the wait sees 2 s delivered and the
+    // close, so on a loaded machine the capture can run a few blocks over:
+    // it must hold 2 s and stop within a quarter of a second after them.
     constexpr unsigned int block = 480;
+    constexpr std::int64_t slackBlocks = 25;
     {
         ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
         ScopedEnvironment file("SDL_DISKAUDIOFILE", capture);
@@ -212,8 +215,9 @@ TEST_P(SdlDiskOutput, CapturesTwoSecondsOfTheToneAtItsFrequencyAndLevel)
     }
     const Bytes bytes = TempDir::Read(capture);
     const std::int64_t expected = 2 * kRate * 2 * row.bytes;
-    EXPECT_LE(std::llabs(std::int64_t(bytes.size()) - expected), std::int64_t(block) * 2 * row.bytes)
-        << "within one block of 2 s";
+    const std::int64_t blockBytes = std::int64_t(block) * 2 * row.bytes;
+    EXPECT_GE(std::int64_t(bytes.size()), expected - blockBytes) << "2 s captured";
+    EXPECT_LE(std::int64_t(bytes.size()), expected + slackBlocks * blockBytes) << "the close stops the capture";
     const SoxStat stat = Sox("-t raw -r 48000 -e " + std::string(row.soxEncoding) + " -b " +
                              std::to_string(8 * row.bytes) + " -c 2 " + capture + " -n remix 1 stat");
     ASSERT_TRUE(stat.ran) << stat.output;

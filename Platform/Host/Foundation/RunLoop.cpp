@@ -1,6 +1,7 @@
 #include "Platform/Host/Foundation/RunLoop.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Platform/System/PlatformSystem.h"
 
@@ -59,6 +60,25 @@ bool RunLoop::HasDueTasks() const
     const double now = Now();
     std::lock_guard lock(m_Mutex);
     return std::any_of(m_Tasks.begin(), m_Tasks.end(), [now](const Task& task) { return task.due <= now; });
+}
+
+void RunLoop::BeginBackgroundWork()
+{
+    std::lock_guard lock(m_Mutex);
+    ++m_BackgroundWork;
+}
+
+void RunLoop::EndBackgroundWork()
+{
+    std::lock_guard lock(m_Mutex);
+    if (m_BackgroundWork > 0 && --m_BackgroundWork == 0)
+        m_WorkDone.notify_all();
+}
+
+bool RunLoop::WaitForBackgroundWork(double limit)
+{
+    std::unique_lock lock(m_Mutex);
+    return m_WorkDone.wait_for(lock, std::chrono::duration<double>(limit), [this] { return m_BackgroundWork == 0; });
 }
 
 void RunLoop::DiscardTasks()

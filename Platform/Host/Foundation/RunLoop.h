@@ -14,7 +14,13 @@
 // - AcceptInput (main thread) delivers the input events that have arrived
 //   but not yet been handed out — touches reach their views at once instead
 //   of at the next pass of the loop. It never waits.
+// - Background work whose result comes back as a task (a movie loading on
+//   the media kit's worker) is counted between BeginBackgroundWork and
+//   EndBackgroundWork, the task queued before the end. A loop on a virtual
+//   clock waits for it (WaitForBackgroundWork) before the clock moves on, so
+//   the result arrives at the same virtual time on every run.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,6 +46,12 @@ public:
     bool HasDueTasks() const;
     // Drops every queued task (at the end of the application).
     void DiscardTasks();
+    // Any thread.
+    void BeginBackgroundWork();
+    void EndBackgroundWork();
+    // Waits until no background work is counted, at most `limit` seconds of
+    // real time; false when it is still counted then.
+    bool WaitForBackgroundWork(double limit);
 
     using Clock = double (*)();
     using InputPump = void (*)();
@@ -55,6 +67,8 @@ private:
     };
 
     mutable std::mutex m_Mutex;
+    std::condition_variable m_WorkDone;
+    int m_BackgroundWork = 0;
     std::vector<Task> m_Tasks;
     uint64_t m_NextOrder = 0;
     Clock m_Clock = nullptr;

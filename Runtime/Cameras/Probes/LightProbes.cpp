@@ -272,6 +272,22 @@ Vector4f LightProbes::GetOcclusion(const LightProbeInterpolation& at, int occlus
     return result;
 }
 
+void LightProbes::SetProbeSets(const dynamic_array<ProbeSetRange>& sets)
+{
+    m_ProbeSets = sets;
+    RebuildProbeSetIndex(m_ProbeSets, m_ProbeSetIndex);
+}
+
+bool LightProbes::SetProbeOutput(const dynamic_array<SphericalHarmonicsL2>* output)
+{
+    // Null always detaches: the owner must be able to take its array back.
+    if (output != nullptr && output->size() != size_t(GetProbeCount()))
+        return false;
+    m_ProbeOutput = output;
+    GetGlobalCallbacks().lightProbesChanged.Invoke();
+    return true;
+}
+
 LightProbes* GetLightProbes()
 {
     return s_SceneLightProbes;

@@ -88,6 +88,34 @@ float SolveOuterCellQuadratic(float a, float b, float c);
 // the triangle; (1, 0, 0) for a degenerate triangle.
 Vector3f BarycentricCoordinates(const Vector3f& point, const Vector3f& a, const Vector3f& b, const Vector3f& c);
 
+// --- the probe-set index ---------------------------------------------------------------------
+
+// One probe set of the global-illumination module as it lists them.
+struct ProbeSetRange
+{
+    Hash128 hash;
+    int32_t firstIndex = 0;
+    int32_t count = 0;
+};
+
+struct ProbeSetIndexEntry
+{
+    Hash128 hash;
+    Hash128 hashCopy;
+    int32_t firstIndex = 0;
+};
+
+// Entries sorted by hash (two unsigned 64-bit halves, the first half first).
+struct ProbeSetIndex
+{
+    ProbeSetIndex() : entries(kMemGI) {}
+    dynamic_array<ProbeSetIndexEntry> entries;
+};
+
+void RebuildProbeSetIndex(const dynamic_array<ProbeSetRange>& sets, ProbeSetIndex& index);
+// The first probe index of the set with that hash, or -1.
+int FindProbeSetFirstIndex(const ProbeSetIndex& index, const Hash128& hash);
+
 // --- the scene's probes -----------------------------------------------------------------------
 
 // Per-probe occlusion of up to four lights: the light index of each entry
@@ -131,10 +159,27 @@ public:
     // 1 for channels no probe names and without occlusion data.
     Vector4f GetOcclusion(const LightProbeInterpolation& at, int occlusionProbe) const;
 
+    // The global-illumination module's probe sets among these probes (their
+    // first probe and count, in the probes' order) and the index of them by
+    // hash, which the module places each probe set's output by.
+    void SetProbeSets(const dynamic_array<ProbeSetRange>& sets);
+    const dynamic_array<ProbeSetRange>& GetProbeSets() const { return m_ProbeSets; }
+    const ProbeSetIndex& GetProbeSetIndex() const { return m_ProbeSetIndex; }
+
+    // The realtime GI lighting of every probe (one record per probe), which
+    // the module keeps up to date while it holds it. Taken only when its
+    // record count is the probe count; null detaches it (the owner hands null
+    // before the array goes). Either runs the light-probes-changed callbacks.
+    bool SetProbeOutput(const dynamic_array<SphericalHarmonicsL2>* output);
+    const dynamic_array<SphericalHarmonicsL2>* GetProbeOutput() const { return m_ProbeOutput; }
+
 private:
     ProbeTetrahedralization m_Mesh;
     dynamic_array<SphericalHarmonicsL2> m_Coefficients;
     dynamic_array<LightProbeOcclusion> m_Occlusion;
+    dynamic_array<ProbeSetRange> m_ProbeSets{kMemRenderer};
+    ProbeSetIndex m_ProbeSetIndex;
+    const dynamic_array<SphericalHarmonicsL2>* m_ProbeOutput = nullptr;
 };
 
 // The probes of the active scene, or null (see the contract).
@@ -143,31 +188,3 @@ LightProbes* GetLightProbes();
 // light-probes-changed callbacks when they changed.
 void SetSceneLightProbes(LightProbes* probes);
 int GetLightProbeCount(const LightProbes* probes);
-
-// --- the probe-set index ---------------------------------------------------------------------
-
-// One probe set of the global-illumination module as it lists them.
-struct ProbeSetRange
-{
-    Hash128 hash;
-    int32_t firstIndex = 0;
-    int32_t count = 0;
-};
-
-struct ProbeSetIndexEntry
-{
-    Hash128 hash;
-    Hash128 hashCopy;
-    int32_t firstIndex = 0;
-};
-
-// Entries sorted by hash (two unsigned 64-bit halves, the first half first).
-struct ProbeSetIndex
-{
-    ProbeSetIndex() : entries(kMemGI) {}
-    dynamic_array<ProbeSetIndexEntry> entries;
-};
-
-void RebuildProbeSetIndex(const dynamic_array<ProbeSetRange>& sets, ProbeSetIndex& index);
-// The first probe index of the set with that hash, or -1.
-int FindProbeSetFirstIndex(const ProbeSetIndex& index, const Hash128& hash);

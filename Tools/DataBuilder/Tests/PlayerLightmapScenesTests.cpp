@@ -102,9 +102,12 @@ TEST_F(PlayerLightmapScenesTest, AdditiveScenesMergeIntoTheActiveSettingsAndLeav
     OmbraScene* third = LoadAdditively(2);
     ASSERT_NE(third, nullptr);
     // The baked-only scene is non-directional; the active scene stays directional.
+    // The scenes' mappings name GI systems without GI data: the GI runtime's
+    // reports of the missing data are not what this test looks at.
     std::vector<std::string> messages;
     for (const ReportCapture::Report& report : reports.Reports())
-        messages.push_back(report.message);
+        if (report.message.rfind("Error adding GI kit ", 0) != 0 && report.message.rfind("GI output for ", 0) != 0)
+            messages.push_back(report.message);
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "The loaded level has a different lightmaps mode than the current one. Current: "
                             "Directional. Loaded: Non-Directional. Will use: Directional."}));

@@ -80,13 +80,16 @@ inline std::string GlobalManagersWithScripts(const std::string& nameSpace, const
 // Content a test adds to the player's data: Build.json "files" entries (JSON
 // list items, each followed by a comma), "copies" entries (a JSON list body),
 // the files they name, written under folder/Assets (path relative to it,
-// bytes), and the contents of further scenes ("level1", "level2", ...).
+// bytes), the contents of further scenes ("level1", "level2", ...), and the
+// first scene's shared assets (a content file's text; empty for none), the
+// place of the clips made from sound files.
 struct ExtraContent
 {
     std::string files;
     std::string copies;
     std::vector<std::pair<std::string, std::string>> assets;
     std::vector<std::string> scenes;
+    std::string sharedAssets;
 };
 
 // Writes the content into folder/Assets and builds the player's data into
@@ -96,6 +99,11 @@ inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globa
 {
     fs::remove_all(folder);
     std::string scenes = R"("Scenes/Main.json")";
+    if (!extra.sharedAssets.empty())
+    {
+        scenes = R"({"scene": "Scenes/Main.json", "sharedAssets": "Scenes/MainShared.json"})";
+        WriteText(folder / "Assets/Scenes/MainShared.json", extra.sharedAssets);
+    }
     for (size_t i = 0; i < extra.scenes.size(); ++i)
     {
         const std::string name = "Scenes/Extra" + std::to_string(i) + ".json";

@@ -228,6 +228,9 @@ TEST_F(LinkEndTest, JoinLinksHandsOutOwnAndSecondaryJoints)
         EXPECT_EQ(JointHoldingFaults({before, after}), "") << row.name;
         EXPECT_EQ(after->PrevLink(), row.secondOwns ? before : Ref<Link>()) << row.name;
         EXPECT_EQ(before->NextLink(), row.firstOwns ? after : Ref<Link>()) << row.name;
+        // The stations' slots are free again for the next row.
+        before->RemoveFromLine(false);
+        after->RemoveFromLine(false);
     }
 }
 

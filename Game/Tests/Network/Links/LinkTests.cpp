@@ -220,14 +220,14 @@ TEST_F(LinkTest, AFinishedColourTweenHandsTheBuiltLinkBackToItsDepth)
 TEST_F(LinkTest, TrainsAreListedOnceAndVehiclesAsOftenAsAdded)
 {
     Ref<Link> link = BuiltLink();
-    auto train = New<Train>();
+    auto train = New<Train>(0, nullptr);
     link->AddTrain(train);
     link->AddTrain(train);
     EXPECT_EQ(link->GetTrainCount(), 1);
     EXPECT_TRUE(link->RemoveTrain(train));
     EXPECT_FALSE(link->RemoveTrain(train));
 
-    auto vehicle = New<Carriage>();
+    auto vehicle = New<Carriage>(nullptr, 0);
     EXPECT_FALSE(link->HasTrain());
     link->AddVehicle(vehicle);
     link->AddVehicle(vehicle);
@@ -457,7 +457,7 @@ TEST_F(LinkTest, SwappingEndsMirrorsTheTrainsOnTheLink)
     NetworkScope::AddTrack(link, 0, 0, 100, 0);
     link->needsRedraw = true;
     link->FinishRefresh();
-    auto train = New<Train>();
+    auto train = New<Train>(0, nullptr);
     train->directedLink = DirectedLink(link, 0);
     train->offset = 10;
     link->AddTrain(train);
@@ -487,7 +487,7 @@ TEST_F(LinkTest, SwappingARetiredLinkLetsGoOfItsJointsToTheLiveLine)
 TEST_F(LinkTest, RedrawingTellsTheTrainsToRefreshTheirRoutes)
 {
     Ref<Link> link = BuiltLink();
-    auto train = New<Train>();
+    auto train = New<Train>(0, nullptr);
     link->AddTrain(train);
     link->FinishRefresh();
     EXPECT_FALSE(train->relocateRequested) << "nothing to redraw";

@@ -290,7 +290,7 @@ protected:
 
     static Ref<Train> AddTrain(const Ref<TransitLine>& line, float topSpeed)
     {
-        auto train = New<Train>();
+        auto train = New<Train>(0, nullptr);
         train->spec = New<TrainSpec>();
         train->spec->SetMaxSpeed(topSpeed);
         line->trains->Add(train);

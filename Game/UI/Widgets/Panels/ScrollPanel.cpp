@@ -1,4 +1,5 @@
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
+#include "Game/Simulation/Map/PieCountdown.h"
 
 #include <algorithm>
 
@@ -167,6 +168,7 @@ void ScrollPanel::QuarnDescribe(quarn::ClassBuilder<ScrollPanel>& quarnBuilder)
     QUARN_METHOD(AddSeparator);
     QUARN_METHOD(AddItemAt);
     QUARN_METHOD(AddLabelAt);
+    QUARN_METHOD(AddProgressPie);
     QUARN_METHOD(RemoveItem);
     QUARN_METHOD(ButtonFontSlot);
     QUARN_METHOD(ButtonTextEntry);
@@ -485,6 +487,13 @@ void ScrollPanel::AddLabelAt(Ref<TextLabel> label, float x, float y)
     Content->AddChild(label);
     Labels->Add(label);
     label->SetPosition(x, y);
+}
+
+Ref<ProgressPie> ScrollPanel::AddProgressPie(float x, float y, float radius)
+{
+    auto pie = quarn::New<ProgressPie>(x, y, radius);
+    Content->AddChild(pie);
+    return pie;
 }
 
 void ScrollPanel::RemoveItem(Ref<Widget> widget)

@@ -87,6 +87,8 @@
 namespace Game
 {
 
+class ProgressPie;
+
 class ScrollPanel : public SceneContainer
 {
 public:
@@ -172,6 +174,8 @@ public:
     // ---- Free placement ----
     void AddItemAt(quarn::Ref<Widget> widget, float x, float y);
     void AddLabelAt(quarn::Ref<TextLabel> label, float x, float y);
+    // A progress pie of the radius at (x, y), in Content only (no widget).
+    quarn::Ref<ProgressPie> AddProgressPie(float x, float y, float radius);
     void RemoveItem(quarn::Ref<Widget> widget);
 
     // ---- Button style flags ----

@@ -1,0 +1,3 @@
+#include "Game/Services/Gameplay/DemandRule.h"
+
+QUARN_DEFINE(Game::DemandRule);

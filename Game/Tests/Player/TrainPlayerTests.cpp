@@ -1,0 +1,254 @@
+// Trains that carry passengers, in the running player (a passenger's figure
+// needs the application's shape library): seats across the vehicles, the
+// vehicles' pending lists and stored records, a restored train's riders,
+// reservations, and the estimates that count the passengers.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Services/Gameplay/Carriage.h"
+#include "Game/Services/Gameplay/Locomotive.h"
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Tracks/Track.h"
+#include "Game/Simulation/Trains/Train.h"
+#include "Game/Simulation/Trains/TrainSet.h"
+#include "Game/Tests/Support/PassengerPlayer.h"
+
+namespace GameTests::train_player_tests
+{
+namespace
+{
+
+using Game::Carriage;
+using Game::Link;
+using Game::LinkKind;
+using Game::Peep;
+using Game::PeepRecord;
+using Game::Station;
+using Game::Track;
+using Game::Train;
+using Game::TrainRecord;
+using Game::TrainSet;
+using Game::TrainSpec;
+using Game::TransitLine;
+using Game::VehicleRecord;
+using Game::WorldController;
+using OmbraEngine::Vector2;
+using quarn::New;
+using quarn::Ref;
+
+// A line a - b - c along the x axis (links of 100 and 60) in a world of the
+// fixture's theme; trains of kind 2 (top speed 2, acceleration 1) with 4
+// seats a vehicle.
+class TrainsInPlayer : public passenger_player::PassengersInPlayer
+{
+protected:
+    void SetUp() override
+    {
+        PassengersInPlayer::SetUp();
+        theme->lineColours = quarn::Array<Ref<Game::ColorPair>>::New(2);
+        (*theme->lineColours)[0] = New<Game::ColorPair>(OmbraEngine::Color32(200, 0, 0, 255), false);
+        (*theme->lineColours)[1] = New<Game::ColorPair>(OmbraEngine::Color32(0, 0, 200, 255), false);
+        auto map = New<Game::MapDefinition>();
+        map->SetTheme(theme);
+        map->lineColourCount = 2;
+        auto set = New<TrainSet>();
+        set->SetSeatCount(4);
+        auto made = New<TrainSpec>();
+        made->set = set;
+        made->SetId(Game::TallyKind::Kind2);
+        made->SetMaxSpeed(2.0f);
+        made->SetAcceleration(1.0f);
+        set->specs->Add(made);
+        map->vehicleSpecs = set;
+        Ref<WorldController> made_world = New<WorldController>(map, New<Game::SeededRandom>(1), 0, false);
+        world = quarn::Handle<WorldController>(made_world);
+        a = Add(0);
+        b = Add(100);
+        c = Add(160);
+        Ref<TransitLine> made_line = New<TransitLine>(made_world, 0, a, true);
+        line = quarn::Handle<TransitLine>(made_line);
+        first = made_line->GetLink(0);
+        first->GetEnd1()->SetStation(b);
+        second = made_line->ExtendFrom(first, false, true);
+        second->GetEnd1()->SetStation(c);
+        Lay(first, {40, 60}, 0);
+        Lay(second, {60}, 100);
+    }
+    void TearDown() override
+    {
+        if (line)
+            for (Ref<Train> train : *line->trains)
+                train->RemoveVehicles(false);
+        line.Reset();
+        world.Reset();
+        PassengersInPlayer::TearDown();
+    }
+
+    Ref<Station> Add(float x) { return world->AddStation(1, 0, false, -1, true, Vector2(x, 0.0f)); }
+
+    static void Lay(const Ref<Link>& link, std::vector<float> pieces, float x)
+    {
+        Ref<Track> before;
+        for (float piece : pieces)
+        {
+            auto track = New<Track>(link, false, x, 0, x + piece, 0);
+            link->tracks->Add(track);
+            if (before)
+            {
+                before->SetNext(track);
+                track->SetPrevious(before);
+            }
+            before = track;
+            x += piece;
+            link->length += piece;
+        }
+        link->kind = LinkKind::Built;
+    }
+
+    Ref<Train> NewTrain(std::int32_t carriages)
+    {
+        auto train = New<Train>(1, world->GetMap()->GetVehicleSpecs()->GetSpec(0));
+        line->trains->Add(train);
+        train->Place(first->GetFirstTrack(), 10.0f, 0, nullptr, -1.0f);
+        for (std::int32_t i = 0; i < carriages; ++i)
+            train->AddCarriage(nullptr, -1.0f);
+        return train;
+    }
+
+    static Ref<Peep> Rider(std::int32_t id) { return Make(1, id); }
+
+    quarn::Handle<WorldController> world;
+    quarn::Handle<TransitLine> line;
+    Ref<Station> a, b, c;
+    Ref<Link> first, second;
+};
+
+TEST_F(TrainsInPlayer, PassengersAreFoundSeatBySeatAcrossTheVehicles)
+{
+    Ref<Train> train = NewTrain(2);
+    // Vehicles 0, 1 and 2 hold 2, 0 and 3 passengers.
+    quarn::Handle<quarn::List<Ref<Peep>>> kept{New<quarn::List<Ref<Peep>>>()};
+    for (std::int32_t i = 0; i < 5; ++i)
+        kept->Add(Rider(20 + i));
+    quarn::List<Ref<Peep>>& riders = *kept.Get();
+    train->GetVehicle(0)->PlacePassenger(riders[0], 0);
+    train->GetVehicle(0)->PlacePassenger(riders[1], 1);
+    for (std::int32_t i = 2; i < 5; ++i)
+        train->GetVehicle(2)->PlacePassenger(riders[i], i - 2);
+    EXPECT_EQ(train->GetPeepAt(2), riders[2]) << "the first of the third vehicle";
+    EXPECT_FALSE(train->GetPeepAt(5));
+    EXPECT_EQ(train->GetPeepCount(), 5);
+    EXPECT_EQ(train->GetFreeSeats(), 2 + 4 + 1);
+    EXPECT_TRUE(train->Carries(riders[4]));
+    EXPECT_EQ(train->CountPeepsWithShape(1), 5);
+    EXPECT_EQ(riders[0]->GetColour(), line->GetColor()) << "riders take the line's colour";
+}
+
+TEST_F(TrainsInPlayer, PendingListsAndTheVehicleRecord)
+{
+    Ref<Carriage> vehicle = NewTrain(1)->GetVehicle(1);
+    Ref<Peep> p = Rider(1);
+    Ref<Peep> q = Rider(2);
+    vehicle->PlacePassenger(p, 3);
+    vehicle->AddOutgoing(p);
+    vehicle->AddOutgoing(p);
+    vehicle->AddIncoming(q);
+    EXPECT_EQ(vehicle->GetFreeSeats(), 3);
+    EXPECT_EQ(vehicle->GetProjectedFree(), 3);
+    EXPECT_EQ(vehicle->GetProjectedCount(), 1);
+    vehicle->GetSeats()->capacity = -1;
+    EXPECT_EQ(vehicle->GetFreeSeats(), -1) << "no capacity limit";
+    EXPECT_EQ(vehicle->GetProjectedFree(), -1 + 1 - 1);
+    vehicle->GetSeats()->capacity = 4;
+    Ref<VehicleRecord> record = vehicle->ToRecord();
+    EXPECT_EQ(record->GetIndex(), 1);
+    ASSERT_EQ(record->GetCount(), 1);
+    EXPECT_EQ(record->GetPassenger(0)->seat, 3);
+    q->SetBoarding(vehicle, 2.0f);
+    vehicle->ClearPending();
+    EXPECT_EQ(vehicle->GetIncomingCount() + vehicle->GetOutgoingCount(), 0);
+    EXPECT_FALSE(q->HasBoarding()) << "the boarding passenger lost its target";
+}
+
+TEST_F(TrainsInPlayer, ARestoredTrainSeatsItsRiders)
+{
+    auto record = New<TrainRecord>();
+    record->index = 4;
+    record->linkId = first->GetId();
+    record->offset = 20.0f;
+    record->speed = 1.0f;
+    record->specId = 2;
+    record->vehicles->Add(New<VehicleRecord>(0));
+    record->vehicles->Add(New<VehicleRecord>(1));
+    (*record->vehicles)[1]->AddPassenger(New<PeepRecord>(8, 1, 2, 30.0f));
+    Ref<Train> train = Train::FromRecord(line.Get(), record);
+    ASSERT_TRUE(train);
+    line->trains->Add(train);
+    ASSERT_EQ(train->GetVehicleCount(), 2);
+    EXPECT_EQ(train->GetVehicle(1)->GetPeepCount(), 1);
+    EXPECT_EQ(train->GetVehicle(1)->ToRecord()->GetPassenger(0)->seat, 2);
+    EXPECT_EQ(train->GetVehicle(1)->GetVehicleId(), 0 * 65536 + 4 * 256 + 1);
+}
+
+TEST_F(TrainsInPlayer, ReservationsAreReleasedThroughThePassengers)
+{
+    Ref<Train> train = NewTrain(0);
+    Ref<Peep> p = Rider(1);
+    Ref<Peep> q = Rider(2);
+    p->ClaimTrain(train);
+    train->AddReservation(q);  // listed without a claim of its own
+    EXPECT_EQ(train->GetReservationCountExcluding(p), 1);
+    EXPECT_FALSE(p->CheckClaim(train)) << "its claim is this train";
+    train->ReleaseReservations();
+    EXPECT_EQ(train->GetReservationCount(), 0);
+    EXPECT_FALSE(p->HasClaim());
+    train->GetLocomotive()->SetState(Train::kLeaving);
+    p->ClaimTrain(train);
+    EXPECT_FALSE(p->HasClaim()) << "a leaving train takes no reservation";
+}
+
+TEST_F(TrainsInPlayer, EstimatesCountThePassengers)
+{
+    Ref<Train> train = NewTrain(1);
+    train->stopped = false;
+    train->targetEnd = nullptr;
+    train->offset = 0.0f;
+    train->GetLocomotive()->SetSpeed(2.0f);
+    for (std::int32_t i = 0; i < 3; ++i)
+        b->GetQueue()->Add(Rider(40 + i), -1);
+    float moving = 0.0f;
+    std::int32_t links = 0;
+    EXPECT_FLOAT_EQ(train->EstimateHopTime(b, c, false, false, true, moving, links, 0.0f), 81.75f)
+        << "50 to b, 3.5 x 0.5 for the three waiting there, 30 on to c";
+
+    for (std::int32_t i = 0; i < 5; ++i)
+        train->GetVehicle(1)->PlacePassenger(Rider(60 + i), -1);
+    struct Case
+    {
+        std::int32_t riders;
+        std::int32_t stop;
+        float dwell;
+    };
+    // Riders leave from row to row.
+    const Case cases[] = {{5, 0, 3.5f},   {4, 0, 3.5f}, {3, 2, 1.75f}, {2, 1, 1.75f},
+                          {1, 0, 0.875f}, {0, 0, 0.0f}, {0, 3, 3.5f}};
+    for (const Case& row : cases)
+    {
+        while (train->GetPeepCount() > row.riders)
+            train->GetVehicle(1)->RemovePassenger(train->GetPeepAt(0));
+        EXPECT_FLOAT_EQ(train->EstimateDwellTime(c, row.stop), row.dwell) << row.riders << " at stop " << row.stop;
+    }
+}
+
+}  // namespace
+}  // namespace GameTests::train_player_tests

@@ -1,0 +1,67 @@
+#pragma once
+// The kit's one door to libavformat and libavcodec: a movie opened for
+// reading (a file, or a custom-scheme URL read through a resource loader),
+// its tracks as the kit describes them, and the decoding of one video
+// stream into pixel buffers. Every value the movie gives is checked here
+// before it sizes anything or becomes a time.
+//
+// One source is used by one thread at a time (the worker that probes, or the
+// decode thread of a reader or output); sources share nothing.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/MediaKit/MediaKit.h"
+
+namespace media::detail
+{
+
+struct DecodedFrame
+{
+    std::shared_ptr<PixelBuffer> image;
+    Time presentation;
+    Time duration;
+};
+
+enum class DecodeResult
+{
+    Frame,
+    End,
+    Failed,
+};
+
+class MediaSource
+{
+public:
+    // Null with the error when the movie cannot be opened.
+    static std::unique_ptr<MediaSource> Open(const AssetURL& url, std::shared_ptr<ResourceLoader> loader, Error& error);
+    ~MediaSource();
+    MediaSource(const MediaSource&) = delete;
+    MediaSource& operator=(const MediaSource&) = delete;
+
+    const std::vector<AssetTrack>& GetTracks() const { return m_Tracks; }
+    Time GetDuration() const { return m_Duration; }
+    // Whether some stream has a decoder.
+    bool IsPlayable() const { return m_Playable; }
+
+    // Prepares decoding of a video stream into frames of the format.
+    bool OpenVideoDecoder(int streamIndex, uint32_t pixelFormat, Error& error);
+    DecodeResult DecodeNextFrame(DecodedFrame& frame, Error& error);
+    // Repositions at the key frame at or before the time; the frames that
+    // follow start there.
+    bool SeekVideo(const Time& time);
+
+private:
+    struct State;
+    MediaSource();
+    std::unique_ptr<State> m_State;
+    std::vector<AssetTrack> m_Tracks;
+    Time m_Duration;
+    bool m_Playable = false;
+};
+
+// The text of an FFmpeg error code.
+std::string AvErrorText(int code);
+
+}  // namespace media::detail

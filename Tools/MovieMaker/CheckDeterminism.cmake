@@ -1,0 +1,23 @@
+# Runs the movie maker twice into two fresh folders under WORK and fails
+# unless every file is byte for byte the same.
+#   cmake -DTOOL=<ombra-moviemaker> -DWORK=<folder> -P CheckDeterminism.cmake
+file(REMOVE_RECURSE ${WORK})
+foreach(run first second)
+  execute_process(COMMAND ${TOOL} --out ${WORK}/${run} RESULT_VARIABLE result ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the movie maker failed (${result}): ${errors}")
+  endif()
+endforeach()
+file(GLOB movies RELATIVE ${WORK}/first ${WORK}/first/*)
+list(LENGTH movies count)
+if(count LESS 6)
+  message(FATAL_ERROR "expected the five movies and the stamp, found: ${movies}")
+endif()
+foreach(movie IN LISTS movies)
+  file(SHA256 ${WORK}/first/${movie} first)
+  file(SHA256 ${WORK}/second/${movie} second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "${movie} differs between two runs")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
