@@ -59,10 +59,12 @@ option(OMBRA_BATCH_TESTS "Compile test binaries in batches of sources" ON)
 # run starting processes. Turn this on to list, select (-R) and run each case on
 # its own, e.g. to hunt a case that depends on an earlier one.
 option(OMBRA_TEST_EACH_CASE "Register every test case with ctest as its own process" OFF)
-# Sixteen: most of a batch's compile time goes to the headers its sources
-# share, so sixteen sources compile in about three quarters of the time of two
-# batches of eight; a change to one source recompiles its whole batch.
-set(OMBRA_BATCH_SIZE 16 CACHE STRING "C++ sources per batch")
+# Thirty-two: a batch's sources share the headers they parse and the inline
+# functions they emit, so thirty-two test sources compile in three quarters of
+# the time of two batches of sixteen (and the game library's in 80-90 %), and
+# the objects are smaller by the copies they no longer each carry; a change to
+# one source recompiles its whole batch.
+set(OMBRA_BATCH_SIZE 32 CACHE STRING "C++ sources per batch")
 # Compiles a target's C++ sources OMBRA_BATCH_SIZE at a time: each batch is a
 # generated source that includes them, and the sources themselves are no longer
 # compiled on their own. A batch file is rewritten only when its list changes,

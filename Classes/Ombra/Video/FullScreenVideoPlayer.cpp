@@ -11,7 +11,7 @@ std::shared_ptr<MPVideoPlayback> s_CurrentMP;
 std::shared_ptr<AVKitVideoPlayback> s_CurrentAVKit;
 bool s_AVKitSetUp = false;
 
-host::View* RootView()
+host::View* ControllerRootView()
 {
     OmbraAppController* controller = GetAppController();
     return controller != nullptr ? controller->GetRootView() : nullptr;
@@ -19,7 +19,7 @@ host::View* RootView()
 
 host::Rect RootBounds()
 {
-    host::View* root = RootView();
+    host::View* root = ControllerRootView();
     return root != nullptr ? root->GetBounds() : host::Rect{};
 }
 
@@ -117,7 +117,7 @@ void MPVideoPlayback::ActuallyStartTheMovie(const media::AssetURL& url)
     GetGlobalCallbacks().audioConfigurationChanged.Register(&MPVideoPlayback::OnAudioConfigurationChanged, this);
     m_ObservesRoute = true;
     // 4. Over the whole root view, 5. inside the cancel view when asked.
-    host::View* root = RootView();
+    host::View* root = ControllerRootView();
     moviePlayer->GetView()->SetFrame(RootBounds());
     if (cancelOnTouch)
     {

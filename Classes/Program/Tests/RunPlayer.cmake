@@ -309,6 +309,9 @@ elseif(MODE STREQUAL "hint")
     message(FATAL_ERROR "the player on the built folder ended with ${status}:\n${out}\n${err}")
   endif()
   expect_frames("${out}" 3)
+  # A passing run leaves no second data folder in the build folder (a failing
+  # one keeps it to look at).
+  file(REMOVE_RECURSE ${data})
 elseif(MODE STREQUAL "audio")
   # The mix of a headless run written by the WAV output (OMBRA_AUDIO_OUTPUT)
   # at the pace of the frames' clock: 60 ticks of the 30 Hz display link are

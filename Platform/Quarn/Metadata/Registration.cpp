@@ -292,12 +292,12 @@ TypeInfo ByrefType(const Class* klass) noexcept
     return klass->byref;
 }
 
-FieldInfo* AddField(Class* klass, const char* name, TypeInfo type, std::int32_t offset, std::uint32_t flags,
+FieldInfo* AddField(Class* klass, const char* name, TypeOfFunction type, std::int32_t offset, std::uint32_t flags,
                     void* staticAddress)
 {
     FieldInfo& f = klass->fieldStorage.emplace_back();
     f.name = name;
-    f.type = type;
+    f.type = type();
     f.parent = klass;
     f.offset = offset;
     f.flags = flags;
@@ -318,6 +318,15 @@ MethodInfo* AddMethod(Class* klass, const char* name, TypeInfo returnType, std::
     m.invoker = invoker;
     klass->methods.push_back(&m);
     return &m;
+}
+
+MethodInfo* AddMethod(Class* klass, const char* name, std::uint32_t flags, SignatureTypesFunction types,
+                      std::uint32_t parameterCount, MethodInvoker invoker)
+{
+    std::vector<TypeInfo> signature(parameterCount + 1);
+    types(signature.data());
+    return AddMethod(klass, name, signature.front(), std::vector<TypeInfo>(signature.begin() + 1, signature.end()),
+                     flags, invoker);
 }
 
 void AddFieldAttribute(FieldInfo* field, AttributeSpec spec)

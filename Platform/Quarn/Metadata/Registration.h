@@ -132,10 +132,21 @@ Class* ArrayClassOf(Class* element);
 TypeInfo ByvalType(const Class* klass) noexcept;
 TypeInfo ByrefType(const Class* klass) noexcept;
 
-FieldInfo* AddField(Class* klass, const char* name, TypeInfo type, std::int32_t offset, std::uint32_t flags,
+// The metadata type of a field, computed when the class is described (class
+// pointers exist only at run time).
+using TypeOfFunction = TypeInfo (*)();
+// The metadata types of one signature: the result, then each parameter.
+using SignatureTypesFunction = void (*)(TypeInfo* types);
+
+FieldInfo* AddField(Class* klass, const char* name, TypeOfFunction type, std::int32_t offset, std::uint32_t flags,
                     void* staticAddress);
 MethodInfo* AddMethod(Class* klass, const char* name, TypeInfo returnType, std::vector<TypeInfo> parameters,
                       std::uint32_t flags, MethodInvoker invoker);
+// A method of a class's description, its types computed by the function its
+// signature shares with every method of that signature, so that registering
+// a method compiles to this one call.
+MethodInfo* AddMethod(Class* klass, const char* name, std::uint32_t flags, SignatureTypesFunction types,
+                      std::uint32_t parameterCount, MethodInvoker invoker);
 void AddFieldAttribute(FieldInfo* field, AttributeSpec spec);
 void AddMethodAttribute(MethodInfo* method, AttributeSpec spec);
 void AddClassAttribute(Class* klass, AttributeSpec spec);
@@ -448,12 +459,6 @@ Object* Invoker(const MethodInfo*, void* target, void** args)
     return InvokeWith<Fn>(target, args, std::make_index_sequence<std::tuple_size_v<typename Traits::Args>>{});
 }
 
-template <class Tuple, std::size_t... I>
-std::vector<TypeInfo> ParameterTypes(std::index_sequence<I...>)
-{
-    return {TypeOfParameter<std::tuple_element_t<I, Tuple>>()...};
-}
-
 template <class R>
 TypeInfo ReturnType()
 {
@@ -462,6 +467,18 @@ TypeInfo ReturnType()
     else
         return TypeOfParameter<R>();
 }
+
+template <class R, class... A>
+void SignatureTypes(TypeInfo* types)
+{
+    *types++ = ReturnType<R>();
+    ((*types++ = TypeOfParameter<A>()), ...);
+}
+template <class Fn, class Args = typename FunctionTraits<Fn>::Args>
+inline constexpr SignatureTypesFunction kSignatureTypes = nullptr;
+template <class Fn, class... A>
+inline constexpr SignatureTypesFunction kSignatureTypes<Fn, std::tuple<A...>> =
+    &SignatureTypes<typename FunctionTraits<Fn>::Return, A...>;
 
 }  // namespace detail
 
@@ -481,7 +498,7 @@ public:
         if constexpr (!std::is_base_of_v<Object, T>)
             at += static_cast<std::int32_t>(sizeof(Object));  // as if boxed
         FieldInfo* field =
-            detail::AddField(klass_, name, detail::TypeOfParameter<F>(), at, FieldFlagBits(options...), nullptr);
+            detail::AddField(klass_, name, &detail::TypeOfParameter<F>, at, FieldFlagBits(options...), nullptr);
         (AddFieldOption(field, options), ...);
         (void)field;
     }
@@ -489,7 +506,7 @@ public:
     template <class F, class... Options>
     void StaticField(const char* name, F* address, Options... options)
     {
-        FieldInfo* field = detail::AddField(klass_, name, detail::TypeOfParameter<std::remove_cv_t<F>>(), 0,
+        FieldInfo* field = detail::AddField(klass_, name, &detail::TypeOfParameter<std::remove_cv_t<F>>, 0,
                                             FieldFlagBits(options...) | static_cast<std::uint32_t>(FieldFlags::Static),
                                             const_cast<void*>(static_cast<const void*>(address)));
         (AddFieldOption(field, options), ...);
@@ -500,16 +517,12 @@ public:
     MethodInfo* Method(const char* name, Options... options)
     {
         using Traits = detail::FunctionTraits<decltype(Fn)>;
-        using Args = typename Traits::Args;
         std::uint32_t flags = MethodFlagBits(options...);
         if constexpr (!Traits::kInstance)
             flags |= static_cast<std::uint32_t>(MethodFlags::Static);
-        MethodInfo* method =
-            detail::AddMethod(klass_, name, detail::ReturnType<typename Traits::Return>(),
-                              detail::ParameterTypes<Args>(std::make_index_sequence<std::tuple_size_v<Args>>{}), flags,
-                              &detail::Invoker<Fn>);
+        MethodInfo* method = detail::AddMethod(klass_, name, flags, detail::kSignatureTypes<decltype(Fn)>,
+                                               std::tuple_size_v<typename Traits::Args>, &detail::Invoker<Fn>);
         (AddMethodOption(method, options), ...);
-        (void)method;
         return method;
     }
 

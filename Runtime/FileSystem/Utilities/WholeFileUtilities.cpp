@@ -6,7 +6,7 @@
 
 namespace
 {
-FileEntryData AbsoluteEntry(const core::string& path)
+FileEntryData AbsoluteFileEntry(const core::string& path)
 {
     return FileEntryData(GetAbsolutePath(path).c_str());
 }
@@ -20,7 +20,7 @@ bool IsPathMounted(const core::string& path)
 
 bool CreateDirectoryAt(const core::string& path, bool recursive)
 {
-    FileEntryData entry = AbsoluteEntry(path);
+    FileEntryData entry = AbsoluteFileEntry(path);
     if (entry.Exists())
         return entry.IsDirectory();
     return recursive ? CreateDirectoryRecursive(path) : CreateDirectory(path);
@@ -28,7 +28,7 @@ bool CreateDirectoryAt(const core::string& path, bool recursive)
 
 bool CreateEmptyFileIfMissing(const core::string& path)
 {
-    FileEntryData entry = AbsoluteEntry(path);
+    FileEntryData entry = AbsoluteFileEntry(path);
     if (entry.Exists())
         return !entry.IsDirectory();
     return entry.CreateAsFile();
@@ -36,7 +36,7 @@ bool CreateEmptyFileIfMissing(const core::string& path)
 
 bool DeletePath(const core::string& path, bool recursive)
 {
-    FileEntryData entry = AbsoluteEntry(path);
+    FileEntryData entry = AbsoluteFileEntry(path);
     if (!entry.Exists())
         return false;
     return entry.Delete(recursive);

@@ -80,7 +80,7 @@ bool FillMeshNode(RenderNode& node, const MeshRenderer& renderer, PageBlock& mem
 }
 
 // One node: false when the item must wait for the main thread.
-bool PrepareOne(RenderNodeBuildJob& job, const RenderNodeSourceItem& item, bool onMainThread)
+bool PrepareMeshNode(RenderNodeBuildJob& job, const RenderNodeSourceItem& item, bool onMainThread)
 {
     auto* renderer = static_cast<MeshRenderer*>(static_cast<Renderer*>(item.renderer));
     if ((item.sceneFlags & kSceneNodePendingRemoval) != 0 || renderer->GetCachedMesh() == nullptr)
@@ -248,7 +248,7 @@ void PrepareMeshRenderNodes(RenderNodeBuildJob& job, const RenderNodeSourceItem*
     {
         if (items[i].renderer == nullptr || items[i].renderer->GetRendererKind() != kMeshRendererKind)
             break;
-        PrepareOne(job, items[i], false);
+        PrepareMeshNode(job, items[i], false);
     }
 }
 
@@ -262,7 +262,7 @@ int FlattenMeshRenderNodes(RenderNodeBuildJob& job, const RenderNodeSourceItem* 
         if (items[i].renderer == nullptr || items[i].renderer->GetRendererKind() != kMeshRendererKind)
             break;
         const uint32_t before = job.outputIndex;
-        PrepareOne(job, items[i], true);
+        PrepareMeshNode(job, items[i], true);
         if (job.outputIndex != before)
             last = int(job.outputIndex - 1);
     }

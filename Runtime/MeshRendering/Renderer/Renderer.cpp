@@ -32,7 +32,7 @@ constexpr uint32_t kNodeShadowCastingMask = 3u << kNodeShadowCastingShift;
 
 // Hide flags of the identity transform's game object when made, and after a refresh.
 constexpr int kIdentityTransformHideFlags = 125;
-constexpr int kEngineObjectHideFlags = 61;
+constexpr int kEngineTransformHideFlags = 61;
 
 // Game object instance id → its renderers in the scene.
 std::unordered_map<int32_t, int32_t> s_RenderersInScene;
@@ -73,7 +73,7 @@ void OnLayersChanged(Object* receiver, int, MessageData*)
 void RefreshIdentityTransformHideFlags()
 {
     if (Transform* transform = s_IdentityTransform.Resolve())
-        transform->GetGameObject().SetHideFlags(kEngineObjectHideFlags);
+        transform->GetGameObject().SetHideFlags(kEngineTransformHideFlags);
 }
 
 void SetHierarchyInterest(Transform& transform, bool interested)

@@ -40,6 +40,8 @@ void RegisterAllInternalCalls();
 #define OMBRA_INTERNAL_CALL_FAMILY_CONCAT_INNER(a, b) a##b
 #define OMBRA_INTERNAL_CALL_FAMILY_CONCAT(a, b) OMBRA_INTERNAL_CALL_FAMILY_CONCAT_INNER(a, b)
 // In a binding family's unit: OMBRA_INTERNAL_CALL_FAMILY(&RegisterTimeBindings);
-#define OMBRA_INTERNAL_CALL_FAMILY(registrar)                                                               \
-    [[maybe_unused]] static const bool OMBRA_INTERNAL_CALL_FAMILY_CONCAT(s_InternalCallFamily_, __LINE__) = \
+// (numbered by __COUNTER__: sources compiled together in one batch may add
+// their families on the same line).
+#define OMBRA_INTERNAL_CALL_FAMILY(registrar)                                                                  \
+    [[maybe_unused]] static const bool OMBRA_INTERNAL_CALL_FAMILY_CONCAT(s_InternalCallFamily_, __COUNTER__) = \
         AddInternalCallFamily(registrar)

@@ -447,7 +447,7 @@ void Shader::Parse()
         PrintConsole("%s - Has No SubShaders - Setting to default shader.\n", GetName());
         core::string message = Format("No valid subshaders in '%s'.shader", GetName());
         if (message.size() > kMaxReportLength)
-            message.resize(kMaxReportLength);
+            message.erase(kMaxReportLength);
         ErrorStringObject(message, GetInstanceID());
         delete built;
         UseErrorShader();
