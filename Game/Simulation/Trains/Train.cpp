@@ -140,7 +140,7 @@ Train::Train(std::int32_t trainIndex, Ref<TrainSpec> trainSpec)
 
 Train::Train(Ref<TransitLine> line, Ref<TrainRecord> record) : Train(record->index, nullptr)
 {
-    // 2. The specification; an id the map's set lacks takes its first one
+    // 2. The vehicle spec: an id the map's train set lacks takes the set's first one
     // (a train without one could not move).
     Ref<TrainSet> set = line->GetWorld()->GetMap()->GetVehicleSpecs();
     if (set)
