@@ -176,7 +176,8 @@ public:
     std::int32_t StopCount = -1;
     quarn::Ref<RouteNotes> Notes;
 
-    // The children of one expansion, reused by every expansion.
+    // The children of one expansion, reused by every expansion: room for
+    // kScratchCapacity to start with, more at a busier interchange.
     static inline quarn::Ref<NodeList> s_Scratch;
     // Whether this search has logged a cost read without an estimate.
     static inline bool s_EstimateWarned = false;

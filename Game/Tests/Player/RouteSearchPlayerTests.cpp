@@ -304,6 +304,19 @@ RouteSummary Summary(std::int32_t steps, std::int32_t first)
     return summary;
 }
 
+// Forty rides by red out of A to B, the cheapest last: more children in one
+// expansion than the child list starts with.
+std::vector<Ride> BusyInterchange()
+{
+    std::vector<Ride> rides;
+    for (std::int32_t i = 0; i < 39; ++i)
+        rides.push_back({'A', 'B', 'R', 50.0f - static_cast<float>(i), 100 + i});
+    rides.push_back({'A', 'B', 'R', 10, 8});
+    rides.push_back({'B', 'C', 'R', 10});
+    rides.push_back({'C', 'D', 'R', 10});
+    return rides;
+}
+
 TEST_F(RouteSearchInPlayer, RoutesOnAColdAndAWarmPool)
 {
     const std::vector<RouteCase> cases = {
@@ -324,6 +337,8 @@ TEST_F(RouteSearchInPlayer, RoutesOnAColdAndAWarmPool)
         {"the change penalty keeps the passenger on red", Both(kRed, {{'B', 'E', 'G', 9}, {'E', 'F', 'G', 8}}), 'A',
          ' ', 2, "A/- B/R@10#1 C/R@20#1 D/R@30#1", 30.0f, "ABCED", Summary(3, 3)},
         {"no station of the wanted shape: no route", Both(kRed, kGreen), 'A', ' ', 4, "", 0.0f, "", Summary(0, -1)},
+        {"forty children of one expansion", BusyInterchange(), 'A', ' ', 2, "A/- B/R@10#8 C/R@20#1 D/R@30#1", 30.0f,
+         "ABCD", Summary(3, 3)},
         {"of two rides by one train to one station the cheaper stays",
          Both({{'A', 'B', 'R', 12, 7}, {'A', 'B', 'R', 10, 8}}, {{'B', 'E', 'G', 3}, {'E', 'F', 'G', 3}}), 'A', ' ', 2,
          "A/- B/R@10#8 E/G@13#1 F/G@16#1", 21.0f, "ABEF", Summary(3, 1)},
