@@ -10,6 +10,8 @@
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/TuningDataKeys.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::game_tuning_tests
@@ -91,6 +93,18 @@ TEST(GameTuning, EntriesInDeclaredOrder)
     while (quarn::FieldInfo* field = quarn::ScriptingClassGetFields(quarn::ClassOf<GameTuning>(), &iterator))
         entries.push_back(Entry(field));
     EXPECT_EQ(entries, golden);
+}
+
+// The model stands below the table's floor and keeps its own copies of the
+// entries it reads; they must not drift from the table.
+TEST(GameTuning, TheModelsCopiesAgreeWithTheTable)
+{
+    EXPECT_EQ(Game::Station::kBoardingPressureStep, GameTuning::BoardingPressureStep);
+    EXPECT_EQ(Game::Station::kTransferPressureStep, GameTuning::TransferPressureStep);
+    EXPECT_EQ(Game::Station::kGiveUpPressureStep, GameTuning::GiveUpPressureStep);
+    EXPECT_EQ(Game::Station::kMinPressure, GameTuning::MinPressure);
+    EXPECT_EQ(Game::Station::kMaxPressure, GameTuning::MaxPressure);
+    EXPECT_EQ(Game::Train::kDwellTime, GameTuning::DwellTime);
 }
 
 class RewardThresholds : public ::testing::Test
