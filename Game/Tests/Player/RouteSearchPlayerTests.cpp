@@ -17,6 +17,7 @@
 
 #include "Game/Hud/GameTuning.h"
 #include "Game/Hud/RouteSearch.h"
+#include "Game/Network/GameClock.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -531,6 +532,11 @@ TEST_F(RouteSearchInPlayer, TheGoalChainAndItsNotesAsText)
     EXPECT_EQ(goal->Parent->GetNotes()->ToString()->ToUtf8(), "change 5") << "the change to green at B";
     EXPECT_EQ(goal->GetNotes()->ToString()->ToUtf8(), "") << "no change";
     EXPECT_FLOAT_EQ(RouteNodePool::GetInstance()->GetSearch()->GetAge(world.Get()), 0.0f);
+    // The age counts from the clock's time when the search ran.
+    world->GetClock()->SetTime(4.0f);
+    Search(A, Wanting(2), nullptr);
+    world->GetClock()->SetTime(6.5f);
+    EXPECT_FLOAT_EQ(RouteNodePool::GetInstance()->GetSearch()->GetAge(world.Get()), 2.5f);
 }
 
 }  // namespace
