@@ -3,6 +3,8 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkReport.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Stations/Station.h"
 
 namespace Game
@@ -61,6 +63,8 @@ void LinkValidator::Report(Ref<Link> link, Ref<LinkReport> report)
     reports->Add(report);
     if (startNow)
         report->Start();
+    if (world && world->GetGame())
+        g_GameControllerHooks.LinkReported(world->GetGame(), report);
 }
 
 bool LinkValidator::HasReports(Ref<Link> link)
@@ -90,7 +94,8 @@ Ref<LinkReport> LinkValidator::FindOtherReport(Ref<Link> link)
     for (Ref<LinkReport> report : *reports)
     {
         Ref<quarn::Object> subject = report->GetSubject();
-        if (report->IsActive() && subject && subject != first && subject != second)
+        if (report->IsActive() && report->GetType() != quarn::TypeOf<RepeatedStationReport>() && subject &&
+            subject != first && subject != second)
             return report;
     }
     return nullptr;
@@ -125,6 +130,60 @@ void LinkValidator::DismissAt(Ref<Link> link, Ref<Station> station)
             report->Stop(world);
 }
 
+void LinkValidator::CheckReports(const Ref<WorldController>& owner, const Ref<TimeStep>& step,
+                                 const Ref<LinkReportList>& reports, bool stopDropped)
+{
+    // A snapshot: what a listener files while the walk runs waits for the
+    // next frame.
+    auto walk = quarn::New<LinkReportList>();
+    for (Ref<LinkReport> report : *reports)
+        walk->Add(report);
+    for (Ref<LinkReport> report : *walk)
+    {
+        if (report->Update(owner, step))
+            continue;
+        if (stopDropped)
+            report->Stop(owner);
+        reports->Remove(report);
+    }
+}
+
+void LinkValidator::Check(Ref<WorldController> owner, Ref<TimeStep> step)
+{
+    auto walk = quarn::New<EntryList>();
+    for (const InvalidLink& entry : *entries)
+        walk->Add(entry);
+    for (const InvalidLink& entry : *walk)
+    {
+        CheckReports(owner, step, entry.reports, false);
+        if (entry.reports->Count() == 0)
+            entries->Remove(entry);
+    }
+    CheckReports(owner, step, general, true);
+}
+
+void LinkValidator::ApplyTheme(Ref<MapTheme> theme)
+{
+    for (const InvalidLink& entry : *entries)
+        for (Ref<LinkReport> report : *entry.reports)
+            if (report->GetMarker())
+                report->ApplyTheme(theme);
+    for (Ref<LinkReport> report : *general)
+        if (report->GetMarker())
+            report->ApplyTheme(theme);
+}
+
+void LinkValidator::Clear()
+{
+    for (const InvalidLink& entry : *entries)
+        for (Ref<LinkReport> report : *entry.reports)
+            report->RemoveMarker();
+    for (Ref<LinkReport> report : *general)
+        report->RemoveMarker();
+    entries->Clear();
+    general->Clear();
+}
+
 void InvalidLink::QuarnDescribe(quarn::ClassBuilder<InvalidLink>& quarnBuilder)
 {
     QUARN_FIELD(link);
@@ -144,8 +203,13 @@ void LinkValidator::QuarnDescribe(quarn::ClassBuilder<LinkValidator>& quarnBuild
     QUARN_METHOD(DismissReportsOfType);
     QUARN_METHOD(DismissAll);
     QUARN_METHOD(DismissAt);
+    QUARN_METHOD(Check);
+    QUARN_METHOD(FrameEnd);
+    QUARN_METHOD(ApplyTheme);
+    QUARN_METHOD(Clear);
     QUARN_METHOD(GetEntryCount);
     QUARN_METHOD(OtherDraggedLinkShowsReport, quarn::MethodFlags::Private);
+    QUARN_METHOD(CheckReports, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game

@@ -11,6 +11,7 @@
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Scene2D/Geometry/ShapeParams.h"
 #include "Game/Scene2D/Nodes/TweenDefaults.h"
+#include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 
@@ -68,6 +69,15 @@ void LinkView::SetWidth(float value)
     Rebuild();
 }
 
+void LinkView::HandleRemovedFromContainer()
+{
+    SceneContainer::HandleRemovedFromContainer();
+    if (moving || !widthTween)
+        return;
+    widthTween->Destroy();
+    widthTween = nullptr;
+}
+
 void LinkView::Hide(bool animate)
 {
     if (!animate)
@@ -79,14 +89,20 @@ void LinkView::Hide(bool animate)
     SetDepth(DrawLayers::IndexOf(DrawLayers::kFadingLinksLayerName));
 }
 
+void LinkView::StartWidthTween(float target, std::int32_t ease, float duration)
+{
+    if (widthTween)
+        widthTween->Destroy();
+    Ref<TweenConfig> config =
+        quarn::New<TweenConfig>()->AddFloatProperty(quarn::Str(kWidthProperty), false, target)->SetEaseType(ease);
+    widthTween = TweenManager::To(Ref<quarn::Object>(this), duration, TweenDefaults::ApplyEase(config));
+}
+
 void LinkView::TweenWidthOut(float duration)
 {
     if (duration > 0.0f)
     {
-        Ref<TweenConfig> config = quarn::New<TweenConfig>()
-                                      ->AddFloatProperty(quarn::Str(kWidthProperty), false, 0.0f)
-                                      ->SetEaseType(EaseType::BackOut);
-        TweenManager::To(Ref<quarn::Object>(this), duration, TweenDefaults::ApplyEase(config));
+        StartWidthTween(0.0f, EaseType::BackOut, duration);
         return;
     }
     if (width != 0.0f)
@@ -96,11 +112,28 @@ void LinkView::TweenWidthOut(float duration)
     }
 }
 
+void LinkView::TweenWidthIn(float duration)
+{
+    if (duration > 0.0f)
+    {
+        SetWidth(0.0f);
+        StartWidthTween(kFullWidth, EaseType::ElasticOut, duration);
+        return;
+    }
+    if (width != kFullWidth)
+    {
+        width = kFullWidth;
+        Rebuild();
+    }
+}
+
 void LinkView::MoveToContainer(Ref<SceneContainer> container)
 {
     if (get_Container() == container)
         return;
+    moving = true;
     RemoveFromContainer();
+    moving = false;
     container->AddChild(Ref<SceneNode>(this));
 }
 
@@ -114,7 +147,7 @@ void LinkView::ClearSections()
 
 void LinkView::AddSection(Ref<PointPath> path, bool solid, bool dashed, bool narrow)
 {
-    auto section = quarn::New<LinkViewSection>(path, solid, dashed, narrow);
+    const Section section{path, solid, dashed, narrow};
     sections->Add(section);
     DrawSection(section);
 }
@@ -124,48 +157,48 @@ void LinkView::Rebuild()
     RemoveAllChildren();
     nodes->Clear();
     dashLength = 0.0f;
-    for (Ref<LinkViewSection> section : *sections)
+    for (const Section& section : *sections)
         DrawSection(section);
 }
 
-void LinkView::DrawSection(const Ref<LinkViewSection>& section)
+void LinkView::DrawSection(const Section& section)
 {
     const float w = width;
     if (w <= 0.0f)
         return;
-    const bool faded = dashLength > 0.0f || !section->solid;
+    const bool faded = dashLength > 0.0f || !section.solid;
     const float from = faded ? kFadeFrom : -1.0f;
     const float over = faded ? kFadeOver : -1.0f;
     Ref<quarn::Object> style;
-    if (section->dashed)
+    if (section.dashed)
         style = quarn::New<DashParams>(w, w * kEdgeFraction, kDash, kGap, from, over);
-    else if (section->narrow)
+    else if (section.narrow)
         style = quarn::New<DashParams>(w, w * kEdgeFraction, 1.0f, 0.0f, -1.0f, -1.0f);
     else
         style = quarn::New<ShapeParams>(w, from, over);
-    Ref<MeshData> mesh = section->path->CreateStroke(style, kCentredStroke, true, nullptr, true, dashLength);
+    Ref<MeshData> mesh = section.path->CreateStroke(style, kCentredStroke, true, nullptr, true, dashLength);
     if (!mesh)
         return;
     mesh->Refresh();
     auto node = quarn::New<MeshNode>(mesh, depth, variant, nullptr);
-    if (section->solid)
+    if (section.solid)
     {
         node->set_Color(color);
         if (dashLength > 0.0f)
-            dashLength += section->path->GetLength();
+            dashLength += section.path->GetLength();
     }
     else
     {
         OmbraEngine::Color32 faint = UiPalette::Get(kFaintInkEntry)->Resolve(theme);
         faint.a = kFaintAlpha;
         node->set_Color(faint);
-        dashLength += section->path->GetLength();
+        dashLength += section.path->GetLength();
     }
     AddChild(node);
     nodes->Add(node);
 }
 
-void LinkViewSection::QuarnDescribe(quarn::ClassBuilder<LinkViewSection>& quarnBuilder)
+void Section::QuarnDescribe(quarn::ClassBuilder<Section>& quarnBuilder)
 {
     QUARN_FIELD(path);
     QUARN_FIELD(solid);
@@ -184,6 +217,8 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_FIELD(width);
     QUARN_FIELD(color);
     QUARN_FIELD(dashLength);
+    QUARN_FIELD(widthTween);
+    QUARN_FIELD(moving);
     QUARN_METHOD(GetDepth);
     QUARN_METHOD(GetColor);
     QUARN_METHOD(GetWidth);
@@ -201,6 +236,11 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_METHOD_AS("set_Width", &LinkView::SetWidth);
     QUARN_METHOD(Hide);
     QUARN_METHOD(TweenWidthOut);
+    QUARN_METHOD(TweenWidthIn);
+    QUARN_METHOD(HandleRemovedFromContainer, quarn::MethodFlags::Virtual);
+    QUARN_METHOD(GetSectionCount);
+    QUARN_METHOD(GetSection);
+    QUARN_METHOD(GetDashLength);
     QUARN_METHOD(MoveToContainer);
     QUARN_METHOD(ClearSections);
     QUARN_METHOD(AddSection);
@@ -208,9 +248,10 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_METHOD(GetNodeCount);
     QUARN_METHOD(GetNode);
     QUARN_METHOD(DrawSection, quarn::MethodFlags::Private);
+    QUARN_METHOD(StartWidthTween, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game
 
-QUARN_DEFINE(Game::LinkViewSection);
+QUARN_DEFINE(Game::Section);
 QUARN_DEFINE(Game::LinkView);

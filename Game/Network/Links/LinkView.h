@@ -10,7 +10,15 @@
 // hiding, and the sections: each a point path stroked at the view's width
 // (AddSection), solid ones in the view's colour, the others in the
 // theme's ink at alpha 0x60, dashes running on from section to section.
-// Cutting a link into sections comes with the link's drawing.
+// The link cuts its path into sections (Link::Redraw).
+//
+// Strokes, with w the width: a dashed section dashes of 15 and gaps of 10
+// with an edge of 0.3 w; a narrow one the same edge without gaps; any other
+// a plain stroke. Once the running dash length is above 0, or for a section
+// that is not solid, the stroke's fringe fades from 100 over 75. A solid
+// section adds its length to the running length only once that is above 0
+// (so a pattern begun by a faded section runs on); the others always do.
+// A width of 0 draws nothing and keeps the sections.
 //
 // - Hide without animation takes the view out of its container at once;
 //   with animation it shrinks its width to 0 over 0.45 s and moves to the
@@ -31,30 +39,32 @@ namespace Game
 class MapTheme;
 class MeshNode;
 class PointPath;
+class Tween;
 
-// One section of a view: a path and how it is stroked.
-class LinkViewSection final : public quarn::Object
+// One section of a view: a path and how it is stroked; a value, copied into
+// and out of the view's list.
+struct Section
 {
-public:
     quarn::Ref<PointPath> path;
     bool solid = true;
     bool dashed = false;
     bool narrow = false;
 
-    LinkViewSection(quarn::Ref<PointPath> sectionPath, bool isSolid, bool isDashed, bool isNarrow)
-        : path(sectionPath), solid(isSolid), dashed(isDashed), narrow(isNarrow)
+    bool operator==(const Section& other) const
     {
+        return path.Get() == other.path.Get() && solid == other.solid && dashed == other.dashed &&
+               narrow == other.narrow;
     }
 
     // Described in LinkView.cpp.
-    QUARN_CLASS("Game", LinkViewSection, quarn::Object);
+    QUARN_STRUCT("Game", Section);
 };
 
 class LinkView final : public SceneContainer
 {
 public:
     using NodeList = quarn::List<quarn::Ref<MeshNode>>;
-    using SectionList = quarn::List<quarn::Ref<LinkViewSection>>;
+    using SectionList = quarn::List<Section>;
 
     // The stroke width of a link at rest: the lane spacing.
     static constexpr float kFullWidth = 12.0f;
@@ -71,6 +81,9 @@ public:
     float width = kFullWidth;
     OmbraEngine::Color32 color;
     float dashLength = 0.0f;
+    // The running width tween, killed when the view leaves its container.
+    quarn::Ref<Tween> widthTween;
+    bool moving = false;
 
     // Appended to the layer as its last child.
     LinkView(quarn::Ref<SceneContainer> layer, quarn::Ref<MapTheme> viewTheme, std::int32_t viewDepth,
@@ -87,9 +100,12 @@ public:
     void SetDepth(std::int32_t value);
     void SetWidth(float value);
     void Hide(bool animate);
-    // The width to 0 over `duration` (ease 26 with the game's back-out
-    // curve); at once without a duration.
+    // The width to 0 over `duration` (ease 26, through the shared ease
+    // handler); at once without a duration.
     void TweenWidthOut(float duration);
+    // The width from 0 to the full width over `duration` (ease 23); at once
+    // without a duration.
+    void TweenWidthIn(float duration);
     // Nothing when the view is already in `container`.
     void MoveToContainer(quarn::Ref<SceneContainer> container);
     void ClearSections();
@@ -99,12 +115,19 @@ public:
     void Rebuild();
     std::int32_t GetNodeCount() { return nodes->Count(); }
     quarn::Ref<MeshNode> GetNode(std::int32_t i) { return (*nodes)[i]; }
+    std::int32_t GetSectionCount() { return sections->Count(); }
+    Section GetSection(std::int32_t i) { return (*sections)[i]; }
+    float GetDashLength() { return dashLength; }
+    // Leaving the container (other than to move to another) kills the width
+    // tween, so that no tween redraws a view that is gone.
+    void HandleRemovedFromContainer() override;
 
     // Described in LinkView.cpp.
     QUARN_CLASS("Game", LinkView, SceneContainer);
 
 private:
-    void DrawSection(const quarn::Ref<LinkViewSection>& section);
+    void DrawSection(const Section& section);
+    void StartWidthTween(float target, std::int32_t ease, float duration);
 };
 
 }  // namespace Game
