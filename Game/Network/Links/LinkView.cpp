@@ -161,21 +161,24 @@ void LinkView::Rebuild()
         DrawSection(section);
 }
 
+Ref<quarn::Object> LinkView::StrokeStyle(Section section, float w, float runningLength)
+{
+    const bool faded = runningLength > 0.0f || !section.solid;
+    const float from = faded ? kFadeFrom : -1.0f;
+    const float over = faded ? kFadeOver : -1.0f;
+    if (section.dashed)
+        return quarn::New<DashParams>(w, w * kEdgeFraction, kDash, kGap, from, over);
+    if (section.narrow)
+        return quarn::New<DashParams>(w, w * kEdgeFraction, 1.0f, 0.0f, -1.0f, -1.0f);
+    return quarn::New<ShapeParams>(w, from, over);
+}
+
 void LinkView::DrawSection(const Section& section)
 {
     const float w = width;
     if (w <= 0.0f)
         return;
-    const bool faded = dashLength > 0.0f || !section.solid;
-    const float from = faded ? kFadeFrom : -1.0f;
-    const float over = faded ? kFadeOver : -1.0f;
-    Ref<quarn::Object> style;
-    if (section.dashed)
-        style = quarn::New<DashParams>(w, w * kEdgeFraction, kDash, kGap, from, over);
-    else if (section.narrow)
-        style = quarn::New<DashParams>(w, w * kEdgeFraction, 1.0f, 0.0f, -1.0f, -1.0f);
-    else
-        style = quarn::New<ShapeParams>(w, from, over);
+    Ref<quarn::Object> style = StrokeStyle(section, w, dashLength);
     Ref<MeshData> mesh = section.path->CreateStroke(style, kCentredStroke, true, nullptr, true, dashLength);
     if (!mesh)
         return;
@@ -241,6 +244,7 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_METHOD(GetSectionCount);
     QUARN_METHOD(GetSection);
     QUARN_METHOD(GetDashLength);
+    QUARN_METHOD(StrokeStyle);
     QUARN_METHOD(MoveToContainer);
     QUARN_METHOD(ClearSections);
     QUARN_METHOD(AddSection);

@@ -118,6 +118,9 @@ public:
     std::int32_t GetSectionCount() { return sections->Count(); }
     Section GetSection(std::int32_t i) { return (*sections)[i]; }
     float GetDashLength() { return dashLength; }
+    // The stroke of a section at width w with the running dash length: a
+    // DashParams for a dashed or narrow section, else a ShapeParams.
+    static quarn::Ref<quarn::Object> StrokeStyle(Section section, float w, float runningLength);
     // Leaving the container (other than to move to another) kills the width
     // tween, so that no tween redraws a view that is gone.
     void HandleRemovedFromContainer() override;

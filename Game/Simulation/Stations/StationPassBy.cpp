@@ -1,7 +1,9 @@
 // Station: where a link's path runs close past a station it does not serve.
 // A path passes the station when one of its points lies within 27 of the
 // station's centre; the stretch drawn as the pass-by is the part of the path
-// inside the circle of 72 around it.
+// inside the circle of 72 around it, from where the path entered the circle
+// before that close approach (or from its start, when it starts inside) to
+// where it leaves, and every later visit of the circle.
 
 #include <utility>
 
@@ -65,13 +67,26 @@ Ref<quarn::List<Ref<TrackSpan>>> Station::FindPassBySpans(Ref<Station> station, 
 
     auto spans = quarn::New<quarn::List<Ref<TrackSpan>>>();
     const Circle circle(centre, kPassByRadius);
+    auto inside = [&](OmbraEngine::Vector2 point) {
+        return (point - centre).get_sqrMagnitude() < circle.SquaredRadius;
+    };
+    // The circle walk starts on the piece where the path entered the circle
+    // before its close approach: the nearest piece may lie well inside it.
+    Ref<Track> entry = near;
+    for (std::int32_t steps = 0; entry != first && steps <= limit; ++steps)
+    {
+        Segment2D segment = entry->GetSegment();
+        if (!inside(reverse ? segment.GetEnd() : segment.GetStart()))
+            break;
+        entry = PassByStep(entry, !reverse);
+    }
     const TrackPosition begin =
         reverse ? TrackPosition::Advance(toTrack, toTrack->GetLength()) : TrackPosition::Advance(fromTrack, 0.0f);
     Ref<TrackSpan> open;
-    if ((begin.GetPoint() - centre).get_sqrMagnitude() < circle.SquaredRadius)
+    if (entry == first && inside(begin.GetPoint()))
         open = OpenPassBy(begin);
 
-    piece = near;
+    piece = entry;
     for (std::int32_t steps = 0; piece && steps <= limit; ++steps)
     {
         const SegmentCircleHits hits = Geometry2D::IntersectSegmentCircle(piece->GetSegment(), circle);
