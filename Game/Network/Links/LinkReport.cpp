@@ -130,7 +130,12 @@ bool LinkReport::Update(Ref<WorldController> world, Ref<TimeStep> step)
         g_ReportMarkerHooks.SetScale(
             marker, EaseFunctions::ElasticOut(t - kOvershootEnd, kOvershootScale, 1.0f - kOvershootScale, kSettleTime));
     else
+    {
+        // At rest at scale 1, even when one long frame jumped the whole
+        // pop-in (the marker would otherwise stay at scale 0).
+        g_ReportMarkerHooks.SetScale(marker, 1.0f);
         animTime = -1.0f;
+    }
     return true;
 }
 

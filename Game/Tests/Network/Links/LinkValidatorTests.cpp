@@ -204,6 +204,18 @@ TEST_F(LinkValidatorTest, AMarkerPopsInOverGameTimeAndHoldsWhilePaused)
     }
 }
 
+TEST_F(LinkValidatorTest, OneLongFrameEndsThePopInAtRest)
+{
+    Ref<Link> link = BuiltLink(a, b);
+    auto report = New<SpotReport>(30.0f, 40.0f);
+    link->ReportInvalid(report);
+    Check(2.0f);
+    ASSERT_TRUE(MarkerOf(report));
+    EXPECT_EQ(MarkerOf(report)->alpha, 255);
+    EXPECT_EQ(MarkerOf(report)->scale, 1.0f) << "not left at the scale 0 it was shown with";
+    EXPECT_LT(report->GetAnimTime(), 0.0f);
+}
+
 TEST_F(LinkValidatorTest, ADelayCountsDownInGameTimeOnly)
 {
     struct Frame
