@@ -22,9 +22,10 @@ using quarn::Ref;
 
 namespace
 {
-// The stroke of a section: dashes of 15 with gaps of 10 for a dashed one, a
-// fine line for a narrow one; the edge is 0.3 of the width; sections after
-// a dash, or not solid, fade their fringe from 100 over 75.
+// The stroke of a section: dashes of 15 with gaps of 10 for a dashed one, one
+// unbroken hollow band for a narrow one; the edge is 0.3 of the width. Once
+// the running length is above 0, or for a section that is not solid, a
+// dashed or plain stroke fades out from 100 to 175 along the running length.
 constexpr float kEdgeFraction = 0.3f;
 constexpr float kDash = 15.0f;
 constexpr float kGap = 10.0f;

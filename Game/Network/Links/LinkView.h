@@ -13,16 +13,18 @@
 // The link cuts its path into sections (Link::Redraw).
 //
 // Strokes, with w the width: a dashed section dashes of 15 and gaps of 10
-// with an edge of 0.3 w; a narrow one the same edge without gaps; any other
-// a plain stroke. Once the running dash length is above 0, or for a section
-// that is not solid, the stroke's fringe fades from 100 over 75. A solid
+// with an edge of 0.3 w; a narrow one the same edge as one unbroken band;
+// any other a plain stroke. Once the running dash length is above 0, or for
+// a section that is not solid, a dashed or plain stroke fades out from 100
+// to 175 along the running length (the tail of a faded link). A solid
 // section adds its length to the running length only once that is above 0
 // (so a pattern begun by a faded section runs on); the others always do.
 // A width of 0 draws nothing and keeps the sections.
 //
 // - Hide without animation takes the view out of its container at once;
 //   with animation it shrinks its width to 0 over 0.45 s and moves to the
-//   depth of fading links.
+//   depth of fading links. A width tween dies when the view leaves its
+//   container (MoveToContainer keeps it).
 // - Every draw depth is a draw-layer index (DrawLayers.h): making a view
 //   outside a running application raises InvalidOperationException.
 // Main thread only.
