@@ -12,6 +12,19 @@ namespace Game
 
 using quarn::Ref;
 
+namespace
+{
+
+Ref<LinkReportList> Snapshot(const Ref<LinkReportList>& reports)
+{
+    auto copy = quarn::New<LinkReportList>(reports->Count());
+    for (Ref<LinkReport> report : *reports)
+        copy->Add(report);
+    return copy;
+}
+
+}  // namespace
+
 LinkValidator::LinkValidator(Ref<WorldController> owner)
     : world(owner), entries(quarn::New<EntryList>()), general(quarn::New<LinkReportList>())
 {
@@ -131,13 +144,8 @@ void LinkValidator::DismissAt(Ref<Link> link, Ref<Station> station)
 }
 
 void LinkValidator::CheckReports(const Ref<WorldController>& owner, const Ref<TimeStep>& step,
-                                 const Ref<LinkReportList>& reports, bool stopDropped)
+                                 const Ref<LinkReportList>& walk, const Ref<LinkReportList>& reports, bool stopDropped)
 {
-    // A snapshot: what a listener files while the walk runs waits for the
-    // next frame.
-    auto walk = quarn::New<LinkReportList>();
-    for (Ref<LinkReport> report : *reports)
-        walk->Add(report);
     for (Ref<LinkReport> report : *walk)
     {
         if (report->Update(owner, step))
@@ -150,16 +158,26 @@ void LinkValidator::CheckReports(const Ref<WorldController>& owner, const Ref<Ti
 
 void LinkValidator::Check(Ref<WorldController> owner, Ref<TimeStep> step)
 {
+    // Snapshots of the entries, their lists and the general list, all taken
+    // before any report is updated: a shown report posts its event, and what
+    // a listener files then (into any list) waits for the next frame; no
+    // report is skipped or updated twice.
     auto walk = quarn::New<EntryList>();
+    auto lists = quarn::New<quarn::List<Ref<LinkReportList>>>();
     for (const InvalidLink& entry : *entries)
-        walk->Add(entry);
-    for (const InvalidLink& entry : *walk)
     {
-        CheckReports(owner, step, entry.reports, false);
+        walk->Add(entry);
+        lists->Add(Snapshot(entry.reports));
+    }
+    Ref<LinkReportList> generalWalk = Snapshot(general);
+    for (std::int32_t i = 0; i < walk->Count(); ++i)
+    {
+        const InvalidLink& entry = (*walk)[i];
+        CheckReports(owner, step, (*lists)[i], entry.reports, false);
         if (entry.reports->Count() == 0)
             entries->Remove(entry);
     }
-    CheckReports(owner, step, general, true);
+    CheckReports(owner, step, generalWalk, general, true);
 }
 
 void LinkValidator::ApplyTheme(Ref<MapTheme> theme)

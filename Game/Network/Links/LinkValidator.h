@@ -97,10 +97,12 @@ public:
 
 private:
     bool OtherDraggedLinkShowsReport(const quarn::Ref<Link>& link);
-    // Updates the reports of a snapshot of `reports`, dropping those whose
-    // update is false (stopped first with `stopDropped`).
+    // Updates the reports of `walk` (a snapshot of `reports`), dropping from
+    // `reports` those whose update is false (stopped first with
+    // `stopDropped`).
     void CheckReports(const quarn::Ref<WorldController>& owner, const quarn::Ref<TimeStep>& step,
-                      const quarn::Ref<LinkReportList>& reports, bool stopDropped);
+                      const quarn::Ref<LinkReportList>& walk, const quarn::Ref<LinkReportList>& reports,
+                      bool stopDropped);
 };
 
 }  // namespace Game

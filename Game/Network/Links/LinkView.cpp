@@ -90,20 +90,21 @@ void LinkView::Hide(bool animate)
     SetDepth(DrawLayers::IndexOf(DrawLayers::kFadingLinksLayerName));
 }
 
-void LinkView::StartWidthTween(float target, std::int32_t ease, float duration)
+void LinkView::StartWidthTween(float target, Ref<TweenConfig> config, float duration)
 {
     if (widthTween)
         widthTween->Destroy();
-    Ref<TweenConfig> config =
-        quarn::New<TweenConfig>()->AddFloatProperty(quarn::Str(kWidthProperty), false, target)->SetEaseType(ease);
-    widthTween = TweenManager::To(Ref<quarn::Object>(this), duration, TweenDefaults::ApplyEase(config));
+    config->AddFloatProperty(quarn::Str(kWidthProperty), false, target);
+    widthTween = TweenManager::To(Ref<quarn::Object>(this), duration, config);
 }
 
 void LinkView::TweenWidthOut(float duration)
 {
     if (duration > 0.0f)
     {
-        StartWidthTween(0.0f, EaseType::BackOut, duration);
+        // The shared ease handler stands in for the back-out type.
+        StartWidthTween(0.0f, TweenDefaults::ApplyEase(quarn::New<TweenConfig>()->SetEaseType(EaseType::BackOut)),
+                        duration);
         return;
     }
     if (width != 0.0f)
@@ -118,7 +119,9 @@ void LinkView::TweenWidthIn(float duration)
     if (duration > 0.0f)
     {
         SetWidth(0.0f);
-        StartWidthTween(kFullWidth, EaseType::ElasticOut, duration);
+        // The elastic equation itself: the shared ease handler would
+        // replace it with its back-out curve.
+        StartWidthTween(kFullWidth, quarn::New<TweenConfig>()->SetEaseType(EaseType::ElasticOut), duration);
         return;
     }
     if (width != kFullWidth)

@@ -42,6 +42,7 @@ class MapTheme;
 class MeshNode;
 class PointPath;
 class Tween;
+class TweenConfig;
 
 // One section of a view: a path and how it is stroked; a value, copied into
 // and out of the view's list.
@@ -105,8 +106,8 @@ public:
     // The width to 0 over `duration` (ease 26, through the shared ease
     // handler); at once without a duration.
     void TweenWidthOut(float duration);
-    // The width from 0 to the full width over `duration` (ease 23); at once
-    // without a duration.
+    // The width from 0 to the full width over `duration` (the elastic
+    // ease-out equation, type 23); at once without a duration.
     void TweenWidthIn(float duration);
     // Nothing when the view is already in `container`.
     void MoveToContainer(quarn::Ref<SceneContainer> container);
@@ -132,7 +133,8 @@ public:
 
 private:
     void DrawSection(const Section& section);
-    void StartWidthTween(float target, std::int32_t ease, float duration);
+    // Replaces the running width tween with one of `config` to `target`.
+    void StartWidthTween(float target, quarn::Ref<TweenConfig> config, float duration);
 };
 
 }  // namespace Game

@@ -4,10 +4,14 @@
 // the three stroke styles; the running dash length; and the view's width
 // (drawing nothing at 0, its tweens, and a tween that dies with the view).
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Foundation/EaseFunctions.h"
 #include "Game/Foundation/EaseType.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
@@ -19,6 +23,7 @@
 #include "Game/Scene2D/Geometry/DashParams.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Scene2D/Geometry/ShapeParams.h"
+#include "Game/Scene2D/Nodes/TweenDefaults.h"
 #include "Game/Services/Gameplay/BarrierIndex.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
@@ -350,7 +355,9 @@ TEST_F(LinkViewTest, FadedSectionsTakeTheFaintInkAndSolidOnesTheViewsColour)
     view->AddSection(Path(0, 50), true, false, false);
     view->AddSection(Path(50, 90), false, false, false);
     EXPECT_EQ(view->GetNode(0)->get_Color(), OmbraEngine::Color32(10, 20, 30, 255));
-    EXPECT_EQ(view->GetNode(1)->get_Color().a, 0x60);
+    OmbraEngine::Color32 faint = Game::UiPalette::Get(2)->Resolve(net.world->GetTheme());
+    faint.a = 0x60;
+    EXPECT_EQ(view->GetNode(1)->get_Color(), faint) << "the theme's palette entry 2 at alpha 0x60";
     view->SetColor(OmbraEngine::Color32(1, 2, 3, 255));
     EXPECT_EQ(view->GetNode(1)->get_Color(), OmbraEngine::Color32(1, 2, 3, 255)) << "SetColor colours every node";
 }
@@ -407,6 +414,44 @@ TEST_F(LinkViewTest, WidthTweensOutAndIn)
     EXPECT_EQ(view->GetWidth(), 12.0f) << "no duration: at once";
     view->TweenWidthOut(0.0f);
     EXPECT_EQ(view->GetWidth(), 0.0f);
+}
+
+TEST_F(LinkViewTest, TheWidthFollowsItsEaseFrameByFrame)
+{
+    // Hide's shrink eases through the shared back-out handler; the grow-in
+    // runs the elastic equation itself (it overshoots 12 early on).
+    struct Row
+    {
+        const char* name;
+        bool in;
+        float duration;
+    };
+    const Row rows[] = {{"hide", false, LinkView::kHideTime}, {"in", true, 0.5f}};
+    const float deltas[] = {0.0625f, 0.0625f, 0.125f, 0.125f, 0.25f};
+    for (const Row& row : rows)
+    {
+        Ref<LinkView> view = NewView();
+        view->AddSection(Path(0, 50), true, false, false);
+        if (row.in)
+            view->TweenWidthIn(row.duration);
+        else
+            view->Hide(true);
+        float t = 0.0f;
+        for (float delta : deltas)
+        {
+            TweenManager::RunPass(Game::TweenPass::Frame, delta);
+            t = std::min(t + delta, row.duration);
+            const float expected = row.in ? Game::EaseFunctions::ElasticOut(t, 0.0f, 12.0f, row.duration)
+                                          : Game::TweenDefaults::DefaultEase(t, 12.0f, -12.0f, row.duration);
+            EXPECT_NEAR(view->GetWidth(), expected, 1e-4f) << row.name << " at " << t;
+            EXPECT_EQ(view->GetNodeCount(), view->GetWidth() > 0.0f ? 1 : 0) << row.name << " at " << t;
+        }
+        EXPECT_EQ(view->GetWidth(), row.in ? 12.0f : 0.0f) << row.name;
+    }
+    // The grow-in's samples tell the two curves apart.
+    EXPECT_GT(std::fabs(Game::EaseFunctions::ElasticOut(0.125f, 0.0f, 12.0f, 0.5f) -
+                        Game::TweenDefaults::DefaultEase(0.125f, 0.0f, 12.0f, 0.5f)),
+              0.5f);
 }
 
 TEST_F(LinkViewTest, AnAnimatedHideShrinksAtTheFadingDepth)

@@ -322,6 +322,64 @@ TEST_F(LinkValidatorTest, ADraggedLinksReportWaitsWithoutMarkerWhileAnotherShows
     EXPECT_EQ(Validator()->GetReports(second, false)->Count(), 1) << "kept in its list";
 }
 
+TEST_F(LinkValidatorTest, OnlyAnotherDraggedLinksActiveReportHoldsADraggedLinksReportBack)
+{
+    struct Row
+    {
+        const char* name;
+        LinkKind otherKind;
+        bool otherDismissed;
+        LinkKind ownKind;
+        bool started;
+    };
+    const Row rows[] = {
+        {"another dragged link shows one", LinkKind::Dangling, false, LinkKind::Dangling, false},
+        {"the other dragged link's report was dismissed", LinkKind::Dangling, true, LinkKind::Dangling, true},
+        {"the link with a report is built", LinkKind::Built, false, LinkKind::Dangling, true},
+        {"the reporting link is pending", LinkKind::Dangling, false, LinkKind::Pending, true},
+    };
+    for (const Row& row : rows)
+    {
+        NetworkScope scope;
+        Ref<Link> other = scope.NewLine(scope.AddStation(0, 0))->GetLink(0);
+        Ref<Link> own = scope.NewLine(scope.AddStation(100, 0))->GetLink(0);
+        if (row.otherKind != LinkKind::Dangling)
+            other->SetKind(row.otherKind);
+        if (row.ownKind != LinkKind::Dangling)
+            own->SetKind(row.ownKind);
+        other->ReportInvalid(New<SpotReport>(1.0f, 1.0f));
+        if (row.otherDismissed)
+            other->ClearValidation();
+        auto report = New<SpotReport>(2.0f, 2.0f);
+        own->ReportInvalid(report);
+        EXPECT_TRUE(report->IsActive()) << row.name;
+        EXPECT_EQ(report->IsStarted(), row.started) << row.name;
+        step->SetGameDelta(0.0f);
+        scope.world->GetValidator()->Check(scope.world.Get(), step.Get());
+        EXPECT_EQ(bool(report->GetMarker()), row.started) << row.name;
+        EXPECT_EQ(scope.world->GetValidator()->GetReports(own, false)->Count(), 1) << row.name << ": kept";
+    }
+}
+
+TEST_F(LinkValidatorTest, AHeldBackReportStartsWhenFiledAgainOnceTheOtherIsGone)
+{
+    Ref<Link> first = net.NewLine(a)->GetLink(0);
+    Ref<Link> second = net.NewLine(b)->GetLink(0);
+    first->ReportInvalid(New<SpotReport>(1.0f, 1.0f));
+    auto waiting = New<SpotReport>(2.0f, 2.0f);
+    second->ReportInvalid(waiting);
+    Check(0.0f);
+    ASSERT_FALSE(waiting->IsStarted());
+    first->ClearValidation();
+    second->ReportInvalid(New<SpotReport>(3.0f, 4.0f));
+    EXPECT_TRUE(waiting->IsStarted()) << "the held report, not a second one";
+    EXPECT_EQ(Validator()->GetReports(second, false)->Count(), 1);
+    Check(0.0f);
+    ASSERT_TRUE(MarkerOf(waiting));
+    EXPECT_EQ(MarkerOf(waiting)->x, 3.0f) << "at the later report's point";
+    EXPECT_EQ(Validator()->GetEntryCount(), 1) << "the first link's stopped report is dropped";
+}
+
 TEST_F(LinkValidatorTest, ClassesAreComparedExactly)
 {
     Ref<Link> link = BuiltLink(a, b);
@@ -408,6 +466,7 @@ protected:
     static inline quarn::Handle<Link> s_Other;
     static inline quarn::Handle<SpotReport> s_OnSame;
     static inline quarn::Handle<SpotReport> s_OnOther;
+    static inline quarn::Handle<NoLineReport> s_General;
 
     ~FiledDuringCheck() override
     {
@@ -415,6 +474,7 @@ protected:
         s_Other.Reset();
         s_OnSame.Reset();
         s_OnOther.Reset();
+        s_General.Reset();
     }
 };
 
@@ -424,23 +484,31 @@ TEST_F(FiledDuringCheck, AReportFiledDuringTheCheckIsFirstUpdatedInTheNextFrame)
     s_Other = BuiltLink(b, c);
     s_OnSame = New<SpotReport>(3.0f, 3.0f);
     s_OnOther = New<SpotReport>(4.0f, 4.0f);
+    // The general report has a HUD item: shown, it posts an event too.
+    s_General = New<NoLineReport>(5.0f, 5.0f);
     s_OnPost = [] {
         if (s_OnSame->GetLink())
             return;
         s_Same->ReportInvalid(s_OnSame.Get());
         s_Other->ReportInvalid(s_OnOther.Get());
+        s_Same->GetWorld()->GetValidator()->Report(nullptr, s_General.Get());
     };
     s_Same->ReportInvalid(New<CrossingReport>(50.0f, 0.0f));
     Check(0.0f);
-    for (const Ref<SpotReport>& filed : {s_OnSame.Get(), s_OnOther.Get()})
+    for (const Ref<LinkReport>& filed :
+         {Ref<LinkReport>(s_OnSame.Get()), Ref<LinkReport>(s_OnOther.Get()), Ref<LinkReport>(s_General.Get())})
     {
         EXPECT_TRUE(filed->IsStarted());
         EXPECT_FALSE(filed->GetMarker()) << "not updated in the frame it was filed in";
     }
-    Check(0.0f);
-    for (const Ref<SpotReport>& filed : {s_OnSame.Get(), s_OnOther.Get()})
-        EXPECT_TRUE(filed->GetMarker()) << "updated in the next";
     EXPECT_EQ(s_Posted.size(), 1u);
+    Check(0.0f);
+    for (const Ref<LinkReport>& filed :
+         {Ref<LinkReport>(s_OnSame.Get()), Ref<LinkReport>(s_OnOther.Get()), Ref<LinkReport>(s_General.Get())})
+        EXPECT_TRUE(filed->GetMarker()) << "updated in the next";
+    EXPECT_EQ(s_Posted.size(), 2u) << "the general report shown once";
+    Check(0.0f);
+    EXPECT_EQ(s_Posted.size(), 2u);
 }
 
 }  // namespace
