@@ -305,7 +305,7 @@ TEST_F(LinkValidatorTest, GeneralReportsAreStoppedAndDroppedOnceInactive)
 
 // ---- Which reports are kept and shown ----
 
-TEST_F(LinkValidatorTest, ADraggedLinksReportWaitsWithoutMarkerWhileAnotherShowsOne)
+TEST_F(LinkValidatorTest, ADraggedLinksReportWaitsWhileAnotherShowsOneAndStartsWhenFiledAgain)
 {
     Ref<Link> first = net.NewLine(a)->GetLink(0);
     Ref<Link> second = net.NewLine(b)->GetLink(0);
@@ -320,6 +320,15 @@ TEST_F(LinkValidatorTest, ADraggedLinksReportWaitsWithoutMarkerWhileAnotherShows
         EXPECT_FALSE(waiting->GetMarker());
     }
     EXPECT_EQ(Validator()->GetReports(second, false)->Count(), 1) << "kept in its list";
+
+    first->ClearValidation();
+    second->ReportInvalid(New<SpotReport>(3.0f, 4.0f));
+    EXPECT_TRUE(waiting->IsStarted()) << "filed again once the other is gone: the held report starts";
+    EXPECT_EQ(Validator()->GetReports(second, false)->Count(), 1);
+    Check(0.0f);
+    ASSERT_TRUE(MarkerOf(waiting));
+    EXPECT_EQ(MarkerOf(waiting)->x, 3.0f) << "at the later report's point";
+    EXPECT_EQ(Validator()->GetEntryCount(), 1) << "the first link's stopped report is dropped";
 }
 
 TEST_F(LinkValidatorTest, OnlyAnotherDraggedLinksActiveReportHoldsADraggedLinksReportBack)
@@ -359,25 +368,6 @@ TEST_F(LinkValidatorTest, OnlyAnotherDraggedLinksActiveReportHoldsADraggedLinksR
         EXPECT_EQ(bool(report->GetMarker()), row.started) << row.name;
         EXPECT_EQ(scope.world->GetValidator()->GetReports(own, false)->Count(), 1) << row.name << ": kept";
     }
-}
-
-TEST_F(LinkValidatorTest, AHeldBackReportStartsWhenFiledAgainOnceTheOtherIsGone)
-{
-    Ref<Link> first = net.NewLine(a)->GetLink(0);
-    Ref<Link> second = net.NewLine(b)->GetLink(0);
-    first->ReportInvalid(New<SpotReport>(1.0f, 1.0f));
-    auto waiting = New<SpotReport>(2.0f, 2.0f);
-    second->ReportInvalid(waiting);
-    Check(0.0f);
-    ASSERT_FALSE(waiting->IsStarted());
-    first->ClearValidation();
-    second->ReportInvalid(New<SpotReport>(3.0f, 4.0f));
-    EXPECT_TRUE(waiting->IsStarted()) << "the held report, not a second one";
-    EXPECT_EQ(Validator()->GetReports(second, false)->Count(), 1);
-    Check(0.0f);
-    ASSERT_TRUE(MarkerOf(waiting));
-    EXPECT_EQ(MarkerOf(waiting)->x, 3.0f) << "at the later report's point";
-    EXPECT_EQ(Validator()->GetEntryCount(), 1) << "the first link's stopped report is dropped";
 }
 
 TEST_F(LinkValidatorTest, ClassesAreComparedExactly)
