@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Hud/ReportMarker.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -21,6 +22,7 @@
 #include "Game/Network/Links/LinkValidator.h"
 #include "Game/Network/Links/LinkView.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Network/World/MapView.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Tests/Support/GLESPlayer.h"
@@ -127,6 +129,37 @@ TEST_F(LinkDrawingOnGLES, ALinkCrossingWaterWithAFadedTailAfterASpot)
     Image image;
     ReadBack(image);
     png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/LinkOverWater.png");
+}
+
+TEST_F(LinkDrawingOnGLES, AShownReportsMarkerSitsInTheMapViewsLayersUntilStopped)
+{
+    Ref<WorldController> world = World("test-plain");
+    Ref<Link> link = DrawnLink(world);
+    auto report = New<Game::SpotReport>(60.0f, 10.0f);
+    link->ReportInvalid(report);
+    auto step = New<Game::TimeStep>();
+    step->SetGameDelta(0.125f);
+    world->GetValidator()->Check(world, step);
+
+    Ref<Game::ReportMarker> marker = quarn::As<Game::ReportMarker>(report->GetMarker());
+    ASSERT_TRUE(marker) << "the HUD's marker, through the installed hooks";
+    Ref<Game::MapView> view = world->GetView();
+    EXPECT_EQ(marker->disc->get_Container(), view->GetLayer(Game::MapView::kHaloLayer));
+    EXPECT_EQ(marker->ring->get_Container(), view->GetLayer(Game::MapView::kEffectsLayer));
+    for (const Ref<Game::MeshNode>& node : {marker->disc, marker->ring})
+    {
+        EXPECT_EQ(node->get_X(), 60.0f);
+        EXPECT_EQ(node->get_Y(), 10.0f);
+        EXPECT_EQ(node->get_Alpha(), 74) << "half-way through the fade-in";
+    }
+    EXPECT_NEAR(marker->GetScale(), 0.2928932f, 1e-5f);
+    EXPECT_NEAR(marker->disc->get_Scale(), Game::ReportMarker::kDiscRadius * marker->GetScale(), 1e-4f);
+    EXPECT_NEAR(marker->ring->get_Scale(), Game::ReportMarker::kRingRadius * marker->GetScale(), 1e-4f);
+
+    link->ClearValidation();
+    EXPECT_FALSE(report->GetMarker());
+    EXPECT_FALSE(marker->disc->get_Container());
+    EXPECT_FALSE(marker->ring->get_Container());
 }
 
 TEST_F(LinkDrawingOnGLES, OnThePlainMapTheLinkIsOneSolidSection)
