@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Game/App/Data/MapTheme.h"
+#include "Game/Audio/GameEvent.h"
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
@@ -301,6 +303,43 @@ TEST_F(LinkValidatorTest, GeneralReportsAreStoppedAndDroppedOnceInactive)
     Check(0.0f);
     EXPECT_EQ(Validator()->GetReports(nullptr, false)->Count(), 0);
     EXPECT_EQ(Validator()->GetEntryCount(), 0) << "a general report makes no entry";
+}
+
+TEST(LinkReportSound, AShownReportsEventReachesTheSoundDirector)
+{
+    // The director's own hook, with a listener on every kind; no map markers
+    // (the shape library needs the running application).
+    struct MarkersOff
+    {
+        Game::ReportMarkerHooks saved = Game::g_ReportMarkerHooks;
+        MarkersOff()
+        {
+            Game::g_ReportMarkerHooks.Create = [](Ref<Game::WorldController>) { return Ref<quarn::Object>(); };
+        }
+        ~MarkersOff() { Game::g_ReportMarkerHooks = saved; }
+    } markersOff;
+    NetworkScope net;
+    Ref<Link> link = NetworkScope::Finish(net.NewLine(net.AddStation(0, 0))->GetLink(0), net.AddStation(100, 0));
+    auto events = New<quarn::List<Ref<Game::GameEvent>>>();
+    Game::EventPattern pattern;
+    pattern.Init(~std::uint64_t(0));
+    Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
+    const std::int32_t id = director->AddEventListener(
+        Game::GameEventCallback::FromCallable([events](Ref<Game::GameEvent> event) { events->Add(event); }), pattern);
+    link->ReportInvalid(New<CrossingReport>(50.0f, 0.0f));
+    auto step = New<TimeStep>();
+    net.world->GetValidator()->Check(net.world.Get(), step);
+    director->RemoveEventListener(id);
+
+    ASSERT_EQ(events->Count(), 1);
+    Ref<Game::GameEvent> event = (*events)[0];
+    EXPECT_EQ(event->kind, 0x80000000ull);
+    EXPECT_LE(event->time, director->GetDspTime());
+    EXPECT_EQ(event->pan, net.world->ScreenFractionX(50.0f, 0.0f));
+    EXPECT_EQ(event->volume, 1.0f);
+    EXPECT_EQ(event->day, net.world->GetClock()->GetDay());
+    EXPECT_EQ(event->week, net.world->GetClock()->GetWeek());
+    EXPECT_EQ(event->line, link->GetLine());
 }
 
 // ---- Which reports are kept and shown ----
