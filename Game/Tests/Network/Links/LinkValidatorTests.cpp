@@ -442,6 +442,8 @@ TEST_F(LinkValidatorTest, ARepeatedReportMovesTheShownMarker)
     link->ReportInvalid(report);
     Check(0.0f);
     link->ReportInvalid(New<SpotReport>(7.0f, 8.0f));
+    EXPECT_EQ(Validator()->GetReports(link, false)->Count(), 1) << "one report kept";
+    EXPECT_EQ(report->GetPoint(), OmbraEngine::Vector2(7.0f, 8.0f)) << "with the second's point";
     EXPECT_EQ(MarkerOf(report)->x, 7.0f);
     EXPECT_EQ(MarkerOf(report)->y, 8.0f);
 }
