@@ -31,6 +31,10 @@ const bool kSoundHooksInstalled = [] {
         if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, nullptr, time))
             SoundDirector::GetInstance()->PostEvent(event);
     };
+    g_SoundHooks.PostLinkEvent = [](std::uint64_t kind, Ref<GameClock> clock, Ref<TransitLine> line, double time,
+                                    float pan, float volume) {
+        SoundDirector::GetInstance()->PostEvent(GameEvent::Create(kind, clock, line, time, pan, volume));
+    };
     // The vehicles' gains join the shared voice player once it exists; until
     // then they keep their values unmixed.
     g_SoundHooks.CreatePanGains = []() -> Ref<quarn::Object> { return quarn::New<DynamicPanGains>(nullptr, false); };

@@ -16,6 +16,9 @@
 //   first when it has one (else null).
 // - PostVehicleEvent: one event of `kind` about the vehicle at audio time
 //   `time` (the director reads the vehicle's train, line and place).
+// - PostLinkEvent: one event of `kind` stamped with the clock (may be
+//   null), about the line (may be null), at audio time `time` with the pan
+//   and volume given (a shown link report).
 // - The vehicles' pan gains: CreatePanGains makes the per-channel gains of a
 //   vehicle's sound on the toolkit's shared voice player (null without the
 //   sound floor), SetPanGain sets one channel's gain, ReleasePanGains unhooks
@@ -33,6 +36,7 @@ namespace Game
 {
 
 class Carriage;
+class GameClock;
 class Peep;
 class Station;
 class TransitLine;
@@ -44,6 +48,8 @@ struct SoundHooks
     void (*PostPassengerEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
                                quarn::Ref<TransitLine> line, double time);
     void (*PostVehicleEvent)(std::uint64_t kind, quarn::Ref<Carriage> vehicle, double time);
+    void (*PostLinkEvent)(std::uint64_t kind, quarn::Ref<GameClock> clock, quarn::Ref<TransitLine> line, double time,
+                          float pan, float volume);
     quarn::Ref<quarn::Object> (*CreatePanGains)();
     void (*SetPanGain)(quarn::Ref<quarn::Object> gains, std::int32_t channel, float gain);
     void (*ReleasePanGains)(quarn::Ref<quarn::Object> gains);
@@ -54,6 +60,7 @@ inline SoundHooks g_SoundHooks = {
     [](std::uint64_t, quarn::Ref<Station>, std::int32_t, double) {},
     [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<TransitLine>, double) {},
     [](std::uint64_t, quarn::Ref<Carriage>, double) {},
+    [](std::uint64_t, quarn::Ref<GameClock>, quarn::Ref<TransitLine>, double, float, float) {},
     []() { return quarn::Ref<quarn::Object>(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, float) {},
     [](quarn::Ref<quarn::Object>) {},
