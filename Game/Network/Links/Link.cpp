@@ -20,6 +20,7 @@
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Tracks/Track.h"
+#include "Game/Simulation/Trains/TrackSpan.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenConfig.h"
