@@ -66,8 +66,7 @@ SampleBank::SampleBank(Ref<String> bankName, std::int32_t rate)
 {
     outputRate = OmbraEngine::AudioSettings::get_outputSampleRate();
     if (s_BudgetSamples < 0)
-        s_BudgetSamples =
-            OmbraEngine::Mathf::FloorToInt(static_cast<float>(outputRate) / 48000.0f * kBudgetAt48000);
+        s_BudgetSamples = OmbraEngine::Mathf::FloorToInt(static_cast<float>(outputRate) / 48000.0f * kBudgetAt48000);
     if (rate != outputRate)
     {
         const float ratio = static_cast<float>(outputRate) / static_cast<float>(rate);
@@ -84,8 +83,8 @@ std::int32_t SampleBank::ScaledLength(std::int32_t sliceLength)
 
 void SampleBank::RegisterSlice(Ref<String> sliceName, std::int32_t sliceOffset, std::int32_t sliceLength)
 {
-    slices->Add(quarn::New<SampleSlice>(Ref<SampleBank>(this), sliceName, sliceOffset, sliceLength,
-                                        ScaledLength(sliceLength)));
+    slices->Add(
+        quarn::New<SampleSlice>(Ref<SampleBank>(this), sliceName, sliceOffset, sliceLength, ScaledLength(sliceLength)));
 }
 
 Ref<SampleSlice> SampleBank::FindSlice(Ref<String> sliceName)
@@ -211,9 +210,9 @@ Ref<SampleBank::Shorts> SampleBank::Decode(Ref<SampleSlice> slice)
 
     Ref<Shorts> buffer = TakeBuffer(samples);
     const std::uint32_t pin = quarn::NewGCHandle(buffer.Get(), true);
-    const bool decoded = NativeHelpers::decompressAudioSampleFLAC(
-        buffer->Data(), 0, slice->length, samples, buffer->Length() * 2, data ? data->Data() : nullptr,
-        slice->offset, data ? data->Length() : 0);
+    const bool decoded = NativeHelpers::decompressAudioSampleFLAC(buffer->Data(), 0, slice->length, samples,
+                                                                  buffer->Length() * 2, data ? data->Data() : nullptr,
+                                                                  slice->offset, data ? data->Length() : 0);
     quarn::FreeGCHandle(pin);
     // A failed decode is silence, not what the buffer held before; a longer
     // reused buffer ends in silence after the slice.

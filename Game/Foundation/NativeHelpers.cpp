@@ -177,8 +177,8 @@ bool NativeHelpers::decompressAudioSampleFLAC(void* destination, std::int32_t de
                                               std::int32_t reserved2)
 {
     return ::decompressAudioSampleFLAC(static_cast<std::uint8_t*>(destination), destinationOffset, frameCount,
-                                       outputSamples, reserved1, static_cast<const std::uint8_t*>(source),
-                                       sourceOffset, reserved2);
+                                       outputSamples, reserved1, static_cast<const std::uint8_t*>(source), sourceOffset,
+                                       reserved2);
 }
 
 }  // namespace Game

@@ -129,9 +129,8 @@ bool RangesFit(const std::uint8_t* destination, std::int64_t destinationOffset, 
             static_cast<long long>(destinationBytes));
         return false;
     }
-    const std::int64_t streamBytes = sourceOffset >= 0 && sourceOffset + 4 <= sourceBytes
-                                         ? ReadInt32LittleEndian(source + sourceOffset)
-                                         : -1;
+    const std::int64_t streamBytes =
+        sourceOffset >= 0 && sourceOffset + 4 <= sourceBytes ? ReadInt32LittleEndian(source + sourceOffset) : -1;
     if (streamBytes < 0 || sourceOffset + 4 + streamBytes > sourceBytes)
     {
         NativePlugins::PluginReport(
@@ -182,8 +181,7 @@ extern "C" bool decompressAudioSampleFLAC(std::uint8_t* destination, std::int32_
     const bool twice = outputSamples != frameCount;
     if (twice && std::int64_t(outputSamples) != 2 * std::int64_t(frameCount))
         return false;
-    if (!RangesFit(destination, destinationOffset, outputSamples, destinationBytes, source, sourceOffset,
-                   sourceBytes))
+    if (!RangesFit(destination, destinationOffset, outputSamples, destinationBytes, source, sourceOffset, sourceBytes))
         return false;
 
     std::uint8_t* output = destination + destinationOffset;
@@ -232,8 +230,8 @@ std::span<const std::uint8_t> SliceRecord(std::span<const std::uint8_t> bank, st
     return bank.subspan(std::size_t(offset), std::size_t(4 + length));
 }
 
-bool DecodeFlacSlice(std::span<std::int16_t> destination, std::int32_t frameCount,
-                     std::span<const std::uint8_t> bank, std::int32_t offset)
+bool DecodeFlacSlice(std::span<std::int16_t> destination, std::int32_t frameCount, std::span<const std::uint8_t> bank,
+                     std::int32_t offset)
 {
     constexpr std::size_t kLargest = std::numeric_limits<std::int32_t>::max();
     if (destination.size() > kLargest / 2 || bank.size() > kLargest)

@@ -55,7 +55,7 @@ std::span<const std::uint8_t> SliceRecord(std::span<const std::uint8_t> bank, st
 // Decodes the record at `offset` of `bank` into the whole of `destination`:
 // frameCount samples when destination holds frameCount, each twice in a row
 // when it holds 2 x frameCount.
-bool DecodeFlacSlice(std::span<std::int16_t> destination, std::int32_t frameCount,
-                     std::span<const std::uint8_t> bank, std::int32_t offset);
+bool DecodeFlacSlice(std::span<std::int16_t> destination, std::int32_t frameCount, std::span<const std::uint8_t> bank,
+                     std::int32_t offset);
 
 }  // namespace NativePlugins

@@ -293,7 +293,8 @@ bool BuildBank(const std::vector<SourceSound>& sounds, std::int32_t rate, Bank& 
             error = "the " + std::to_string(rate) + " Hz bank would pass 2 GiB at " + sound.name;
             return false;
         }
-        bank.slices.push_back({sound.name, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(samples.size())});
+        bank.slices.push_back(
+            {sound.name, static_cast<std::int32_t>(offset), static_cast<std::int32_t>(samples.size())});
         AppendInt32(bank.bytes, static_cast<std::uint32_t>(stream.size()));
         bank.bytes.insert(bank.bytes.end(), stream.begin(), stream.end());
     }

@@ -19,8 +19,8 @@ struct EncodedBytes
     std::size_t position = 0;
 };
 
-inline FLAC__StreamEncoderWriteStatus WriteEncoded(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
-                                                   size_t bytes, uint32_t, uint32_t, void* client)
+inline FLAC__StreamEncoderWriteStatus WriteEncoded(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                                                   uint32_t, uint32_t, void* client)
 {
     EncodedBytes& out = *static_cast<EncodedBytes*>(client);
     if (out.position + bytes > out.bytes.size())

@@ -175,8 +175,7 @@ TEST(FlacSampleDecoder, StreamsTheSliceCannotHoldAreRefusedWithTheirTexts)
         std::string errors;
     };
     const Case cases[] = {
-        {"a stereo stream", Encode({1, 1, -1, -1}, 2), 2,
-         Format(NativePlugins::kFlacChannelMessage, 2, 16) + process},
+        {"a stereo stream", Encode({1, 1, -1, -1}, 2), 2, Format(NativePlugins::kFlacChannelMessage, 2, 16) + process},
         {"a 24-bit stream", Encode({1 << 20, -(1 << 20)}, 1, 24), 2,
          Format(NativePlugins::kFlacChannelMessage, 1, 24) + process},
         {"more samples than the slice's length", Encode(kFour), 3,
@@ -214,8 +213,7 @@ TEST(FlacSampleDecoder, AShortStreamLeavesSilenceAfterItsSamples)
     {
         const Decoded decoded = Decode(bank, offset, 6, output, output);
         EXPECT_TRUE(decoded.ok) << output;
-        const Samples expected =
-            output == 6 ? Samples{3, 4, 0, 0, 0, 0} : Samples{3, 3, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+        const Samples expected = output == 6 ? Samples{3, 4, 0, 0, 0, 0} : Samples{3, 3, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
         EXPECT_EQ(decoded.samples, expected) << output;
     }
 }

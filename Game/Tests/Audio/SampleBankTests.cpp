@@ -76,7 +76,7 @@ protected:
         AudioSettingsDouble::Install();
         GameTests::EngineDouble::Reset();
         m_Folder = fs::temp_directory_path() / ("ombra-sample-bank-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "Persistent");
         s_StreamingAssets = (m_Folder / "Raw").string();

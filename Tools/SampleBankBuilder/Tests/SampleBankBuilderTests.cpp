@@ -87,8 +87,8 @@ Samples Sound(std::size_t count, int seed)
 std::vector<SourceSound> WriteFiveSounds(const fs::path& folder)
 {
     const std::vector<SourceSound> sounds = {
-        {"pad_00", Sound(8000, 0)},   {"pluck_00", Sound(2001, 1)}, {"pluck_01", Sound(2001, 2)},
-        {"bell_00", Sound(4000, 3)},  {"click_00", Sound(85, 4)},
+        {"pad_00", Sound(8000, 0)},  {"pluck_00", Sound(2001, 1)}, {"pluck_01", Sound(2001, 2)},
+        {"bell_00", Sound(4000, 3)}, {"click_00", Sound(85, 4)},
     };
     std::vector<std::string> list;
     for (const SourceSound& sound : sounds)
@@ -269,8 +269,8 @@ TEST(SampleBankBuilder, SourcesAndManifestsItCannotUseAreRefused)
 TEST(SampleBankBuilder, TheProgramSaysWhatItRefused)
 {
     TemporaryFolder folder("program");
-    const std::string command = std::string(OMBRA_SAMPLEBANK) + " --sounds '" + folder.Path().string() +
-                                "' --out '" + folder.Path().string() + "/out' --index '" + folder.Path().string() +
+    const std::string command = std::string(OMBRA_SAMPLEBANK) + " --sounds '" + folder.Path().string() + "' --out '" +
+                                folder.Path().string() + "/out' --index '" + folder.Path().string() +
                                 "/index.cpp' 2>'" + folder.Path().string() + "/errors.txt'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -340,7 +340,8 @@ TEST(GameSampleBanks, NamedSlicesDecodeToWavFilesSoxReads)
         const std::vector<BankSlice> slices = WalkBank(bank, list);
         for (const char* name : {"pad_00", "pluck_03", "noise_02"})
         {
-            const auto it = std::find_if(slices.begin(), slices.end(), [&](const BankSlice& s) { return s.name == name; });
+            const auto it =
+                std::find_if(slices.begin(), slices.end(), [&](const BankSlice& s) { return s.name == name; });
             ASSERT_NE(it, slices.end()) << name;
             BankSlice slice = *it;
             slice.length = StreamSamples(NativePlugins::SliceRecord(bank, slice.offset));
@@ -358,8 +359,8 @@ TEST(GameSampleBanks, NamedSlicesDecodeToWavFilesSoxReads)
                 out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(dataBytes));
             }
             const std::string info = folder.Path().string() + "/info.txt";
-            const std::string command = "soxi -r '" + wav.string() + "' > '" + info + "' && soxi -c '" +
-                                        wav.string() + "' >> '" + info + "' && sox '" + wav.string() +
+            const std::string command = "soxi -r '" + wav.string() + "' > '" + info + "' && soxi -c '" + wav.string() +
+                                        "' >> '" + info + "' && sox '" + wav.string() +
                                         "' -n stat 2>&1 | grep 'RMS     amplitude' >> '" + info + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << name;
             const Bytes text = ReadBytes(info);
