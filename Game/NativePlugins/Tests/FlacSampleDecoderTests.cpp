@@ -19,6 +19,7 @@
 #include "Game/NativePlugins/FlacSampleDecoder.h"
 #include "Game/NativePlugins/PluginReport.h"
 #include "Game/NativePlugins/Tests/FlacFixtures.h"
+#include "Game/NativePlugins/Tests/PluginReportCapture.h"
 #include "Runtime/CoreServices/Tests/Support/RequiredPrograms.h"
 
 namespace flac_sample_decoder_tests
@@ -31,19 +32,7 @@ using Samples = std::vector<std::int16_t>;
 
 const std::vector<std::int32_t> kFour = {1, -1, 2, -2};
 
-// Collects the plug-in's reports while it lives.
-class Reports
-{
-public:
-    Reports() { s_Messages.clear(), m_Previous = NativePlugins::SetPluginReportHandler(&Collect); }
-    ~Reports() { NativePlugins::SetPluginReportHandler(m_Previous); }
-    const std::vector<std::string>& Messages() const { return s_Messages; }
-
-private:
-    static void Collect(const char* message) { s_Messages.emplace_back(message); }
-    static inline std::vector<std::string> s_Messages;
-    NativePlugins::PluginReportHandler m_Previous;
-};
+using plugin_report_capture::Reports;
 
 // A bank of a 4-byte header and the records of the streams, and where each
 // record starts.
