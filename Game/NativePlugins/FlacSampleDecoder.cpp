@@ -93,11 +93,22 @@ FLAC__StreamDecoderWriteStatus WriteFlacFrame(const FLAC__StreamDecoder*, const 
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     std::uint8_t* out = stream.output + std::size_t(stream.writtenFrames) * sizeof(std::int16_t);
-    for (unsigned k = 0; k < header.blocksize; ++k)
+    const FLAC__int32* in = channels[0];
+    const unsigned count = header.blocksize;
+    if (reinterpret_cast<std::uintptr_t>(out) % alignof(std::int16_t) == 0)
     {
-        const std::int16_t sample = static_cast<std::int16_t>(channels[0][k]);
-        std::memcpy(out + std::size_t(k) * sizeof(sample), &sample, sizeof(sample));
+        // The usual case: a plain narrowing copy the compiler vectorises
+        // (byte stores would have to assume they change the input).
+        std::int16_t* samples = reinterpret_cast<std::int16_t*>(out);
+        for (unsigned k = 0; k < count; ++k)
+            samples[k] = static_cast<std::int16_t>(in[k]);
     }
+    else
+        for (unsigned k = 0; k < count; ++k)
+        {
+            const std::int16_t sample = static_cast<std::int16_t>(in[k]);
+            std::memcpy(out + std::size_t(k) * sizeof(sample), &sample, sizeof(sample));
+        }
     stream.writtenFrames = static_cast<std::int32_t>(total);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -185,17 +196,15 @@ extern "C" bool decompressAudioSampleFLAC(std::uint8_t* destination, std::int32_
         return false;
 
     std::uint8_t* output = destination + destinationOffset;
-    // Samples a short stream does not give read 0; in the doubled form the
-    // stream is decoded apart first (frameCount samples) and then spread.
+    // In the doubled form the stream is decoded apart first (frameCount
+    // samples) and then spread.
     std::uint8_t* decoded = output;
     if (twice)
     {
-        decoded = static_cast<std::uint8_t*>(std::calloc(std::size_t(frameCount) + 1, sizeof(std::int16_t)));
+        decoded = static_cast<std::uint8_t*>(std::malloc((std::size_t(frameCount) + 1) * sizeof(std::int16_t)));
         if (decoded == nullptr)
             return false;
     }
-    else
-        std::memset(output, 0, std::size_t(outputSamples) * sizeof(std::int16_t));
 
     FlacMemoryStream stream;
     stream.data = source + sourceOffset + 4;
@@ -203,13 +212,23 @@ extern "C" bool decompressAudioSampleFLAC(std::uint8_t* destination, std::int32_
     stream.output = decoded;
     stream.expectedFrames = frameCount;
     const bool decodedWell = DecodeStream(stream);
+    // Samples a short (or broken) stream did not give read 0.
+    std::memset(decoded + std::size_t(stream.writtenFrames) * sizeof(std::int16_t), 0,
+                std::size_t(frameCount - stream.writtenFrames) * sizeof(std::int16_t));
     if (twice)
     {
-        if (decodedWell)
-            for (std::int32_t i = 0; i < outputSamples / 2; ++i)
+        const auto* once = reinterpret_cast<const std::int16_t*>(decoded);
+        if (decodedWell && reinterpret_cast<std::uintptr_t>(output) % alignof(std::int16_t) == 0)
+        {
+            auto* doubled = reinterpret_cast<std::int16_t*>(output);
+            for (std::int32_t i = 0; i < frameCount; ++i)
+                doubled[2 * i] = doubled[2 * i + 1] = once[i];
+        }
+        else if (decodedWell)
+            for (std::int32_t i = 0; i < frameCount; ++i)
             {
-                std::memcpy(output + std::size_t(4) * i, decoded + std::size_t(2) * i, 2);
-                std::memcpy(output + std::size_t(4) * i + 2, decoded + std::size_t(2) * i, 2);
+                std::memcpy(output + std::size_t(4) * i, once + i, 2);
+                std::memcpy(output + std::size_t(4) * i + 2, once + i, 2);
             }
         std::free(decoded);
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -129,9 +130,18 @@ std::string BankFileName(std::int32_t rate)
     return name;
 }
 
+// Writes the file unless it already holds these bytes: an unchanged bank or
+// index keeps its time, so nothing built from it is built again.
 bool WriteFile(const fs::path& path, const char* data, std::size_t size, std::string& error)
 {
     std::error_code code;
+    if (fs::is_regular_file(path, code) && fs::file_size(path, code) == size && !code)
+    {
+        std::ifstream existing(path, std::ios::binary);
+        std::string held(size, '\0');
+        if (existing.read(held.data(), std::streamsize(size)) && std::memcmp(held.data(), data, size) == 0)
+            return true;
+    }
     fs::create_directories(path.parent_path(), code);
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     stream.write(data, std::streamsize(size));
@@ -327,10 +337,23 @@ bool BuildFiles(const fs::path& sounds, const fs::path& out, const fs::path& ind
     std::vector<SourceSound> sources;
     if (!ReadSounds(sounds, sources, error))
         return false;
+    // The rate conversions are nearly all the work: each bank is built on a
+    // thread of its own (they share nothing but the read sources).
     std::vector<Bank> banks(names::kBankRates.size());
+    std::vector<std::string> errors(banks.size());
+    std::vector<std::future<bool>> built;
     for (std::size_t i = 0; i < banks.size(); ++i)
-        if (!BuildBank(sources, names::kBankRates[i], banks[i], error))
-            return false;
+        built.push_back(std::async(std::launch::async,
+                                   [&, i] { return BuildBank(sources, names::kBankRates[i], banks[i], errors[i]); }));
+    bool failed = false;
+    for (std::size_t i = 0; i < banks.size(); ++i)
+        if (!built[i].get() && !failed)
+        {
+            failed = true;
+            error = errors[i];
+        }
+    if (failed)
+        return false;
     for (const Bank& bank : banks)
         if (!WriteFile(out / BankFileName(bank.rate), reinterpret_cast<const char*>(bank.bytes.data()),
                        bank.bytes.size(), error))

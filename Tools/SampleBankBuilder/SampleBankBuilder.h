@@ -19,7 +19,9 @@
 //   of distinct slice names (SoundNames::IsSliceName), and a bank that would
 //   pass 2 GiB are refused.
 // - BuildFiles writes <out>/Audio/<bank>_<rate>.bank for every rate and the
-//   index source, and only after every bank was built.
+//   index source, and only after every bank was built. A file that already
+//   holds the bytes is left as it is (its time too), so that an unchanged
+//   index is not compiled again.
 
 #include <cstdint>
 #include <filesystem>

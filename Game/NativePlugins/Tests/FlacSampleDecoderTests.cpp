@@ -135,10 +135,22 @@ TEST(FlacSampleDecoder, AnOddDestinationOffsetIsWrittenByteWise)
 {
     Bank bank;
     const std::int32_t offset = bank.Add(Encode(kFour));
-    Bytes destination(1 + 8, 0xEE);
-    ASSERT_TRUE(decompressAudioSampleFLAC(destination.data(), 1, 4, 4, 9, bank.bytes.data(), offset,
-                                          static_cast<std::int32_t>(bank.bytes.size())));
-    EXPECT_EQ(destination, (Bytes{0xEE, 0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF}));
+    const struct
+    {
+        std::int32_t outputSamples;
+        Bytes expected;
+    } cases[] = {
+        {4, {0xEE, 0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF}},
+        {8, {0xEE, 0x01, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x02, 0x00, 0xFE, 0xFF, 0xFE, 0xFF}},
+    };
+    for (const auto& c : cases)
+    {
+        Bytes destination(c.expected.size(), 0xEE);
+        EXPECT_TRUE(decompressAudioSampleFLAC(destination.data(), 1, 4, c.outputSamples,
+                                              static_cast<std::int32_t>(destination.size()), bank.bytes.data(), offset,
+                                              static_cast<std::int32_t>(bank.bytes.size())));
+        EXPECT_EQ(destination, c.expected) << c.outputSamples;
+    }
 }
 
 TEST(FlacSampleDecoder, AnOutputThatIsNeitherOnceNorTwiceIsRefusedSilently)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,32 @@ TEST(SampleBankBuilder, TheSameSourcesGiveTheSameBytes)
     ASSERT_TRUE(BuildBank(sounds, 44100, first, error));
     ASSERT_TRUE(BuildBank(sounds, 44100, second, error));
     EXPECT_EQ(first.bytes, second.bytes);
+}
+
+TEST(SampleBankBuilder, ARebuildTouchesOnlyTheFilesThatChange)
+{
+    TemporaryFolder folder("rebuild");
+    WriteFiveSounds(folder.Path());
+    const fs::path out = folder.Path() / "out", index = folder.Path() / "index.cpp";
+    std::string error;
+    ASSERT_TRUE(BuildFiles(folder.Path(), out, index, error)) << error;
+    std::vector<fs::path> files = {index};
+    for (const std::int32_t rate : names::kBankRates)
+        files.push_back(out / BankName(rate));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const fs::path& file : files)
+        fs::last_write_time(file, old);
+
+    ASSERT_TRUE(BuildFiles(folder.Path(), out, index, error)) << error;
+    for (const fs::path& file : files)
+        EXPECT_EQ(fs::last_write_time(file), old) << file.filename() << ": the same bytes are not written again";
+
+    // Another click changes every bank and the index's offsets of it.
+    const Bytes click = EncodeStream(Sound(90, 9), names::kSourceRate);
+    WriteBytes(folder.Path() / "click_00.flac", click.data(), click.size());
+    ASSERT_TRUE(BuildFiles(folder.Path(), out, index, error)) << error;
+    for (const fs::path& file : files)
+        EXPECT_GT(fs::last_write_time(file), old) << file.filename();
 }
 
 TEST(SampleBankBuilder, SourcesAndManifestsItCannotUseAreRefused)
