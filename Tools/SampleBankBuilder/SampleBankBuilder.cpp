@@ -262,26 +262,38 @@ Samples ConvertRate(const Samples& samples, std::int32_t from, std::int32_t to)
     return result;
 }
 
-Bytes EncodeStream(const Samples& samples, std::int32_t rate)
+Bytes EncodeFlac(const std::vector<std::int32_t>& interleaved, unsigned channels, unsigned bits, unsigned rate,
+                 unsigned blockSize)
 {
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    if (encoder == nullptr || channels == 0)
+    {
+        FLAC__stream_encoder_delete(encoder);
+        return {};
+    }
+    const unsigned frames = static_cast<unsigned>(interleaved.size() / channels);
     FLAC__stream_encoder_set_verify(encoder, false);
     FLAC__stream_encoder_set_streamable_subset(encoder, true);
-    FLAC__stream_encoder_set_channels(encoder, 1);
-    FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
-    FLAC__stream_encoder_set_sample_rate(encoder, static_cast<unsigned>(rate));
+    FLAC__stream_encoder_set_channels(encoder, channels);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, bits);
+    FLAC__stream_encoder_set_sample_rate(encoder, rate);
     FLAC__stream_encoder_set_compression_level(encoder, 5);
-    FLAC__stream_encoder_set_blocksize(encoder, 4096);
-    FLAC__stream_encoder_set_total_samples_estimate(encoder, samples.size());
+    FLAC__stream_encoder_set_blocksize(encoder, blockSize);
+    FLAC__stream_encoder_set_total_samples_estimate(encoder, frames);
     EncodedStream out;
     bool ok = FLAC__stream_encoder_init_stream(encoder, &WriteEncoded, &SeekEncoded, &TellEncoded, nullptr, &out) ==
               FLAC__STREAM_ENCODER_INIT_STATUS_OK;
-    std::vector<FLAC__int32> wide(samples.begin(), samples.end());
     if (ok)
-        ok = FLAC__stream_encoder_process_interleaved(encoder, wide.data(), static_cast<unsigned>(wide.size()));
+        ok = FLAC__stream_encoder_process_interleaved(encoder, interleaved.data(), frames);
     ok = FLAC__stream_encoder_finish(encoder) && ok;
     FLAC__stream_encoder_delete(encoder);
     return ok ? out.bytes : Bytes();
+}
+
+Bytes EncodeStream(const Samples& samples, std::int32_t rate)
+{
+    return EncodeFlac(std::vector<std::int32_t>(samples.begin(), samples.end()), 1, 16, static_cast<unsigned>(rate),
+                      kBankBlockSize);
 }
 
 bool BuildBank(const std::vector<SourceSound>& sounds, std::int32_t rate, Bank& bank, std::string& error)

@@ -63,7 +63,14 @@ bool ReadSounds(const std::filesystem::path& folder, std::vector<SourceSound>& s
 
 // The samples at another rate (the same samples at the same rate).
 Samples ConvertRate(const Samples& samples, std::int32_t from, std::int32_t to);
-// One FLAC stream of the samples at that rate.
+// The samples of one FLAC frame in the banks' streams.
+constexpr unsigned kBankBlockSize = 4096;
+// One FLAC stream of interleaved samples (`channels` channels of `bits`
+// bits) in frames of `blockSize` samples, with the banks' fixed settings
+// otherwise; empty when libFLAC refuses the layout.
+Bytes EncodeFlac(const std::vector<std::int32_t>& interleaved, unsigned channels, unsigned bits, unsigned rate,
+                 unsigned blockSize = kBankBlockSize);
+// One bank stream: the samples as one 16-bit channel at that rate.
 Bytes EncodeStream(const Samples& samples, std::int32_t rate);
 // The bank of the sounds at that rate.
 bool BuildBank(const std::vector<SourceSound>& sounds, std::int32_t rate, Bank& bank, std::string& error);

@@ -6,7 +6,6 @@
 // to WAV files that sox reads, and the sound recipes render the committed
 // sounds byte for byte.
 
-#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,17 +272,9 @@ TEST(SampleBankBuilder, SourcesAndManifestsItCannotUseAreRefused)
     {
         TemporaryFolder folder("refused");
         WriteText(folder.Path() / names::kManifestFile, c.manifest);
-        FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-        FLAC__stream_encoder_set_channels(encoder, c.channels);
-        FLAC__stream_encoder_set_bits_per_sample(encoder, c.bits);
-        FLAC__stream_encoder_set_sample_rate(encoder, c.rate);
-        const std::string path = (folder.Path() / "pluck_00.flac").string();
-        ASSERT_EQ(FLAC__stream_encoder_init_file(encoder, path.c_str(), nullptr, nullptr),
-                  FLAC__STREAM_ENCODER_INIT_STATUS_OK);
-        const std::vector<FLAC__int32> samples(200 * c.channels, 100);
-        FLAC__stream_encoder_process_interleaved(encoder, samples.data(), 200);
-        FLAC__stream_encoder_finish(encoder);
-        FLAC__stream_encoder_delete(encoder);
+        const Bytes source = EncodeFlac(std::vector<std::int32_t>(200 * c.channels, 100), c.channels, c.bits, c.rate);
+        ASSERT_FALSE(source.empty()) << c.name;
+        WriteBytes(folder.Path() / "pluck_00.flac", source.data(), source.size());
 
         std::string error;
         EXPECT_FALSE(BuildFiles(folder.Path(), folder.Path() / "out", folder.Path() / "index.cpp", error)) << c.name;
