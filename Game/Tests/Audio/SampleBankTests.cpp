@@ -257,7 +257,7 @@ TEST_F(SampleBankTest, DecodesTakeTheBestFittingFreeBufferAndSilenceItsTail)
     {
         ResetCache();
         Ref<SampleBank> bank = LoadedBank(24000);
-        std::vector<Ref<Shorts>> pooled;
+        quarn::GcVector<Ref<Shorts>> pooled;
         for (const std::int32_t length : {50000, 40000, 45000})
         {
             pooled.push_back(Shorts::New(length));
