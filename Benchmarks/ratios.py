@@ -48,7 +48,8 @@ values for arriving remote procedure calls decoded and invoked, the same event l
 one fsync for the cloud service's queueing and archiving, std::string
 appends of the same pieces for a post body built in blocks, and libavcodec
 decoding the same movie alone into memory for the media kit's decoding and
-upload into the video texture cache."""
+upload into the video texture cache, and libFLAC decoding the same stream
+straight from memory for a sample-bank slice decoded through the bank."""
 import json
 import re
 import sys
@@ -90,6 +91,7 @@ RULES = [
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
+    (r"^BankSliceDecode$", lambda m: "LibFlacSliceDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
     (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
     (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
