@@ -81,3 +81,13 @@ std::uint32_t WriteVideoAudio(VideoAudioOutput& output, const float* samples, st
 // `outchannels` floats from the ring, zeros where the ring runs dry.
 AudioKit::Result VideoAudioReadCallback(AudioKit::DSPState* state, float* inbuffer, float* outbuffer,
                                         unsigned int length, int inchannels, int outchannels);
+
+// The media kit's audio sink (Platform/MediaKit): the tracks of a movie that
+// play without an audio source are heard through it, each on a "Video
+// Audio" DSP of its own on a kit channel in the manager's "FX_UseVol" group
+// (so the master volume and pause of effects reach it like any sound). The
+// audio manager installs it once its kit runs and removes it when the kit
+// closes; while audio is off no stream opens and such tracks play nowhere.
+// Main thread.
+void InstallVideoAudioSink();
+void RemoveVideoAudioSink();
