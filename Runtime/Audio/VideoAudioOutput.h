@@ -41,6 +41,21 @@ struct VideoAudioRing
     std::atomic<std::uint32_t> writeCounter{0};
 };
 
+// The read side's conversion from the track's rate to the mixer's (a DSP
+// runs at the mixer's rate whatever its channel's frequency): linear
+// interpolation between source frames `a` and `b`, `phase` of the way from
+// a to b. Mixer thread only, after creation.
+struct VideoAudioRateConverter
+{
+    std::uint32_t mixRate = 0;  // 0, or the track's own rate: no conversion
+    double phase = 0.0;
+    bool primed = false;
+    float a[8] = {};
+    float b[8] = {};
+    float* scratch = nullptr;  // kVideoAudioConvertChunk output frames' worth of source frames
+    std::uint32_t scratchFrames = 0;
+};
+
 // One audio track of a video played through an AudioSource (label "Video").
 struct VideoAudioOutput
 {
@@ -52,6 +67,7 @@ struct VideoAudioOutput
     VideoAudioRing ring;
     std::int32_t channels = 0;
     std::uint32_t sampleRate = 0;
+    VideoAudioRateConverter converter;
     // Set once the source has let go: the producer writes nothing more.
     std::atomic<bool> detached{false};
 };
@@ -65,8 +81,9 @@ inline constexpr const char* kVideoAudioDSPName = "Video Audio";
 std::uint32_t VideoAudioRingCapacity(std::int32_t channels, std::uint32_t sampleRate);
 
 // A record with its ring allocated (counters 0, detached clear), or null for
-// a refused track.
-VideoAudioOutput* NewVideoAudioOutput(std::int32_t channels, std::uint32_t sampleRate);
+// a refused track. `mixRate` is the rate the mixer reads at (0: the track's
+// own): the read converts between the two.
+VideoAudioOutput* NewVideoAudioOutput(std::int32_t channels, std::uint32_t sampleRate, std::uint32_t mixRate = 0);
 // Frees the ring's memory and the record (null is ignored).
 void DestroyVideoAudioOutput(VideoAudioOutput* output);
 
@@ -78,7 +95,10 @@ void DestroyVideoAudioOutput(VideoAudioOutput* output);
 std::uint32_t WriteVideoAudio(VideoAudioOutput& output, const float* samples, std::uint32_t floatCount);
 
 // The DSP's read callback (mixer thread): fills `length` frames of
-// `outchannels` floats from the ring, zeros where the ring runs dry.
+// `outchannels` floats from the ring, zeros where the ring runs dry. With a
+// mixer rate other than the track's, the frames are converted to it by
+// linear interpolation (a block the ring cannot cover whole waits, silent,
+// for more).
 AudioKit::Result VideoAudioReadCallback(AudioKit::DSPState* state, float* inbuffer, float* outbuffer,
                                         unsigned int length, int inchannels, int outchannels);
 

@@ -1,6 +1,7 @@
 // The media kit's audio sink: a movie's directly played tracks, each through
 // a video audio output of its own that no audio source owns.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -50,7 +51,10 @@ public:
         ChannelGroup* group = manager != nullptr ? manager->GetChannelGroup_FX_UseVolume() : nullptr;
         if (system == nullptr || group == nullptr || sampleRate <= 0)
             return nullptr;
-        VideoAudioOutput* output = NewVideoAudioOutput(channels, std::uint32_t(sampleRate));
+        int mixRate = 0;
+        AUDIOKIT_CHECK(system->getSoftwareFormat(&mixRate, nullptr, nullptr, nullptr, nullptr, nullptr));
+        VideoAudioOutput* output =
+            NewVideoAudioOutput(channels, std::uint32_t(sampleRate), std::uint32_t(std::max(mixRate, 0)));
         if (output == nullptr)
             return nullptr;
         DSPDescription description{};

@@ -229,6 +229,10 @@ TEST_F(VideoAudioTapTest, AStoppedTapSilencesItsTrackAndForwardsNothing)
     ASSERT_TRUE(RunUntil([&] { return owner.ready == 1; }));
     auto tap = owner.loader->GetAudioTaps()[1];
     ASSERT_NE(tap, nullptr);
+    media::AudioStreamBasicDescription format;
+    format.sampleRate = 44100;
+    format.channelsPerFrame = 1;
+    tap->GetCallbacks().prepare(tap.get(), 512, &format);
     VideoAudioOutput* output = owner.playback.m_AudioTracks[1].output;
     SyntheticBlock block(1, 512);
     EXPECT_EQ(block.Process(*tap, 512), 0);
@@ -251,7 +255,8 @@ TEST_F(VideoAudioTapTest, TheTapWritesWhileTheMixerReads)
 {
     TestOwner owner;
     owner.AddTrack(m_Source, true);
-    ASSERT_TRUE(ConfigureTrackAudioOutput(owner.playback.m_AudioTracks, 0, 2, 8000));
+    // At the mixer's rate: the read copies what the tap wrote, sample for sample.
+    ASSERT_TRUE(ConfigureTrackAudioOutput(owner.playback.m_AudioTracks, 0, 2, 48000));
     VideoAudioOutput* output = owner.playback.m_AudioTracks[0].output;
     auto tap = PreparedTap(owner, 0, 2, 256);
     constexpr int kBlocks = 400;
@@ -447,8 +452,12 @@ TEST_F(VideoAudioWavTest, TheTappedTrackSoundsThroughTheEnginesWavOutputTheSameI
     EXPECT_EQ(first.framesMismatched, 0);
     EXPECT_EQ(first.ends, 1);
     EXPECT_TRUE(first.wav == second.wav) << "two runs write the same bytes";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    // A failed run keeps its files to listen to.
+    if (!HasFailure())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 }  // namespace video_audio_tap_tests

@@ -130,13 +130,13 @@ TEST_F(VideoBlockPoolTest, FreeBlocksAgeOutByHowManyThereAre)
         const char* name;
         int returned;                 // blocks returned before the first tick
         int returnedAfterFirstTick;   // blocks returned between the first and second tick
-        std::vector<size_t> counts;   // free blocks after each tick
+        std::vector<size_t> counts;   // free blocks after each tick (and the returns after it)
     } cases[] = {
         // One block: its age reaches 9 on the ninth tick, it goes on the tenth.
         {"one block lasts nine ticks", 1, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
         {"eleven blocks all go at once", 11, 0, {0}},
         // Exactly ten: only those returned since the previous tick survive.
-        {"exactly ten keep the newest", 7, 3, {7, 3, 3}},
+        {"exactly ten keep the newest", 7, 3, {10, 3, 3}},
         {"nine blocks last one tick", 9, 0, {9, 0}},
     };
     for (const Case& row : cases)

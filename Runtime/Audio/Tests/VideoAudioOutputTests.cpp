@@ -164,6 +164,44 @@ TEST_F(VideoAudioOutputTest, WithThreeChannelsAReadAtTheEndSkipsTheSplitFrameAnd
     Free(output);
 }
 
+// A DSP runs at the mixer's rate: a track of another rate is converted on
+// the read, so it keeps its pitch and length.
+TEST_F(VideoAudioOutputTest, ATrackAtAnotherRateIsConvertedToTheMixersRate)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t trackRate, mixRate;
+        std::vector<float> expected;  // mono output frames over the source ramp 0, 1, 2, ...
+    } cases[] = {
+        {"twice the rate", 24000, 48000, {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}},
+        {"half the rate", 48000, 24000, {0, 2, 4, 6, 8, 10, 12, 14}},
+        {"the same rate", 48000, 48000, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        VideoAudioOutput* output = NewVideoAudioOutput(1, row.trackRate, row.mixRate);
+        ASSERT_NE(output, nullptr);
+        AudioKit::DSPDescription description{};
+        description.channels = 1;
+        description.read = &VideoAudioReadCallback;
+        description.userdata = output;
+        ASSERT_EQ(manager->GetAudioKitSystem()->createDSP(&description, &output->dsp), AudioKit::OK);
+        WriteVideoAudio(*output, Counting(20, 0.0f).data(), 20);
+        EXPECT_EQ(Read(*output, 8, 1), row.expected);
+        if (row.trackRate != row.mixRate)
+        {
+            // A chunk the ring cannot cover is silent and takes nothing.
+            const std::uint32_t before = output->ring.readCounter.load();
+            EXPECT_EQ(Read(*output, 64, 1), std::vector<float>(64, 0.0f));
+            EXPECT_EQ(output->ring.readCounter.load(), before);
+        }
+        Free(output);
+    }
+    EXPECT_EQ(NewVideoAudioOutput(2, 44100, 7000), nullptr) << "a mixer rate out of range";
+}
+
 TEST_F(VideoAudioOutputTest, WhatDoesNotFitIsDroppedWithAWarningInFramesAndNothingOnceDetached)
 {
     VideoAudioOutput* output = Standalone(2, 8000);  // 65536 bytes: 8192 frames
