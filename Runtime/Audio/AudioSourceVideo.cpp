@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include <samplerate.h>
+
 #include "Runtime/Audio/AudioKitResult.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioMessages.h"
@@ -29,8 +31,13 @@ std::uint32_t FrameBytes(const VideoAudioOutput& output)
     return std::uint32_t(output.channels) * kBytesPerSample;
 }
 
-// Output frames converted per pass: bounds the converter's scratch.
-constexpr std::uint32_t kConvertChunk = 64;
+// Frames at the mixer's rate made per pass of the converter, and the
+// source frames it keeps staged at most: they bound its scratch.
+constexpr std::uint32_t kConvertFrames = 256;
+constexpr std::uint32_t kStagedFrames = 1024;
+// libsamplerate's fastest band-limited converter: a track keeps its pitch
+// without the aliasing of interpolation.
+constexpr int kConverterType = SRC_SINC_FASTEST;
 
 // `bytes` cut down to whole frames.
 std::uint32_t WholeFrames(std::uint32_t bytes, std::uint32_t frameBytes)
@@ -58,22 +65,34 @@ VideoAudioOutput* NewVideoAudioOutput(std::int32_t channels, std::uint32_t sampl
         return nullptr;
     void* memory = OMBRA_MALLOC_ALIGNED(kMemVideo, sizeof(VideoAudioOutput), alignof(VideoAudioOutput));
     VideoAudioOutput* output = new (memory) VideoAudioOutput();
-    if (mixRate != 0 && mixRate != sampleRate)
-    {
-        // The most source frames one chunk of output frames can take, plus
-        // the frame the chunk's end crosses into.
-        VideoAudioRateConverter& converter = output->converter;
-        converter.mixRate = mixRate;
-        converter.scratchFrames = std::uint32_t(kConvertChunk * std::uint64_t(sampleRate) / mixRate + 3);
-        converter.scratch = static_cast<float*>(OMBRA_MALLOC_ALIGNED(
-            kMemAudio, std::size_t(converter.scratchFrames) * std::size_t(channels) * sizeof(float), 16));
-    }
     output->ring.data = static_cast<unsigned char*>(OMBRA_MALLOC_ALIGNED(kMemAudio, capacity, 16));
     output->ring.label = kMemAudio;
     output->ring.ownsMemory = true;
     output->ring.capacity = capacity;
     output->channels = channels;
     output->sampleRate = sampleRate;
+
+    // The scratch is made here, on the main thread: the mixer's read
+    // allocates nothing.
+    VideoAudioConverter& converter = output->converter;
+    converter.mixRate = mixRate == 0 ? sampleRate : mixRate;
+    const std::size_t frameFloats = std::size_t(channels);
+    converter.converted =
+        static_cast<float*>(OMBRA_MALLOC_ALIGNED(kMemAudio, kConvertFrames * frameFloats * sizeof(float), 16));
+    if (converter.mixRate != sampleRate)
+    {
+        converter.staged =
+            static_cast<float*>(OMBRA_MALLOC_ALIGNED(kMemAudio, kStagedFrames * frameFloats * sizeof(float), 16));
+        int error = 0;
+        converter.resampler = src_new(kConverterType, channels, &error);
+        if (converter.resampler == nullptr)
+        {
+            ErrorStringFormat("The video audio output cannot convert %u Hz to %u Hz: %s", sampleRate, converter.mixRate,
+                              src_strerror(error));
+            DestroyVideoAudioOutput(output);
+            return nullptr;
+        }
+    }
     return output;
 }
 
@@ -83,8 +102,11 @@ void DestroyVideoAudioOutput(VideoAudioOutput* output)
         return;
     if (output->ring.ownsMemory)
         OMBRA_FREE(output->ring.label, output->ring.data);
-    if (output->converter.scratch != nullptr)
-        OMBRA_FREE(kMemAudio, output->converter.scratch);
+    VideoAudioConverter& converter = output->converter;
+    if (converter.resampler != nullptr)
+        src_delete(converter.resampler);
+    OMBRA_FREE(kMemAudio, converter.staged);
+    OMBRA_FREE(kMemAudio, converter.converted);
     output->node.RemoveFromList();
     output->~VideoAudioOutput();
     OMBRA_FREE(kMemVideo, output);
@@ -146,65 +168,77 @@ std::uint32_t ReadRing(VideoAudioOutput& output, unsigned char* out, std::uint32
     return copied;
 }
 
-// The whole frames the ring holds now.
-std::uint32_t AvailableFrames(const VideoAudioOutput& output)
+// Lays `frames` frames of the track's channels onto `outchannels`: a mono
+// track on every channel, otherwise channel for channel (the mixer's extra
+// channels silent, the track's extra ones dropped).
+void LayChannels(const float* in, int channels, float* out, int outchannels, std::uint32_t frames)
 {
-    const VideoAudioRing& ring = output.ring;
-    const std::uint32_t available = ring.writeCounter.load(std::memory_order_acquire) -
-                                    ring.readCounter.load(std::memory_order_relaxed);
-    return available / FrameBytes(output);
+    for (std::uint32_t f = 0; f < frames; ++f)
+    {
+        const float* source = in + std::size_t(f) * std::size_t(channels);
+        float* frame = out + std::size_t(f) * std::size_t(outchannels);
+        for (int c = 0; c < outchannels; ++c)
+            frame[c] = channels == 1 ? source[0] : c < channels ? source[c] : 0.0f;
+    }
 }
 
-// Fills `frames` output frames at the mixer's rate; false (nothing consumed)
-// when the ring cannot cover them.
-bool ConvertChunk(VideoAudioOutput& output, float* out, std::uint32_t frames, int outchannels)
+// Frames at the mixer's rate into `converted`, at most `wanted`: straight
+// from the ring at the track's own rate, otherwise through the resampler
+// from the staged frames, topped up from the ring. 0 once the ring (and
+// what the resampler holds) runs dry.
+std::uint32_t ConvertPass(VideoAudioOutput& output, std::uint32_t wanted)
 {
-    VideoAudioRateConverter& converter = output.converter;
-    const int channels = output.channels;
-    const double step = double(output.sampleRate) / double(converter.mixRate);
-    // The source frames this chunk crosses into, counted the way the loop
-    // below moves (the same additions, so the count is exact).
-    std::uint32_t needed = converter.primed ? 0u : 2u;
-    double phase = converter.phase;
-    for (std::uint32_t f = 0; f < frames; ++f)
-    {
-        phase += step;
-        while (phase >= 1.0)
-        {
-            phase -= 1.0;
-            ++needed;
-        }
-    }
-    if (needed > converter.scratchFrames || AvailableFrames(output) < needed)
-        return false;
+    VideoAudioConverter& converter = output.converter;
     const std::uint32_t frameBytes = FrameBytes(output);
-    ReadRing(output, reinterpret_cast<unsigned char*>(converter.scratch), needed * frameBytes);
-    const float* next = converter.scratch;
-    if (!converter.primed)
+    if (converter.resampler == nullptr)
+        return ReadRing(output, reinterpret_cast<unsigned char*>(converter.converted), wanted * frameBytes) /
+               frameBytes;
+    const std::size_t channels = std::size_t(output.channels);
+    for (;;)
     {
-        std::copy_n(next, channels, converter.a);
-        std::copy_n(next + channels, channels, converter.b);
-        next += 2 * channels;
-        converter.primed = true;
-    }
-    const int copiedChannels = std::min(channels, outchannels);
-    for (std::uint32_t f = 0; f < frames; ++f)
-    {
-        float* frame = out + std::size_t(f) * std::size_t(outchannels);
-        const float t = float(converter.phase);
-        for (int c = 0; c < copiedChannels; ++c)
-            frame[c] = converter.a[c] + (converter.b[c] - converter.a[c]) * t;
-        std::fill(frame + copiedChannels, frame + outchannels, 0.0f);
-        converter.phase += step;
-        while (converter.phase >= 1.0)
+        if (converter.stagedFrames < kStagedFrames)
         {
-            converter.phase -= 1.0;
-            std::copy_n(converter.b, channels, converter.a);
-            std::copy_n(next, channels, converter.b);
-            next += channels;
+            unsigned char* free =
+                reinterpret_cast<unsigned char*>(converter.staged + converter.stagedFrames * channels);
+            converter.stagedFrames +=
+                ReadRing(output, free, (kStagedFrames - converter.stagedFrames) * frameBytes) / frameBytes;
         }
+        SRC_DATA data = {};
+        data.data_in = converter.staged;
+        data.input_frames = long(converter.stagedFrames);
+        data.data_out = converter.converted;
+        data.output_frames = long(wanted);
+        data.src_ratio = double(converter.mixRate) / double(output.sampleRate);
+        data.end_of_input = 0;
+        if (src_process(converter.resampler, &data) != 0)
+            return 0;
+        const std::uint32_t used = std::uint32_t(data.input_frames_used);
+        std::memmove(converter.staged, converter.staged + used * channels,
+                     (converter.stagedFrames - used) * channels * sizeof(float));
+        converter.stagedFrames -= used;
+        // A pass that only fills the resampler's own buffer goes on with
+        // the next staged frames.
+        if (data.output_frames_gen > 0 || used == 0)
+            return std::uint32_t(data.output_frames_gen);
     }
-    return true;
+}
+
+// Fills `length` frames of `outchannels` through the converter; zeros where
+// the ring runs dry.
+void ReadConverted(VideoAudioOutput& output, float* out, std::uint32_t length, int outchannels)
+{
+    std::uint32_t done = 0;
+    while (done < length)
+    {
+        const std::uint32_t made = ConvertPass(output, std::min(length - done, kConvertFrames));
+        if (made == 0)
+            break;
+        LayChannels(output.converter.converted, output.channels, out + std::size_t(done) * std::size_t(outchannels),
+                    outchannels, made);
+        done += made;
+    }
+    std::fill(out + std::size_t(done) * std::size_t(outchannels), out + std::size_t(length) * std::size_t(outchannels),
+              0.0f);
 }
 }  // namespace
 
@@ -217,16 +251,10 @@ Result VideoAudioReadCallback(DSPState* state, float*, float* outbuffer, unsigne
         std::fill_n(outbuffer, wantedFloats, 0.0f);
         return OK;
     }
-    if (output->converter.mixRate != 0 && output->converter.scratch != nullptr && outchannels > 0)
+    if (output->converter.resampler != nullptr || output->channels != outchannels)
     {
-        for (unsigned int done = 0; done < length;)
-        {
-            const std::uint32_t chunk = std::min<std::uint32_t>(length - done, kConvertChunk);
-            float* out = outbuffer + std::size_t(done) * std::size_t(outchannels);
-            if (!ConvertChunk(*output, out, chunk, outchannels))
-                std::fill_n(out, std::size_t(chunk) * std::size_t(outchannels), 0.0f);
-            done += chunk;
-        }
+        if (outchannels > 0)
+            ReadConverted(*output, outbuffer, length, outchannels);
         return OK;
     }
     const std::uint32_t wanted = std::uint32_t(wantedFloats * kBytesPerSample);

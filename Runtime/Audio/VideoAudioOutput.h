@@ -30,6 +30,8 @@
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/ObjectModel/GameObjects/ObjectList.h"
 
+struct SRC_STATE_tag;
+
 // The ring buffer of a video output.
 struct VideoAudioRing
 {
@@ -41,19 +43,19 @@ struct VideoAudioRing
     std::atomic<std::uint32_t> writeCounter{0};
 };
 
-// The read side's conversion from the track's rate to the mixer's (a DSP
-// runs at the mixer's rate whatever its channel's frequency): linear
-// interpolation between source frames `a` and `b`, `phase` of the way from
-// a to b. Mixer thread only, after creation.
-struct VideoAudioRateConverter
+// What the read does for a track that the mixer cannot take as it is (a DSP
+// runs at the mixer's rate and gives the mixer's channels, whatever its
+// channel's frequency): the track's rate is converted through libsamplerate
+// and its channels are laid onto the mixer's (a mono track on every channel,
+// otherwise channel for channel: the mixer's extra channels silent, the
+// track's extra ones dropped). Mixer thread only, after creation.
+struct VideoAudioConverter
 {
-    std::uint32_t mixRate = 0;  // 0, or the track's own rate: no conversion
-    double phase = 0.0;
-    bool primed = false;
-    float a[8] = {};
-    float b[8] = {};
-    float* scratch = nullptr;  // kVideoAudioConvertChunk output frames' worth of source frames
-    std::uint32_t scratchFrames = 0;
+    std::uint32_t mixRate = 0;           // the mixer's rate; 0: the track's own
+    SRC_STATE_tag* resampler = nullptr;  // only when the two rates differ
+    float* staged = nullptr;             // source frames taken from the ring, not yet converted
+    std::uint32_t stagedFrames = 0;
+    float* converted = nullptr;  // one pass of frames at the mixer's rate, the track's channels
 };
 
 // One audio track of a video played through an AudioSource (label "Video").
@@ -67,7 +69,7 @@ struct VideoAudioOutput
     VideoAudioRing ring;
     std::int32_t channels = 0;
     std::uint32_t sampleRate = 0;
-    VideoAudioRateConverter converter;
+    VideoAudioConverter converter;
     // Set once the source has let go: the producer writes nothing more.
     std::atomic<bool> detached{false};
 };
@@ -81,8 +83,9 @@ inline constexpr const char* kVideoAudioDSPName = "Video Audio";
 std::uint32_t VideoAudioRingCapacity(std::int32_t channels, std::uint32_t sampleRate);
 
 // A record with its ring allocated (counters 0, detached clear), or null for
-// a refused track. `mixRate` is the rate the mixer reads at (0: the track's
-// own): the read converts between the two.
+// a refused track (or a mixer rate out of range, or a converter that cannot
+// be made). `mixRate` is the rate the mixer reads at (0: the track's own):
+// the read converts between the two.
 VideoAudioOutput* NewVideoAudioOutput(std::int32_t channels, std::uint32_t sampleRate, std::uint32_t mixRate = 0);
 // Frees the ring's memory and the record (null is ignored).
 void DestroyVideoAudioOutput(VideoAudioOutput* output);
@@ -95,10 +98,9 @@ void DestroyVideoAudioOutput(VideoAudioOutput* output);
 std::uint32_t WriteVideoAudio(VideoAudioOutput& output, const float* samples, std::uint32_t floatCount);
 
 // The DSP's read callback (mixer thread): fills `length` frames of
-// `outchannels` floats from the ring, zeros where the ring runs dry. With a
-// mixer rate other than the track's, the frames are converted to it by
-// linear interpolation (a block the ring cannot cover whole waits, silent,
-// for more).
+// `outchannels` floats from the ring, zeros where the ring runs dry. A track
+// of the mixer's rate and channel count is copied as it is; any other goes
+// through the output's converter (VideoAudioConverter).
 AudioKit::Result VideoAudioReadCallback(AudioKit::DSPState* state, float* inbuffer, float* outbuffer,
                                         unsigned int length, int inchannels, int outchannels);
 

@@ -20,9 +20,9 @@
 #include "Runtime/Audio/AudioOutput.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
-#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace media_loader_test
@@ -130,11 +130,12 @@ protected:
 };
 
 // The same with the engine's audio: the object unit, a time manager, the
-// audio manager at 48000 Hz on `output` and a game object with a source.
+// audio manager at 48000 Hz on `output` (stereo unless asked otherwise) and
+// a game object with a source.
 class MediaLoaderAudioTest : public MediaLoaderTest
 {
 protected:
-    void StartAudio(const AudioOutputChoice& output)
+    void StartAudio(const AudioOutputChoice& output, int speakerMode = AudioKit::SPEAKERMODE_STEREO)
     {
         SetAudioOutputOverride(&output);
         auto* time = Make<TimeManager>();
@@ -147,6 +148,7 @@ protected:
         m_Manager->Reset();
         m_Manager->m_SampleRate = 48000;
         m_Manager->m_DSPBufferSize = 1024;
+        m_Manager->m_SpeakerMode = speakerMode;
         m_Manager->AwakeFromLoad(kAwakeFromStoredFile);
         ASSERT_NE(m_Manager->GetAudioKitSystem(), nullptr);
 

@@ -204,7 +204,8 @@ TEST_F(MediaLoaderTest, PlaybackControlBeforeAndAfterReadiness)
     EXPECT_EQ(loader.GetPlayer()->GetRate(), 0.0f) << "a paused player keeps still";
 
     int seeks = 0;
-    loader.SeekTo(0.4, [](void* target) { ++*static_cast<int*>(target); }, &seeks);
+    loader.SeekTo(
+        0.4, [](void* target) { ++*static_cast<int*>(target); }, &seeks);
     RunTasks();
     EXPECT_EQ(seeks, 1);
     EXPECT_NEAR(loader.GetCurrentTime(), 0.4, 1e-3);
@@ -232,8 +233,7 @@ TEST_F(MediaLoaderTest, CloseKeepsWhatSurvivesAndForgetsTheRest)
     AVFoundationMediaLoader& loader = *owner.loader;
     owner.AddTrack(nullptr, true);
     owner.AddTrack(nullptr, false);
-    ASSERT_TRUE(loader.OpenWithFile(core::string(MoviePath(kEmbeddedFile).c_str()), kEmbeddedOffset,
-                                    EmbeddedSize()));
+    ASSERT_TRUE(loader.OpenWithFile(core::string(MoviePath(kEmbeddedFile).c_str()), kEmbeddedOffset, EmbeddedSize()));
     ASSERT_TRUE(RunUntil([&] { return owner.ready == 1; }));
     loader.SetPlaybackRate(0.5f);
     loader.SetLoop(true);
@@ -328,7 +328,8 @@ TEST_F(MediaLoaderTest, WarningsGoToTheLogAndCompletionsStopWithTheOutput)
     EXPECT_EQ(owner.errors, std::vector<std::string>{"off the main thread 1"});
     std::thread([&] { loader.ReportError("too late"); }).join();
     int seeks = 0;
-    loader.SeekTo(0.2, [](void* target) { ++*static_cast<int*>(target); }, &seeks);
+    loader.SeekTo(
+        0.2, [](void* target) { ++*static_cast<int*>(target); }, &seeks);
     loader.StopOutput();
     EXPECT_TRUE(loader.IsTerminated());
     s_Now += 5;

@@ -140,7 +140,8 @@ TEST_F(VideoAudioTapTest, ConfigurationTapsTracksWithASourceAndPlaysTheOthersDir
             ASSERT_NE(mix, nullptr);
             bool found = false;
             for (const auto& input : mix->inputParameters)
-                found = found || (input.trackID == audio[1].trackID && input.audioTapProcessor == loader.GetAudioTaps()[1]);
+                found =
+                    found || (input.trackID == audio[1].trackID && input.audioTapProcessor == loader.GetAudioTaps()[1]);
             EXPECT_TRUE(found);
             EXPECT_EQ(loader.GetAudioTaps()[1]->GetFlags(), uint32_t(media::kAudioTapCreationFlagPostEffects));
         }
@@ -295,9 +296,11 @@ TEST_F(VideoAudioTapTest, TheTapWritesWhileTheMixerReads)
     while (!done || output->ring.writeCounter.load() != output->ring.readCounter.load())
     {
         std::vector<float> block(2 * 300);
-        const uint32_t before = output->ring.writeCounter.load() - output->ring.readCounter.load();
+        // Only the reader moves the read counter: its advance is what this read took.
+        const uint32_t before = output->ring.readCounter.load();
         VideoAudioReadCallback(&state, nullptr, block.data(), 300, 2, 2);
-        received.insert(received.end(), block.begin(), block.begin() + std::min<size_t>(before / 4, block.size()));
+        const uint32_t taken = output->ring.readCounter.load() - before;
+        received.insert(received.end(), block.begin(), block.begin() + taken / 4);
     }
     writer.join();
     ASSERT_EQ(received.size(), size_t(kBlocks * kFrames * 2));
@@ -326,7 +329,10 @@ class VideoAudioWavTest : public MediaLoaderAudioTest
 protected:
     static double LockstepClock(void*) { return s_Now - s_AudioStart; }
 
-    RunResult Run(const std::string& wavPath)
+    // One run into a mono WAV. `hearDirect`: the tapped track's source is
+    // muted and the direct track heard; otherwise the direct track is muted
+    // through the mix and the tapped track heard.
+    RunResult Run(const std::string& wavPath, bool hearDirect = false)
     {
         RunResult result;
         AudioOutputChoice choice;
@@ -335,18 +341,20 @@ protected:
         choice.type = AudioKit::OUTPUTTYPE_WAVWRITER_LOCKSTEP;
         choice.clock = &LockstepClock;
         s_AudioStart = s_Now;
-        StartAudio(choice);
+        StartAudio(choice, AudioKit::SPEAKERMODE_MONO);
         {
             TestOwner owner;
-            owner.AddTrack(nullptr, true);     // track 0 plays directly
-            owner.AddTrack(m_Source, true);    // track 1 through the tap
+            owner.AddTrack(nullptr, true);   // track 0 plays directly
+            owner.AddTrack(m_Source, true);  // track 1 through the tap
             std::ifstream file(MoviePath(kEmbeddedFile), std::ios::binary | std::ios::ate);
             const int64_t size = int64_t(file.tellg()) - kEmbeddedOffset - kEmbeddedTail;
-            EXPECT_TRUE(owner.loader->OpenWithFile(core::string(MoviePath(kEmbeddedFile).c_str()), kEmbeddedOffset,
-                                                   size));
+            EXPECT_TRUE(
+                owner.loader->OpenWithFile(core::string(MoviePath(kEmbeddedFile).c_str()), kEmbeddedOffset, size));
             EXPECT_TRUE(RunUntil([&] { return owner.ready == 1; }));
-            // The direct track is heard muted, so the mix carries track 1 alone.
-            owner.loader->SetDirectAudioMute(true, 0);
+            if (hearDirect)
+                m_Source->SetMute(true);
+            else
+                owner.loader->SetDirectAudioMute(true, 0);
             owner.loader->Play();
             const double step = 1.0 / 60.0;
             for (int frame = 0; frame < 150; ++frame)
@@ -442,6 +450,7 @@ TEST_F(VideoAudioWavTest, TheTappedTrackSoundsThroughTheEnginesWavOutputTheSameI
     std::filesystem::create_directories(folder);
     const RunResult first = Run(folder + "/first.wav");
     const RunResult second = Run(folder + "/second.wav");
+    const RunResult direct = Run(folder + "/direct.wav", true);
 
     ASSERT_GT(first.wav.size(), 44u);
     const auto [start, length] = SoundingSpan(first.wav);
@@ -452,6 +461,10 @@ TEST_F(VideoAudioWavTest, TheTappedTrackSoundsThroughTheEnginesWavOutputTheSameI
     EXPECT_EQ(first.framesMismatched, 0);
     EXPECT_EQ(first.ends, 1);
     EXPECT_TRUE(first.wav == second.wav) << "two runs write the same bytes";
+    // The directly played track (440 Hz) is heard through the sink.
+    const auto [directStart, directLength] = SoundingSpan(direct.wav);
+    EXPECT_NEAR(directLength, 2.0, 0.1);
+    EXPECT_NEAR(SoxRoughFrequency(folder + "/direct.wav", directStart, directLength), 440.0, 440.0 * 0.02);
     // A failed run keeps its files to listen to.
     if (!HasFailure())
     {

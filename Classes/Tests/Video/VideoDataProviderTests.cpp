@@ -128,9 +128,9 @@ TEST_F(VideoBlockPoolTest, FreeBlocksAgeOutByHowManyThereAre)
     struct Case
     {
         const char* name;
-        int returned;                 // blocks returned before the first tick
-        int returnedAfterFirstTick;   // blocks returned between the first and second tick
-        std::vector<size_t> counts;   // free blocks after each tick (and the returns after it)
+        int returned;                // blocks returned before the first tick
+        int returnedAfterFirstTick;  // blocks returned between the first and second tick
+        std::vector<size_t> counts;  // free blocks after each tick (and the returns after it)
     } cases[] = {
         // One block: its age reaches 9 on the ninth tick, it goes on the tenth.
         {"one block lasts nine ticks", 1, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},

@@ -164,42 +164,113 @@ TEST_F(VideoAudioOutputTest, WithThreeChannelsAReadAtTheEndSkipsTheSplitFrameAnd
     Free(output);
 }
 
-// A DSP runs at the mixer's rate: a track of another rate is converted on
-// the read, so it keeps its pitch and length.
-TEST_F(VideoAudioOutputTest, ATrackAtAnotherRateIsConvertedToTheMixersRate)
+// A DSP gives the mixer's rate and channels: a track of another rate or
+// channel count is converted on the read, so it keeps its pitch, its length
+// and its channels' places. Each channel of the track carries a tone of its
+// own; the output is read block by block as the mixer reads it.
+TEST_F(VideoAudioOutputTest, ATrackOfAnotherRateOrChannelCountIsReadAtTheMixersFormat)
 {
     struct Case
     {
         const char* name;
+        std::int32_t channels;
         std::uint32_t trackRate, mixRate;
-        std::vector<float> expected;  // mono output frames over the source ramp 0, 1, 2, ...
+        int outchannels;
+        std::vector<int> toneOfOutput;  // per output channel: the track channel heard there, -1 silence
     } cases[] = {
-        {"twice the rate", 24000, 48000, {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}},
-        {"half the rate", 48000, 24000, {0, 2, 4, 6, 8, 10, 12, 14}},
-        {"the same rate", 48000, 48000, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"mono at half the rate on both channels", 1, 24000, 48000, 2, {0, 0}},
+        {"stereo at 44100 into 48000", 2, 44100, 48000, 2, {0, 1}},
+        {"stereo at twice the rate", 2, 96000, 48000, 2, {0, 1}},
+        {"mono at the mixer's rate on both channels", 1, 48000, 48000, 2, {0, 0}},
+        {"three channels into two: the third dropped", 3, 48000, 48000, 2, {0, 1}},
+        {"stereo into four: two silent", 2, 32000, 48000, 4, {0, 1, -1, -1}},
     };
+    const double tones[] = {1000.0, 1500.0, 2500.0};
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.name);
-        VideoAudioOutput* output = NewVideoAudioOutput(1, row.trackRate, row.mixRate);
+        VideoAudioOutput* output = NewVideoAudioOutput(row.channels, row.trackRate, row.mixRate);
         ASSERT_NE(output, nullptr);
         AudioKit::DSPDescription description{};
-        description.channels = 1;
+        description.channels = row.channels;
         description.read = &VideoAudioReadCallback;
         description.userdata = output;
         ASSERT_EQ(manager->GetAudioKitSystem()->createDSP(&description, &output->dsp), AudioKit::OK);
-        WriteVideoAudio(*output, Counting(20, 0.0f).data(), 20);
-        EXPECT_EQ(Read(*output, 8, 1), row.expected);
-        if (row.trackRate != row.mixRate)
+        // A quarter second of the track, written in one go.
+        const std::uint32_t frames = row.trackRate / 4;
+        std::vector<float> samples(std::size_t(frames) * std::size_t(row.channels));
+        for (std::uint32_t f = 0; f < frames; ++f)
+            for (int c = 0; c < row.channels; ++c)
+                samples[std::size_t(f) * std::size_t(row.channels) + std::size_t(c)] =
+                    0.5f * float(std::sin(2.0 * 3.14159265358979 * tones[c] * double(f) / double(row.trackRate)));
+        ASSERT_EQ(WriteVideoAudio(*output, samples.data(), std::uint32_t(samples.size())), frames);
+        std::vector<float> heard;
+        for (int block = 0; block < 16; ++block)
         {
-            // A chunk the ring cannot cover is silent and takes nothing.
-            const std::uint32_t before = output->ring.readCounter.load();
-            EXPECT_EQ(Read(*output, 64, 1), std::vector<float>(64, 0.0f));
-            EXPECT_EQ(output->ring.readCounter.load(), before);
+            const std::vector<float> part = Read(*output, 1024, row.outchannels);
+            heard.insert(heard.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(output->ring.readCounter.load(), output->ring.writeCounter.load()) << "every frame taken";
+        const std::size_t outFrames = heard.size() / std::size_t(row.outchannels);
+        for (int c = 0; c < row.outchannels; ++c)
+        {
+            SCOPED_TRACE(testing::Message() << "output channel " << c);
+            std::size_t first = outFrames, last = 0, rising = 0;
+            float peak = 0.0f;
+            for (std::size_t f = 0; f < outFrames; ++f)
+            {
+                const float value = heard[f * std::size_t(row.outchannels) + std::size_t(c)];
+                peak = std::max(peak, std::fabs(value));
+                if (std::fabs(value) > 1e-3f)
+                {
+                    first = std::min(first, f);
+                    last = f;
+                }
+                if (f > 0 && heard[(f - 1) * std::size_t(row.outchannels) + std::size_t(c)] < 0.0f && value >= 0.0f)
+                    ++rising;
+            }
+            const int tone = row.toneOfOutput[std::size_t(c)];
+            if (tone < 0)
+            {
+                EXPECT_EQ(peak, 0.0f);
+                continue;
+            }
+            ASSERT_LT(first, last);
+            const double seconds = double(last - first + 1) / double(row.mixRate);
+            EXPECT_NEAR(seconds, 0.25, 0.005) << "the track's length";
+            EXPECT_NEAR(double(rising) / seconds, tones[tone], tones[tone] * 0.02) << "the track's pitch";
+            EXPECT_NEAR(peak, 0.5f, 0.03f);
         }
         Free(output);
     }
     EXPECT_EQ(NewVideoAudioOutput(2, 44100, 7000), nullptr) << "a mixer rate out of range";
+}
+
+// The ring running dry in the middle of a track: the read gives silence
+// until more comes, then goes on where the track was, at the mixer's rate.
+TEST_F(VideoAudioOutputTest, AConvertedTrackWaitsSilentlyWhenTheRingRunsDry)
+{
+    VideoAudioOutput* output = NewVideoAudioOutput(1, 24000, 48000);
+    ASSERT_NE(output, nullptr);
+    AudioKit::DSPDescription description{};
+    description.channels = 1;
+    description.read = &VideoAudioReadCallback;
+    description.userdata = output;
+    ASSERT_EQ(manager->GetAudioKitSystem()->createDSP(&description, &output->dsp), AudioKit::OK);
+    const std::vector<float> level(2400, 0.25f);
+    WriteVideoAudio(*output, level.data(), 2400);
+    double sum = 0;
+    for (int block = 0; block < 8; ++block)
+        for (float value : Read(*output, 1024, 2))
+            sum += value;
+    EXPECT_EQ(Read(*output, 1024, 2), std::vector<float>(2048, 0.0f)) << "dry: silence";
+    WriteVideoAudio(*output, level.data(), 2400);
+    for (int block = 0; block < 8; ++block)
+        for (float value : Read(*output, 1024, 2))
+            sum += value;
+    // 4800 source frames at twice the rate on two channels, at 0.25.
+    EXPECT_NEAR(sum, 4800.0 * 2.0 * 2.0 * 0.25, 4800.0 * 0.01);
+    Free(output);
 }
 
 TEST_F(VideoAudioOutputTest, WhatDoesNotFitIsDroppedWithAWarningInFramesAndNothingOnceDetached)
