@@ -145,37 +145,44 @@ TEST_F(MediaLoaderTest, TheVideoTracksPropertiesOnceKnownAndTheirValuesBefore)
 
 TEST_F(MediaLoaderTest, TheOutputIsConfiguredOnceInEitherOrderOfTheNotifications)
 {
-    for (bool statusFirst : {true, false})
+    struct Case
     {
-        SCOPED_TRACE(statusFirst ? "status first" : "current item first");
+        const char* name;
+        bool currentItemFirst;
+    } cases[] = {
+        // The kit makes the item ready, then sets it current.
+        {"the item's status first", false},
+        // The current item noted before the kit's own notifications run.
+        {"the current item first", true},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
         TestOwner owner;
-        ASSERT_TRUE(owner.loader->Open(media::AssetURL::FileURL(MoviePath(kMain.file))));
-        // The kit's item and player exist once the keys loaded; the two
-        // notifications are then replayed in the order of the row.
-        ASSERT_TRUE(RunUntil([&] { return owner.ready == 1; }));
         AVFoundationMediaLoader& loader = *owner.loader;
+        ASSERT_TRUE(loader.Open(media::AssetURL::FileURL(MoviePath(kMain.file))));
+        // The main queue runs the tasks that were due when it began: this
+        // stops right after the loader made its item and player, with the
+        // kit's two notifications still queued.
+        ASSERT_TRUE(RunUntil([&] { return loader.GetPlayerItem() != nullptr; }));
         const void* item = loader.GetPlayerItem().get();
         const void* player = loader.GetPlayer().get();
-        std::function<void()> status = [&] {
-            loader.ObserveValue("status", item, false, MediaObservationContext::Status);
-        };
-        std::function<void()> current = [&] {
+        // Then the item's status completes the pair (the kit's own
+        // current-item notification comes after both are known).
+        if (row.currentItemFirst)
             loader.ObserveValue("currentItem", player, false, MediaObservationContext::CurrentItem);
-        };
-        (statusFirst ? status : current)();
-        (statusFirst ? current : status)();
+        ASSERT_TRUE(RunUntil([&] { return owner.ready == 1; }));
+        const auto output = loader.GetPlayerOutput();
+        ASSERT_NE(output, nullptr);
+        // Later notifications, of either context or another, configure nothing.
+        loader.ObserveValue("status", item, false, MediaObservationContext::Status);
+        loader.ObserveValue("currentItem", player, false, MediaObservationContext::CurrentItem);
         loader.ObserveValue("rate", player, false, MediaObservationContext::Other);
         RunTasks();
         EXPECT_EQ(owner.ready, 1) << "no second configuration";
+        EXPECT_EQ(loader.GetPlayerOutput(), output);
+        EXPECT_TRUE(owner.errors.empty());
     }
-
-    // Fresh flags, the item's status arriving before the current item is
-    // set: only the second notification configures.
-    TestOwner owner;
-    ASSERT_TRUE(owner.loader->Open(media::AssetURL::FileURL(MoviePath(kMain.file))));
-    ASSERT_TRUE(RunUntil([&] { return owner.ready == 1; }));
-    const std::vector<std::string> none;
-    EXPECT_EQ(owner.errors, none);
 }
 
 TEST_F(MediaLoaderTest, PlaybackControlBeforeAndAfterReadiness)
