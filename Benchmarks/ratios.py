@@ -48,7 +48,10 @@ values for arriving remote procedure calls decoded and invoked, the same event l
 one fsync for the cloud service's queueing and archiving, std::string
 appends of the same pieces for a post body built in blocks, and libavcodec
 decoding the same movie alone into memory for the media kit's decoding and
-upload into the video texture cache."""
+upload into the video texture cache, the same bytes opened and read as a plain
+file with stdio for the media loader's serving of a movie through its custom
+scheme, and a memcpy of the same block for the audio tap's interleave and ring
+write."""
 import json
 import re
 import sys
@@ -101,6 +104,8 @@ RULES = [
     (r"^CloudArchive/group/(\d+)$", lambda m: "FwriteFsyncLines"),
     (r"^BodyBuild/blocks$", lambda m: "BodyBuild/stdString"),
     (r"^MovieToTextureCache$", lambda m: "LibavcodecDecode"),
+    (r"^MovieServedThroughTheCustomScheme$", lambda m: "MovieReadAsAPlainFile"),
+    (r"^TapInterleaveAndRingWrite$", lambda m: "MemcpyOfTheTapsBlock"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKitTesting.h"
+#include "Platform/MediaKit/MediaKit.h"
 #include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
 #include "Runtime/Audio/VideoAudioOutput.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -357,6 +359,42 @@ TEST_F(VideoAudioOutputTest, RefusedTracksAndAFailedPlayGiveNullAndLeaveNothing)
         DestroyManager();
     }
     EXPECT_TRUE(source.GetVideoOutputs().empty());
+}
+
+// The media kit's sink for a movie's directly played tracks: there while
+// the kit runs (a stream's sound is mixed like any effect's, at the
+// mixer's rate), gone when the kit closes, and never there with audio
+// disabled.
+TEST_F(VideoAudioOutputTest, TheMoviesSinkIsThereWhileTheKitRunsAndNeverWithAudioDisabled)
+{
+    ASSERT_NE(media::GetAudioSink(), nullptr);
+    {
+        std::unique_ptr<media::AudioSinkStream> stream = media::GetAudioSink()->OpenStream(1, 24000);
+        ASSERT_NE(stream, nullptr);
+        std::vector<float> tone(2400);
+        for (std::size_t f = 0; f < tone.size(); ++f)
+            tone[f] = 0.5f * float(std::sin(2.0 * 3.14159265358979 * 1000.0 * double(f) / 24000.0));
+        stream->Write(tone.data(), int(tone.size()));
+        const std::vector<float> mixed = Mix(*manager, 8);
+        // The first 4000 frames at the mixer's rate lie inside the tenth
+        // of a second written.
+        constexpr std::size_t kFrames = 4000;
+        ASSERT_GE(mixed.size(), 2 * kFrames);
+        float peak = 0.0f;
+        std::size_t rising = 0;
+        for (std::size_t f = 1; f < kFrames; ++f)
+        {
+            peak = std::max(peak, std::fabs(mixed[2 * f]));
+            rising += mixed[2 * f - 2] < 0.0f && mixed[2 * f] >= 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(peak, 0.2f);
+        EXPECT_NEAR(double(rising) * kRate / double(kFrames), 1000.0, 30.0) << "the tone's pitch";
+    }
+    DestroyManager();
+    EXPECT_EQ(media::GetAudioSink(), nullptr) << "removed with the kit";
+    manager = StartManager([](AudioManager& m) { m.m_DisableAudio = true; });
+    EXPECT_EQ(media::GetAudioSink(), nullptr) << "with audio disabled nothing plays";
+    DestroyManager();
 }
 
 // One producer thread writes a tone while the kit's mixer reads it on its
