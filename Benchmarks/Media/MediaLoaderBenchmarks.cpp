@@ -1,11 +1,14 @@
 // The media loader's two hot paths against plain work on the same bytes
 // (anchors, same run; Benchmarks/ratios.py pairs them):
 // - the test movie served through the "ombravideo" scheme: the range opened
-//   by a VideoDataFileProvider inside the larger file, then read as the kit
-//   reads it (64 KiB requests through its resource loader, each answered in
-//   pooled blocks and copied into the reading buffer), against opening the
-//   same bytes as a plain file with stdio and reading them in the same
-//   64 KiB reads;
+//   by a VideoDataFileProvider inside the larger file, then requested as the
+//   kit requests it (64 KiB at a time through its resource loader), each
+//   request answered in pooled blocks that reach the kit without a copy,
+//   against opening the same bytes as a plain file with stdio and reading
+//   them in the same 64 KiB reads into one buffer. Both sides copy the bytes
+//   once, from the file into memory the reader holds; what the kit does
+//   with the blocks afterwards (libavformat's copy into its own buffer) is
+//   the kit's, and the same for a movie it reads as a file;
 // - one tap call on a block of 1024 stereo frames (the planes fetched into
 //   the buffer list, interleaved, the player's copy silenced, the block
 //   written into the output's ring), against one memcpy of the block's
@@ -23,6 +26,7 @@
 #include "Platform/MediaKit/MediaKit.h"
 #include "Platform/MediaKit/TestMovies.h"
 #include "Runtime/Audio/VideoAudioOutput.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 
 namespace
 {
@@ -61,6 +65,8 @@ private:
 
 void MovieServedThroughTheCustomScheme(benchmark::State& state)
 {
+    // The provider reads through the engine's files.
+    static StartupScope engine(StartupStep::FileSystem);
     const int64_t size = FileSize(kMoviePath);
     if (size <= 0)
     {
@@ -68,7 +74,6 @@ void MovieServedThroughTheCustomScheme(benchmark::State& state)
         return;
     }
     const std::string url = std::string(kVideoDataScheme) + "://" + kEmbeddedPath;
-    std::vector<uint8_t> buffer(size_t(kReadSize));
     int64_t bytes = 0;
     for (auto _ : state)
     {
@@ -89,15 +94,16 @@ void MovieServedThroughTheCustomScheme(benchmark::State& state)
             const int64_t wanted = std::min(kReadSize, size - position);
             if (!loader.Load(url, position, wanted, false, chunks, info, error))
                 break;
-            size_t copied = 0;
+            size_t received = 0;
             for (const media::DataChunk& chunk : chunks)
             {
-                std::memcpy(buffer.data() + copied, chunk.bytes, chunk.size);
-                copied += chunk.size;
+                benchmark::DoNotOptimize(chunk.bytes);
+                received += chunk.size;
             }
-            benchmark::DoNotOptimize(buffer.data());
-            position += int64_t(copied);
-            bytes += int64_t(copied);
+            if (received == 0)
+                break;
+            position += int64_t(received);
+            bytes += int64_t(received);
         }
         loader.SetDelegate(nullptr);
     }
@@ -113,7 +119,7 @@ void MovieReadAsAPlainFile(benchmark::State& state)
         state.SkipWithError("no test movie");
         return;
     }
-    std::vector<uint8_t> buffer(size_t(kReadSize));
+    std::vector<uint8_t> buffer(static_cast<size_t>(kReadSize));
     int64_t bytes = 0;
     for (auto _ : state)
     {

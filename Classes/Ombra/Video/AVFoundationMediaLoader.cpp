@@ -69,6 +69,14 @@ bool AVFoundationMediaLoader::SchemeSupported(const std::string& scheme)
     return scheme == kVideoDataScheme;
 }
 
+std::vector<std::string> AVFoundationMediaLoader::KeysToLoad(const media::AssetURL& url)
+{
+    std::vector<std::string> keys = {"tracks", "playable"};
+    if (!IsNetworkScheme(url.scheme))
+        keys.push_back("duration");
+    return keys;
+}
+
 void AVFoundationMediaLoader::OnMain(std::function<void()> task)
 {
     std::weak_ptr<bool> alive = m_Alive;
@@ -124,9 +132,7 @@ bool AVFoundationMediaLoader::Open(const media::AssetURL& url)
     m_SourceHasAlpha = false;
     m_Initialized = true;
 
-    std::vector<std::string> keys = {"tracks", "playable"};
-    if (!IsNetworkScheme(url.scheme))
-        keys.push_back("duration");
+    const std::vector<std::string> keys = KeysToLoad(url);
     std::weak_ptr<bool> alive = m_Alive;
     asset->LoadValuesAsynchronously(keys, [this, alive, asset, keys] {
         media::DispatchToMain([this, alive, asset, keys] {
@@ -187,8 +193,7 @@ bool AVFoundationMediaLoader::OpenWithURL(const core::string& text)
     return false;
 }
 
-void AVFoundationMediaLoader::Prepare(const std::shared_ptr<media::Asset>& asset,
-                                      const std::vector<std::string>& keys)
+void AVFoundationMediaLoader::Prepare(const std::shared_ptr<media::Asset>& asset, const std::vector<std::string>& keys)
 {
     const std::string urlText = asset->GetURL().text;
     for (const std::string& key : keys)
@@ -323,9 +328,9 @@ bool AVFoundationMediaLoader::ConfigureAudioOutput()
     if (audioTracks.empty())
         return true;
     static VideoAudioTrackEntries s_NoEntries(kMemVideo);
-    VideoAudioTrackEntries& entries =
-        m_PlayerPriv != nullptr && m_PlayerPriv->playback != nullptr ? m_PlayerPriv->playback->m_AudioTracks
-                                                                     : s_NoEntries;
+    VideoAudioTrackEntries& entries = m_PlayerPriv != nullptr && m_PlayerPriv->playback != nullptr
+                                          ? m_PlayerPriv->playback->m_AudioTracks
+                                          : s_NoEntries;
     m_AudioTaps.resize(audioTracks.size());
     auto mix = std::make_shared<media::AudioMix>();
     bool playsDirectly = false;

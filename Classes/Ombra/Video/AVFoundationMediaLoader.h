@@ -80,6 +80,9 @@ public:
     AVFoundationMediaLoader& operator=(const AVFoundationMediaLoader&) = delete;
 
     static bool SchemeSupported(const std::string& scheme);
+    // The asset keys an open loads for the URL: "tracks" and "playable",
+    // and "duration" too unless the scheme is http or https (in any case).
+    static std::vector<std::string> KeysToLoad(const media::AssetURL& url);
 
     bool Open(const media::AssetURL& url);
     bool OpenWithFile(const core::string& path, int64_t offset, int64_t size);
@@ -130,8 +133,8 @@ public:
     // `newValueIsNull`: the change's new value is the null object.
     void ObserveValue(const std::string& keyPath, const void* object, bool newValueIsNull,
                       MediaObservationContext context);
-    bool ShouldWaitForLoadingOfRequestedResource(media::ResourceLoader& loader,
-                                                 const std::shared_ptr<media::ResourceLoadingRequest>& request) override;
+    bool ShouldWaitForLoadingOfRequestedResource(
+        media::ResourceLoader& loader, const std::shared_ptr<media::ResourceLoadingRequest>& request) override;
     void DidCancelLoadingRequest(media::ResourceLoader&, const std::shared_ptr<media::ResourceLoadingRequest>&) override
     {
     }

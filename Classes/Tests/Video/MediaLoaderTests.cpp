@@ -25,6 +25,25 @@ TEST(MediaLoaderScheme, OnlyTheCustomSchemeIsTheLoadersOwn)
         EXPECT_FALSE(AVFoundationMediaLoader::SchemeSupported(other)) << other;
 }
 
+TEST(MediaLoaderKeys, NetworkURLsInAnyCaseLoadNoDuration)
+{
+    const std::vector<std::string> network = {"tracks", "playable"};
+    const std::vector<std::string> local = {"tracks", "playable", "duration"};
+    struct Case
+    {
+        const char* text;
+        const std::vector<std::string>* keys;
+    } cases[] = {
+        {"HtTpS://example.invalid/movie.mp4", &network},
+        {"http://example.invalid/movie.mp4", &network},
+        {"file:///movies/movie.mp4", &local},
+        {"ombravideo:///movies/range.bin", &local},
+        {"ftp://example.invalid/movie.mp4", &local},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(AVFoundationMediaLoader::KeysToLoad(media::AssetURL::FromText(row.text)), *row.keys) << row.text;
+}
+
 TEST_F(MediaLoaderTest, OpensWhatTheTextNamesWithTheKeysOfItsKind)
 {
     const std::string path = MoviePath(kMain.file);
