@@ -186,11 +186,10 @@ void AudioRenderer::RenderTrack(Track& track, const Job& job)
         const long frames = std::min<long>(kAudioBlockFrames, track.pending.frames - track.pendingOffset);
         const float* planes[kMaxAudioChannels] = {};
         for (int c = 0; c < channels; ++c)
-            planes[c] = track.pending.samples.data() + size_t(c) * size_t(track.pending.frames) +
-                        size_t(track.pendingOffset);
+            planes[c] =
+                track.pending.samples.data() + size_t(c) * size_t(track.pending.frames) + size_t(track.pendingOffset);
         const double blockStart = track.pending.start + double(track.pendingOffset) / double(rate);
-        const float volume =
-            parameters != nullptr ? parameters->VolumeAt(MakeTimeWithSeconds(blockStart, rate)) : 1.0f;
+        const float volume = parameters != nullptr ? parameters->VolumeAt(MakeTimeWithSeconds(blockStart, rate)) : 1.0f;
 
         if (tap != nullptr)
         {

@@ -470,9 +470,7 @@ public:
     void SetSource(const float* const* planes, int channels, long frames);
 
 private:
-    AudioProcessingTap(const AudioTapCallbacks& callbacks, uint32_t flags) : m_Callbacks(callbacks), m_Flags(flags)
-    {
-    }
+    AudioProcessingTap(const AudioTapCallbacks& callbacks, uint32_t flags) : m_Callbacks(callbacks), m_Flags(flags) {}
     AudioTapCallbacks m_Callbacks;
     uint32_t m_Flags;
     void* m_Storage = nullptr;

@@ -475,8 +475,7 @@ bool MediaSource::OpenAudioDecoder(int streamIndex, Error& error)
     AVStream* stream = state.format->streams[streamIndex];
     const AVCodecParameters* parameters = stream->codecpar;
     const int channels = parameters->ch_layout.nb_channels;
-    if (channels < 1 || channels > kMaxAudioChannels || parameters->sample_rate < 1 ||
-        parameters->sample_rate > 768000)
+    if (channels < 1 || channels > kMaxAudioChannels || parameters->sample_rate < 1 || parameters->sample_rate > 768000)
     {
         error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.",
                           "Its audio has " + std::to_string(channels) + " channels at " +
@@ -550,8 +549,8 @@ DecodeResult MediaSource::DecodeNextAudio(DecodedAudio& out, Error& error)
             uint8_t* planes[kMaxAudioChannels] = {};
             for (int c = 0; c < out.channels; ++c)
                 planes[c] = reinterpret_cast<uint8_t*>(out.samples.data() + size_t(c) * size_t(frames));
-            const int converted = swr_convert(state.resampler, planes, frames,
-                                              const_cast<const uint8_t**>(frame.extended_data), frames);
+            const int converted =
+                swr_convert(state.resampler, planes, frames, const_cast<const uint8_t**>(frame.extended_data), frames);
             av_frame_unref(&frame);
             if (converted < 0)
             {

@@ -15,8 +15,7 @@ bool HasTrackAudioSource(const VideoAudioTrackEntries& entries, uint32_t index)
     return index < entries.size() && entries[index].source.Resolve() != nullptr;
 }
 
-bool ConfigureTrackAudioOutput(VideoAudioTrackEntries& entries, uint32_t index, uint16_t channels,
-                               uint32_t sampleRate)
+bool ConfigureTrackAudioOutput(VideoAudioTrackEntries& entries, uint32_t index, uint16_t channels, uint32_t sampleRate)
 {
     if (channels == 0 || sampleRate == 0 || index >= entries.size())
         return true;

@@ -62,8 +62,7 @@ struct PlayerPriv
 
 bool IsTrackOutputEnabled(const VideoAudioTrackEntries& entries, uint32_t index);
 bool HasTrackAudioSource(const VideoAudioTrackEntries& entries, uint32_t index);
-bool ConfigureTrackAudioOutput(VideoAudioTrackEntries& entries, uint32_t index, uint16_t channels,
-                               uint32_t sampleRate);
+bool ConfigureTrackAudioOutput(VideoAudioTrackEntries& entries, uint32_t index, uint16_t channels, uint32_t sampleRate);
 // `frames` frames of interleaved samples of the entry's channel count.
 bool WriteVideoAudioSamples(VideoAudioTrackEntries& entries, uint32_t index, const float* samples, uint32_t frames);
 

@@ -111,5 +111,4 @@ void DestroyVideoBlockPool();
 // finished after the last block, and also when it reaches past the range
 // (what is there is answered). A read that gives nothing inside the range
 // ends the call with false and leaves the request unfinished.
-bool AnswerVideoDataRequest(VideoDataProvider& provider, media::ResourceLoadingRequest& request,
-                            bool tracksReady);
+bool AnswerVideoDataRequest(VideoDataProvider& provider, media::ResourceLoadingRequest& request, bool tracksReady);
