@@ -116,6 +116,53 @@ struct MediaSource::State
         }
     }
 
+    // What follows a receive that gave no frame: the end, a failure, or
+    // (Frame) the next packet of `stream` sent to the decoder (the end of
+    // the input once the file ends), after which the caller receives again.
+    // `refused` counts the packets the decoder refused in a row.
+    DecodeResult AfterReceive(int received, int stream, int& refused, Error& error)
+    {
+        if (received == AVERROR_EOF)
+            return DecodeResult::End;
+        if (received != AVERROR(EAGAIN))
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(received));
+            return DecodeResult::Failed;
+        }
+        if (flushing)
+            return DecodeResult::End;
+        const int read = av_read_frame(format, packet);
+        if (read == AVERROR_EOF)
+        {
+            avcodec_send_packet(codec, nullptr);
+            flushing = true;
+            return DecodeResult::Frame;
+        }
+        if (read < 0)
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(read));
+            return DecodeResult::Failed;
+        }
+        if (packet->stream_index != stream)
+        {
+            av_packet_unref(packet);
+            return DecodeResult::Frame;
+        }
+        const int sent = avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+        {
+            if (++refused > kMaxRefusedPackets)
+            {
+                error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(sent));
+                return DecodeResult::Failed;
+            }
+            return DecodeResult::Frame;
+        }
+        refused = 0;
+        return DecodeResult::Frame;
+    }
+
     static int Read(void* opaque, uint8_t* buffer, int size)
     {
         State& state = *static_cast<State*>(opaque);
@@ -395,44 +442,9 @@ DecodeResult MediaSource::DecodeNextFrame(DecodedFrame& out, Error& error)
             out.duration = StreamTime(state.frameTicks, state.timeBase, state.timescale);
             return DecodeResult::Frame;
         }
-        if (received == AVERROR_EOF)
-            return DecodeResult::End;
-        if (received != AVERROR(EAGAIN))
-        {
-            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(received));
-            return DecodeResult::Failed;
-        }
-        if (state.flushing)
-            return DecodeResult::End;
-        const int read = av_read_frame(state.format, state.packet);
-        if (read == AVERROR_EOF)
-        {
-            avcodec_send_packet(state.codec, nullptr);
-            state.flushing = true;
-            continue;
-        }
-        if (read < 0)
-        {
-            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(read));
-            return DecodeResult::Failed;
-        }
-        if (state.packet->stream_index != state.videoStream)
-        {
-            av_packet_unref(state.packet);
-            continue;
-        }
-        const int sent = avcodec_send_packet(state.codec, state.packet);
-        av_packet_unref(state.packet);
-        if (sent < 0 && sent != AVERROR(EAGAIN))
-        {
-            if (++refused > kMaxRefusedPackets)
-            {
-                error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(sent));
-                return DecodeResult::Failed;
-            }
-            continue;
-        }
-        refused = 0;
+        const DecodeResult next = state.AfterReceive(received, state.videoStream, refused, error);
+        if (next != DecodeResult::Frame)
+            return next;
     }
 }
 
@@ -586,44 +598,9 @@ DecodeResult MediaSource::DecodeNextAudio(DecodedAudio& out, Error& error)
             out.start = double(first) / double(state.audioRate);
             return DecodeResult::Frame;
         }
-        if (received == AVERROR_EOF)
-            return DecodeResult::End;
-        if (received != AVERROR(EAGAIN))
-        {
-            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(received));
-            return DecodeResult::Failed;
-        }
-        if (state.flushing)
-            return DecodeResult::End;
-        const int read = av_read_frame(state.format, state.packet);
-        if (read == AVERROR_EOF)
-        {
-            avcodec_send_packet(state.codec, nullptr);
-            state.flushing = true;
-            continue;
-        }
-        if (read < 0)
-        {
-            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(read));
-            return DecodeResult::Failed;
-        }
-        if (state.packet->stream_index != state.audioStream)
-        {
-            av_packet_unref(state.packet);
-            continue;
-        }
-        const int sent = avcodec_send_packet(state.codec, state.packet);
-        av_packet_unref(state.packet);
-        if (sent < 0 && sent != AVERROR(EAGAIN))
-        {
-            if (++refused > kMaxRefusedPackets)
-            {
-                error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(sent));
-                return DecodeResult::Failed;
-            }
-            continue;
-        }
-        refused = 0;
+        const DecodeResult next = state.AfterReceive(received, state.audioStream, refused, error);
+        if (next != DecodeResult::Frame)
+            return next;
     }
 }
 

@@ -264,6 +264,39 @@ Result VideoAudioReadCallback(DSPState* state, float*, float* outbuffer, unsigne
     return OK;
 }
 
+VideoAudioOutput* NewPlayingVideoAudioOutput(System& system, std::int32_t channels, std::uint32_t sampleRate,
+                                             Channel** channel)
+{
+    int mixRate = 0;
+    AUDIOKIT_CHECK(system.getSoftwareFormat(&mixRate, nullptr, nullptr, nullptr, nullptr, nullptr));
+    VideoAudioOutput* output = NewVideoAudioOutput(channels, sampleRate, std::uint32_t(std::max(mixRate, 0)));
+    if (output == nullptr)
+        return nullptr;
+    DSPDescription dspDesc{};
+    std::snprintf(dspDesc.name, sizeof dspDesc.name, "%s", kVideoAudioDSPName);
+    dspDesc.channels = channels;
+    dspDesc.read = &VideoAudioReadCallback;
+    dspDesc.userdata = output;
+    DSP* customdsp = nullptr;
+    if (!AUDIOKIT_CHECK(system.createDSP(&dspDesc, &customdsp)) || customdsp == nullptr)
+    {
+        DestroyVideoAudioOutput(output);
+        return nullptr;
+    }
+    Channel* customchannel = nullptr;
+    if (!AUDIOKIT_CHECK(system.playDSP(CHANNEL_FREE, customdsp, true, &customchannel)) || customchannel == nullptr)
+    {
+        AUDIOKIT_CHECK(customdsp->release());
+        DestroyVideoAudioOutput(output);
+        return nullptr;
+    }
+    AUDIOKIT_CHECK(customchannel->setMode(AudioSource::kPlayDSPMode));
+    AUDIOKIT_CHECK(customchannel->setFrequency(float(sampleRate)));
+    output->dsp = customdsp;
+    *channel = customchannel;
+    return output;
+}
+
 // --- the source's outputs --------------------------------------------------------------------------
 
 VideoAudioOutput* AudioSource::CreateVideoOutput(std::int32_t channels, std::uint32_t sampleRate)
@@ -273,35 +306,10 @@ VideoAudioOutput* AudioSource::CreateVideoOutput(std::int32_t channels, std::uin
     if (system == nullptr)
         return nullptr;
     InitializeGroups();
-    int mixRate = 0;
-    AUDIOKIT_CHECK(system->getSoftwareFormat(&mixRate, nullptr, nullptr, nullptr, nullptr, nullptr));
-    VideoAudioOutput* output = NewVideoAudioOutput(channels, sampleRate, std::uint32_t(std::max(mixRate, 0)));
+    Channel* customchannel = nullptr;
+    VideoAudioOutput* output = NewPlayingVideoAudioOutput(*system, channels, sampleRate, &customchannel);
     if (output == nullptr)
         return nullptr;
-
-    DSPDescription dspDesc{};
-    std::snprintf(dspDesc.name, sizeof dspDesc.name, "%s", kVideoAudioDSPName);
-    dspDesc.channels = channels;
-    dspDesc.read = &VideoAudioReadCallback;
-    dspDesc.userdata = output;
-    DSP* customdsp = nullptr;
-    if (!AUDIOKIT_CHECK(system->createDSP(&dspDesc, &customdsp)) || customdsp == nullptr)
-    {
-        DestroyVideoAudioOutput(output);
-        return nullptr;
-    }
-    Channel* customchannel = nullptr;
-    if (!AUDIOKIT_CHECK(system->playDSP(CHANNEL_FREE, customdsp, true, &customchannel)) || customchannel == nullptr)
-    {
-        AUDIOKIT_CHECK(customdsp->release());
-        DestroyVideoAudioOutput(output);
-        return nullptr;
-    }
-    const Mode mode = kPlayDSPMode;
-    AUDIOKIT_CHECK(customchannel->setMode(mode));
-    AUDIOKIT_CHECK(customchannel->setFrequency(float(sampleRate)));
-
-    output->dsp = customdsp;
     output->channel = SoundChannel::Create(SoundHandle(), true);
     SoundChannelInstance* instance = output->channel.GetInstance();
     instance->SetKitChannel(customchannel);

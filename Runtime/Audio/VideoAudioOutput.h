@@ -87,6 +87,13 @@ std::uint32_t VideoAudioRingCapacity(std::int32_t channels, std::uint32_t sample
 // be made). `mixRate` is the rate the mixer reads at (0: the track's own):
 // the read converts between the two.
 VideoAudioOutput* NewVideoAudioOutput(std::int32_t channels, std::uint32_t sampleRate, std::uint32_t mixRate = 0);
+// A record for the track whose "Video Audio" DSP plays, paused, on a free
+// kit channel (the DSP mode, the track's frequency), read at the mixer's
+// rate; null, with nothing left behind, when the track is refused or the
+// kit refuses the DSP or the channel (the failing call reported). Main
+// thread.
+VideoAudioOutput* NewPlayingVideoAudioOutput(AudioKit::System& system, std::int32_t channels, std::uint32_t sampleRate,
+                                             AudioKit::Channel** channel);
 // Frees the ring's memory and the record (null is ignored).
 void DestroyVideoAudioOutput(VideoAudioOutput* output);
 

@@ -51,31 +51,10 @@ public:
         ChannelGroup* group = manager != nullptr ? manager->GetChannelGroup_FX_UseVolume() : nullptr;
         if (system == nullptr || group == nullptr || sampleRate <= 0)
             return nullptr;
-        int mixRate = 0;
-        AUDIOKIT_CHECK(system->getSoftwareFormat(&mixRate, nullptr, nullptr, nullptr, nullptr, nullptr));
-        VideoAudioOutput* output =
-            NewVideoAudioOutput(channels, std::uint32_t(sampleRate), std::uint32_t(std::max(mixRate, 0)));
+        Channel* channel = nullptr;
+        VideoAudioOutput* output = NewPlayingVideoAudioOutput(*system, channels, std::uint32_t(sampleRate), &channel);
         if (output == nullptr)
             return nullptr;
-        DSPDescription description{};
-        std::snprintf(description.name, sizeof description.name, "%s", kVideoAudioDSPName);
-        description.channels = channels;
-        description.read = &VideoAudioReadCallback;
-        description.userdata = output;
-        Channel* channel = nullptr;
-        if (!AUDIOKIT_CHECK(system->createDSP(&description, &output->dsp)) || output->dsp == nullptr)
-        {
-            DestroyVideoAudioOutput(output);
-            return nullptr;
-        }
-        if (!AUDIOKIT_CHECK(system->playDSP(CHANNEL_FREE, output->dsp, true, &channel)) || channel == nullptr)
-        {
-            AUDIOKIT_CHECK(output->dsp->release());
-            DestroyVideoAudioOutput(output);
-            return nullptr;
-        }
-        AUDIOKIT_CHECK(channel->setMode(AudioSource::kPlayDSPMode));
-        AUDIOKIT_CHECK(channel->setFrequency(float(sampleRate)));
         AUDIOKIT_CHECK(channel->setChannelGroup(group));
         AUDIOKIT_CHECK(channel->setPaused(false));
         return std::make_unique<DirectVideoAudioStream>(output, channel);
