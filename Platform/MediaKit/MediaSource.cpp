@@ -116,6 +116,34 @@ struct MediaSource::State
         }
     }
 
+    // Opens the decoder of the stream (`kind` names it in the error) and
+    // has the demuxer drop every other stream.
+    bool OpenDecoder(int streamIndex, const char* kind, Error& error)
+    {
+        const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        codec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
+        if (codec == nullptr || avcodec_parameters_to_context(codec, parameters) < 0)
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.",
+                              std::string("No decoder for its ") + kind + ".");
+            return false;
+        }
+        // One thread: the same movie decodes to the same samples on every run.
+        codec->thread_count = 1;
+        const int opened = avcodec_open2(codec, decoder, nullptr);
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (opened < 0 || packet == nullptr || frame == nullptr)
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(opened));
+            return false;
+        }
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        return true;
+    }
+
     // What follows a receive that gave no frame: the end, a failure, or
     // (Frame) the next packet of `stream` sent to the decoder (the end of
     // the input once the file ends), after which the caller receives again.
@@ -365,25 +393,8 @@ bool MediaSource::OpenVideoDecoder(int streamIndex, uint32_t pixelFormat, Error&
                               " is outside 1 to 16384 pixels a side or above 64 MiB a frame.");
         return false;
     }
-    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-    state.codec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
-    if (state.codec == nullptr || avcodec_parameters_to_context(state.codec, parameters) < 0)
-    {
-        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", "No decoder for its video.");
+    if (!state.OpenDecoder(streamIndex, "video", error))
         return false;
-    }
-    // One thread: the same movie decodes to the same pixels on every run.
-    state.codec->thread_count = 1;
-    const int opened = avcodec_open2(state.codec, decoder, nullptr);
-    state.packet = av_packet_alloc();
-    state.frame = av_frame_alloc();
-    if (opened < 0 || state.packet == nullptr || state.frame == nullptr)
-    {
-        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(opened));
-        return false;
-    }
-    for (unsigned i = 0; i < state.format->nb_streams; ++i)
-        state.format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     state.videoStream = streamIndex;
     state.outputFormat = pixelFormat;
     state.timeBase = stream->time_base;
@@ -494,24 +505,8 @@ bool MediaSource::OpenAudioDecoder(int streamIndex, Error& error)
                               std::to_string(parameters->sample_rate) + " Hz.");
         return false;
     }
-    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-    state.codec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
-    if (state.codec == nullptr || avcodec_parameters_to_context(state.codec, parameters) < 0)
-    {
-        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", "No decoder for its audio.");
+    if (!state.OpenDecoder(streamIndex, "audio", error))
         return false;
-    }
-    state.codec->thread_count = 1;
-    const int opened = avcodec_open2(state.codec, decoder, nullptr);
-    state.packet = av_packet_alloc();
-    state.frame = av_frame_alloc();
-    if (opened < 0 || state.packet == nullptr || state.frame == nullptr)
-    {
-        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(opened));
-        return false;
-    }
-    for (unsigned i = 0; i < state.format->nb_streams; ++i)
-        state.format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     state.audioStream = streamIndex;
     state.audioChannels = channels;
     state.audioRate = parameters->sample_rate;
