@@ -3,6 +3,9 @@
 // orders, playback control before and after readiness, the video track's
 // properties, Close, and the errors with their texts.
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 
 #include "Classes/Tests/Video/MediaLoaderTestSupport.h"
@@ -327,6 +330,30 @@ TEST_F(MediaLoaderTest, DirectAudioVolumesAndMutesOfTheEntries)
     EXPECT_EQ(volumeOf(1), 0.0f) << "a muted track stays silent";
     loader.SetDirectAudioMute(false, 1);
     EXPECT_EQ(volumeOf(1), 0.5f);
+}
+
+// A file the kit reads but finds nothing to decode in (an FFmpeg metadata
+// file: no stream at all): the keys load, the loader warns and goes on, and
+// the item's failure reaches the owner.
+TEST_F(MediaLoaderTest, AMovieWithoutADecodableStreamWarnsThenFailsToDecode)
+{
+    const std::string path = ::testing::TempDir() + "/no-streams-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << ";FFMETADATA1\ntitle=Nothing to play\n";
+    }
+    TestOwner owner;
+    ReportCapture capture;
+    ASSERT_TRUE(owner.loader->OpenWithURL(core::string(path.c_str())));
+    ASSERT_TRUE(RunUntil([&] { return !owner.errors.empty(); }));
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Video may not be playable."});
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].mode, kModeWarning);
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_EQ(owner.errors[0].rfind("Error decoding " + media::AssetURL::FileURL(path).text + "\n", 0), 0u)
+        << owner.errors[0];
+    EXPECT_EQ(owner.ready, 0);
+    std::remove(path.c_str());
 }
 
 TEST_F(MediaLoaderTest, WarningsGoToTheLogAndCompletionsStopWithTheOutput)
