@@ -48,8 +48,11 @@ values for arriving remote procedure calls decoded and invoked, the same event l
 one fsync for the cloud service's queueing and archiving, std::string
 appends of the same pieces for a post body built in blocks, and libavcodec
 decoding the same movie alone into memory for the media kit's decoding and
-upload into the video texture cache, and libFLAC decoding the same stream
-straight from memory for a sample-bank slice decoded through the bank."""
+upload into the video texture cache, the same bytes opened and read as a plain
+file with stdio for the media loader's serving of a movie through its custom
+scheme, a memcpy of the same block for the audio tap's interleave and ring
+write, and libFLAC decoding the same stream straight from memory for a
+sample-bank slice decoded through the bank."""
 import json
 import re
 import sys
@@ -103,6 +106,8 @@ RULES = [
     (r"^CloudArchive/group/(\d+)$", lambda m: "FwriteFsyncLines"),
     (r"^BodyBuild/blocks$", lambda m: "BodyBuild/stdString"),
     (r"^MovieToTextureCache$", lambda m: "LibavcodecDecode"),
+    (r"^MovieServedThroughTheCustomScheme$", lambda m: "MovieReadAsAPlainFile"),
+    (r"^TapInterleaveAndRingWrite$", lambda m: "MemcpyOfTheTapsBlock"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well
