@@ -6,6 +6,7 @@
 #include "Game/Audio/Toolkit/SampleBuffer.h"
 #include "Game/Audio/Toolkit/ToolkitException.h"
 #include "Game/Audio/Toolkit/ToolkitTexts.h"
+#include "Game/Audio/Toolkit/VoiceView.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
@@ -234,7 +235,6 @@ void FixedPanGains::MixProcessed(Ref<quarn::Object> voice, std::int32_t length, 
 
 }  // namespace Game
 
-QUARN_DEFINE(Game::VoiceView);
 QUARN_DEFINE(Game::MixEventSource);
 QUARN_DEFINE(Game::DynamicPanGains);
 QUARN_DEFINE(Game::FixedPanGains);

@@ -138,6 +138,13 @@ public:
     std::int32_t Position() override { return position; }
     std::int32_t StartOffset() override { return startOffset; }
     Ref<Game::SampleBuffer> Scratch() override { return scratch; }
+    bool IsFirstChunk() override { return false; }
+    bool IsLastChunk() override { return false; }
+    void SetLastChunk(bool) override {}
+    Ref<quarn::Object> PanTarget() override { return nullptr; }
+    void SetPosition(std::int32_t frames) override { position = frames; }
+    Ref<Game::MixTrack> Track() override { return nullptr; }
+    float Gain() override { return 1.0f; }
 
     QUARN_CLASS("GameTests", VoiceDouble, quarn::Object)
     {
