@@ -84,7 +84,7 @@ void MixTrack::Enable()
 void MixTrack::Disable()
 {
     std::atomic_ref<bool>(active).store(false, std::memory_order_seq_cst);
-    if (player && OmbraEngine::Object::op_Implicit(player) && resetHandler)
+    if (player && resetHandler)
         player->remove_BeforeMix(resetHandler);
 }
 

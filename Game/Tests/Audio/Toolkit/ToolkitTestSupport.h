@@ -14,6 +14,8 @@
 #include "Game/Audio/Toolkit/VoiceView.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/InternalCallFrame.h"
 
 namespace GameTests::toolkit
 {
@@ -56,6 +58,52 @@ struct AudioSettingsDouble
         s_BufferCount = 4;
         s_SampleRate = 48000;
         s_DspTime = 0.0;
+    }
+};
+
+// The engine calls the toolkit's object life cycle goes through: whether the
+// application plays (Destroy or DestroyImmediate), the two destroy calls
+// (the object's native twin goes, as in the engine) and the debug-build flag.
+struct EngineLifeDouble
+{
+    static inline bool s_IsPlaying = true;
+    static inline bool s_DebugBuild = true;
+    static inline int s_Destroyed = 0;
+    static inline int s_DestroyedImmediately = 0;
+
+    static ScriptingBool IsPlaying() { return s_IsPlaying ? 1 : 0; }
+    static ScriptingBool DebugBuild() { return s_DebugBuild ? 1 : 0; }
+    static void Forget(quarn::Object* object)
+    {
+        if (auto* engineObject = dynamic_cast<OmbraEngine::Object*>(object))
+            engineObject->m_NativeObjectAddress = nullptr;
+    }
+    static void Destroy(quarn::Object* object, float)
+    {
+        ++s_Destroyed;
+        Forget(object);
+    }
+    static void DestroyImmediate(quarn::Object* object, ScriptingBool)
+    {
+        ++s_DestroyedImmediately;
+        Forget(object);
+    }
+
+    // Registers the stand-ins (once per process) and restores the defaults.
+    static void Install()
+    {
+        static const bool s_Registered = [] {
+            quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_isPlaying", &IsPlaying);
+            quarn::ScriptingAddInternalCall("OmbraEngine.Debug::get_isDebugBuild", &DebugBuild);
+            quarn::ScriptingAddInternalCall("OmbraEngine.Object::Destroy", &Destroy);
+            quarn::ScriptingAddInternalCall("OmbraEngine.Object::DestroyImmediate", &DestroyImmediate);
+            return true;
+        }();
+        (void)s_Registered;
+        s_IsPlaying = true;
+        s_DebugBuild = true;
+        s_Destroyed = 0;
+        s_DestroyedImmediately = 0;
     }
 };
 
@@ -121,6 +169,11 @@ inline Ref<Floats> FloatsOf(std::initializer_list<float> values)
 }
 
 inline std::vector<float> Values(const Ref<Floats>& array)
+{
+    return std::vector<float>(array->begin(), array->end());
+}
+// The same, under a name no test file's own alias hides.
+inline std::vector<float> SamplesOf(const Ref<Floats>& array)
 {
     return std::vector<float>(array->begin(), array->end());
 }
