@@ -5,6 +5,7 @@
 // voice (VoiceView), of the voice player's mix events (MixEventSource) and of
 // a sample-bank slice (SampleSlice).
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -31,7 +32,8 @@ struct AudioSettingsDouble
     static inline std::int32_t s_BufferLength = 1024;
     static inline std::int32_t s_BufferCount = 4;
     static inline std::int32_t s_SampleRate = 48000;
-    static inline double s_DspTime = 0.0;
+    // Atomic: the threaded tests move the clock on their audio thread.
+    static inline std::atomic<double> s_DspTime{0.0};
 
     static std::int32_t SpeakerMode() { return s_SpeakerMode; }
     static double DspTime() { return s_DspTime; }
