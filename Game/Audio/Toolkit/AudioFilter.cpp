@@ -113,12 +113,16 @@ void FilterStack::Initialise(std::int32_t channelCount)
 
 bool FilterStack::HasFilters()
 {
-    return filters && filters->Count() > 0;
+    return get_FilterCount() > 0;
 }
 
 std::int32_t FilterStack::get_FilterCount()
 {
-    return filters ? filters->Count() : 0;
+    // Under the lock: the audio thread asks while the main thread changes the list.
+    if (!filters)
+        return 0;
+    quarn::MonitorLock hold(lockObject);
+    return filters->Count();
 }
 
 Ref<AudioFilter> FilterStack::GetFilter(std::int32_t slot)

@@ -444,12 +444,13 @@ void VoicePlayer::ReportChannels(std::int32_t delivered)
 
 void VoicePlayer::TakeDueVoices(std::int32_t)
 {
-    if (!scheduled->head)
-        return;
     bool anyDue = false;
     {
-        // Under the lock: the main thread pushes at the head meanwhile.
+        // Under the lock, the emptiness test too: the main thread pushes at
+        // the head and empties the list meanwhile.
         quarn::MonitorLock hold(scheduled);
+        if (!scheduled->head)
+            return;
         const double horizon = OmbraEngine::AudioSettings::get_dspTime() + AudioOutputInfo::DspBufferDuration;
         const double rate = AudioOutputInfo::OutputSampleRate;
         for (Ref<Voice> voice = scheduled->head; voice; voice = voice->next)
@@ -609,8 +610,8 @@ bool VoicePlayer::TooEarly(double startTime)
     return startTime < OmbraEngine::AudioSettings::get_dspTime() + AudioOutputInfo::DspBufferDuration;
 }
 
-Ref<Voice> VoicePlayer::PlayData(Ref<SampleBuffer> data, Ref<quarn::Object> panTarget,
-                                 Ref<VoiceChunkCallback> callback, float gain)
+Ref<Voice> VoicePlayer::PlayData(Ref<SampleBuffer> data, Ref<quarn::Object> panTarget, Ref<VoiceChunkCallback> callback,
+                                 float gain)
 {
     if (!data)
         quarn::Throw<quarn::NullReferenceException>();

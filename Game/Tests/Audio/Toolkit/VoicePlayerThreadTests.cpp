@@ -36,6 +36,28 @@ namespace
 
 using Game::VoicePlayer;
 
+// Every wait of these threads sleeps instead of spinning: the collector
+// stops the attached threads with signals, and the thread sanitizer hands a
+// thread its signals only inside library calls, so a thread spinning on
+// atomics alone would never stop for a collection.
+void Nap()
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Nap();
+    }
+    return true;
+}
+
 // The engine's audio thread: one buffer after another until told to stop,
 // the clock one buffer further each time.
 class AudioPump
@@ -60,7 +82,7 @@ public:
     bool WaitBuffers(std::int64_t count)
     {
         const std::int64_t target = m_Buffers.load() + count;
-        return testsupport::WaitUntil([&] { return m_Buffers.load() >= target; });
+        return WaitUntil([&] { return m_Buffers.load() >= target; });
     }
 
 private:
@@ -77,7 +99,7 @@ private:
             player->MixBuffer(data, Game::AudioOutputInfo::ChannelCount);
             AudioSettingsDouble::s_DspTime.store(AudioSettingsDouble::s_DspTime.load() + step);
             m_Buffers.fetch_add(1);
-            std::this_thread::yield();
+            Nap();
         }
     }
 
@@ -166,7 +188,7 @@ TEST(VoicePlayerThreads, TheTeardownWaitsForTheCallbackInFlight)
         player->add_BeforeMix(Game::PlayerHook::FromCallable([&inside, &release] {
             inside.store(true);
             while (!release.load())
-                std::this_thread::yield();
+                Nap();
         }));
         player->PlayData(BufferOf(std::vector<float>(4096, 0.5f)), BothChannels(), nullptr, 1.0f);
         std::atomic<float> heard{0.0f};
@@ -176,7 +198,7 @@ TEST(VoicePlayerThreads, TheTeardownWaitsForTheCallbackInFlight)
             player->MixBuffer(data, 2);
             heard.store((*data)[0]);
         });
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return inside.load(); }));
+        ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
         std::thread teardown([&] {
             quarn::ThreadAttachment attached;
             Game::VoicePlayer::ReleaseShared();
