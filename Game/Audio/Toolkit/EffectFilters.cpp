@@ -82,9 +82,8 @@ bool DelayFilter::Process(Ref<Floats> data, std::int32_t from, std::int32_t leng
         const float y0 = line[j];
         const float y1 = line[j + 1 >= size ? j + 1 - size : j + 1];
         const float y2 = line[j + 2 >= size ? j + 2 - size : j + 2];
-        const float y = y0 + t * ((y1 - ym1) * 0.5f +
-                                  t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
-                                       t * ((y0 - y1) * 1.5f + (y2 - ym1) * 0.5f)));
+        const float y = y0 + t * ((y1 - ym1) * 0.5f + t * (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2 +
+                                                           t * ((y0 - y1) * 1.5f + (y2 - ym1) * 0.5f)));
         line[w] = samples[i] + y * fb;
         samples[i] = y;
         if (++w >= size)
@@ -169,18 +168,15 @@ bool GainClipFilter::Process(Ref<Floats> data, std::int32_t from, std::int32_t l
         std::int32_t count = 0;
         const float high = threshold;
         const float low = negativeThreshold;
+        // Without branches, so that the loop vectorises (the master filter
+        // runs it over every output buffer).
         for (std::int32_t i = from; i < end; ++i)
         {
-            if (samples[i] > high)
-            {
-                samples[i] = high;
-                ++count;
-            }
-            else if (samples[i] < low)
-            {
-                samples[i] = low;
-                ++count;
-            }
+            const float x = samples[i];
+            const bool over = x > high;
+            const bool under = !over && x < low;
+            samples[i] = over ? high : (under ? low : x);
+            count += std::int32_t(over || under);
         }
         clippedCount = count;
     }
