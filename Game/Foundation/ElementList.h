@@ -78,7 +78,7 @@ public:
     static quarn::Ref<detail::OrderedElement<C>> AddOrdered(const quarn::Ref<C>& container, std::int32_t order);
     template <class C, class Create>
     static quarn::Ref<detail::OrderedElement<C>> AddOrderedWith(const quarn::Ref<C>& container, std::int32_t order,
-                                                              Create create);
+                                                                Create create);
 };
 
 template <class T, class C>
@@ -94,7 +94,7 @@ quarn::Ref<detail::OrderedElement<C>> ElementList::AddOrdered(const quarn::Ref<C
 
 template <class C, class Create>
 quarn::Ref<detail::OrderedElement<C>> ElementList::AddOrderedWith(const quarn::Ref<C>& container, std::int32_t order,
-                                                                Create create)
+                                                                  Create create)
 {
     using E = detail::OrderedElement<C>;
     auto elements = container->GetElements();

@@ -159,8 +159,10 @@ public:
         QUARN_METHOD(get_ChannelCount);
         QUARN_METHOD(HasFilters);
         QUARN_METHOD(GetFilter);
-        QUARN_METHOD_AS("AddFilter", static_cast<quarn::Ref<AudioFilter> (FilterStack::*)(
-                                         std::int32_t, quarn::Ref<quarn::SystemType>)>(&FilterStack::AddFilter));
+        QUARN_METHOD_AS(
+            "AddFilter",
+            static_cast<quarn::Ref<AudioFilter> (FilterStack::*)(std::int32_t, quarn::Ref<quarn::SystemType>)>(
+                &FilterStack::AddFilter));
         QUARN_METHOD(Process);
         QUARN_METHOD(RemoveFilter);
         QUARN_METHOD(RemoveAll);

@@ -56,7 +56,8 @@ bool BufferStream::HasClients()
 
 void BufferStream::Publish(Ref<quarn::Array<float>> data, std::int32_t dataOffset, bool empty)
 {
-    Ref<StreamBufferHandler> handlers = std::atomic_ref<Ref<StreamBufferHandler>>(clients).load(std::memory_order_acquire);
+    Ref<StreamBufferHandler> handlers =
+        std::atomic_ref<Ref<StreamBufferHandler>>(clients).load(std::memory_order_acquire);
     if (handlers)
         handlers->Invoke(data, dataOffset, empty, Ref<quarn::Object>(this));
 }

@@ -71,9 +71,9 @@ struct StreamBufferHandlerName
     static constexpr bool kGeneric = false;
 };
 // One published buffer: (data, offset, empty, the stream).
-using StreamBufferHandler = quarn::Delegate<void(quarn::Ref<quarn::Array<float>>, std::int32_t, bool,
-                                                 quarn::Ref<quarn::Object>),
-                                            StreamBufferHandlerName>;
+using StreamBufferHandler =
+    quarn::Delegate<void(quarn::Ref<quarn::Array<float>>, std::int32_t, bool, quarn::Ref<quarn::Object>),
+                    StreamBufferHandlerName>;
 
 class BufferStream final : public quarn::Object, public AudioStream
 {

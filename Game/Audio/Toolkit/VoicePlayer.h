@@ -349,9 +349,8 @@ public:
         QUARN_METHOD(StopAll);
         QUARN_METHOD(TakeVoice);
         QUARN_METHOD(ReleaseVoice);
-        QUARN_METHOD_AS("AddTrack",
-                        static_cast<quarn::Ref<MixTrack> (VoicePlayer::*)(quarn::Ref<quarn::SystemType>)>(
-                            &VoicePlayer::AddTrack));
+        QUARN_METHOD_AS("AddTrack", static_cast<quarn::Ref<MixTrack> (VoicePlayer::*)(quarn::Ref<quarn::SystemType>)>(
+                                        &VoicePlayer::AddTrack));
         QUARN_METHOD(GetTrack);
         QUARN_METHOD(get_TrackCount);
         QUARN_METHOD(RemoveTrack);

@@ -95,8 +95,8 @@ TEST(AudioToolkitManager, TheGapWatchReportsGapsAboveATenthOfASecond)
         EXPECT_EQ(warnings.size(), row.warned ? 1u : 0u);
         if (row.warned)
         {
-            EXPECT_EQ(warnings[0], std::string(Game::ToolkitTexts::kDspGapPrefix) + "0.110" +
-                                       Game::ToolkitTexts::kDspGapSuffix);
+            EXPECT_EQ(warnings[0],
+                      std::string(Game::ToolkitTexts::kDspGapPrefix) + "0.110" + Game::ToolkitTexts::kDspGapSuffix);
         }
         EngineLifeDouble::s_IsPlaying = true;
         EngineDouble::Reset();

@@ -109,9 +109,8 @@ TEST(WaveFolderFilter, FoldsSamplesBeyondTheThreshold)
         float out;
     };
     const Row rows[] = {
-        {0.1f, 1.0f, 0.15f, 0.05f},  {0.1f, 1.0f, 0.05f, 0.05f},   {0.1f, 1.0f, -0.1f, -0.1f},
-        {0.1f, 1.0f, 0.3f, -0.1f},   {0.1f, 1.0f, -0.15f, -0.05f}, {0.1f, 0.5f, 0.15f, 0.1f},
-        {0.1f, 0.0f, 0.15f, 0.15f},
+        {0.1f, 1.0f, 0.15f, 0.05f},   {0.1f, 1.0f, 0.05f, 0.05f}, {0.1f, 1.0f, -0.1f, -0.1f}, {0.1f, 1.0f, 0.3f, -0.1f},
+        {0.1f, 1.0f, -0.15f, -0.05f}, {0.1f, 0.5f, 0.15f, 0.1f},  {0.1f, 0.0f, 0.15f, 0.15f},
     };
     for (const Row& row : rows)
     {

@@ -158,8 +158,7 @@ TEST(FilterStack, APerChannelFilterIsWrappedOnWiderStacksOnly)
 TEST(PerChannelBiquad, ResetsOnceOnTheFirstEmptyBlockAfterSound)
 {
     EngineLifeDouble::Install();
-    Ref<PerChannelBiquad> wrapper =
-        quarn::Cast<PerChannelBiquad>(StackOf(2)->AddFilter<ChannelStateFilter>(1));
+    Ref<PerChannelBiquad> wrapper = quarn::Cast<PerChannelBiquad>(StackOf(2)->AddFilter<ChannelStateFilter>(1));
     auto resets = [&] {
         return quarn::Cast<ChannelStateFilter>(wrapper->GetCopy(0))->resets +
                quarn::Cast<ChannelStateFilter>(wrapper->GetCopy(1))->resets;

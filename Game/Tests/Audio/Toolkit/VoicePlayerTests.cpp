@@ -297,8 +297,8 @@ TEST(VoicePlayer, AChunkCallbackThatWritesItselfKeepsTheVoiceFromWriting)
     Ref<VoicePlayer> player = MakePlayer();
     BufferClock clock(player);
     auto calls = quarn::Array<std::int32_t>::New(2);
-    auto callback = Game::VoiceChunkCallback::FromCallable(
-        [calls](Ref<Voice> voice, std::int32_t frames, Ref<Floats> output) {
+    auto callback =
+        Game::VoiceChunkCallback::FromCallable([calls](Ref<Voice> voice, std::int32_t frames, Ref<Floats> output) {
             (*calls)[0] += 1;
             (*calls)[1] = frames;
             (*output)[0] = 0.125f;
