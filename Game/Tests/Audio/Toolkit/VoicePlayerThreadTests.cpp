@@ -3,7 +3,10 @@
 // voices now and on the clock, stops them, mutes and claims tracks, adds and
 // removes filters and tracks, and frees the pooled windows the audio thread
 // released. Every step is bounded by a watchdog; run under the thread
-// sanitizer (OMBRA_SANITIZE=thread) this is the player's race check.
+// sanitizer (OMBRA_SANITIZE=thread) this is the player's race check. Run it
+// there with QUARN_GC_STRESS=0: the collector stops the attached threads
+// with signals that do not get through the sanitizer, so a collection while
+// the pump runs aborts the program.
 
 #include <atomic>
 #include <chrono>
@@ -36,10 +39,8 @@ namespace
 
 using Game::VoicePlayer;
 
-// Every wait of these threads sleeps instead of spinning: the collector
-// stops the attached threads with signals, and the thread sanitizer hands a
-// thread its signals only inside library calls, so a thread spinning on
-// atomics alone would never stop for a collection.
+// Every wait of these threads sleeps instead of spinning, leaving the cores
+// to the pump thread (and to the tests that run in parallel).
 void Nap()
 {
     std::this_thread::sleep_for(std::chrono::microseconds(50));
