@@ -97,6 +97,7 @@ RULES = [
     (r"^BankSliceDecode$", lambda m: "LibFlacSliceDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
     (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
+    (r"^BM_VoicePlayerMix/voices:(\d+)/track:\d+/filter:\d+$", lambda m: f"BM_PlainInterleavedSum/voices:{m.group(1)}"),
     (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
     (r"^GradientBlend4$", lambda m: "GradientBlend/single"),
     (r"^NetworkIdleStep$", lambda m: "EmptyStep"),

@@ -13,7 +13,9 @@
 //   element->GetUnitCount()       int32; 1 means the element handles one unit only
 //   element->Widen(int32 units)   Ref<E>: an element that handles that many units in its place
 //
-// AddOrdered<T>(container, order), T derived from E:
+// AddOrdered<T>(container, order), T derived from E (AddOrderedWith takes
+// the creation of step 2 as a function returning a Ref<E>, for a class
+// known only at run time):
 // 1. An element already at that order: returns null, nothing changes. The
 //    new element goes before the first element of a higher order (else last).
 // 2. Creates a T (engine scriptable objects through ScriptableObject::
@@ -74,6 +76,9 @@ class ElementList final
 public:
     template <class T, class C>
     static quarn::Ref<detail::OrderedElement<C>> AddOrdered(const quarn::Ref<C>& container, std::int32_t order);
+    template <class C, class Create>
+    static quarn::Ref<detail::OrderedElement<C>> AddOrderedWith(const quarn::Ref<C>& container, std::int32_t order,
+                                                                Create create);
 };
 
 template <class T, class C>
@@ -81,7 +86,17 @@ quarn::Ref<detail::OrderedElement<C>> ElementList::AddOrdered(const quarn::Ref<C
 {
     using E = detail::OrderedElement<C>;
     static_assert(std::is_base_of_v<E, T>, "AddOrdered<T> adds elements of the container's element class");
+    return AddOrderedWith(container, order, [] {
+        quarn::Ref<T> created = detail::CreateToolkitObject<T>();
+        return quarn::Ref<E>(created);
+    });
+}
 
+template <class C, class Create>
+quarn::Ref<detail::OrderedElement<C>> ElementList::AddOrderedWith(const quarn::Ref<C>& container, std::int32_t order,
+                                                                  Create create)
+{
+    using E = detail::OrderedElement<C>;
     auto elements = container->GetElements();
     std::int32_t count = elements->Count();
     std::int32_t position = count;
@@ -94,10 +109,9 @@ quarn::Ref<detail::OrderedElement<C>> ElementList::AddOrdered(const quarn::Ref<C
             position = i;
     }
 
-    quarn::Ref<T> created = detail::CreateToolkitObject<T>();
-    if (detail::ComparesEqualToNull(created))
+    quarn::Ref<E> element = create();
+    if (detail::ComparesEqualToNull(element))
         detail::WarnElementNotCreated();
-    quarn::Ref<E> element = created;
     element->SetOrder(order);
     std::int32_t units = container->GetUnitCount();
     if (element->GetUnitCount() == 1 && units > 1)

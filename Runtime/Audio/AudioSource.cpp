@@ -518,7 +518,10 @@ void AudioSource::Update()
     if (m_PlayOnAwakePending)
     {
         m_PlayOnAwakePending = false;
-        Play(0.0);
+        // A script that started the source meanwhile leaves nothing to
+        // retry: playing again would restart it.
+        if (!m_Channel.IsValid())
+            Play(0.0);
         if (IsIdle() && !IsScheduled())
             if (AudioManager* manager = GetAudioManagerPtr())
                 manager->RemoveSource(*this);

@@ -131,7 +131,8 @@ public:
     void Reset() override;
     // Play(0) when it plays on awake and the world plays (a source without a
     // clip whose script filter has not woken yet tries once more at the
-    // manager's next update); then its video outputs rejoin its groups.
+    // manager's next update, unless it was started meanwhile); then its
+    // video outputs rejoin its groups.
     void AddToManager() override;
     // Stops everything and releases its kit objects.
     void RemoveFromManager() override;

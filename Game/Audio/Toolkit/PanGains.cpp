@@ -6,6 +6,7 @@
 #include "Game/Audio/Toolkit/SampleBuffer.h"
 #include "Game/Audio/Toolkit/ToolkitException.h"
 #include "Game/Audio/Toolkit/ToolkitTexts.h"
+#include "Game/Audio/Toolkit/VoiceView.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
@@ -204,6 +205,14 @@ void FixedPanGains::Initialise(Ref<quarn::Array<float>> gains)
 void FixedPanGains::MixFrom(Ref<SampleBuffer> source, std::int32_t from, std::int32_t destination, std::int32_t length,
                             Ref<quarn::Array<float>> output, float voiceGain)
 {
+    // A voice heard on both channels of a stereo output (the common case):
+    // one pass over its samples instead of one per channel.
+    if (entries->Count() == 2)
+    {
+        source->MixToInterleavedPairWithGain(output, destination, from, length, (*entries)[0], (*entries)[1],
+                                             voiceGain);
+        return;
+    }
     for (Ref<ChannelGain>& entry : *entries)
     {
         if (voiceGain == 1.0f)
@@ -234,7 +243,6 @@ void FixedPanGains::MixProcessed(Ref<quarn::Object> voice, std::int32_t length, 
 
 }  // namespace Game
 
-QUARN_DEFINE(Game::VoiceView);
 QUARN_DEFINE(Game::MixEventSource);
 QUARN_DEFINE(Game::DynamicPanGains);
 QUARN_DEFINE(Game::FixedPanGains);

@@ -29,11 +29,13 @@
 #include <cstdint>
 
 #include "Game/Audio/Toolkit/ChannelGain.h"
-#include "Game/Audio/Toolkit/VoiceView.h"
+#include "Game/Audio/Toolkit/MixEvents.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
+
+class SampleBuffer;
 
 class DynamicPanGains final : public quarn::Object
 {

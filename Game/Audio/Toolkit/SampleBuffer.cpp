@@ -339,26 +339,26 @@ namespace
 {
 
 // The constant-gain mixes: stop at the first index outside either array.
+// The samples that lie inside both arrays, counted once: the loops then run
+// without a test per sample (they are the voice player's inner loops).
 void MixInterleavedQuietly(SampleBuffer::Floats& d, std::int64_t to, std::int32_t channels,
                            const SampleBuffer::Floats& s, std::int64_t at, std::int32_t length, float gain)
 {
-    for (std::int32_t k = 0; k < length; ++k, to += channels, ++at)
-    {
-        if (to < 0 || to >= d.Length() || at < 0 || at >= s.Length())
-            return;
-        d.Data()[to] += s.Data()[at] * gain;
-    }
+    const std::int32_t n = std::min(InRange(to, channels, length, d.Length()), InRange(at, 1, length, s.Length()));
+    float* out = d.Data() + to;
+    const float* in = s.Data() + at;
+    for (std::int32_t k = 0; k < n; ++k)
+        out[std::int64_t{k} * channels] += in[k] * gain;
 }
 
 void MixInterleavedQuietly(SampleBuffer::Floats& d, std::int64_t to, std::int32_t channels,
                            const SampleBuffer::Floats& s, std::int64_t at, std::int32_t length, float gain, float extra)
 {
-    for (std::int32_t k = 0; k < length; ++k, to += channels, ++at)
-    {
-        if (to < 0 || to >= d.Length() || at < 0 || at >= s.Length())
-            return;
-        d.Data()[to] += s.Data()[at] * gain * extra;
-    }
+    const std::int32_t n = std::min(InRange(to, channels, length, d.Length()), InRange(at, 1, length, s.Length()));
+    float* out = d.Data() + to;
+    const float* in = s.Data() + at;
+    for (std::int32_t k = 0; k < n; ++k)
+        out[std::int64_t{k} * channels] += in[k] * gain * extra;
 }
 
 }  // namespace
@@ -377,6 +377,53 @@ void SampleBuffer::MixToInterleavedWithGain(Ref<Floats> dst, std::int32_t dstSta
     float current = entry->get_Gain();
     MixInterleavedQuietly(*dst, std::int64_t{dstStart} + entry->channel, Channels(), *samples,
                           std::int64_t{offset} + from, length, current, gain);
+}
+
+void SampleBuffer::MixToInterleavedPairWithGain(Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,
+                                                std::int32_t length, Ref<ChannelGain> first, Ref<ChannelGain> second,
+                                                float gain)
+{
+    Floats& d = *dst;
+    const Floats& s = *samples;
+    const std::int32_t channels = Channels();
+    const std::int64_t to = std::int64_t{dstStart} + first->channel;
+    const std::int64_t toSecond = std::int64_t{dstStart} + second->channel;
+    const std::int64_t at = std::int64_t{offset} + from;
+    const std::int32_t fit = InRange(at, 1, length, s.Length());
+    const std::int32_t n = std::min(InRange(to, channels, length, d.Length()), fit);
+    const std::int32_t nSecond = std::min(InRange(toSecond, channels, length, d.Length()), fit);
+    const float g = first->get_Gain();
+    const float gSecond = second->get_Gain();
+    float* out = d.Data();
+    const float* in = s.Data() + at;
+    const std::int32_t both = std::min(n, nSecond);
+    const float left = g * gain;
+    const float right = gSecond * gain;
+    if (channels == 2 && toSecond == to + 1 && &d != &s)
+    {
+        // Stereo into another array: adjacent pairs, no aliasing, so the
+        // compiler vectorises the loop.
+        float* __restrict pair = out + to;
+        const float* __restrict mono = in;
+        for (std::int32_t k = 0; k < both; ++k)
+        {
+            pair[2 * k] += mono[k] * left;
+            pair[2 * k + 1] += mono[k] * right;
+        }
+    }
+    else
+    {
+        for (std::int32_t k = 0; k < both; ++k)
+        {
+            const std::int64_t frame = std::int64_t{k} * channels;
+            out[to + frame] += in[k] * left;
+            out[toSecond + frame] += in[k] * right;
+        }
+    }
+    for (std::int32_t k = both; k < n; ++k)
+        out[to + std::int64_t{k} * channels] += in[k] * left;
+    for (std::int32_t k = both; k < nSecond; ++k)
+        out[toSecond + std::int64_t{k} * channels] += in[k] * right;
 }
 
 void SampleBuffer::MixToInterleavedRamped(Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,

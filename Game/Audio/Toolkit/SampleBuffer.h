@@ -130,6 +130,12 @@ public:
                           quarn::Ref<ChannelGain> entry);
     void MixToInterleavedWithGain(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from, std::int32_t length,
                                   quarn::Ref<ChannelGain> entry, float gain);
+    // MixToInterleavedWithGain of two entries in one pass over the samples,
+    // each entry stopping where its own mix would; each entry's gain is
+    // multiplied with `gain` once, before the samples.
+    void MixToInterleavedPairWithGain(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,
+                                      std::int32_t length, quarn::Ref<ChannelGain> first,
+                                      quarn::Ref<ChannelGain> second, float gain);
     // Ramped from the entry's previous gain by its step per sample.
     void MixToInterleavedRamped(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from, std::int32_t length,
                                 quarn::Ref<ChannelGain> entry);
@@ -232,6 +238,7 @@ public:
         QUARN_METHOD(MixToBufferWithGainRamp);
         QUARN_METHOD(MixToInterleaved);
         QUARN_METHOD(MixToInterleavedWithGain);
+        QUARN_METHOD(MixToInterleavedPairWithGain);
         QUARN_METHOD(MixToInterleavedRamped);
         QUARN_METHOD(MixToInterleavedRampedWithGain);
         QUARN_METHOD(CopyToInterleavedWithGain);

@@ -59,4 +59,33 @@ inline constexpr const char* kDisplayNamePrefix = "Sound file ";
 inline constexpr const char* kUnsafeSoundFileName =
     "AudioFilePaths: a sound file name must be relative and stay inside its folder: ";
 
+// Filters
+inline constexpr const char* kPerChannelStrided =
+    "PerChannelBiquad: strided processing is not supported; the wrapper already runs one copy per channel.";
+inline constexpr const char* kGainClipStrided =
+    "GainClipFilter: strided processing is not supported; run it over the whole interleaved block.";
+inline constexpr const char* kDelayInitialised = "DelayFilter: delay line ready.";
+
+// AudioToolkitManager. The duplicate error is followed by the name of the
+// first manager's game object, the gap warning by the gap in seconds.
+inline constexpr const char* kSecondManager =
+    "AudioToolkitManager: a toolkit manager already exists; this one is destroyed. The first is on ";
+inline constexpr const char* kDspGapPrefix = "AudioToolkitManager: the audio clock stalled for ";
+inline constexpr const char* kDspGapSuffix = " s";
+inline constexpr const char* kDefaultPlayerName = "Voice Player";
+
+// VoicePlayer. The stream's name is the prefix and the game object's name;
+// the channel warning is followed by the delivered and the expected count.
+inline constexpr const char* kOutputStreamPrefix = "Voice player output: ";
+inline constexpr const char* kScratchName = "Voice player scratch";
+inline constexpr const char* kChannelMismatch =
+    "VoicePlayer: the engine delivers a channel count other than the toolkit's output format; the player "
+    "writes silence. Delivered, expected: ";
+
+// MixTrack: the texts around the track number.
+inline constexpr const char* kTrackBufferPrefix = "Mix track ";
+inline constexpr const char* kTrackBufferSuffix = " buffer";
+inline constexpr const char* kTrackStreamPrefix = "Mix track ";
+inline constexpr const char* kTrackStreamSuffix = " output";
+
 }  // namespace Game::ToolkitTexts

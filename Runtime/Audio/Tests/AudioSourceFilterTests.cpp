@@ -103,6 +103,42 @@ TEST_F(SourceFilters, WithoutAClipOrAFilterPlayDoesNothingAndSaysNothing)
     EXPECT_FALSE(source.IsInActiveList());
 }
 
+// A play on awake that found no filter yet is retried at the next update,
+// but not over a play a script made meanwhile: that would restart the
+// sound. Left alone, the retry starts the filter's signal.
+TEST_F(SourceFilters, ThePlayOnAwakeRetryLeavesASourceAScriptStartedPlaying)
+{
+    for (const bool startedByScript : {true, false})
+    {
+        SCOPED_TRACE(startedByScript ? "started by its script" : "left to the retry");
+        GameObject& gameObject = MakeGameObject("Late filter");
+        AudioSource& source = AddSource(gameObject, true, true);
+        EXPECT_FALSE(source.GetMainChannel().IsValid()) << "no signal yet";
+        AddScript<SineFilter>(gameObject);
+        if (startedByScript)
+        {
+            source.Play(0.0);
+            Frame();
+            ASSERT_NE(MainInstance(source), nullptr);
+            EXPECT_FALSE(MainInstance(source)->m_Paused);
+        }
+        SoundChannelInstance* started = MainInstance(source);
+        Frame();
+        Frame();
+        ASSERT_NE(MainInstance(source), nullptr);
+        if (startedByScript)
+        {
+            EXPECT_EQ(MainInstance(source), started) << "the same channel plays on";
+        }
+        EXPECT_FALSE(MainInstance(source)->m_Paused);
+        const std::vector<float> mix = Mix(*manager, BlocksForOneSecond());
+        EXPECT_EQ(SineMismatches(mix, kRate), 0);
+        for (GameObject* made : m_GameObjects)
+            DestroyGameObject(*made);
+        m_GameObjects.clear();
+    }
+}
+
 TEST_F(SourceFilters, AFilterTheListenerTookStaysWithItAndPlayWarns)
 {
     GameObject& gameObject = MakeGameObject("Both");

@@ -160,6 +160,24 @@ TEST(SampleBuffer, InterleavedOutput)
         {"mix stops at the source's end",
          [](Fixture& f) { f.source->MixToInterleavedWithGain(f.output, 0, 4, 4, New<Game::ChannelGain>(0, 1.0f), 1); },
          {5, 0, 6, 0, 0, 0, 0, 0}},
+        {"pair mix",
+         [](Fixture& f) {
+             f.source->MixToInterleavedPairWithGain(f.output, 2, 0, 3, New<Game::ChannelGain>(0, 0.5f),
+                                                    New<Game::ChannelGain>(1, 1.0f), 2);
+         },
+         {0, 0, 1, 2, 2, 4, 3, 6}},
+        {"pair mix stops each channel at the destination's end",
+         [](Fixture& f) {
+             f.source->MixToInterleavedPairWithGain(f.output, 5, 0, 3, New<Game::ChannelGain>(0, 1.0f),
+                                                    New<Game::ChannelGain>(1, 1.0f), 1);
+         },
+         {0, 0, 0, 0, 0, 1, 1, 2}},
+        {"pair mix stops at the source's end",
+         [](Fixture& f) {
+             f.source->MixToInterleavedPairWithGain(f.output, 0, 4, 4, New<Game::ChannelGain>(0, 1.0f),
+                                                    New<Game::ChannelGain>(1, 0.5f), 1);
+         },
+         {5, 2.5f, 6, 3, 0, 0, 0, 0}},
         {"mix before the destination's start",
          [](Fixture& f) { f.source->MixToInterleaved(f.output, -4, 0, 4, New<Game::ChannelGain>(0, 1.0f)); },
          {0, 0, 0, 0, 0, 0, 0, 0}},

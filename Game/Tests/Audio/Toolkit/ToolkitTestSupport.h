@@ -5,6 +5,7 @@
 // voice (VoiceView), of the voice player's mix events (MixEventSource) and of
 // a sample-bank slice (SliceView).
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "Game/Audio/Toolkit/VoiceView.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/InternalCallFrame.h"
 
 namespace GameTests::toolkit
 {
@@ -29,7 +32,8 @@ struct AudioSettingsDouble
     static inline std::int32_t s_BufferLength = 1024;
     static inline std::int32_t s_BufferCount = 4;
     static inline std::int32_t s_SampleRate = 48000;
-    static inline double s_DspTime = 0.0;
+    // Atomic: the threaded tests move the clock on their audio thread.
+    static inline std::atomic<double> s_DspTime{0.0};
 
     static std::int32_t SpeakerMode() { return s_SpeakerMode; }
     static double DspTime() { return s_DspTime; }
@@ -56,6 +60,52 @@ struct AudioSettingsDouble
         s_BufferCount = 4;
         s_SampleRate = 48000;
         s_DspTime = 0.0;
+    }
+};
+
+// The engine calls the toolkit's object life cycle goes through: whether the
+// application plays (Destroy or DestroyImmediate), the two destroy calls
+// (the object's native twin goes, as in the engine) and the debug-build flag.
+struct EngineLifeDouble
+{
+    static inline bool s_IsPlaying = true;
+    static inline bool s_DebugBuild = true;
+    static inline int s_Destroyed = 0;
+    static inline int s_DestroyedImmediately = 0;
+
+    static ScriptingBool IsPlaying() { return s_IsPlaying ? 1 : 0; }
+    static ScriptingBool DebugBuild() { return s_DebugBuild ? 1 : 0; }
+    static void Forget(quarn::Object* object)
+    {
+        if (auto* engineObject = dynamic_cast<OmbraEngine::Object*>(object))
+            engineObject->m_NativeObjectAddress = nullptr;
+    }
+    static void Destroy(quarn::Object* object, float)
+    {
+        ++s_Destroyed;
+        Forget(object);
+    }
+    static void DestroyImmediate(quarn::Object* object, ScriptingBool)
+    {
+        ++s_DestroyedImmediately;
+        Forget(object);
+    }
+
+    // Registers the stand-ins (once per process) and restores the defaults.
+    static void Install()
+    {
+        static const bool s_Registered = [] {
+            quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_isPlaying", &IsPlaying);
+            quarn::ScriptingAddInternalCall("OmbraEngine.Debug::get_isDebugBuild", &DebugBuild);
+            quarn::ScriptingAddInternalCall("OmbraEngine.Object::Destroy", &Destroy);
+            quarn::ScriptingAddInternalCall("OmbraEngine.Object::DestroyImmediate", &DestroyImmediate);
+            return true;
+        }();
+        (void)s_Registered;
+        s_IsPlaying = true;
+        s_DebugBuild = true;
+        s_Destroyed = 0;
+        s_DestroyedImmediately = 0;
     }
 };
 
@@ -124,6 +174,11 @@ inline std::vector<float> Values(const Ref<Floats>& array)
 {
     return std::vector<float>(array->begin(), array->end());
 }
+// The same, under a name no test file's own alias hides.
+inline std::vector<float> SamplesOf(const Ref<Floats>& array)
+{
+    return std::vector<float>(array->begin(), array->end());
+}
 
 // A playing voice as the pan gains see it.
 class VoiceDouble final : public quarn::Object, public Game::VoiceView
@@ -138,6 +193,13 @@ public:
     std::int32_t Position() override { return position; }
     std::int32_t StartOffset() override { return startOffset; }
     Ref<Game::SampleBuffer> Scratch() override { return scratch; }
+    bool IsFirstChunk() override { return false; }
+    bool IsLastChunk() override { return false; }
+    void SetLastChunk(bool) override {}
+    Ref<quarn::Object> PanTarget() override { return nullptr; }
+    void SetPosition(std::int32_t frames) override { position = frames; }
+    Ref<Game::MixTrack> Track() override { return nullptr; }
+    float Gain() override { return 1.0f; }
 
     QUARN_CLASS("GameTests", VoiceDouble, quarn::Object)
     {

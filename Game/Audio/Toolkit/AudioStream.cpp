@@ -1,0 +1,76 @@
+#include "Game/Audio/Toolkit/AudioStream.h"
+
+#include <atomic>
+
+namespace Game
+{
+
+using quarn::Ref;
+
+namespace
+{
+// A client as the handler chain calls it: the object keeps it alive, the
+// interface pointer is looked up once, when the client subscribes.
+struct ClientCall
+{
+    Ref<quarn::Object> client;
+    AudioStreamClient* view;
+
+    void operator()(Ref<quarn::Array<float>> data, std::int32_t offset, bool empty, Ref<quarn::Object> stream) const
+    {
+        view->HandleStream(data, offset, empty, stream);
+    }
+};
+}  // namespace
+
+BufferStream::BufferStream(std::int32_t framesPerBuffer, std::int32_t channelCount, Ref<quarn::Array<float>> samples,
+                           std::int32_t sampleOffset, Ref<quarn::String> name)
+    : channels(channelCount), frames(framesPerBuffer), buffer(samples), offset(sampleOffset), description(name)
+{
+}
+
+Ref<StreamBufferHandler> BufferStream::HandlerOf(Ref<quarn::Object> client)
+{
+    if (!client)
+        quarn::Throw<quarn::ArgumentNullException>("client");
+    AudioStreamClient* view = quarn::AsInterface<AudioStreamClient>(client);
+    if (view == nullptr)
+        quarn::Throw<quarn::InvalidCastException>();
+    return StreamBufferHandler::FromCallable(ClientCall{client, view});
+}
+
+void BufferStream::AddClient(Ref<quarn::Object> client)
+{
+    quarn::InterlockedCombine(clients, HandlerOf(client));
+}
+
+void BufferStream::RemoveClient(Ref<quarn::Object> client)
+{
+    quarn::InterlockedRemove(clients, HandlerOf(client));
+}
+
+bool BufferStream::HasClients()
+{
+    return std::atomic_ref<Ref<StreamBufferHandler>>(clients).load(std::memory_order_acquire) != nullptr;
+}
+
+void BufferStream::Publish(Ref<quarn::Array<float>> data, std::int32_t dataOffset, bool empty)
+{
+    Ref<StreamBufferHandler> handlers =
+        std::atomic_ref<Ref<StreamBufferHandler>>(clients).load(std::memory_order_acquire);
+    if (handlers)
+        handlers->Invoke(data, dataOffset, empty, Ref<quarn::Object>(this));
+}
+
+void* BufferStream::BufferPointer()
+{
+    if (!buffer)
+        return nullptr;
+    return buffer->Data() + offset;
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::AudioStreamClient);
+QUARN_DEFINE(Game::AudioStream);
+QUARN_DEFINE(Game::BufferStream);
