@@ -107,7 +107,7 @@ TEST_F(MapHintsInPlayer, TheHintGoesFromTheFirstWaitingStationToAWantedShapeOnTh
     {
         SCOPED_TRACE(c.name);
         world = New<WorldController>(world->GetMap(), New<Game::SeededRandom>(3), 0, false);
-        std::vector<Ref<Station>> stations;
+        quarn::GcVector<Ref<Station>> stations;
         std::int32_t id = 1;
         for (const StationRow& row : c.stations)
         {
