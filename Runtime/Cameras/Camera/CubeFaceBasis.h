@@ -7,10 +7,10 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 
-inline constexpr int kCubeFaceCount = 6;
+inline constexpr int kCubeFaceBasisCount = 6;
 
 // Rows 0, 1 and 2 of each face's view rotation.
-inline constexpr float kCubeFaceViewRows[kCubeFaceCount][3][3] = {
+inline constexpr float kCubeFaceViewRows[kCubeFaceBasisCount][3][3] = {
     {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}},  // +X
     {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},    // -X
     {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},    // +Y

@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr int kFaceCount = kCubeFaceCount;
+constexpr int kFaceCount = kCubeFaceBasisCount;
 constexpr int kForwardPath = 1;
 constexpr int kLegacyDeferredPath = 3;
 constexpr int kDepthBuffer24 = 2;

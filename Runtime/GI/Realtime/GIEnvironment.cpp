@@ -3,7 +3,9 @@
 
 #include "Runtime/GI/Realtime/GIEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Cameras/Camera/CubeFaceBasis.h"
@@ -32,10 +34,8 @@
 namespace
 {
 constexpr int kEnvironmentTexelFloats = 4;
-constexpr int kAmbientSkybox = 0;
-constexpr int kAmbientTrilight = 1;
 // The pass of a six-sided skybox that draws each cube face (+X ... -Z).
-constexpr int kSkyboxPassOfFace[kCubeFaceCount] = {2, 3, 4, 5, 0, 1};
+constexpr int kSkyboxPassOfFace[kCubeFaceBasisCount] = {2, 3, 4, 5, 0, 1};
 
 ColorRGBA32 ToBytes(const ColorRGBAf& color)
 {
@@ -45,7 +45,7 @@ ColorRGBA32 ToBytes(const ColorRGBAf& color)
 void FillFlat(int size, float* output, const ColorRGBAf& gammaColor)
 {
     const ColorRGBAf linear = GammaToLinearSpace(gammaColor);
-    const size_t texels = size_t(kCubeFaceCount) * size_t(size) * size_t(size);
+    const size_t texels = size_t(kCubeFaceBasisCount) * size_t(size) * size_t(size);
     for (size_t i = 0; i < texels; ++i)
     {
         float* texel = output + i * kEnvironmentTexelFloats;
@@ -58,11 +58,11 @@ void FillFlat(int size, float* output, const ColorRGBAf& gammaColor)
 
 void FillTrilight(int size, float* output, const RenderSettings& settings)
 {
-    const ColorRGBAf* faceColors[kCubeFaceCount] = {
+    const ColorRGBAf* faceColors[kCubeFaceBasisCount] = {
         &settings.m_AmbientEquatorColor, &settings.m_AmbientEquatorColor, &settings.m_AmbientSkyColor,
         &settings.m_AmbientGroundColor,  &settings.m_AmbientEquatorColor, &settings.m_AmbientEquatorColor};
     Image face(size, size, kTexFormatARGB32);
-    for (int i = 0; i < kCubeFaceCount; ++i)
+    for (int i = 0; i < kCubeFaceBasisCount; ++i)
     {
         const ColorRGBA32 c = ToBytes(*faceColors[i]);
         // ARGB byte order: the clear writes a 32-bit colour in the format's order.
@@ -178,8 +178,8 @@ bool RenderSkyboxEnvironment(int size, float* output, const RenderSettings& sett
         if (saved.LightColorIndex() >= 0)
             values.GetVector(saved.LightColorIndex()) = Vector4f(0, 0, 0, 0);
         const bool gamma = target->GetSRGBReadWrite() || GetActiveColorSpace() == kGammaColorSpace;
-        const bool perFace = SkyboxPassCount(skybox) == kCubeFaceCount;
-        for (int face = 0; face < kCubeFaceCount; ++face)
+        const bool perFace = SkyboxPassCount(skybox) == kCubeFaceBasisCount;
+        for (int face = 0; face < kCubeFaceBasisCount; ++face)
         {
             device.SetViewMatrix(CubeFaceWorldToCamera(face, Vector3f(0, 0, 0)));
             device.Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
@@ -378,18 +378,17 @@ int GatherLightsForGI(dynamic_array<Light*>& lights, uint32_t mask)
     if (list == nullptr || mask == 0)
         return 0;
     int added = 0;
-    for (Light& light : *list)
-    {
-        if (light.IsPersistent() || !light.GetEnabled())
-            continue;
-        const GameObject* gameObject = light.GetGameObjectPtr();
-        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !(light.GetIntensity() > 0.0f))
-            continue;
-        if ((GetLightGIBakeMask(light.GetSharedData()) & mask) == 0)
-            continue;
-        lights.push_back(&light);
+    list->ForEach([&](Light* light) {
+        if (light->IsPersistent() || !light->GetEnabled())
+            return;
+        const GameObject* gameObject = light->GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !(light->GetIntensity() > 0.0f))
+            return;
+        if ((GetLightGIBakeMask(light->GetSharedData()) & mask) == 0)
+            return;
+        lights.push_back(light);
         ++added;
-    }
+    });
     return added;
 }
 
