@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -86,25 +87,17 @@ public:
     explicit SavedDeviceViewState(GfxDevice& device)
         : m_Device(device),
           m_Viewport(device.GetViewport()),
-          m_View(device.GetViewMatrix()),
-          m_World(device.GetWorldMatrix()),
-          m_Projection(device.GetProjectionMatrix())
+          m_Matrices(device)
     {
     }
-    ~SavedDeviceViewState()
-    {
-        m_Device.SetViewport(m_Viewport);
-        m_Device.SetViewMatrix(m_View);
-        m_Device.SetWorldMatrix(m_World);
-        m_Device.SetProjectionMatrix(m_Projection);
-    }
+    ~SavedDeviceViewState() { m_Device.SetViewport(m_Viewport); }
     SavedDeviceViewState(const SavedDeviceViewState&) = delete;
     SavedDeviceViewState& operator=(const SavedDeviceViewState&) = delete;
 
 private:
     GfxDevice& m_Device;
     RectInt m_Viewport;
-    Matrix4x4f m_View, m_World, m_Projection;
+    SavedDeviceMatrices m_Matrices;
 };
 
 void DrawUnitQuad(GfxDevice& device, int channels, const RectInt& viewport)

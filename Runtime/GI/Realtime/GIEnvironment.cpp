@@ -14,6 +14,7 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/DeviceFrameScope.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -100,9 +101,7 @@ public:
           m_Target(RenderTexture::GetActive()),
           m_Viewport(device.GetViewport()),
           m_SRGBWrite(device.GetSRGBWrite()),
-          m_View(device.GetViewMatrix()),
-          m_World(device.GetWorldMatrix()),
-          m_Projection(device.GetProjectionMatrix())
+          m_Matrices(device)
     {
         const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
         m_LightPosition = values.GetVector(kBuiltinVectorLightPosition0);
@@ -115,9 +114,6 @@ public:
         RenderTexture::SetActive(m_Target);
         m_Device.SetViewport(m_Viewport);
         m_Device.SetSRGBWrite(m_SRGBWrite);
-        m_Device.SetViewMatrix(m_View);
-        m_Device.SetWorldMatrix(m_World);
-        m_Device.SetProjectionMatrix(m_Projection);
         BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
         values.GetVector(kBuiltinVectorLightPosition0) = m_LightPosition;
         if (m_LightColorIndex >= 0)
@@ -132,7 +128,7 @@ private:
     RenderTexture* m_Target;
     RectInt m_Viewport;
     bool m_SRGBWrite;
-    Matrix4x4f m_View, m_World, m_Projection;
+    SavedDeviceMatrices m_Matrices;
     Vector4f m_LightPosition;
     Vector4f m_LightColor;
     int m_LightColorIndex = -1;
@@ -171,7 +167,6 @@ bool RenderSkyboxEnvironment(int size, float* output, const RenderSettings& sett
         // The unit skybox scaled to sit between the near and far planes.
         Matrix4x4f world;
         world.SetScale(Vector3f(5.0f, 5.0f, 5.0f));
-        device.SetWorldMatrix(world);
         const Vector3f sun = SunPoint(settings);
         BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
         values.GetVector(kBuiltinVectorLightPosition0) = Vector4f(sun.x, sun.y, sun.z, 0.0f);
@@ -182,6 +177,7 @@ bool RenderSkyboxEnvironment(int size, float* output, const RenderSettings& sett
         for (int face = 0; face < kCubeFaceBasisCount; ++face)
         {
             device.SetViewMatrix(CubeFaceWorldToCamera(face, Vector3f(0, 0, 0)));
+            device.SetWorldMatrix(world);
             device.Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
             if (perFace)
                 DrawSkyboxCubeFace(skybox, kSkyboxPassOfFace[face]);

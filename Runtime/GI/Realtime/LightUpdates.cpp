@@ -157,6 +157,9 @@ const Enlighten::LightFalloffTable* EnlightenRuntimeManager::GetLightFalloffTabl
 void EnlightenRuntimeManager::UpdateLights()
 {
     const uint32_t mask = GetGISettings().m_EnableRealtimeLightmaps ? kLightBakeMaskRealtimeGI : 0u;
+    // The records of lights whose transforms moved since the last culling
+    // are brought up to date first: their hashes read the transform.
+    RefreshMovedLights();
     dynamic_array<Light*> lights(kMemTempAlloc);
     GatherLightsForGI(lights, mask);
     SortedKeyArray<LightGIEntry> current;

@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -232,9 +233,9 @@ bool RenderMetaPassToImage(bool isEmission, const dynamic_array<MetaPassRenderer
     RenderTexture::SetActive(target, 0, -1, 0);
     device.Clear(kClearColorDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
 
-    const Matrix4x4f view = device.GetViewMatrix();
-    const Matrix4x4f world = device.GetWorldMatrix();
-    const Matrix4x4f projection = device.GetProjectionMatrix();
+    bool read = false;
+    {
+    const SavedDeviceMatrices matrices(device);
     const bool invertProjection = device.GetInvertProjectionMatrix();
     Matrix4x4f ortho;
     ortho.SetOrtho(0, 1, 0, 1, -1, 1);
@@ -251,15 +252,13 @@ bool RenderMetaPassToImage(bool isEmission, const dynamic_array<MetaPassRenderer
     DrawRenderersMetaPass(flags, renderers, isEmission);
     device.SetWireframe(wireframe);
 
-    const bool read = device.ReadbackImage(0, 0, width, height, &image);
+    read = device.ReadbackImage(0, 0, width, height, &image);
     // The engine's rows run bottom-up; a device that reads top-down is turned.
     if (read && GetGraphicsCaps().hasTopLeftTextureOrigin)
         image.FlipImageY();
     device.SetSRGBWrite(sRGBWrite);
     device.SetInvertProjectionMatrix(invertProjection);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
+    }
     GetTempRenderTexturePool()->ReleaseTempBuffer(target);
     if (beganFrame)
         device.EndFrame();
