@@ -59,20 +59,17 @@ DebugMaterial s_TextureUVMaterial("Hidden/GIDebug/TextureUV");
 DebugMaterial s_ColorMaterial("Unlit/Color");
 DebugMaterial s_UVWireMaterial("Hidden/GIDebug/UV1sAsPositions");
 
-struct DebugPropertyIds
+// Not const: every engine start-up (several in one test process) interns
+// the names again and writes their ids.
+struct DebugPropertyNames
 {
-    int32_t mainTex = ShaderPropertyId("_MainTex");
-    int32_t staticUV1 = ShaderPropertyId("_StaticUV1");
-    int32_t decodeHDR = ShaderPropertyId("_Decode_HDR");
-    int32_t convertToLinear = ShaderPropertyId("_ConvertToLinearSpace");
-    int32_t color = ShaderPropertyId("_Color");
+    FastPropertyName mainTex{"_MainTex"};
+    FastPropertyName staticUV1{"_StaticUV1"};
+    FastPropertyName decodeHDR{"_Decode_HDR"};
+    FastPropertyName convertToLinear{"_ConvertToLinearSpace"};
+    FastPropertyName color{"_Color"};
 };
-
-const DebugPropertyIds& DebugIds()
-{
-    static const DebugPropertyIds s_Ids;
-    return s_Ids;
-}
+DebugPropertyNames s_DebugNames;
 
 int ApplyPass0(Material& material)
 {
@@ -85,9 +82,7 @@ class SavedDeviceViewState
 {
 public:
     explicit SavedDeviceViewState(GfxDevice& device)
-        : m_Device(device),
-          m_Viewport(device.GetViewport()),
-          m_Matrices(device)
+        : m_Device(device), m_Viewport(device.GetViewport()), m_Matrices(device)
     {
     }
     ~SavedDeviceViewState() { m_Device.SetViewport(m_Viewport); }
@@ -161,10 +156,8 @@ float GetGIDebugStaticUV1(int kind)
     case 9:
     case 10:
     case 11:
-    case 12:
-        return 1.0f;
-    default:
-        return 0.0f;
+    case 12: return 1.0f;
+    default: return 0.0f;
     }
 }
 
@@ -173,15 +166,12 @@ Vector4f GetGIDebugDecode(int kind, const Vector4f& lightmapDecode)
     switch (kind)
     {
     case 2:
-    case 10:
-        return Vector4f(97, 1, 0, 0);
+    case 10: return Vector4f(97, 1, 0, 0);
     case 3:
         return GetGraphicsCaps().supportsTextureFormat[kTexFormatRGB9e5Float] ? Vector4f(-1, 1, 0, 0)
                                                                               : Vector4f(5, 1, 0, 0);
-    case 5:
-        return lightmapDecode;
-    default:
-        return Vector4f(-1, 1, 0, 0);
+    case 5: return lightmapDecode;
+    default: return Vector4f(-1, 1, 0, 0);
     }
 }
 
@@ -203,13 +193,13 @@ int SetupTextureUVMaterial(Texture* texture, int kind, const Vector4f& scaleOffs
     Material* material = s_TextureUVMaterial.Get();
     if (material == nullptr)
         return -1;
-    const DebugPropertyIds& ids = DebugIds();
-    material->SetTexture(ids.mainTex, texture);
-    material->SetFloat(ids.staticUV1, GetGIDebugStaticUV1(kind));
+    const DebugPropertyNames& ids = s_DebugNames;
+    material->SetTexture(ids.mainTex.index, texture);
+    material->SetFloat(ids.staticUV1.index, GetGIDebugStaticUV1(kind));
     const Vector4f d = GetGIDebugDecode(kind, decode);
-    material->SetColor(ids.decodeHDR, ColorRGBAf(d.x, d.y, d.z, d.w));
+    material->SetColor(ids.decodeHDR.index, ColorRGBAf(d.x, d.y, d.z, d.w));
     const bool convert = (kind == 2 || kind == 3 || kind == 10) && GetActiveColorSpace() == kGammaColorSpace;
-    material->SetFloat(ids.convertToLinear, convert ? 1.0f : 0.0f);
+    material->SetFloat(ids.convertToLinear.index, convert ? 1.0f : 0.0f);
     SetObjectLightmapST(scaleOffset);
     return ApplyPass0(*material);
 }
@@ -219,7 +209,7 @@ int SetupColorMaterial(const ColorRGBAf& color)
     Material* material = s_ColorMaterial.Get();
     if (material == nullptr)
         return -1;
-    material->SetColor(DebugIds().color, color);
+    material->SetColor(s_DebugNames.color.index, color);
     return ApplyPass0(*material);
 }
 
@@ -230,8 +220,8 @@ int SetupUVWireMaterial(const ColorRGBAf& color, const Vector4f& scaleOffset, in
     Material* material = s_UVWireMaterial.Get();
     if (material == nullptr)
         return -1;
-    material->SetColor(DebugIds().color, color);
-    material->SetFloat(DebugIds().staticUV1, uvSet == 0 ? 1.0f : 0.0f);
+    material->SetColor(s_DebugNames.color.index, color);
+    material->SetFloat(s_DebugNames.staticUV1.index, uvSet == 0 ? 1.0f : 0.0f);
     SetObjectLightmapST(scaleOffset);
     return ApplyPass0(*material);
 }
@@ -257,8 +247,7 @@ void DrawGITextureOverlay(Texture* texture, int uvSet, const BaseRenderer* rende
     const bool scaled = scale > 0.0f;
     const int border = SetupColorMaterial(ToFloat(scaled ? kGIDebugScaledBorderColor : kGIDebugNativeBorderColor));
     if (border != -1)
-        DrawUnitQuad(device, border,
-                     RectInt{kOverlayInset - 1, kOverlayInset - 1, size.width + 2, size.height + 2});
+        DrawUnitQuad(device, border, RectInt{kOverlayInset - 1, kOverlayInset - 1, size.width + 2, size.height + 2});
     const LightmapSettings* settings = GetLightmapSettings();
     const Vector4f decode = settings != nullptr ? settings->GetLightmapDecodeValues() : Vector4f(1, 1, 0, 0);
     const int drawn = SetupTextureUVMaterial(texture, kind, Vector4f(1, 1, 0, 0), decode);
@@ -282,10 +271,10 @@ void DrawRendererBounds(const AABB& bounds)
         const Vector3f c = bounds.m_Center;
         const Vector3f e = bounds.m_Extent * kGIDebugBoundsScale;
         // Corners 0-3 the lower face, 4-7 the upper, in the same order.
-        const Vector3f corners[8] = {
-            {c.x - e.x, c.y - e.y, c.z - e.z}, {c.x + e.x, c.y - e.y, c.z - e.z}, {c.x + e.x, c.y - e.y, c.z + e.z},
-            {c.x - e.x, c.y - e.y, c.z + e.z}, {c.x - e.x, c.y + e.y, c.z - e.z}, {c.x + e.x, c.y + e.y, c.z - e.z},
-            {c.x + e.x, c.y + e.y, c.z + e.z}, {c.x - e.x, c.y + e.y, c.z + e.z}};
+        const Vector3f corners[8] = {{c.x - e.x, c.y - e.y, c.z - e.z}, {c.x + e.x, c.y - e.y, c.z - e.z},
+                                     {c.x + e.x, c.y - e.y, c.z + e.z}, {c.x - e.x, c.y - e.y, c.z + e.z},
+                                     {c.x - e.x, c.y + e.y, c.z - e.z}, {c.x + e.x, c.y + e.y, c.z - e.z},
+                                     {c.x + e.x, c.y + e.y, c.z + e.z}, {c.x - e.x, c.y + e.y, c.z + e.z}};
         device.ImmediateBegin(kPrimitiveLines, channels);
         const auto edge = [&](int a, int b) {
             device.ImmediateVertex(corners[a].x, corners[a].y, corners[a].z);

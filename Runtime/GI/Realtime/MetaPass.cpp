@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/GI/GISystemTextures.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -33,27 +34,28 @@ namespace
 constexpr float kMetaMaxOutputValue = 0.97f;
 constexpr int kClearColorDepthStencil = 7;
 
-struct MetaPassPropertyIds
+// Static names are interned again at every engine start-up (several in one
+// test process), so their ids stay right where a cached id would not.
+FastPropertyName s_MetaVertexControl("ombra_MetaVertexControl");
+FastPropertyName s_MetaFragmentControl("ombra_MetaFragmentControl");
+
+// The built-in vectors that carry a renderer's lightmap scale and offset.
+struct MetaLightmapVectors
 {
-    int32_t vertexControl = ShaderPropertyId("ombra_MetaVertexControl");
-    int32_t fragmentControl = ShaderPropertyId("ombra_MetaFragmentControl");
-    int32_t oneOverOutputBoost = ShaderPropertyId("ombra_OneOverOutputBoost");
-    int32_t maxOutputValue = ShaderPropertyId("ombra_MaxOutputValue");
-    int32_t useLinearSpace = ShaderPropertyId("ombra_UseLinearSpace");
     int lightmapST = -1;
     int dynamicLightmapST = -1;
 
-    MetaPassPropertyIds()
+    MetaLightmapVectors()
     {
         FindBuiltinVector("ombra_LightmapST", &lightmapST);
         FindBuiltinVector("ombra_DynamicLightmapST", &dynamicLightmapST);
     }
 };
 
-const MetaPassPropertyIds& MetaIds()
+const MetaLightmapVectors& LightmapVectors()
 {
-    static const MetaPassPropertyIds s_Ids;
-    return s_Ids;
+    static const MetaLightmapVectors s_Vectors;
+    return s_Vectors;
 }
 
 struct MaterialSubset
@@ -64,25 +66,24 @@ struct MaterialSubset
 
 void SetMetaControls(uint32_t flags, bool isEmission)
 {
-    const MetaPassPropertyIds& ids = MetaIds();
     ShaderPropertySheet& sheet = GetShaderPassState().properties;
     const bool staticUVs = (flags & kMetaPassStaticLightmapUVs) != 0;
-    sheet.SetVector(ids.vertexControl, staticUVs ? Vector4f(1, 0, 0, 0) : Vector4f(0, 1, 0, 0));
+    sheet.SetVector(s_MetaVertexControl.index, staticUVs ? Vector4f(1, 0, 0, 0) : Vector4f(0, 1, 0, 0));
     const bool albedo = (flags & kMetaPassAlbedo) != 0 || !isEmission;
     const bool emission = (flags & (kMetaPassRealtimeEmission | kMetaPassBakedEmission)) != 0;
-    sheet.SetVector(ids.fragmentControl, Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0));
+    sheet.SetVector(s_MetaFragmentControl.index, Vector4f(albedo ? 1.0f : 0.0f, emission ? 1.0f : 0.0f, 0, 0));
     const float boost = GetGISettings().m_AlbedoBoost;
-    sheet.SetFloat(ids.oneOverOutputBoost, boost != 0.0f ? 1.0f / boost : 0.0f);
-    sheet.SetFloat(ids.maxOutputValue, kMetaMaxOutputValue);
-    sheet.SetFloat(ids.useLinearSpace, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
+    sheet.SetFloat(kGIOneOverOutputBoost.index, boost != 0.0f ? 1.0f / boost : 0.0f);
+    sheet.SetFloat(kGIMaxOutputValue.index, kMetaMaxOutputValue);
+    sheet.SetFloat(kGIUseLinearSpace.index, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
 }
 
 // Whether the emission render draws a material of these lightmap flags.
 bool DrawsEmission(uint32_t flags, uint32_t materialFlags)
 {
-    const bool realtime = (flags & kMetaPassRealtimeEmission) != 0 &&
-                          (materialFlags & (kMaterialRealtimeEmissive | kMaterialEmissiveIsBlack)) ==
-                              kMaterialRealtimeEmissive;
+    const bool realtime =
+        (flags & kMetaPassRealtimeEmission) != 0 &&
+        (materialFlags & (kMaterialRealtimeEmissive | kMaterialEmissiveIsBlack)) == kMaterialRealtimeEmissive;
     const bool baked = (flags & kMetaPassBakedEmission) != 0 &&
                        (materialFlags & (kMaterialBakedEmissive | kMaterialEmissiveIsBlack)) == kMaterialBakedEmissive;
     return realtime || baked;
@@ -111,7 +112,7 @@ void DrawEntry(const MetaPassRendererEntry& entry, uint32_t flags, bool isEmissi
         return;
 
     GfxDevice& device = GetGfxDevice();
-    const MetaPassPropertyIds& ids = MetaIds();
+    const MetaLightmapVectors& ids = LightmapVectors();
     BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
     if (ids.lightmapST >= 0)
         builtins.GetVector(ids.lightmapST) = entry.lightmapST;
@@ -211,8 +212,8 @@ void DrawRenderersMetaPass(uint32_t flags, const dynamic_array<MetaPassRendererE
     for (const MetaPassRendererEntry& entry : renderers)
         DrawEntry(entry, flags, isEmission, defaultMaterial, defaultPassIndex, materials);
     ShaderPropertySheet& sheet = GetShaderPassState().properties;
-    sheet.SetVector(MetaIds().vertexControl, Vector4f(0, 0, 0, 0));
-    sheet.SetVector(MetaIds().fragmentControl, Vector4f(0, 0, 0, 0));
+    sheet.SetVector(s_MetaVertexControl.index, Vector4f(0, 0, 0, 0));
+    sheet.SetVector(s_MetaFragmentControl.index, Vector4f(0, 0, 0, 0));
 }
 
 bool RenderMetaPassToImage(bool isEmission, const dynamic_array<MetaPassRendererEntry>& renderers, uint32_t flags,
@@ -235,29 +236,29 @@ bool RenderMetaPassToImage(bool isEmission, const dynamic_array<MetaPassRenderer
 
     bool read = false;
     {
-    const SavedDeviceMatrices matrices(device);
-    const bool invertProjection = device.GetInvertProjectionMatrix();
-    Matrix4x4f ortho;
-    ortho.SetOrtho(0, 1, 0, 1, -1, 1);
-    device.SetInvertProjectionMatrix(false);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f::identity);
-    device.SetWorldMatrix(Matrix4x4f::identity);
+        const SavedDeviceMatrices matrices(device);
+        const bool invertProjection = device.GetInvertProjectionMatrix();
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0, 1, 0, 1, -1, 1);
+        device.SetInvertProjectionMatrix(false);
+        device.SetProjectionMatrix(ortho);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
 
-    DrawRenderersMetaPass(flags, renderers, isEmission);
-    // Thin triangles that cover no texel centre still reach their texels
-    // in wireframe; a device without wireframe draws them filled again.
-    const bool wireframe = device.GetWireframe();
-    device.SetWireframe(true);
-    DrawRenderersMetaPass(flags, renderers, isEmission);
-    device.SetWireframe(wireframe);
+        DrawRenderersMetaPass(flags, renderers, isEmission);
+        // Thin triangles that cover no texel centre still reach their texels
+        // in wireframe; a device without wireframe draws them filled again.
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(true);
+        DrawRenderersMetaPass(flags, renderers, isEmission);
+        device.SetWireframe(wireframe);
 
-    read = device.ReadbackImage(0, 0, width, height, &image);
-    // The engine's rows run bottom-up; a device that reads top-down is turned.
-    if (read && GetGraphicsCaps().hasTopLeftTextureOrigin)
-        image.FlipImageY();
-    device.SetSRGBWrite(sRGBWrite);
-    device.SetInvertProjectionMatrix(invertProjection);
+        read = device.ReadbackImage(0, 0, width, height, &image);
+        // The engine's rows run bottom-up; a device that reads top-down is turned.
+        if (read && GetGraphicsCaps().hasTopLeftTextureOrigin)
+            image.FlipImageY();
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetInvertProjectionMatrix(invertProjection);
     }
     GetTempRenderTexturePool()->ReleaseTempBuffer(target);
     if (beganFrame)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,14 @@
 #include "Runtime/GI/Realtime/HLRTManager.h"
 #include "Runtime/GI/Realtime/MetaPass.h"
 #include "Runtime/GI/Realtime/Tests/GIRuntimeTestSupport.h"
-#include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
-#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -88,7 +89,16 @@ protected:
         return calls;
     }
 
+    // The recorder outlives the managers (TearDown stops them first), as
+    // their worker threads may still log into it.
+    Enlighten::KitRecorder& StartRecording()
+    {
+        m_Recorder.emplace();
+        return *m_Recorder;
+    }
+
     RenderSettings* m_Render = nullptr;
+    std::optional<Enlighten::KitRecorder> m_Recorder;
 };
 
 // --- quantisation and hashes ---------------------------------------------------------------
@@ -230,8 +240,7 @@ TEST_F(GIInputsTest, TrilightPutsTheSkyUpTheGroundDownAndTheEquatorAround)
     for (int face = 0; face < 6; ++face)
         for (int t = 0; t < kSize * kSize; ++t)
             for (int c = 0; c < 4; ++c)
-                EXPECT_FLOAT_EQ(cube[size_t((face * kSize * kSize + t) * 4 + c)], expected[face][c])
-                    << "face " << face;
+                EXPECT_FLOAT_EQ(cube[size_t((face * kSize * kSize + t) * 4 + c)], expected[face][c]) << "face " << face;
 }
 
 TEST(GIEnvironmentFace, OnlyByteAndFloatARGBImagesAreConverted)
@@ -312,7 +321,7 @@ TEST_F(GIInputsTest, KitLightsForEachLightType)
     UseMapping(scene);
     EnlightenRuntimeManager& manager = MakeManager(1);
     manager.SyncWithSceneMapping(scene.folder.c_str());
-    Enlighten::KitRecorder recorder;
+    Enlighten::KitRecorder& recorder = StartRecording();
     const struct
     {
         int type;
@@ -352,7 +361,7 @@ TEST_F(GIInputsTest, LightsAreDiffedAgainstThoseLastSent)
     UseMapping(scene);
     EnlightenRuntimeManager& manager = MakeManager(1);
     manager.SyncWithSceneMapping(scene.folder.c_str());
-    Enlighten::KitRecorder recorder;
+    Enlighten::KitRecorder& recorder = StartRecording();
     Light& sun = MakeLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0, -1, 0));
     manager.UpdateLights();
     ASSERT_EQ(manager.GetLights().size(), 1u);
@@ -368,7 +377,8 @@ TEST_F(GIInputsTest, LightsAreDiffedAgainstThoseLastSent)
     manager.UpdateLights();
     ASSERT_EQ(manager.GetLights().size(), 1u);
     EXPECT_NE(manager.GetLights()[0].hash, first);
-    EXPECT_EQ(CallsStartingWith(recorder, "RemoveLight(" + std::string(Hash128ToString(first).c_str()) + ")").size(), 1u);
+    EXPECT_EQ(CallsStartingWith(recorder, "RemoveLight(" + std::string(Hash128ToString(first).c_str()) + ")").size(),
+              1u);
     EXPECT_EQ(CallsStartingWith(recorder, "post UpdateLightCommandGeneric<DirectionalLight>").size(), 1u);
 
     // Bounce 0 stays in the set but sends nothing; area lights never.
@@ -392,7 +402,7 @@ TEST_F(GIInputsTest, TheEnvironmentIsSentWhenItChangesAndClearedWhenNotComputed)
     UseMapping(scene);
     EnlightenRuntimeManager& manager = MakeManager(1);
     manager.SyncWithSceneMapping(scene.folder.c_str());
-    Enlighten::KitRecorder recorder;
+    Enlighten::KitRecorder& recorder = StartRecording();
     manager.RefreshEnvironment();
     const std::string environment = "0000000000000000"
                                     "0800000000000000";
@@ -511,14 +521,9 @@ TEST_F(MetaPassRecordingTest, AnEmptyListClearsReadsBackAndRestoresTheDevice)
             order.push_back(line);
     }
     const std::vector<std::string> expected = {
-        "BeginFrame()",
-        "SetSRGBWrite(true)",
-        "Clear(7, (0 0 0 0), 1, 0)",
-        "SetWireframe(true)",
-        "SetWireframe(false)",
-        "ReadbackImage(0, 0, 4, 4, #1)",
-        "SetSRGBWrite(false)",
-        "EndFrame()",
+        "BeginFrame()",        "SetSRGBWrite(true)",  "Clear(7, (0 0 0 0), 1, 0)",
+        "SetWireframe(true)",  "SetWireframe(false)", "ReadbackImage(0, 0, 4, 4, #1)",
+        "SetSRGBWrite(false)", "EndFrame()",
     };
     EXPECT_EQ(CanonicalizeGfxTrace(order), expected);
     EXPECT_FALSE(m_Device.GetWireframe());
