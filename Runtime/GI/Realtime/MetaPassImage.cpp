@@ -2,8 +2,11 @@
 // the holes between charts and the 2x2 reductions down to the system's
 // resolution.
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GI/GISystemTextures.h"
@@ -26,8 +29,10 @@ public:
             m_Memory = m_Stack;
         else
             m_Memory = static_cast<uint8_t*>(OMBRA_MALLOC_ALIGNED(kMemTempAlloc, 2 * bytes, 16));
+        // The first image is overwritten by the copy; the second must start
+        // zero (a hole without contributing neighbours keeps what it held).
         if (m_Memory != nullptr)
-            std::memset(m_Memory, 0, 2 * bytes);
+            std::memset(m_Memory + bytes, 0, bytes);
         m_Bytes = bytes;
     }
     ~DilationScratch()
@@ -64,13 +69,77 @@ void ReorderARGBToRGBA(uint8_t* pixels, int width, int height)
     }
 }
 
+namespace
+{
+// The sums of a hole's contributing neighbours (alpha not zero): their
+// count, their alphas and their alpha-weighted channels.
+struct NeighbourSums
+{
+    uint32_t count = 0;
+    uint32_t alpha = 0;
+    uint32_t channel[3] = {0, 0, 0};
+
+    // Without a branch: a texel of alpha 0 adds nothing but to the count.
+    void Add(const uint8_t* texel)
+    {
+        const uint32_t a = texel[3];
+        count += a != 0 ? 1u : 0u;
+        alpha += a;
+        channel[0] += a * texel[0];
+        channel[1] += a * texel[1];
+        channel[2] += a * texel[2];
+    }
+
+    // The average of weights a / 255 over channels c / 255, scaled back to
+    // bytes and truncated: a channel is the sum of a x c over the sum of the
+    // alphas, the alpha the mean alpha. Computed from the exact integer sums
+    // (a float sum of the unit values truncates a copied neighbour one
+    // below for many colours): (x + 0.5) / S lies within 0.5 / S of x / S
+    // on the same side of the next integer, far more than float's error on
+    // values below 2^23, so the truncation is that of the exact quotient.
+    bool Write(uint8_t* destination) const
+    {
+        if (count == 0)
+            return false;
+        const float reciprocal = Reciprocals().ofSum[alpha];
+        for (int c = 0; c < 3; ++c)
+            destination[c] = uint8_t(int((float(channel[c]) + 0.5f) * reciprocal));
+        // alpha / count, exact for sums below 2^16 / 9 (at most 9 x 255).
+        destination[3] = uint8_t((alpha * Reciprocals().ofCount[count]) >> 16);
+        return true;
+    }
+
+    // 1 / S for every alpha sum of a 3x3 block, and ceil(2^16 / n) for the
+    // counts 1-9.
+    struct ReciprocalTables
+    {
+        float ofSum[9 * 255 + 1];
+        uint32_t ofCount[10];
+
+        ReciprocalTables()
+        {
+            ofSum[0] = 0.0f;
+            for (int i = 1; i <= 9 * 255; ++i)
+                ofSum[i] = 1.0f / float(i);
+            ofCount[0] = 0;
+            for (uint32_t n = 1; n <= 9; ++n)
+                ofCount[n] = (65536u + n - 1) / n;
+        }
+    };
+    static const ReciprocalTables& Reciprocals()
+    {
+        static const ReciprocalTables s_Tables;
+        return s_Tables;
+    }
+};
+
+}  // namespace
+
 bool AverageNeighbourTexels(const uint8_t* source, int width, int height, int x, int y, const int32_t* chartMask,
                             uint8_t* destination)
 {
     const int32_t ownChart = chartMask != nullptr ? chartMask[size_t(y) * size_t(width) + size_t(x)] : 0;
-    float weightSum = 0.0f;
-    float count = 0.0f;
-    float channelSum[3] = {0.0f, 0.0f, 0.0f};
+    NeighbourSums sums;
     for (int ny = y - 1; ny <= y + 1; ++ny)
     {
         if (ny < 0 || ny >= height)
@@ -82,59 +151,198 @@ bool AverageNeighbourTexels(const uint8_t* source, int width, int height, int x,
             const size_t index = size_t(ny) * size_t(width) + size_t(nx);
             if (chartMask != nullptr && chartMask[index] != ownChart)
                 continue;
-            const uint8_t* texel = source + index * kTexelBytes;
-            if (texel[3] == 0)
-                continue;
-            const float weight = float(texel[3]) / 255.0f;
-            weightSum += weight;
-            count += 1.0f;
-            for (int c = 0; c < 3; ++c)
-                channelSum[c] += weight * float(texel[c]) / 255.0f;
+            sums.Add(source + index * kTexelBytes);
         }
     }
-    if (count <= 0.5f)
+    return sums.Write(destination);
+}
+
+namespace
+{
+static_assert(std::endian::native == std::endian::little, "texels are read as 32-bit words, alpha in the top byte");
+
+uint32_t LoadTexel(const uint8_t* texel)
+{
+    uint32_t value;
+    std::memcpy(&value, texel, kTexelBytes);
+    return value;
+}
+
+// A hole away from the image's edges, without a chart mask: the sums of its
+// eight neighbours from 32-bit words, the three weighted channels in 21-bit
+// lanes of one 64-bit sum (at most 8 x 255 x 255 each).
+bool AverageInnerHole(const uint8_t* texel, size_t rowBytes, uint8_t* destination)
+{
+    const uint8_t* above = texel - rowBytes;
+    const uint8_t* below = texel + rowBytes;
+    const uint32_t neighbours[8] = {LoadTexel(above - kTexelBytes),
+                                    LoadTexel(above),
+                                    LoadTexel(above + kTexelBytes),
+                                    LoadTexel(texel - kTexelBytes),
+                                    LoadTexel(texel + kTexelBytes),
+                                    LoadTexel(below - kTexelBytes),
+                                    LoadTexel(below),
+                                    LoadTexel(below + kTexelBytes)};
+    uint32_t any = 0;
+    for (uint32_t v : neighbours)
+        any |= v;
+    // Most holes between charts see no colour at all.
+    if ((any >> 24) == 0)
         return false;
-    for (int c = 0; c < 3; ++c)
-        destination[c] = uint8_t(int(channelSum[c] / weightSum * 255.0f));
-    destination[3] = uint8_t(int(weightSum / count * 255.0f));
+    uint32_t count = 0;
+    uint32_t alpha = 0;
+    uint64_t lanes = 0;
+    for (uint32_t v : neighbours)
+    {
+        const uint32_t a = v >> 24;
+        count += a != 0 ? 1u : 0u;
+        alpha += a;
+        lanes += uint64_t(a) * (uint64_t(v & 0xFFu) | (uint64_t(v & 0xFF00u) << 13) | (uint64_t(v & 0xFF0000u) << 26));
+    }
+    NeighbourSums sums;
+    sums.count = count;
+    sums.alpha = alpha;
+    sums.channel[0] = uint32_t(lanes & 0x1FFFFFu);
+    sums.channel[1] = uint32_t((lanes >> 21) & 0x1FFFFFu);
+    sums.channel[2] = uint32_t(lanes >> 42);
+    return sums.Write(destination);
+}
+}  // namespace
+
+namespace
+{
+// Row y's "some alpha within one texel left or right" bytes.
+void HorizontalAlphaPresence(const uint8_t* __restrict row, size_t width, uint8_t* __restrict own,
+                             uint8_t* __restrict out)
+{
+    for (size_t x = 0; x < width; ++x)
+        own[x] = row[x * kTexelBytes + 3] != 0 ? 1 : 0;
+    out[0] = own[0] | (width > 1 ? own[1] : 0);
+    for (size_t x = 1; x + 1 < width; ++x)
+        out[x] = own[x - 1] | own[x] | own[x + 1];
+    if (width > 1)
+        out[width - 1] = own[width - 2] | own[width - 1];
+}
+
+// Opaque texels copied, everything else left as the destination holds it
+// (a select over whole rows, which vectorises).
+void CopyOpaqueTexels(const uint8_t* __restrict source, uint8_t* __restrict destination, size_t width)
+{
+    for (size_t x = 0; x < width; ++x)
+    {
+        uint32_t s;
+        uint32_t d;
+        std::memcpy(&s, source + x * kTexelBytes, kTexelBytes);
+        std::memcpy(&d, destination + x * kTexelBytes, kTexelBytes);
+        d = (s >> 24) != 0 ? s : d;
+        std::memcpy(destination + x * kTexelBytes, &d, kTexelBytes);
+    }
+}
+
+// The maskless pass: opaque texels copied row by row; only holes with some
+// alpha in their 3x3 block (found from byte planes) are averaged.
+bool DilatePassWithoutMask(const uint8_t* source, uint8_t* destination, int width, int height)
+{
+    const size_t w = size_t(width);
+    dynamic_array<uint8_t> planes(kMemTempAlloc);
+    planes.resize_initialized(w * 6, 0);
+    if (planes.empty())
+        return false;
+    uint8_t* own = planes.data();
+    uint8_t* presence[3] = {own + w, own + 2 * w, own + 3 * w};  // rows y - 1, y, y + 1 (by y % 3)
+    uint8_t* zero = own + 4 * w;
+    uint8_t* needed = own + 5 * w;
+    const size_t rowBytes = w * kTexelBytes;
+    HorizontalAlphaPresence(source, w, own, presence[0]);
+    for (int y = 0; y < height; ++y)
+    {
+        if (y + 1 < height)
+            HorizontalAlphaPresence(source + size_t(y + 1) * rowBytes, w, own, presence[(y + 1) % 3]);
+        const uint8_t* above = y > 0 ? presence[(y - 1) % 3] : zero;
+        const uint8_t* middle = presence[y % 3];
+        const uint8_t* below = y + 1 < height ? presence[(y + 1) % 3] : zero;
+        const uint8_t* sourceRow = source + size_t(y) * rowBytes;
+        uint8_t* destinationRow = destination + size_t(y) * rowBytes;
+        for (size_t x = 0; x < w; ++x)
+            needed[x] = uint8_t((above[x] | middle[x] | below[x]) & (sourceRow[x * kTexelBytes + 3] == 0 ? 1 : 0));
+        CopyOpaqueTexels(sourceRow, destinationRow, w);
+        const bool innerRow = y > 0 && y + 1 < height;
+        for (size_t x = 0; x < w; x += 8)
+        {
+            // Eight texels at a time: most runs hold no hole to fill.
+            uint64_t word = 0;
+            std::memcpy(&word, needed + x, std::min<size_t>(8, w - x));
+            if (word == 0)
+                continue;
+            for (size_t i = x; i < std::min(x + 8, w); ++i)
+            {
+                if (needed[i] == 0)
+                    continue;
+                const size_t offset = i * kTexelBytes;
+                if (innerRow && i > 0 && i + 1 < w)
+                    AverageInnerHole(sourceRow + offset, rowBytes, destinationRow + offset);
+                else
+                    AverageNeighbourTexels(source, width, height, int(i), y, nullptr, destinationRow + offset);
+            }
+        }
+    }
     return true;
 }
+}  // namespace
 
 void DilatePass(const uint8_t* source, uint8_t* destination, int width, int height, const int32_t* chartMask)
 {
+    if (width <= 0 || height <= 0)
+        return;
+    if (chartMask == nullptr && DilatePassWithoutMask(source, destination, width, height))
+        return;
+    const size_t rowBytes = size_t(width) * kTexelBytes;
     for (int y = 0; y < height; ++y)
     {
+        const uint8_t* sourceRow = source + size_t(y) * rowBytes;
+        uint8_t* destinationRow = destination + size_t(y) * rowBytes;
         for (int x = 0; x < width; ++x)
         {
-            const size_t offset = (size_t(y) * size_t(width) + size_t(x)) * kTexelBytes;
-            if (source[offset + 3] != 0)
-                std::memcpy(destination + offset, source + offset, kTexelBytes);
+            const size_t offset = size_t(x) * kTexelBytes;
+            if (sourceRow[offset + 3] != 0)
+                std::memcpy(destinationRow + offset, sourceRow + offset, kTexelBytes);
             else
-                AverageNeighbourTexels(source, width, height, x, y, chartMask, destination + offset);
+                AverageNeighbourTexels(source, width, height, x, y, chartMask, destinationRow + offset);
         }
     }
 }
+
+namespace
+{
+// One output row of the 2x2 reduction into a row of its own, so that the
+// loop over separate rows vectorises.
+void ReduceRows(const uint8_t* __restrict row0, const uint8_t* __restrict row1, uint8_t* __restrict out, int outWidth)
+{
+    for (int x = 0; x < outWidth; ++x)
+        for (int c = 0; c < kTexelBytes; ++c)
+            out[x * kTexelBytes + c] = uint8_t(
+                (row0[x * 8 + c] + row0[x * 8 + kTexelBytes + c] + row1[x * 8 + c] + row1[x * 8 + kTexelBytes + c]) /
+                4);
+}
+}  // namespace
 
 void ReduceImage2x2(uint8_t* pixels, int width, int height, int rowTexels)
 {
     const int outWidth = width / 2;
     const int outHeight = height / 2;
+    if (outWidth <= 0 || outHeight <= 0)
+        return;
+    const size_t outRowBytes = size_t(outWidth) * kTexelBytes;
+    dynamic_array<uint8_t> row(kMemTempAlloc);
+    row.resize_uninitialized(outRowBytes);
     for (int y = 0; y < outHeight; ++y)
     {
         const uint8_t* row0 = pixels + size_t(2 * y) * size_t(rowTexels) * kTexelBytes;
         const uint8_t* row1 = row0 + size_t(rowTexels) * kTexelBytes;
-        uint8_t* out = pixels + size_t(y) * size_t(outWidth) * kTexelBytes;
-        for (int x = 0; x < outWidth; ++x)
-        {
-            const uint8_t* a = row0 + size_t(2 * x) * kTexelBytes;
-            const uint8_t* b = row1 + size_t(2 * x) * kTexelBytes;
-            // The output texel never lies beyond the inputs still to be read:
-            // it is written at index y*w/2 + x, they start at 2y*w + 2x.
-            uint8_t result[kTexelBytes];
-            for (int c = 0; c < kTexelBytes; ++c)
-                result[c] = uint8_t((int(a[c]) + int(a[c + kTexelBytes]) + int(b[c]) + int(b[c + kTexelBytes])) / 4);
-            std::memcpy(out + size_t(x) * kTexelBytes, result, kTexelBytes);
-        }
+        ReduceRows(row0, row1, row.data(), outWidth);
+        // Output row y starts at y*w/2 texels, before input row 2y (2y*w):
+        // it never overwrites inputs still to be read.
+        std::memcpy(pixels + size_t(y) * outRowBytes, row.data(), outRowBytes);
     }
 }
 

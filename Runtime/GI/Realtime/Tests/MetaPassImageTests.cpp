@@ -70,6 +70,49 @@ TEST(MetaPassImage, DilationAveragesTheAlphaWeightedNeighbours)
     }
 }
 
+TEST(MetaPassImage, ALoneFaintNeighbourIsCopiedExactly)
+{
+    // The weighted mean of one neighbour is that neighbour, whatever its
+    // alpha: no channel may come out one below.
+    for (const uint8_t alpha : {uint8_t(1), uint8_t(51), uint8_t(96), uint8_t(128), uint8_t(254), uint8_t(255)})
+        for (int c = 0; c < 256; ++c)
+        {
+            const Texel neighbour = {uint8_t(c), uint8_t(255 - c), uint8_t(c / 2), alpha};
+            Texels source(3, 3);
+            source.Set(2, 1, neighbour);
+            Texels destination(3, 3);
+            DilatePass(source.bytes.data(), destination.bytes.data(), 3, 3, nullptr);
+            ASSERT_EQ(destination.At(1, 1), neighbour) << "alpha " << int(alpha) << " channel " << c;
+        }
+}
+
+TEST(MetaPassImage, DilationWithOneChartEverywhereEqualsDilationWithoutAMask)
+{
+    // A 19 x 13 image of charts, faint texels and holes; the destination
+    // starts with values of its own, which holes without colour keep.
+    Texels source(19, 13);
+    Texels before(19, 13);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 19; ++x)
+        {
+            const int n = x * 7 + y * 13;
+            if (n % 5 < 2 && x % 6 != 5)
+                source.Set(x, y, {uint8_t(n * 3), uint8_t(n * 11), uint8_t(255 - n), uint8_t(n % 3 == 0 ? 40 : 255)});
+            before.Set(x, y, {uint8_t(x), uint8_t(y), 9, 0});
+        }
+    const std::vector<int32_t> oneChart(19 * 13, 4);
+    Texels unmasked = before;
+    Texels masked = before;
+    DilatePass(source.bytes.data(), unmasked.bytes.data(), 19, 13, nullptr);
+    DilatePass(source.bytes.data(), masked.bytes.data(), 19, 13, oneChart.data());
+    EXPECT_EQ(unmasked.bytes, masked.bytes);
+    int kept = 0;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 19; ++x)
+            kept += unmasked.At(x, y) == before.At(x, y) ? 1 : 0;
+    EXPECT_GT(kept, 0) << "the fixture has holes far from any colour";
+}
+
 TEST(MetaPassImage, DilationAtTheEdgesUsesTheNeighboursInsideTheImage)
 {
     // A 2x2 image: each corner sees the other three.
