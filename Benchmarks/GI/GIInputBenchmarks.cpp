@@ -1,10 +1,12 @@
 // What the GI runtime does to its inputs each time, each figure next to its
 // anchor in the same run:
-// - DilateAndReduce/256: one dilation pass and one 2x2 reduction of a 256 x
-//   256 meta-pass read-back (charts of 12 x 12 texels with 4-texel gaps
-//   between them, a quarter of them faint), as a system's albedo render
-//   ends; DilateAndReduceAnchor/256: one memcpy of the same image and a
-//   plain 2x2 box reduction of the copy. Goal: at most 6.
+// - DilateAndReduce/256/chart:N: one dilation pass and one 2x2 reduction of
+//   a 256 x 256 meta-pass read-back, as a system's albedo render ends: charts
+//   of N x N texels with 4-texel gutters between them (at twice the system's
+//   resolution), a quarter of the charts faint. N = 60 is a packed system
+//   (12 % holes), N = 12 a worst case of small charts (44 % holes).
+//   DilateAndReduceAnchor/256: one memcpy of the N = 60 image and a plain
+//   2x2 box reduction of the copy. Goal: at most 6 for N = 60.
 // - LightDiff/unchanged: the runtime's light step with 64 lights of
 //   realtime GI that did not change (gathered from the light list, hashed,
 //   compared with the set last sent, nothing sent); LightDiffAnchor/hashOnce:
@@ -36,27 +38,30 @@ constexpr int kLights = 64;
 
 // --- dilation and reduction -----------------------------------------------------------------
 
+constexpr int kGutter = 4;
+
 // A read-back as the meta pass leaves it: charts with holes between them.
-std::vector<uint8_t> MakeMetaImage()
+std::vector<uint8_t> MakeMetaImage(int chart = 60)
 {
+    const int period = chart + kGutter;
     std::vector<uint8_t> image(size_t(kImageSize) * kImageSize * 4, 0);
     for (int y = 0; y < kImageSize; ++y)
         for (int x = 0; x < kImageSize; ++x)
         {
-            if (x % 16 >= 12 || y % 16 >= 12)
-                continue;  // the gap between charts
+            if (x % period >= chart || y % period >= chart)
+                continue;  // the gutter between charts
             uint8_t* texel = &image[(size_t(y) * kImageSize + size_t(x)) * 4];
             texel[0] = uint8_t(x);
             texel[1] = uint8_t(y);
             texel[2] = uint8_t(x ^ y);
-            texel[3] = (x / 16 + y / 16) % 4 == 0 ? 96 : 255;
+            texel[3] = (x / period + y / period) % 4 == 0 ? 96 : 255;
         }
     return image;
 }
 
 void DilateAndReduceBenchmark(benchmark::State& state)
 {
-    const std::vector<uint8_t> image = MakeMetaImage();
+    const std::vector<uint8_t> image = MakeMetaImage(int(state.range(0)));
     std::vector<uint8_t> output(size_t(kImageSize / 2) * (kImageSize / 2) * 4);
     for (auto _ : state)
     {
@@ -65,7 +70,12 @@ void DilateAndReduceBenchmark(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(DilateAndReduceBenchmark)->Name("DilateAndReduce/256")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DilateAndReduceBenchmark)
+    ->Name("DilateAndReduce/256")
+    ->ArgName("chart")
+    ->Arg(60)
+    ->Arg(12)
+    ->Unit(benchmark::kMicrosecond);
 
 void DilateAndReduceAnchor(benchmark::State& state)
 {
@@ -115,7 +125,8 @@ struct LitRuntime
             spec.type = types[i % 3];
             spec.position = Vector3f(float(i % 8) * 3.0f, 2.0f, float(i / 8) * 3.0f);
             spec.forward = Vector3f(0.0f, -1.0f, 0.1f * float(i % 5));
-            spec.color = ColorRGBAf(1.0f, 0.1f * float(i % 10), 0.5f, 1.0f);
+            // Distinct colours: two lights of one hash would be one kit light.
+            spec.color = ColorRGBAf(1.0f, float(i) / float(kLights), 0.5f, 1.0f);
             lights.push_back(&light_test::MakeLight(spec));
         }
         RefreshMovedLights();

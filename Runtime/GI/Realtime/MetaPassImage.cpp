@@ -29,10 +29,6 @@ public:
             m_Memory = m_Stack;
         else
             m_Memory = static_cast<uint8_t*>(OMBRA_MALLOC_ALIGNED(kMemTempAlloc, 2 * bytes, 16));
-        // The first image is overwritten by the copy; the second must start
-        // zero (a hole without contributing neighbours keeps what it held).
-        if (m_Memory != nullptr)
-            std::memset(m_Memory + bytes, 0, bytes);
         m_Bytes = bytes;
     }
     ~DilationScratch()
@@ -91,39 +87,34 @@ struct NeighbourSums
     }
 
     // The average of weights a / 255 over channels c / 255, scaled back to
-    // bytes and truncated: a channel is the sum of a x c over the sum of the
-    // alphas, the alpha the mean alpha. Computed from the exact integer sums
-    // (a float sum of the unit values truncates a copied neighbour one
-    // below for many colours): (x + 0.5) / S lies within 0.5 / S of x / S
-    // on the same side of the next integer, far more than float's error on
-    // values below 2^23, so the truncation is that of the exact quotient.
+    // bytes and truncated: a channel is the sum of a x c over the sum S of
+    // the alphas, the alpha the mean alpha. Computed from the exact integer
+    // sums (a float sum of the unit values truncates a copied neighbour one
+    // below for many colours), each quotient as x * ceil(2^40 / S) >> 40,
+    // which is floor(x / S) while x times the rounding excess (below S)
+    // stays under 2^40: x < 2^20 and S < 2^12 here.
     bool Write(uint8_t* destination) const
     {
         if (count == 0)
             return false;
-        const float reciprocal = Reciprocals().ofSum[alpha];
+        const uint64_t ofAlpha = Reciprocals().ofSum[alpha];
         for (int c = 0; c < 3; ++c)
-            destination[c] = uint8_t(int((float(channel[c]) + 0.5f) * reciprocal));
-        // alpha / count, exact for sums below 2^16 / 9 (at most 9 x 255).
-        destination[3] = uint8_t((alpha * Reciprocals().ofCount[count]) >> 16);
+            destination[c] = uint8_t((uint64_t(channel[c]) * ofAlpha) >> 40);
+        destination[3] = uint8_t((uint64_t(alpha) * Reciprocals().ofSum[count]) >> 40);
         return true;
     }
 
-    // 1 / S for every alpha sum of a 3x3 block, and ceil(2^16 / n) for the
-    // counts 1-9.
+    // ceil(2^40 / S) for every alpha sum of a 3x3 block (and so for the
+    // counts 1-9 too).
     struct ReciprocalTables
     {
-        float ofSum[9 * 255 + 1];
-        uint32_t ofCount[10];
+        uint64_t ofSum[9 * 255 + 1];
 
         ReciprocalTables()
         {
-            ofSum[0] = 0.0f;
-            for (int i = 1; i <= 9 * 255; ++i)
-                ofSum[i] = 1.0f / float(i);
-            ofCount[0] = 0;
-            for (uint32_t n = 1; n <= 9; ++n)
-                ofCount[n] = (65536u + n - 1) / n;
+            ofSum[0] = 0;
+            for (uint64_t i = 1; i <= 9 * 255; ++i)
+                ofSum[i] = ((uint64_t(1) << 40) + i - 1) / i;
         }
     };
     static const ReciprocalTables& Reciprocals()
@@ -168,8 +159,8 @@ uint32_t LoadTexel(const uint8_t* texel)
     return value;
 }
 
-// A hole away from the image's edges, without a chart mask: the sums of its
-// eight neighbours from 32-bit words, the three weighted channels in 21-bit
+// A hole away from the image's edges with some alpha around it, without a
+// chart mask: the sums of its eight neighbours from 32-bit words, the three weighted channels in 21-bit
 // lanes of one 64-bit sum (at most 8 x 255 x 255 each).
 bool AverageInnerHole(const uint8_t* texel, size_t rowBytes, uint8_t* destination)
 {
@@ -183,12 +174,6 @@ bool AverageInnerHole(const uint8_t* texel, size_t rowBytes, uint8_t* destinatio
                                     LoadTexel(below - kTexelBytes),
                                     LoadTexel(below),
                                     LoadTexel(below + kTexelBytes)};
-    uint32_t any = 0;
-    for (uint32_t v : neighbours)
-        any |= v;
-    // Most holes between charts see no colour at all.
-    if ((any >> 24) == 0)
-        return false;
     uint32_t count = 0;
     uint32_t alpha = 0;
     uint64_t lanes = 0;
@@ -224,10 +209,22 @@ void HorizontalAlphaPresence(const uint8_t* __restrict row, size_t width, uint8_
         out[width - 1] = own[width - 2] | own[width - 1];
 }
 
-// Opaque texels copied, everything else left as the destination holds it
-// (a select over whole rows, which vectorises).
-void CopyOpaqueTexels(const uint8_t* __restrict source, uint8_t* __restrict destination, size_t width)
+// Opaque texels copied, everything else left as the destination holds it,
+// or zero into a fresh destination (a select over whole rows, which
+// vectorises).
+void CopyOpaqueTexels(const uint8_t* __restrict source, uint8_t* __restrict destination, size_t width, bool fresh)
 {
+    if (fresh)
+    {
+        for (size_t x = 0; x < width; ++x)
+        {
+            uint32_t s;
+            std::memcpy(&s, source + x * kTexelBytes, kTexelBytes);
+            const uint32_t d = (s >> 24) != 0 ? s : 0u;
+            std::memcpy(destination + x * kTexelBytes, &d, kTexelBytes);
+        }
+        return;
+    }
     for (size_t x = 0; x < width; ++x)
     {
         uint32_t s;
@@ -240,44 +237,49 @@ void CopyOpaqueTexels(const uint8_t* __restrict source, uint8_t* __restrict dest
 }
 
 // The maskless pass: opaque texels copied row by row; only holes with some
-// alpha in their 3x3 block (found from byte planes) are averaged.
-bool DilatePassWithoutMask(const uint8_t* source, uint8_t* destination, int width, int height)
+// alpha in their 3x3 block (found from byte planes) are averaged. A fresh
+// destination counts as zero wherever nothing is written.
+bool DilatePassWithoutMask(const uint8_t* source, uint8_t* destination, int width, int height, bool fresh)
 {
     const size_t w = size_t(width);
     dynamic_array<uint8_t> planes(kMemTempAlloc);
-    planes.resize_initialized(w * 6, 0);
+    // Per row (three rows, by y % 3): each texel's own alpha presence and the
+    // presence within one texel left or right; a row of zeros; the holes
+    // to fill, padded to whole words.
+    const size_t paddedWidth = (w + 7) / 8 * 8;
+    planes.resize_initialized(w * 7 + paddedWidth, 0);
     if (planes.empty())
         return false;
-    uint8_t* own = planes.data();
-    uint8_t* presence[3] = {own + w, own + 2 * w, own + 3 * w};  // rows y - 1, y, y + 1 (by y % 3)
-    uint8_t* zero = own + 4 * w;
-    uint8_t* needed = own + 5 * w;
+    uint8_t* own[3] = {planes.data(), planes.data() + w, planes.data() + 2 * w};
+    uint8_t* presence[3] = {planes.data() + 3 * w, planes.data() + 4 * w, planes.data() + 5 * w};
+    const uint8_t* zero = planes.data() + 6 * w;
+    uint8_t* needed = planes.data() + 7 * w;
     const size_t rowBytes = w * kTexelBytes;
-    HorizontalAlphaPresence(source, w, own, presence[0]);
+    HorizontalAlphaPresence(source, w, own[0], presence[0]);
     for (int y = 0; y < height; ++y)
     {
         if (y + 1 < height)
-            HorizontalAlphaPresence(source + size_t(y + 1) * rowBytes, w, own, presence[(y + 1) % 3]);
+            HorizontalAlphaPresence(source + size_t(y + 1) * rowBytes, w, own[(y + 1) % 3], presence[(y + 1) % 3]);
         const uint8_t* above = y > 0 ? presence[(y - 1) % 3] : zero;
         const uint8_t* middle = presence[y % 3];
         const uint8_t* below = y + 1 < height ? presence[(y + 1) % 3] : zero;
+        const uint8_t* opaque = own[y % 3];
+        for (size_t x = 0; x < w; ++x)
+            needed[x] = uint8_t((above[x] | middle[x] | below[x]) & (opaque[x] ^ 1));
         const uint8_t* sourceRow = source + size_t(y) * rowBytes;
         uint8_t* destinationRow = destination + size_t(y) * rowBytes;
-        for (size_t x = 0; x < w; ++x)
-            needed[x] = uint8_t((above[x] | middle[x] | below[x]) & (sourceRow[x * kTexelBytes + 3] == 0 ? 1 : 0));
-        CopyOpaqueTexels(sourceRow, destinationRow, w);
+        CopyOpaqueTexels(sourceRow, destinationRow, w, fresh);
         const bool innerRow = y > 0 && y + 1 < height;
         for (size_t x = 0; x < w; x += 8)
         {
-            // Eight texels at a time: most runs hold no hole to fill.
-            uint64_t word = 0;
-            std::memcpy(&word, needed + x, std::min<size_t>(8, w - x));
-            if (word == 0)
-                continue;
-            for (size_t i = x; i < std::min(x + 8, w); ++i)
+            // Eight texels at a time, one bit per hole to fill: most words
+            // hold none, and the loop runs once per hole.
+            uint64_t word;
+            std::memcpy(&word, needed + x, sizeof(word));
+            while (word != 0)
             {
-                if (needed[i] == 0)
-                    continue;
+                const size_t i = x + size_t(std::countr_zero(word)) / 8;
+                word &= word - 1;
                 const size_t offset = i * kTexelBytes;
                 if (innerRow && i > 0 && i + 1 < w)
                     AverageInnerHole(sourceRow + offset, rowBytes, destinationRow + offset);
@@ -294,7 +296,7 @@ void DilatePass(const uint8_t* source, uint8_t* destination, int width, int heig
 {
     if (width <= 0 || height <= 0)
         return;
-    if (chartMask == nullptr && DilatePassWithoutMask(source, destination, width, height))
+    if (chartMask == nullptr && DilatePassWithoutMask(source, destination, width, height, false))
         return;
     const size_t rowBytes = size_t(width) * kTexelBytes;
     for (int y = 0; y < height; ++y)
@@ -333,16 +335,18 @@ void ReduceImage2x2(uint8_t* pixels, int width, int height, int rowTexels)
     if (outWidth <= 0 || outHeight <= 0)
         return;
     const size_t outRowBytes = size_t(outWidth) * kTexelBytes;
+    const size_t inRowBytes = size_t(rowTexels) * kTexelBytes;
+    // Output row 0 overlaps the input rows it is made of: it goes through a
+    // row of its own. Output row y >= 1 ends (at (y + 1) w/2 texels) before
+    // input row 2y begins (at 2y w): it is written in place.
     dynamic_array<uint8_t> row(kMemTempAlloc);
     row.resize_uninitialized(outRowBytes);
-    for (int y = 0; y < outHeight; ++y)
+    ReduceRows(pixels, pixels + inRowBytes, row.data(), outWidth);
+    std::memcpy(pixels, row.data(), outRowBytes);
+    for (int y = 1; y < outHeight; ++y)
     {
-        const uint8_t* row0 = pixels + size_t(2 * y) * size_t(rowTexels) * kTexelBytes;
-        const uint8_t* row1 = row0 + size_t(rowTexels) * kTexelBytes;
-        ReduceRows(row0, row1, row.data(), outWidth);
-        // Output row y starts at y*w/2 texels, before input row 2y (2y*w):
-        // it never overwrites inputs still to be read.
-        std::memcpy(pixels + size_t(y) * outRowBytes, row.data(), outRowBytes);
+        const uint8_t* row0 = pixels + size_t(2 * y) * inRowBytes;
+        ReduceRows(row0, row0 + inRowBytes, pixels + size_t(y) * outRowBytes, outWidth);
     }
 }
 
@@ -357,8 +361,25 @@ void DilateAndReduce(const uint8_t* image, int width, int height, int reductionS
     uint8_t* other = scratch.Second();
     if (current == nullptr)
         return;
-    std::memcpy(current, image, bytes);
-    for (int pass = 0; pass < dilationPasses; ++pass)
+    // As if the image were copied into the first scratch image and the
+    // second zeroed, each pass reading one and writing the other: a hole
+    // without contributing neighbours keeps what the destination held.
+    int pass = 0;
+    if (dilationPasses > 0 && chartMask == nullptr &&
+        DilatePassWithoutMask(image, other, width, height, /*fresh=*/true))
+    {
+        // The first pass read the image itself and wrote all of the second.
+        std::swap(current, other);
+        if (dilationPasses > 1)
+            std::memcpy(other, image, bytes);
+        pass = 1;
+    }
+    else
+    {
+        std::memcpy(current, image, bytes);
+        std::memset(other, 0, bytes);
+    }
+    for (; pass < dilationPasses; ++pass)
     {
         DilatePass(current, other, width, height, chartMask);
         std::swap(current, other);

@@ -184,6 +184,42 @@ TEST(MetaPassImage, DilateAndReduceFillsHolesThenHalves)
             << i;
 }
 
+TEST(MetaPassImage, EachPassWritesTheBufferThePassBeforeLastWrote)
+{
+    // A row of five: colour at the left end, a far hole holding (9, 9, 9, 0)
+    // at the right. The first pass writes a zeroed buffer, the second the
+    // buffer that holds the image: the far hole is 0 after one pass and the
+    // image's own texel after two.
+    Texels image(5, 1);
+    image.Set(0, 0, {100, 50, 25, 255});
+    image.Set(4, 0, {9, 9, 9, 0});
+    const struct
+    {
+        int passes;
+        Texel second;
+        Texel third;
+        Texel last;
+    } cases[] = {
+        {1, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {2, {100, 50, 25, 255}, {0, 0, 0, 0}, {9, 9, 9, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        Texels output(5, 1);
+        DilateAndReduce(image.bytes.data(), 5, 1, 0, c.passes, output.bytes.data(), nullptr);
+        EXPECT_EQ(output.At(0, 0), (Texel{100, 50, 25, 255})) << c.passes;
+        EXPECT_EQ(output.At(1, 0), (Texel{100, 50, 25, 255})) << c.passes;
+        EXPECT_EQ(output.At(2, 0), c.second) << c.passes;
+        EXPECT_EQ(output.At(3, 0), c.third) << c.passes;
+        EXPECT_EQ(output.At(4, 0), c.last) << c.passes;
+        // The same with a chart mask of one chart, which takes the general path.
+        const int32_t oneChart[5] = {1, 1, 1, 1, 1};
+        Texels masked(5, 1);
+        DilateAndReduce(image.bytes.data(), 5, 1, 0, c.passes, masked.bytes.data(), oneChart);
+        EXPECT_EQ(masked.bytes, output.bytes) << c.passes;
+    }
+}
+
 TEST(MetaPassImage, ProcessingCopiesOrDilatesAndWarnsAboutAMaskOfAnotherSize)
 {
     Image image(4, 2, kTexFormatARGB32);
