@@ -238,3 +238,6 @@ float GetSpotInnerAngle(const SharedLightData& light);
 void FillLightFalloffTable(float (&values)[16]);
 // The light's GI hash extended with its bake mask: its id in the kit.
 Hash128 ComputeLightEntryHash(const SharedLightData& light);
+// The debug texture of `points` lit input points: about square, a row more
+// than the points need; false without points.
+bool GetInputLightingDebugTextureSize(int32_t points, int& width, int& height);

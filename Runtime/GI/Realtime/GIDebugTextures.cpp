@@ -47,8 +47,7 @@ const EnlightenSceneMapping* CurrentMapping()
 }
 
 // The terrain-chunk record whose first system is the system, or null.
-const EnlightenTerrainChunksInformation* FindChunksOfFirstSystem(const EnlightenSceneMapping& mapping,
-                                                                  int systemIndex)
+const EnlightenTerrainChunksInformation* FindChunksOfFirstSystem(const EnlightenSceneMapping& mapping, int systemIndex)
 {
     for (const EnlightenTerrainChunksInformation& chunks : mapping.m_TerrainChunks)
         if (chunks.firstSystemId == systemIndex)
@@ -69,6 +68,15 @@ Texture2D* FinishDebugTexture(int width, int height, int kind, const uint8_t* pi
 
 // --- the runtime's debug textures ------------------------------------------------------------
 
+bool GetInputLightingDebugTextureSize(int32_t points, int& width, int& height)
+{
+    if (points <= 0)
+        return false;
+    width = std::max(1, int(std::sqrt(float(points))));
+    height = int(float(points) / float(width) + 1.0f);
+    return true;
+}
+
 bool EnlightenRuntimeManager::GetDebugTextureSize(const Geo::GeoGuid& kitSystemId, int kind, int& width, int& height)
 {
     kind = NormalisedKind(kind);
@@ -79,8 +87,7 @@ bool EnlightenRuntimeManager::GetDebugTextureSize(const Geo::GeoGuid& kitSystemI
     switch (kind)
     {
     case kDebugAlbedo:
-    case kDebugEmission:
-    {
+    case kDebugEmission: {
         const uint8_t* pixels = kind == kDebugAlbedo ? data->albedoTextureData : data->emissiveTextureData;
         return data->radiosityCore != nullptr && pixels != nullptr &&
                Enlighten::GetTextureSize(data->radiosityCore, 1, width, height);
@@ -89,18 +96,10 @@ bool EnlightenRuntimeManager::GetDebugTextureSize(const Geo::GeoGuid& kitSystemI
     case kDebugDirectionality:
         return data->radiosityCore != nullptr && Enlighten::GetTextureSize(data->radiosityCore, 0, width, height);
     case kDebugInputWorkspace:
-    {
-        const int32_t n = data->inputWorkspace != nullptr
-                              ? Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace)
-                              : 0;
-        if (n <= 0)
-            return false;
-        width = std::max(1, int(std::sqrt(float(n))));
-        height = int(float(n) / float(width) + 1.0f);
-        return true;
-    }
-    default:
-        return false;
+        return data->inputWorkspace != nullptr &&
+               GetInputLightingDebugTextureSize(Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace),
+                                                width, height);
+    default: return false;
     }
 }
 
