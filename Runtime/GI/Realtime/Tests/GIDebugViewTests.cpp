@@ -1,6 +1,7 @@
 // The GI debug views: the overlay's drawn size and material values, the
 // debug textures of each kind of a built scene's systems (also as terrain
-// chunks), and the debug state's choice and cycling of systems.
+// chunks), and the debug state's choice and cycling of systems (its start
+// values: GIDataRegistryTests).
 
 #include <gtest/gtest.h>
 
@@ -90,17 +91,6 @@ TEST(GIDebugTextureSize, InputLightingPointsMakeANearlySquareTexture)
             EXPECT_GE(width * height, c.points) << "room for every point";
         }
     }
-}
-
-TEST(GIDebugStateRecord, StartsShowingIrradianceEveryTwoSecondsWithNothingChosen)
-{
-    const GIDebugState state;
-    EXPECT_EQ(state.m_Kind, 3);
-    EXPECT_EQ(state.m_CycleInterval, 2.0f);
-    EXPECT_EQ(state.m_Renderer, 0);
-    EXPECT_EQ(state.m_Cycle, 0);
-    EXPECT_EQ(state.m_Texture, nullptr);
-    EXPECT_EQ(state.m_SystemIndex, 0);
 }
 
 // The Lit scene (crate: system 0, 32 x 32; floor: system 1, 32 x 16) with a
