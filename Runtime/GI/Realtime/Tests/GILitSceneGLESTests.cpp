@@ -32,8 +32,8 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace gi_lit_scene_gles_tests
 {
@@ -401,8 +401,7 @@ TEST_F(LitSceneGLES, AnEmissionColourChangeNeedsNoRender)
         Frame();
     RadiosityData* floor = manager.GetData().FindSystemData(m_Scene.RadiosityHash(kFloorSystem));
     ASSERT_NE(floor, nullptr);
-    std::vector<uint8_t> emissiveImage(floor->emissiveTextureData,
-                                       floor->emissiveTextureData + kFloorWidth * 16 * 4);
+    std::vector<uint8_t> emissiveImage(floor->emissiveTextureData, floor->emissiveTextureData + kFloorWidth * 16 * 4);
     const ColorRGBAf emission(0.5f, 0.5f, 0.5f, 1.0f);
     ASSERT_TRUE(manager.SetRendererEmission(*m_Renderers[kFloorSystem], emission));
     EXPECT_TRUE(manager.GetPendingAlbedoRenders().empty()) << "nothing to render";
@@ -433,5 +432,39 @@ TEST_F(LitSceneGLES, TheOverlayDrawsTheAlbedoWithItsUVWireframe)
     Image drawn;
     ReadBack(nullptr, kScreenWidth, kScreenHeight, drawn);
     png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/GIOverlayAlbedo.png");
+}
+
+TEST_F(LitSceneGLES, AtItsOwnSizeTheOverlayHasTheNativeBorderAndNoWireframe)
+{
+    if (device == nullptr)
+        return;
+    EnlightenRuntimeManager& manager = Synced();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    Texture2D* albedo = manager.GetDebugTexture(ToGeoGuid(m_Scene.InputHash(kFloorSystem)), 1);
+    ASSERT_NE(albedo, nullptr);
+    RenderTexture::SetActive(nullptr);
+    device->SetViewport(RectInt{0, 0, kScreenWidth, kScreenHeight});
+    device->Clear(7, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0);
+    DrawGITextureOverlay(albedo, 1, m_Renderers[kFloorSystem], 1, 0.0f);
+    Image drawn;
+    ReadBack(nullptr, kScreenWidth, kScreenHeight, drawn);
+    const auto count = [&](const ColorRGBA32& colour) {
+        int n = 0;
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+            {
+                const uint8_t* p = drawn.GetRowPtr(y) + x * 4;
+                n += std::abs(p[0] - colour.r) <= 1 && std::abs(p[1] - colour.g) <= 1 && std::abs(p[2] - colour.b) <= 1
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    // The 32 x 16 albedo in a one-pixel frame: 34 x 18 less 32 x 16.
+    EXPECT_EQ(count(kGIDebugNativeBorderColor), 34 * 18 - 32 * 16);
+    EXPECT_EQ(count(kGIDebugScaledBorderColor), 0);
+    const ColorRGBA32 albedoBytes(kAlbedo);
+    EXPECT_EQ(count(albedoBytes), 32 * 16) << "the texture itself, without wire lines over it";
 }
 }  // namespace gi_lit_scene_gles_tests
