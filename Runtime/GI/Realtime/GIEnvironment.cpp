@@ -97,11 +97,8 @@ class SavedCaptureState
 {
 public:
     explicit SavedCaptureState(GfxDevice& device)
-        : m_Device(device),
-          m_Target(RenderTexture::GetActive()),
-          m_Viewport(device.GetViewport()),
-          m_SRGBWrite(device.GetSRGBWrite()),
-          m_Matrices(device)
+        : m_Device(device), m_Target(RenderTexture::GetActive()), m_Viewport(device.GetViewport()),
+          m_SRGBWrite(device.GetSRGBWrite()), m_Matrices(device)
     {
         const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
         m_LightPosition = values.GetVector(kBuiltinVectorLightPosition0);

@@ -69,8 +69,8 @@ ColorRGBAf GetLightGIColour(const SharedLightData& light)
     }
     const float scale = light.intensity * bounce;
     const ColorRGBAf& c = light.color;
-    return ColorRGBAf(GammaToLinearSpace(c.r * scale), GammaToLinearSpace(c.g * scale),
-                      GammaToLinearSpace(c.b * scale), c.a * scale);
+    return ColorRGBAf(GammaToLinearSpace(c.r * scale), GammaToLinearSpace(c.g * scale), GammaToLinearSpace(c.b * scale),
+                      c.a * scale);
 }
 
 float GetSpotInnerAngle(const SharedLightData& light)
@@ -108,16 +108,14 @@ bool SendLightToUpdateManager(const LightGIEntry& entry, const SharedLightData& 
     const ColorRGBAf colour = GetLightGIColour(light);
     switch (light.type)
     {
-    case kLightDirectional:
-    {
+    case kLightDirectional: {
         Enlighten::DirectionalLight kit;
         CopyVector(kit.m_Direction, light.GetForward(), 0.0f);
         CopyColour(kit.m_Colour, colour);
         Send(*manager, kit, entry);
         return true;
     }
-    case kLightSpot:
-    {
+    case kLightSpot: {
         Enlighten::Spotlight kit;
         CopyVector(kit.m_Position, light.GetPosition(), 1.0f);
         CopyVector(kit.m_Direction, light.GetForward(), 0.0f);
@@ -129,8 +127,7 @@ bool SendLightToUpdateManager(const LightGIEntry& entry, const SharedLightData& 
         Send(*manager, kit, entry);
         return true;
     }
-    case kLightPoint:
-    {
+    case kLightPoint: {
         Enlighten::PointLight kit;
         CopyVector(kit.m_Position, light.GetPosition(), 1.0f);
         CopyColour(kit.m_Colour, colour);
@@ -139,8 +136,7 @@ bool SendLightToUpdateManager(const LightGIEntry& entry, const SharedLightData& 
         Send(*manager, kit, entry);
         return true;
     }
-    default:
-        return false;  // area lights have no kit light
+    default: return false;  // area lights have no kit light
     }
 }
 
@@ -188,8 +184,8 @@ void EnlightenRuntimeManager::UpdateLights()
 void EnlightenRuntimeManager::RefreshEnvironment()
 {
     const GISettings& gi = GetGISettings();
-    const bool computed =
-        gi.m_EnableRealtimeLightmaps && (gi.m_EnvironmentLightingMode == kGIEnvironmentRealtime || !gi.m_EnableBakedLightmaps);
+    const bool computed = gi.m_EnableRealtimeLightmaps &&
+                          (gi.m_EnvironmentLightingMode == kGIEnvironmentRealtime || !gi.m_EnableBakedLightmaps);
     const Hash128 hash = computed ? ComputeEnvironmentHash() : Hash128();
     if (hash == m_EnvironmentHash || m_UpdateManager == nullptr)
         return;
@@ -197,8 +193,8 @@ void EnlightenRuntimeManager::RefreshEnvironment()
         m_UpdateManager->ClearEnvironment(m_EnvironmentGuid);
     else
     {
-        const size_t size = size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 6 *
-                            kEnvironmentTexelBytes;
+        const size_t size =
+            size_t(m_EnvironmentResolution) * size_t(m_EnvironmentResolution) * 6 * kEnvironmentTexelBytes;
         // The kit copies the buffer when the posted command runs: a command
         // still queued must have read it before it is rewritten or freed.
         m_UpdateManager->FlushCommands();

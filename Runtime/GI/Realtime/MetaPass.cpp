@@ -147,8 +147,9 @@ void DrawEntry(const MetaPassRendererEntry& entry, uint32_t flags, bool isEmissi
                               renderer != nullptr ? renderer->GetInstanceID() : 0);
             continue;
         }
-        // The renderer's own property block and its additional vertex
-        // streams are not drawn here: the meta shaders read neither.
+        // Renderers here carry no property block of their own, and their
+        // additional vertex streams are stored but drawn by no path of the
+        // engine: the mesh's own streams are what the meta pass draws.
         DrawMeshNow(1, *mesh, pair.subset, uint32_t(channels));
     }
 }
