@@ -78,17 +78,6 @@ void SetMetaControls(uint32_t flags, bool isEmission)
     sheet.SetFloat(kGIUseLinearSpace.index, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
 }
 
-// Whether the emission render draws a material of these lightmap flags.
-bool DrawsEmission(uint32_t flags, uint32_t materialFlags)
-{
-    const bool realtime =
-        (flags & kMetaPassRealtimeEmission) != 0 &&
-        (materialFlags & (kMaterialRealtimeEmissive | kMaterialEmissiveIsBlack)) == kMaterialRealtimeEmissive;
-    const bool baked = (flags & kMetaPassBakedEmission) != 0 &&
-                       (materialFlags & (kMaterialBakedEmissive | kMaterialEmissiveIsBlack)) == kMaterialBakedEmissive;
-    return realtime || baked;
-}
-
 const char* NameOrNA(const Object* object)
 {
     return object != nullptr ? object->GetName() : "N/A";
@@ -136,7 +125,7 @@ void DrawEntry(const MetaPassRendererEntry& entry, uint32_t flags, bool isEmissi
             PrintConsole(kGIMissingMetaPass, NameOrNA(pair.material), NameOrNA(renderer));
             continue;
         }
-        if (isEmission && !DrawsEmission(flags, material->GetLightmapFlags()))
+        if (isEmission && !MetaPassDrawsEmission(flags, material->GetLightmapFlags()))
             continue;
         const Shader* shader = material->GetShader();
         const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
@@ -154,6 +143,17 @@ void DrawEntry(const MetaPassRendererEntry& entry, uint32_t flags, bool isEmissi
     }
 }
 }  // namespace
+
+bool MetaPassDrawsEmission(uint32_t flags, uint32_t materialLightmapFlags)
+{
+    const bool realtime =
+        (flags & kMetaPassRealtimeEmission) != 0 &&
+        (materialLightmapFlags & (kMaterialRealtimeEmissive | kMaterialEmissiveIsBlack)) == kMaterialRealtimeEmissive;
+    const bool baked =
+        (flags & kMetaPassBakedEmission) != 0 &&
+        (materialLightmapFlags & (kMaterialBakedEmissive | kMaterialEmissiveIsBlack)) == kMaterialBakedEmissive;
+    return realtime || baked;
+}
 
 // --- object lookups ------------------------------------------------------------------------
 

@@ -79,6 +79,11 @@ enum MaterialLightmapFlags : uint32_t
     kMaterialEmissiveIsBlack = 4,
 };
 
+// Whether the emission render draws a material of these lightmap flags:
+// realtime emission draws realtime emissive materials, baked emission baked
+// ones, and neither a material whose emission is black.
+bool MetaPassDrawsEmission(uint32_t flags, uint32_t materialLightmapFlags);
+
 // One chart id per texel of the rendered image, row-major.
 struct TexelMap;
 

@@ -450,6 +450,27 @@ TEST_F(GIInputsTest, WithoutADeviceAlbedoIsNotRenderedAndEmissionNeedsASystem)
     EXPECT_EQ(manager.GetPendingAlbedoUpdates().size(), pending);
 }
 
+TEST(GIMetaPassEmission, WhichMaterialsTheEmissionRenderDraws)
+{
+    // Material flags: 1 realtime emissive, 2 baked emissive, 4 emissive is black.
+    const struct
+    {
+        uint32_t flags;
+        uint32_t material;
+        bool drawn;
+    } cases[] = {
+        {kMetaPassRealtimeEmission, 1, true},  {kMetaPassRealtimeEmission, 5, false},
+        {kMetaPassRealtimeEmission, 3, true},  {kMetaPassRealtimeEmission, 2, false},
+        {kMetaPassRealtimeEmission, 0, false}, {kMetaPassBakedEmission, 2, true},
+        {kMetaPassBakedEmission, 6, false},    {kMetaPassBakedEmission, 3, true},
+        {kMetaPassBakedEmission, 1, false},    {kMetaPassRealtimeEmission | kMetaPassBakedEmission, 2, true},
+        {kMetaPassAlbedo, 1, false},           {kMetaPassAlbedo, 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MetaPassDrawsEmission(c.flags, c.material), c.drawn)
+            << "flags " << c.flags << " material " << c.material;
+}
+
 // A recording device whose read-backs give what a cleared target holds.
 class ClearedReadbackDevice final : public RecordingGfxDevice
 {
