@@ -23,6 +23,7 @@
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Realtime/GIDebugDraw.h"
+#include "Runtime/GI/Realtime/GIEnvironment.h"
 #include "Runtime/GI/Realtime/MetaPass.h"
 #include "Runtime/GI/Realtime/Tests/GIRuntimeTestSupport.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
@@ -466,5 +467,68 @@ TEST_F(LitSceneGLES, AtItsOwnSizeTheOverlayHasTheNativeBorderAndNoWireframe)
     EXPECT_EQ(count(kGIDebugScaledBorderColor), 0);
     const ColorRGBA32 albedoBytes(kAlbedo);
     EXPECT_EQ(count(albedoBytes), 32 * 16) << "the texture itself, without wire lines over it";
+}
+
+// A six-sided skybox whose pass p paints its cube face one colour of
+// kPassColours (0 and 1 only, the same in gamma and linear space).
+const float kPassColours[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+
+std::string SixSidedSkyboxShader()
+{
+    std::string text = "#pragma shader \"Tests/Skybox Faces\"\n#pragma subshader\n"
+                       "#pragma tags Queue=Background RenderType=Background\n";
+    const char* names[6] = {"FRONT", "BACK", "LEFT", "RIGHT", "UP", "DOWN"};
+    for (int p = 0; p < 6; ++p)
+    {
+        text += std::string("#pragma pass \"") + names[p] + "\"\n#pragma state Cull Off\n#pragma state ZWrite Off\n";
+        text += R"(#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 color;
+void main()
+{
+)";
+        text += "    color = vec4(" + std::to_string(kPassColours[p][0]) + ", " + std::to_string(kPassColours[p][1]) +
+                ", " + std::to_string(kPassColours[p][2]) + ", 1.0);\n}\n#endif\n";
+    }
+    return text;
+}
+
+TEST_F(LitSceneGLES, ASixSidedSkyboxIsCapturedOnePassPerCubeFace)
+{
+    if (device == nullptr)
+        return;
+    Shader* shader = LoadShader("Tests/SkyboxFaces.shader", SixSidedSkyboxShader());
+    ASSERT_NE(shader, nullptr);
+    Material* skybox = Material::CreateMaterial(shader, 0);
+    m_Render->m_SkyboxMaterial = PPtr<Material>(skybox);
+    m_Render->m_AmbientMode = kAmbientSkybox;
+    constexpr int kSize = 4;
+    std::vector<float> cube(6 * kSize * kSize * 4, -1.0f);
+    const bool inFrame = device->IsInsideFrame();
+    ASSERT_TRUE(RenderGIEnvironment(kSize, cube.data()));
+    EXPECT_EQ(device->IsInsideFrame(), inFrame) << "a frame the capture began is ended";
+    // Faces +X, -X, +Y, -Y, +Z, -Z show the passes left, right, up, down,
+    // front, back.
+    const int passOfFace[6] = {2, 3, 4, 5, 0, 1};
+    for (int face = 0; face < 6; ++face)
+        for (int t = 0; t < kSize * kSize; ++t)
+        {
+            const float* texel = &cube[size_t((face * kSize * kSize + t) * 4)];
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(texel[c], kPassColours[passOfFace[face]][c], 0.01f) << "face " << face << " texel " << t;
+            ASSERT_EQ(texel[3], 1.0f);
+        }
 }
 }  // namespace gi_lit_scene_gles_tests
