@@ -342,24 +342,28 @@ int32_t QuantizeCoordinate(float value)
     return int32_t(value * 1000.0f + 0.5f);
 }
 
+namespace
+{
+template <size_t N>
+Hash128 HashQuantized(const float (&values)[N])
+{
+    int32_t quantized[N];
+    for (size_t i = 0; i < N; ++i)
+        quantized[i] = QuantizeCoordinate(values[i]);
+    Hash128 hash;
+    HashBytes(quantized, sizeof(quantized), hash);
+    return hash;
+}
+}  // namespace
+
 Hash128 HashQuantizedPoint(const float (&point)[3])
 {
-    int32_t values[3];
-    for (int i = 0; i < 3; ++i)
-        values[i] = QuantizeCoordinate(point[i]);
-    Hash128 hash;
-    HashBytes(values, sizeof(values), hash);
-    return hash;
+    return HashQuantized(point);
 }
 
 Hash128 HashQuantizedMatrix(const float (&matrix)[16])
 {
-    int32_t values[16];
-    for (int i = 0; i < 16; ++i)
-        values[i] = QuantizeCoordinate(matrix[i]);
-    Hash128 hash;
-    HashBytes(values, sizeof(values), hash);
-    return hash;
+    return HashQuantized(matrix);
 }
 
 // --- lights ---------------------------------------------------------------------------------

@@ -89,6 +89,16 @@ protected:
         return calls;
     }
 
+    // A runtime synchronised with the built Lit scene.
+    EnlightenRuntimeManager& SyncedLitScene()
+    {
+        const BuiltScene scene = Build("Lit");
+        UseMapping(scene);
+        EnlightenRuntimeManager& manager = MakeManager(1);
+        manager.SyncWithSceneMapping(scene.folder.c_str());
+        return manager;
+    }
+
     // The recorder outlives the managers (TearDown stops them first), as
     // their worker threads may still log into it.
     Enlighten::KitRecorder& StartRecording()
@@ -317,10 +327,7 @@ TEST(GILightRecords, SpotAnglesAndColours)
 
 TEST_F(GIInputsTest, KitLightsForEachLightType)
 {
-    const BuiltScene scene = Build("Lit");
-    UseMapping(scene);
-    EnlightenRuntimeManager& manager = MakeManager(1);
-    manager.SyncWithSceneMapping(scene.folder.c_str());
+    EnlightenRuntimeManager& manager = SyncedLitScene();
     Enlighten::KitRecorder& recorder = StartRecording();
     const struct
     {
@@ -357,10 +364,7 @@ TEST_F(GIInputsTest, KitLightsForEachLightType)
 
 TEST_F(GIInputsTest, LightsAreDiffedAgainstThoseLastSent)
 {
-    const BuiltScene scene = Build("Lit");
-    UseMapping(scene);
-    EnlightenRuntimeManager& manager = MakeManager(1);
-    manager.SyncWithSceneMapping(scene.folder.c_str());
+    EnlightenRuntimeManager& manager = SyncedLitScene();
     Enlighten::KitRecorder& recorder = StartRecording();
     Light& sun = MakeLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0, -1, 0));
     manager.UpdateLights();
@@ -398,10 +402,7 @@ TEST_F(GIInputsTest, LightsAreDiffedAgainstThoseLastSent)
 
 TEST_F(GIInputsTest, TheEnvironmentIsSentWhenItChangesAndClearedWhenNotComputed)
 {
-    const BuiltScene scene = Build("Lit");
-    UseMapping(scene);
-    EnlightenRuntimeManager& manager = MakeManager(1);
-    manager.SyncWithSceneMapping(scene.folder.c_str());
+    EnlightenRuntimeManager& manager = SyncedLitScene();
     Enlighten::KitRecorder& recorder = StartRecording();
     manager.RefreshEnvironment();
     const std::string environment = "0000000000000000"
@@ -434,10 +435,7 @@ TEST_F(GIInputsTest, WithoutADeviceAlbedoIsNotRenderedAndEmissionNeedsASystem)
     EXPECT_TRUE(reports.Contains("Error: Global Illumination requires a graphics device to render albedo."));
     EXPECT_EQ(output[0], 9) << "output untouched";
 
-    const BuiltScene scene = Build("Lit");
-    UseMapping(scene);
-    EnlightenRuntimeManager& manager = MakeManager(1);
-    manager.SyncWithSceneMapping(scene.folder.c_str());
+    EnlightenRuntimeManager& manager = SyncedLitScene();
     static const char* const kComponents[] = {"Transform", "MeshRenderer", nullptr};
     GameObject* loose = CreateGameObject("Loose", kComponents);
     const size_t pending = manager.GetPendingAlbedoUpdates().size();
