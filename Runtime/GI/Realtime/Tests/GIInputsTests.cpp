@@ -26,6 +26,7 @@
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
@@ -323,6 +324,24 @@ TEST(GILightRecords, SpotAnglesAndColours)
     EXPECT_FLOAT_EQ(colour.g, GammaToLinearSpace(0.5f));
     EXPECT_FLOAT_EQ(colour.b, GammaToLinearSpace(0.25f));
     EXPECT_FLOAT_EQ(colour.a, 1.0f);
+}
+
+TEST_F(GIInputsTest, WithLinearIntensitiesTheKitLightsWithTheFinalColourTimesTheBounce)
+{
+    auto* graphics = static_cast<GraphicsSettings*>(
+        Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    SetGameManager(ManagerIndex::GraphicsSettings, graphics);
+    SharedLightData light;
+    light.color = ColorRGBAf(1, 0.5f, 0.25f, 1);
+    light.intensity = 3.0f;
+    light.finalColor = ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f);
+    light.bounceIntensity = 2.0f;
+    const Hash128 gammaHash = ComputeLightGIHash(light);
+    graphics->SetLightsUseLinearIntensity(true);
+    const ColorRGBAf colour = GetLightGIColour(light);
+    EXPECT_EQ(colour, ColorRGBAf(1.0f, 0.5f, 2.0f, 2.0f)) << "the final colour x 2, intensity not applied again";
+    EXPECT_NE(ComputeLightGIHash(light), gammaHash) << "the switch is part of the light's hash";
+    SetGameManager(ManagerIndex::GraphicsSettings, nullptr);
 }
 
 TEST_F(GIInputsTest, KitLightsForEachLightType)
