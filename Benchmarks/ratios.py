@@ -21,7 +21,9 @@ the shader read, a linear scan of a plain array of the same ids for property
 sheet lookups, one atomic increment and decrement for a material's snapshot and for the
 lightmap snapshot, copying the same records into fresh arrays for the
 additive merge of lightmap settings, the same GI kit update on one worker
-for four, one fread of the whole file for the GI data stream's small reads, the
+for four, one fread of the whole file for the GI data stream's small reads, one
+memcpy and a plain 2x2 box reduction of the same image for the GI dilation,
+the same 64 light records hashed once for the GI light step, the
 engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
@@ -82,6 +84,8 @@ RULES = [
     (r"^GeoStreamRead/37$", lambda m: "GeoStreamReadAnchor/fread"),
     (r"^PlayerLoopGI/withGIStep:1$", lambda m: "PlayerLoopGI/withGIStep:0"),
     (r"^KeyDifference$", lambda m: "KeyDifferenceAnchor"),
+    (r"^DilateAndReduce/256/chart:\d+$", lambda m: "DilateAndReduceAnchor/256"),
+    (r"^LightDiff/unchanged$", lambda m: "LightDiffAnchor/hashOnce"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),

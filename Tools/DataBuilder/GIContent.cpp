@@ -197,8 +197,12 @@ void WriteSystemFiles(const SystemDescription& system, const std::string& folder
     std::vector<InputPoint> points(clusterCount);
     std::vector<uint32_t> debugValues(clusterCount);
     std::vector<ClusterMaterial> materials(clusterCount);
+    // The clusters belong to the system's first renderer: the instance hash
+    // its scene-mapping record carries (the system hash, then its index 0),
+    // so that emission changes of that renderer find them.
     Hash128 instance;
     HashValue(system.inputHash, instance);
+    HashValue(uint32_t(0), instance);
     const Geo::GeoGuid instanceId = ToGuid(instance);
     for (uint32_t c = 0; c < clusterCount; ++c)
     {

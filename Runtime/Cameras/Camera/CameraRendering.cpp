@@ -8,6 +8,7 @@
 // its instance id after each one, and the render stops when it is gone.
 
 #include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraDebugOverlay.h"
 #include "Runtime/Cameras/Camera/CameraDepthTextures.h"
 #include "Runtime/Cameras/Camera/CameraModule.h"
 #include "Runtime/Cameras/Camera/CameraRegistry.h"
@@ -57,6 +58,8 @@ Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Inst
 }
 
 // --- Render -----------------------------------------------------------------------------------------
+
+constinit InstalledFunctionSlot<CameraDebugOverlayFunction> g_CameraDebugOverlay;
 
 namespace
 {
@@ -185,6 +188,14 @@ void Camera::Render(CullResults& results, ShaderPassState& state, const CameraRe
                 g_RenderLoopHooks->FinishRenderLoop(*m_RenderLoop, false);
         }
     }
+
+    if ((flags & kRenderFlagReplacement) == 0)
+        if (CameraDebugOverlayFunction overlay = g_CameraDebugOverlay.Get())
+        {
+            overlay();
+            if (FindCameraAgain(cameraID) != this)
+                return;
+        }
 
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;

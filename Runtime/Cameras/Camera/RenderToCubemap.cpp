@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/Camera/Blit.h"
 #include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/Cameras/Camera/CameraStacks.h"
+#include "Runtime/Cameras/Camera/CubeFaceBasis.h"
 #include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DeviceFrameScope.h"
@@ -20,33 +21,12 @@
 
 namespace
 {
-constexpr int kFaceCount = 6;
+constexpr int kFaceCount = kCubeFaceBasisCount;
 constexpr int kForwardPath = 1;
 constexpr int kLegacyDeferredPath = 3;
 constexpr int kDepthBuffer24 = 2;
 // The render of a face: standalone, with the viewport set.
 constexpr int kFaceRenderFlags = kRenderFlagStandalone | kRenderFlagSetViewport;
-
-// Rows 0, 1 and 2 of each face's view rotation.
-constexpr float kCubeFaceViewRows[kFaceCount][3][3] = {
-    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}},  // +X
-    {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},    // -X
-    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},    // +Y
-    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},    // -Y
-    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},   // +Z
-    {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},   // -Z
-};
-
-Matrix4x4f FaceWorldToCamera(int face, const Vector3f& position)
-{
-    Matrix4x4f rotation = Matrix4x4f::identity;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            rotation.Get(row, column) = kCubeFaceViewRows[face][row][column];
-    Matrix4x4f translation;
-    translation.SetTranslate(-position);
-    return rotation * translation;
-}
 
 }  // namespace
 
@@ -133,7 +113,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         if ((faceMask & (1 << face)) == 0)
             continue;
         m_CurrentTargetTexture = temporary;
-        SetWorldToCameraMatrix(FaceWorldToCamera(face, position));
+        SetWorldToCameraMatrix(CubeFaceWorldToCamera(face, position));
         {
             CullResults results;
             CustomCull(nullptr, "", results);

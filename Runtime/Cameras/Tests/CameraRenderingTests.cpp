@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Runtime/Cameras/Camera/CameraDebugOverlay.h"
 #include "Runtime/Cameras/Camera/CameraStacks.h"
 #include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
@@ -322,6 +323,19 @@ TEST_F(CameraRenderTest, RenderWithAReplacementShaderRunsNoCallbacks)
     Camera& camera = MakeScriptedCamera("Cam");
     CullAndRender(camera, kRenderFlagSetViewport | kRenderFlagReplacement);
     EXPECT_EQ(g_Events, (std::vector<std::string>{"Cam: OnPreCull", "Cam: render loop path 1", "Cam: finish"}));
+}
+
+TEST_F(CameraRenderTest, TheDebugOverlayDrawsAfterTheRenderButNotAfterAReplacementRender)
+{
+    Camera& camera = MakeScriptedCamera("Cam");
+    CameraDebugOverlayFunction previous = g_CameraDebugOverlay.Set([]() { g_Events.push_back("debug overlay"); });
+    CullAndRender(camera);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"Cam: OnPreCull", "Cam: OnPreRender", "Cam: render loop path 1",
+                                                  "Cam: OnPostRender", "Cam: finish", "debug overlay"}));
+    g_Events.clear();
+    CullAndRender(camera, kRenderFlagSetViewport | kRenderFlagReplacement);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"Cam: OnPreCull", "Cam: render loop path 1", "Cam: finish"}));
+    g_CameraDebugOverlay.Set(previous);
 }
 
 TEST_F(CameraRenderTest, RenderingFromInsideItsOwnRenderIsRefused)

@@ -106,6 +106,9 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         probes->SetProbeOutput(nullptr);
     ClearAll();
     ReleaseUpdateManager();
+    // The kit's threads read both while lights and the environment live in it.
+    delete m_LightFalloffTable;
+    OMBRA_FREE(kMemGI, m_EnvironmentBuffer);
 }
 
 core::string EnlightenRuntimeManager::GetSceneDataFolder(const OmbraScene& scene)
@@ -297,8 +300,9 @@ void EnlightenRuntimeManager::Update()
         BuildUpdateManager();
     if (m_UpdateManager->IsBusy() && !m_SynchronousUpdate)
         return;
-    // The full albedo renders, the environment and the lights (steps 4-6)
-    // are sent by the albedo and light updates of the runtime's inputs.
+    ProcessPendingAlbedoRenders();
+    RefreshEnvironment();
+    UpdateLights();
     ApplyGISettings(false);
     if (!m_PendingAlbedoUpdates.empty())
     {

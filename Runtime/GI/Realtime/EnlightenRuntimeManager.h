@@ -30,6 +30,7 @@
 #include "Platform/GIKit/EnlightenUpdateManager.h"
 #include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/CoreServices/Modules/GIModuleInterface.h"
 #include "Runtime/GI/Realtime/AtlasedSystem.h"
@@ -39,6 +40,11 @@
 class HLRTManager;
 class HLRTThreadGroup;
 class Texture2D;
+struct SharedLightData;
+namespace Enlighten
+{
+struct LightFalloffTable;
+}
 
 // --- module functions -----------------------------------------------------------------------
 
@@ -98,6 +104,32 @@ public:
     // Sends a system's albedo and emission buffers to the kit; false when
     // its data or buffers are missing.
     bool IssueAlbedoUpdate(const Geo::GeoGuid& kitSystemId);
+
+    // --- albedo, emission, lights and environment (the runtime's inputs) ------------------
+    // Renders every pending system (AlbedoUpdates.cpp); successes wait for
+    // their albedo update, failures are dropped.
+    void ProcessPendingAlbedoRenders();
+    // The meta-pass render of a system's albedo (and emission, or black)
+    // into its buffers.
+    bool RenderSystemAlbedo(const Geo::GeoGuid& kitSystemId, bool renderEmission);
+    // Sends the lights that changed since the last frame (LightUpdates.cpp).
+    void UpdateLights();
+    // Sends the environment when its hash changed.
+    void RefreshEnvironment();
+    // The one falloff table of the kit's spot and point lights, made on first use.
+    const Enlighten::LightFalloffTable* GetLightFalloffTable();
+    const float* GetEnvironmentBuffer() const { return m_EnvironmentBuffer; }
+    size_t GetEnvironmentBufferSize() const { return m_EnvironmentBufferSize; }
+
+    // --- debug textures (GIDebugTextures.cpp) ----------------------------------------------
+    // A new texture of one kind of a system's data (1 albedo, 2 emission, 3
+    // irradiance (0 reads as 3), 4 directionality, 7 input lighting), or null.
+    Texture2D* GetDebugTexture(const Geo::GeoGuid& kitSystemId, int kind);
+    bool GetDebugTextureSize(const Geo::GeoGuid& kitSystemId, int kind, int& width, int& height);
+    bool GetSystemDebugPixels(const Geo::GeoGuid& kitSystemId, int kind, uint8_t* destination, int pixelCount);
+    // The lit input points of a system, as 8-bit colours in point order.
+    bool GetInputLightingDebugColours(const Geo::GeoGuid& kitSystemId, dynamic_array<ColorRGBAf>& colours);
+    Hash128 GetDebugTextureHash(const Geo::GeoGuid& kitSystemId, int kind) const;
     // Everything out of the kit and the registry (the destructor's first step).
     void ClearAll();
 
@@ -188,4 +220,24 @@ private:
     int32_t m_ProcessorCount = 1;
     int32_t m_OutputFormat = 22;
     int32_t m_LightmapsModeAtCreation = 0;
+    Enlighten::LightFalloffTable* m_LightFalloffTable = nullptr;
+    float* m_EnvironmentBuffer = nullptr;
+    size_t m_EnvironmentBufferSize = 0;
 };
+
+// The kit light of a light: false (nothing sent) for area lights, a bounce
+// intensity of 0 or without an update manager.
+bool SendLightToUpdateManager(const LightGIEntry& entry, const SharedLightData& light, HLRTManager* manager,
+                              const Enlighten::LightFalloffTable* falloff);
+// The colour the kit lights with: the linear colour x bounce, or each
+// channel x intensity x bounce taken from gamma to linear space.
+ColorRGBAf GetLightGIColour(const SharedLightData& light);
+// 0 for lights that are not spots; else the inner cone angle in radians.
+float GetSpotInnerAngle(const SharedLightData& light);
+// The falloff table's 16 values.
+void FillLightFalloffTable(float (&values)[16]);
+// The light's GI hash extended with its bake mask: its id in the kit.
+Hash128 ComputeLightEntryHash(const SharedLightData& light);
+// The debug texture of `points` lit input points: about square, a row more
+// than the points need; false without points.
+bool GetInputLightingDebugTextureSize(int32_t points, int& width, int& height);

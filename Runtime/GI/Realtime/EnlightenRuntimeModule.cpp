@@ -2,6 +2,7 @@
 // runtime manager's creation and the debug-state holder in the start-up
 // registry.
 
+#include "Runtime/Cameras/Camera/CameraDebugOverlay.h"
 #include "Runtime/GI/Realtime/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Realtime/GIDebugState.h"
 #include "Runtime/GI/Realtime/StaticObjectHolder.h"
@@ -19,11 +20,30 @@ void DestroyAtCleanup(void*)
     DestroyEnlightenRuntime();
 }
 
+// The debug view draws after each camera's render while the state exists.
+void DrawGIDebugOverlay()
+{
+    if (GIDebugState* state = GetGIDebugState())
+        state->Draw();
+}
+
+void InstallDebugOverlay(void*)
+{
+    g_CameraDebugOverlay.Set(&DrawGIDebugOverlay);
+}
+
+void RemoveDebugOverlay(void*)
+{
+    if (g_CameraDebugOverlay.GetInstalled() == &DrawGIDebugOverlay)
+        g_CameraDebugOverlay.Set(nullptr);
+}
+
 struct ModuleRegistration
 {
     ModuleRegistration()
     {
         StaticInitCleanupRegistry::Add(&CreateEnlightenRuntime, &DestroyAtCleanup, 0);
+        StaticInitCleanupRegistry::Add(&InstallDebugOverlay, &RemoveDebugOverlay, 0);
         s_DebugState.SetUp(nullptr, nullptr, true, 0);
     }
 };

@@ -133,10 +133,19 @@ TEST_F(PlayerGIRuntimeTest, TheSceneIsLitByALightCommandAndLeavesWithItsUnload)
     PostLightCommand(*manager->GetUpdateManager(), light, Geo::GeoGuid{0xABC, 0xDEF});
     Frames(4);
 
-    // The texels: the light's colour x n.l (1 on the floor) x the scene's
-    // indirect output scale (white albedo, no environment); the probes' L0
-    // terms: the light's colour.
+    // The texels: (the environment the runtime captured from the scene's
+    // ambient + the light's colour x n.l (1 on the floor)) x the scene's
+    // indirect output scale (white albedo: no device renders one; the floor
+    // is open to the sky); the probes' L0 terms: environment + light.
     const float colour[3] = {1.0f, 0.5f, 0.25f};
+    float environment[3] = {0, 0, 0};
+    if (const float* cube = manager->GetEnvironmentBuffer())
+    {
+        const size_t count = manager->GetEnvironmentBufferSize() / 16;
+        for (size_t i = 0; i < count; ++i)
+            for (int c = 0; c < 3; ++c)
+                environment[c] += cube[i * 4 + size_t(c)] / float(count);
+    }
     const float scale = settings->GetGISettings().m_IndirectOutputScale;
     const AtlasTextureSet& set = *manager->GetAtlasTextures().begin()->second;
     const int32_t atlasID = set.m_TextureIds[0];
@@ -149,8 +158,9 @@ TEST_F(PlayerGIRuntimeTest, TheSceneIsLitByALightCommandAndLeavesWithItsUnload)
     for (int c = 0; c < 3; ++c)
     {
         // Within one RGB9E5 step (9-bit mantissas).
-        EXPECT_NEAR(floor[c], colour[c] * scale, colour[c] * scale / 256.0f) << c;
-        EXPECT_NEAR(probe.sh[c * 9], colour[c], colour[c] / 256.0f) << c;
+        const float lit = colour[c] + environment[c];
+        EXPECT_NEAR(floor[c], lit * scale, lit * scale / 256.0f) << c;
+        EXPECT_NEAR(probe.sh[c * 9], lit, lit / 256.0f) << c;
     }
     EXPECT_GE(manager->GetOutputUpdateCount(), 1);
 
