@@ -152,6 +152,27 @@ function(ombra_test_environment test out)
              "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" PARENT_SCOPE)
 endfunction()
 
+# The environment every test process starts with, whether ctest runs it
+# from this build's test file or a script it runs starts it: ctest reads the
+# file this writes before it starts any test, and the tests inherit what it
+# sets.
+# - OMBRA_GLSL_CACHE: the shader validator's answers, kept in the build folder
+#   and shared by the test processes (Tools/ShaderBuilder/GlslValidator.h);
+#   every process that builds player data validates the same shaders, and
+#   starting the validator was most of such a test's time.
+# - GC_MARKERS=1: the collector marks on the collecting thread alone. The
+#   tests of managed code run it in stress mode, a collection every few
+#   allocations on a small heap, where waking the parallel markers and
+#   waiting for them cost more than they save (a fifth of the game's player
+#   tests' time, more with two tests on two cores).
+function(ombra_write_test_process_environment)
+  set(file ${CMAKE_BINARY_DIR}/TestProcessEnvironment.cmake)
+  file(WRITE ${file} "# Generated: the environment of every test process (cmake/Ombra.cmake).\n"
+                     "set(ENV{OMBRA_GLSL_CACHE} \"${CMAKE_BINARY_DIR}/GlslCache\")\n"
+                     "set(ENV{GC_MARKERS} 1)\n")
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # How many times its usual time limit a test gets: a sanitizer build runs
 # two to three times slower, and the limits only stop a hang. A test whose
 # usual run comes near its limit multiplies the limit by this.
