@@ -256,10 +256,19 @@ function(ombra_test_compile_options target)
   # stack slots, which the conservative collector takes for live ones, and
   # their checks of what it frees would fail. OMBRA_TEST_DEBUG_INFO brings
   # the debug information back for stepping through a test.
+  # Without it, test programs are linked without a symbol table or the
+  # engine libraries' line tables either: some fifty test programs each
+  # carried a copy of both (140 MB of symbol names, 65 MB of line tables,
+  # a sixth of the build folder), and a test's failure names its file and
+  # line from the test's own source. The player and the tools keep both.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT OMBRA_SANITIZE)
     set_property(GLOBAL APPEND PROPERTY OMBRA_TEST_CODE_TARGETS ${target})
     if(NOT OMBRA_TEST_DEBUG_INFO)
       target_compile_options(${target} PRIVATE -g0)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_link_options(${target} PRIVATE -Wl,--strip-all)
+      endif()
     endif()
   endif()
 endfunction()
