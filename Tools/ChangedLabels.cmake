@@ -12,17 +12,15 @@ cmake_minimum_required(VERSION 3.25)
 file(READ "${TESTS}" tests_json)
 file(STRINGS "${CHANGED}" changed)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ChangedFiles.cmake)
+
 set(shared_prefixes "cmake/" "Tools/Sanitizers/" "Tools/test.sh" "Tools/sanitize.sh" "Tools/build-env.sh"
-                    "Tools/ChangedLabels.cmake" "CMakeLists.txt")
-foreach(path IN LISTS changed)
-  foreach(prefix IN LISTS shared_prefixes)
-    string(FIND "${path}" "${prefix}" at)
-    if(at EQUAL 0)
-      file(WRITE "${RESULT}" "ALL\n")
-      return()
-    endif()
-  endforeach()
-endforeach()
+                    "Tools/ChangedLabels.cmake" "Tools/ChangedFiles.cmake" "CMakeLists.txt")
+ombra_any_path_starts_with("${changed}" "${shared_prefixes}" shared)
+if(shared)
+  file(WRITE "${RESULT}" "ALL\n")
+  return()
+endif()
 
 set(labels)
 # Each JSON query parses its whole input: the parts are taken out once.

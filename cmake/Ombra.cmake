@@ -65,30 +65,38 @@ option(OMBRA_TEST_EACH_CASE "Register every test case with ctest as its own proc
 # the objects are smaller by the copies they no longer each carry; a change to
 # one source recompiles its whole batch.
 set(OMBRA_BATCH_SIZE 32 CACHE STRING "C++ sources per batch")
-# Compiles a target's C++ sources OMBRA_BATCH_SIZE at a time: each batch is a
-# generated source that includes them, and the sources themselves are no longer
-# compiled on their own. A batch file is rewritten only when its list changes,
-# so configuring again rebuilds nothing.
-function(ombra_compile_in_batches target)
-  get_target_property(sources ${target} SOURCES)
+# Whether a test source runs the collector itself (quarn::Collect(),
+# CollectUntil, ScriptingGCCollect, GC_gcollect): such a source checks what a
+# collection frees, so its own frames must not keep dead references (see
+# ombra_test_compile_options).
+function(ombra_calls_collector path out)
+  file(STRINGS ${path} calls REGEX "(^|[^A-Za-z0-9_])Collect\\(\\)|CollectUntil\\(|GCCollect\\(|GC_gcollect"
+       LIMIT_COUNT 1)
+  if(calls)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Writes the batch files of one list of sources, named <prefix><index>.cpp
+# from the index given, and appends them to the list `files`.
+function(ombra_write_batches target sources prefix files)
   set(batch)
-  set(batchFiles)
+  set(written ${${files}})
   set(index 0)
   list(LENGTH sources count)
   set(position 0)
-  foreach(source IN LISTS sources)
+  foreach(path IN LISTS sources)
     math(EXPR position "${position} + 1")
-    if(source MATCHES "\\.cpp$")
-      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      list(APPEND batch ${path})
-    endif()
+    list(APPEND batch ${path})
     list(LENGTH batch size)
-    if(size GREATER_EQUAL OMBRA_BATCH_SIZE OR (position EQUAL count AND size GREATER 0))
+    if(size GREATER_EQUAL OMBRA_BATCH_SIZE OR position EQUAL count)
       set(content "// Generated: one translation unit for several sources of ${target}.\n")
       foreach(member IN LISTS batch)
         string(APPEND content "#include \"${member}\"\n")
       endforeach()
-      set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches/batch_${index}.cpp)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches/${prefix}${index}.cpp)
       set(existing "")
       if(EXISTS ${file})
         file(READ ${file} existing)
@@ -97,11 +105,42 @@ function(ombra_compile_in_batches target)
         file(WRITE ${file} "${content}")
       endif()
       set_source_files_properties(${batch} PROPERTIES HEADER_FILE_ONLY ON)
-      list(APPEND batchFiles ${file})
+      list(APPEND written ${file})
       set(batch)
       math(EXPR index "${index} + 1")
     endif()
   endforeach()
+  set(${files} ${written} PARENT_SCOPE)
+endfunction()
+
+# Compiles a target's C++ sources OMBRA_BATCH_SIZE at a time: each batch is a
+# generated source that includes them, and the sources themselves are no longer
+# compiled on their own. A batch file is rewritten only when its list changes,
+# so configuring again rebuilds nothing. With TEST_CODE, the sources that run
+# the collector (ombra_calls_collector) form batches of their own,
+# "collector_batch_<i>.cpp", which keep -O1 (ombra_finish_test_options).
+function(ombra_compile_in_batches target)
+  cmake_parse_arguments(ARG "TEST_CODE" "" "" ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  set(plain)
+  set(collector)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      set(calls FALSE)
+      if(ARG_TEST_CODE)
+        ombra_calls_collector(${path} calls)
+      endif()
+      if(calls)
+        list(APPEND collector ${path})
+      else()
+        list(APPEND plain ${path})
+      endif()
+    endif()
+  endforeach()
+  set(batchFiles)
+  ombra_write_batches(${target} "${plain}" batch_ batchFiles)
+  ombra_write_batches(${target} "${collector}" collector_batch_ batchFiles)
   target_sources(${target} PRIVATE ${batchFiles})
 endfunction()
 
@@ -111,6 +150,27 @@ function(ombra_test_environment test out)
   set(home ${CMAKE_BINARY_DIR}/TestHome/${test})
   set(${out} "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
              "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" PARENT_SCOPE)
+endfunction()
+
+# The environment every test process starts with, whether ctest runs it
+# from this build's test file or a script it runs starts it: ctest reads the
+# file this writes before it starts any test, and the tests inherit what it
+# sets.
+# - OMBRA_GLSL_CACHE: the shader validator's answers, kept in the build folder
+#   and shared by the test processes (Tools/ShaderBuilder/GlslValidator.h);
+#   every process that builds player data validates the same shaders, and
+#   starting the validator was most of such a test's time.
+# - GC_MARKERS=1: the collector marks on the collecting thread alone. The
+#   tests of managed code run it in stress mode, a collection every few
+#   allocations on a small heap, where waking the parallel markers and
+#   waiting for them cost more than they save (a fifth of the game's player
+#   tests' time, more with two tests on two cores).
+function(ombra_write_test_process_environment)
+  set(file ${CMAKE_BINARY_DIR}/TestProcessEnvironment.cmake)
+  file(WRITE ${file} "# Generated: the environment of every test process (cmake/Ombra.cmake).\n"
+                     "set(ENV{OMBRA_GLSL_CACHE} \"${CMAKE_BINARY_DIR}/GlslCache\")\n"
+                     "set(ENV{GC_MARKERS} 1)\n")
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # How many times its usual time limit a test gets: a sanitizer build runs
@@ -188,105 +248,94 @@ function(ombra_test_compile_options target)
   target_compile_options(${target} PRIVATE -fno-function-sections -fno-data-sections)
   # Test code is most of what a clean build compiles, and most of that is
   # code generation (the engine's headers parse once per batch): unoptimised
-  # and without debug information a batch compiles in less than half the time
-  # it takes at -O1, while the code under test, in the engine libraries, keeps
-  # the build's optimisation. Programs that link the managed runtime keep -O1
-  # (ombra_finish_test_options decides, once every target is known):
-  # unoptimised frames keep dead references in their stack slots, which the
-  # conservative collector takes for live ones, and tests of what it frees
-  # would fail. OMBRA_TEST_DEBUG_INFO brings the debug information back for
-  # stepping through a test.
+  # and without debug information a batch compiles in about half the time it
+  # takes at -O1, while the code under test, in the engine libraries, keeps
+  # the build's optimisation. Sources that run the managed runtime's
+  # collector themselves keep -O1 (ombra_finish_test_options decides, once
+  # every source is known): unoptimised frames keep dead references in their
+  # stack slots, which the conservative collector takes for live ones, and
+  # their checks of what it frees would fail. OMBRA_TEST_DEBUG_INFO brings
+  # the debug information back for stepping through a test.
+  # Without it, test programs are linked without a symbol table or the
+  # engine libraries' line tables either: some fifty test programs each
+  # carried a copy of both (140 MB of symbol names, 65 MB of line tables,
+  # a sixth of the build folder), and a test's failure names its file and
+  # line from the test's own source. The player and the tools keep both.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT OMBRA_SANITIZE)
     set_property(GLOBAL APPEND PROPERTY OMBRA_TEST_CODE_TARGETS ${target})
     if(NOT OMBRA_TEST_DEBUG_INFO)
       target_compile_options(${target} PRIVATE -g0)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_link_options(${target} PRIVATE -Wl,--strip-all)
+      endif()
     endif()
-  endif()
-endfunction()
-
-# The engine libraries a target links, directly or through other engine
-# libraries (names read from the link properties, generator expressions and
-# all).
-function(ombra_linked_engine_libraries target out)
-  set(seen)
-  set(queue ${target})
-  while(queue)
-    list(POP_FRONT queue current)
-    set(links)
-    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-      get_target_property(value ${current} ${property})
-      if(value)
-        list(APPEND links ${value})
-      endif()
-    endforeach()
-    string(REGEX MATCHALL "Ombra[A-Za-z0-9]+" names "${links}")
-    foreach(name IN LISTS names)
-      if(TARGET ${name} AND NOT name IN_LIST seen)
-        list(APPEND seen ${name})
-        list(APPEND queue ${name})
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
-endfunction()
-
-# True when `target` links the managed runtime (its test code keeps -O1).
-function(ombra_links_managed_runtime target out)
-  ombra_linked_engine_libraries(${target} libraries)
-  if(OmbraQuarn IN_LIST libraries OR target STREQUAL "OmbraTestPchO1")
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
   endif()
 endfunction()
 
 # The optimisation of test code and the precompiled header each test binary
-# reuses, once every target exists (see ombra_test_compile_options).
+# reuses, once every target and source exists (see
+# ombra_test_compile_options). A source or batch that runs the collector
+# compiles at -O1 without the precompiled header, which is made for
+# unoptimised code (GCC takes a header only with the same optimisation).
 function(ombra_finish_test_options)
   get_property(targets GLOBAL PROPERTY OMBRA_TEST_CODE_TARGETS)
   foreach(target IN LISTS targets)
-    ombra_links_managed_runtime(${target} managed)
-    if(managed)
-      target_compile_options(${target} PRIVATE -O1)
-    else()
-      target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0)
+    if(target STREQUAL "OmbraTestPch")
+      continue()
     endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+      get_source_file_property(member ${path} TARGET_DIRECTORY ${target} HEADER_FILE_ONLY)
+      if(member)
+        continue()
+      endif()
+      get_filename_component(name ${path} NAME)
+      if(path MATCHES "\\.batches/")
+        string(REGEX MATCH "^collector_batch_" calls "${name}")
+      elseif(EXISTS ${path})
+        ombra_calls_collector(${path} calls)
+      else()
+        set(calls FALSE)
+      endif()
+      if(calls)
+        set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O1
+                                    SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
   endforeach()
   get_property(users GLOBAL PROPERTY OMBRA_TEST_PCH_USERS)
   foreach(target IN LISTS users)
-    ombra_links_managed_runtime(${target} managed)
-    if(managed)
-      target_precompile_headers(${target} REUSE_FROM OmbraTestPchO1)
-    else()
-      target_precompile_headers(${target} REUSE_FROM OmbraTestPch)
-    endif()
+    target_precompile_headers(${target} REUSE_FROM OmbraTestPch)
   endforeach()
 endfunction()
 
 # Every test binary reuses a precompiled header of GoogleTest, made once by a
 # small object library with the same compile options, instead of each binary
-# compiling its own: OmbraTestPch for unoptimised test code, OmbraTestPchO1
-# for the test code of programs that link the managed runtime (see
-# ombra_test_compile_options). GoogleMock stays out of it: few test sources
-# use its matchers (they include it themselves), and it made each of the two
-# headers a quarter larger.
+# compiling its own. GoogleMock stays out of it: few test sources use its
+# matchers (they include it themselves), and it made the header a quarter
+# larger.
 function(ombra_test_pch_target)
   if(TARGET OmbraTestPch)
     return()
   endif()
   set(source ${CMAKE_BINARY_DIR}/OmbraTestPch.cpp)
   file(WRITE ${source} "// Carries the precompiled header the test binaries reuse.\n")
-  foreach(pch OmbraTestPch OmbraTestPchO1)
-    add_library(${pch} OBJECT ${source})
-    target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock)
-    ombra_test_compile_options(${pch})
-    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <string> <vector>)
-  endforeach()
+  add_library(OmbraTestPch OBJECT ${source})
+  target_link_libraries(OmbraTestPch PRIVATE GTest::gtest GTest::gmock)
+  ombra_test_compile_options(OmbraTestPch)
+  target_precompile_headers(OmbraTestPch PRIVATE <gtest/gtest.h> <string> <vector>)
 endfunction()
 
 function(ombra_fast_test_build target)
   if(OMBRA_BATCH_TESTS)
-    ombra_compile_in_batches(${target})
+    ombra_compile_in_batches(${target} TEST_CODE)
   endif()
   ombra_test_pch_target()
   set_property(GLOBAL APPEND PROPERTY OMBRA_TEST_PCH_USERS ${target})

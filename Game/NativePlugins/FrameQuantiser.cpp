@@ -15,9 +15,20 @@ namespace
 constexpr std::int32_t kQuantiserSampleFactor = 10;
 
 std::mutex s_QuantiserMutex;
-std::uint8_t s_QuantiserFrame[NativePlugins::kMaxQuantiserPixels * 3];
-// Per pixel, the last colour that received a palette index.
-std::uint8_t s_QuantiserMemory[NativePlugins::kMaxQuantiserPixels * 3];
+// The frame's pixels and, per pixel, the last colour that received a palette
+// index (zero until then). On the heap, made by the first call: as static
+// data their 2 MB would be scanned by the managed collector at every
+// collection, and they never hold a managed reference.
+struct QuantiserPixels
+{
+    std::uint8_t frame[NativePlugins::kMaxQuantiserPixels * 3];
+    std::uint8_t memory[NativePlugins::kMaxQuantiserPixels * 3];
+};
+QuantiserPixels& Pixels()
+{
+    static QuantiserPixels* pixels = new QuantiserPixels();
+    return *pixels;
+}
 std::int32_t s_QuantiserNetwork[NativePlugins::kNeuQuantNetSize][4];
 std::int32_t s_QuantiserIndex[256];
 std::int32_t s_QuantiserBias[NativePlugins::kNeuQuantNetSize];
@@ -52,6 +63,7 @@ extern "C" void QuantiseFrameNeuQuant(std::uint8_t* indices, std::uint8_t* palet
     }
 
     std::lock_guard lock(s_QuantiserMutex);
+    QuantiserPixels& pixelsKept = Pixels();
     const auto count = static_cast<std::int32_t>(pixels);
     // Rows flipped to top-down, alpha dropped.
     for (std::int32_t i = 0; i < count; ++i)
@@ -59,11 +71,11 @@ extern "C" void QuantiseFrameNeuQuant(std::uint8_t* indices, std::uint8_t* palet
         const std::int32_t row = i / width;
         const std::int32_t column = i - row * width;
         const std::uint8_t* source = frame + 4 * (static_cast<std::int64_t>(height - 1 - row) * width + column);
-        std::memcpy(s_QuantiserFrame + 3 * i, source, 3);
+        std::memcpy(pixelsKept.frame + 3 * i, source, 3);
     }
 
     const NativePlugins::NeuQuantState state{
-        s_QuantiserFrame, 3 * count,       kQuantiserSampleFactor, s_QuantiserNetwork,
+        pixelsKept.frame, 3 * count,       kQuantiserSampleFactor, s_QuantiserNetwork,
         s_QuantiserIndex, s_QuantiserBias, s_QuantiserFrequency,   s_QuantiserRadiusPower};
     NativePlugins::NeuQuantStart(state);
     NativePlugins::NeuQuantLearn(state);
@@ -80,8 +92,8 @@ extern "C" void QuantiseFrameNeuQuant(std::uint8_t* indices, std::uint8_t* palet
     bool haveLast = false;
     for (std::int32_t i = 0; i < count; ++i)
     {
-        const std::uint8_t* colour = s_QuantiserFrame + 3 * i;
-        std::uint8_t* remembered = s_QuantiserMemory + 3 * i;
+        const std::uint8_t* colour = pixelsKept.frame + 3 * i;
+        std::uint8_t* remembered = pixelsKept.memory + 3 * i;
         if (!fullFrame && std::memcmp(colour, remembered, 3) == 0)
         {
             indices[i] = 255;

@@ -5,9 +5,21 @@
 namespace
 {
 
-float s_Points[NativePlugins::kMaxFillPoints * 2];
-float s_Offsets[NativePlugins::kMaxFillPoints * 2];
-std::uint8_t s_Alphas[NativePlugins::kMaxFillPoints + 1];
+// The transformed points, offsets and alphas of one call. On the heap, made
+// by the first call: as static data their megabyte would be scanned by the
+// managed collector at every collection, and they never hold a managed
+// reference.
+struct FillScratch
+{
+    float points[NativePlugins::kMaxFillPoints * 2];
+    float offsets[NativePlugins::kMaxFillPoints * 2];
+    std::uint8_t alphas[NativePlugins::kMaxFillPoints + 1];
+};
+FillScratch& Scratch()
+{
+    static FillScratch* scratch = new FillScratch();
+    return *scratch;
+}
 
 // Whether the counts, every index and the output range are usable; reports
 // and answers false otherwise.
@@ -54,32 +66,33 @@ extern "C" void FillVerticesTransformed(float* positions, float* offsetsOut, std
 {
     if (!CheckCall("FillVerticesTransformed", startVertex, pointCount, indices, indexCount, outputCapacity))
         return;
+    FillScratch& scratch = Scratch();
     for (std::int32_t j = 0; j < pointCount; ++j)
     {
         const float x = points[2 * j];
         const float y = points[2 * j + 1];
         const float ox = offsetScale * offsets[2 * j];
         const float oy = offsetScale * offsets[2 * j + 1];
-        s_Points[2 * j] = a * x + c * y + tx;
-        s_Points[2 * j + 1] = b * x + d * y + ty;
-        s_Offsets[2 * j] = a * ox + c * oy;
-        s_Offsets[2 * j + 1] = b * ox + d * oy;
-        s_Alphas[j] = ScaleAlpha(alphas[j], alpha);
+        scratch.points[2 * j] = a * x + c * y + tx;
+        scratch.points[2 * j + 1] = b * x + d * y + ty;
+        scratch.offsets[2 * j] = a * ox + c * oy;
+        scratch.offsets[2 * j + 1] = b * ox + d * oy;
+        scratch.alphas[j] = ScaleAlpha(alphas[j], alpha);
     }
     for (std::int32_t k = 0; k < indexCount; ++k)
     {
         const std::int32_t i = indices[k];
         const std::int32_t v = startVertex + k;
-        positions[3 * v] = s_Points[2 * i];
-        positions[3 * v + 1] = s_Points[2 * i + 1];
+        positions[3 * v] = scratch.points[2 * i];
+        positions[3 * v + 1] = scratch.points[2 * i + 1];
         positions[3 * v + 2] = NativePlugins::kFillDepth;
-        offsetsOut[3 * v] = s_Offsets[2 * i];
-        offsetsOut[3 * v + 1] = s_Offsets[2 * i + 1];
+        offsetsOut[3 * v] = scratch.offsets[2 * i];
+        offsetsOut[3 * v + 1] = scratch.offsets[2 * i + 1];
         offsetsOut[3 * v + 2] = 0.0f;
         colours[4 * v] = r;
         colours[4 * v + 1] = g;
         colours[4 * v + 2] = bl;
-        colours[4 * v + 3] = s_Alphas[i];
+        colours[4 * v + 3] = scratch.alphas[i];
     }
 }
 
@@ -90,14 +103,15 @@ extern "C" void FillVertexColours(std::uint8_t* colours, std::int32_t startVerte
 {
     if (!CheckCall("FillVertexColours", startVertex, alphaCount, indices, indexCount, outputCapacity))
         return;
+    FillScratch& scratch = Scratch();
     for (std::int32_t j = 0; j < alphaCount; ++j)
-        s_Alphas[j] = ScaleAlpha(alphas[j], a);
+        scratch.alphas[j] = ScaleAlpha(alphas[j], a);
     for (std::int32_t k = 0; k < indexCount; ++k)
     {
         const std::int32_t v = startVertex + k;
         colours[4 * v] = r;
         colours[4 * v + 1] = g;
         colours[4 * v + 2] = b;
-        colours[4 * v + 3] = s_Alphas[indices[k]];
+        colours[4 * v + 3] = scratch.alphas[indices[k]];
     }
 }

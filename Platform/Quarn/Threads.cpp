@@ -60,8 +60,14 @@ void CollectorWarning(char* format, GC_word argument)
     Report(advice ? LogSeverity::Info : LogSeverity::Warning, "%s", text);
 }
 
+int KeepStaticRoots(const char* objectName, void*, std::size_t)
+{
+    return detail::ScansStaticDataOf(objectName) ? 1 : 0;
+}
+
 void Initialize()
 {
+    GC_register_has_static_roots_callback(&KeepStaticRoots);
     GC_set_warn_proc(&CollectorWarning);
     GC_set_finalize_on_demand(1);
     GC_INIT();
@@ -75,6 +81,15 @@ void Initialize()
 }
 
 }  // namespace
+
+bool detail::ScansStaticDataOf(const char* objectName) noexcept
+{
+    if (objectName == nullptr || objectName[0] == '\0')
+        return true;
+    const char* slash = std::strrchr(objectName, '/');
+    const char* file = slash != nullptr ? slash + 1 : objectName;
+    return std::strncmp(file, "libgc.", 6) == 0 || std::strncmp(file, "libgccpp.", 9) == 0;
+}
 
 void EnsureRuntimeInitialized()
 {

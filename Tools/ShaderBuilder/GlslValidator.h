@@ -13,6 +13,15 @@
 //   calls with the same three get the first answer (the builds a test
 //   process makes validate the same shared shaders again and again). A
 //   program that could not be started is tried again on the next call.
+// - With OMBRA_GLSL_CACHE naming a folder, answers are also kept there, one
+//   file per (program, stage, text), and shared between processes (each
+//   test process builds the same shaders; starting the validator was nine
+//   tenths of a data builder test). The program counts as itself only
+//   while its resolved path, size and modification time stay the same. A
+//   file is used only when it holds the whole question and a whole answer;
+//   any other file is ignored and written again. Files appear whole (a
+//   temporary renamed into place), so processes may share the folder. A
+//   folder that cannot be made or written leaves only the process's memo.
 // - Safe to call from several threads.
 
 #include <string>
@@ -32,3 +41,8 @@ struct GlslValidation
 
 // `validator` is the program name looked up on PATH (or a path).
 GlslValidation ValidateGlslStage(const std::string& validator, GlslStage stage, const std::string& text);
+
+// The answer kept in `cacheFolder` (empty: none), else the validator's,
+// which is then kept there; the process's memo is not consulted.
+GlslValidation ValidateGlslStageThroughCache(const std::string& validator, GlslStage stage, const std::string& text,
+                                             const std::string& cacheFolder);

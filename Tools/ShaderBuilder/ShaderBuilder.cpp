@@ -266,6 +266,41 @@ private:
     std::size_t m_At = 0;
 };
 
+// Whether `c` is a word character of the expressions below (\w).
+bool IsWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Calls `each` with the matches of `pattern` in `text`, in order, as
+// std::sregex_iterator finds them, for an expression whose every match
+// begins with `word` at a word boundary: the expression is tried only where
+// the word starts after one. (Tried at every position, std::regex looks up
+// the locale's character classes at each, which made these scans most of a
+// data build's time.) Stops, answering false, when `each` does.
+template <class Each>
+bool ForEachWordMatch(const std::string& text, const std::string& word, const std::regex& pattern, Each each)
+{
+    std::size_t from = 0;
+    while ((from = text.find(word, from)) != std::string::npos)
+    {
+        std::smatch match;
+        auto flags = std::regex_constants::match_continuous;
+        if (from > 0)
+            flags |= std::regex_constants::match_prev_avail;
+        if ((from > 0 && IsWordCharacter(text[from - 1])) ||
+            !std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), match, pattern, flags))
+        {
+            ++from;
+            continue;
+        }
+        if (!each(match))
+            return false;
+        from = static_cast<std::size_t>(match[0].second - text.begin());
+    }
+    return true;
+}
+
 // The lines of a stage's text the preprocessor keeps: conditional blocks
 // evaluated with the macros the text defines before them.
 std::string ActiveText(const std::string& text)
@@ -286,8 +321,10 @@ std::string ActiveText(const std::string& text)
     std::string line, kept;
     while (std::getline(lines, line))
     {
+        // Only a line whose first character after blanks is '#' can match.
+        const std::size_t first = line.find_first_not_of(" \t\n\v\f\r");
         std::smatch match;
-        if (!std::regex_match(line, match, directive))
+        if (first == std::string::npos || line[first] != '#' || !std::regex_match(line, match, directive))
         {
             if (reading())
                 kept += line + "\n";
@@ -343,13 +380,12 @@ bool ReflectUniformBlocks(const std::string& text, SerializedSubProgram& record,
     static const std::regex block(R"(\buniform\s+(\w+)\s*\{([^}]*)\}\s*;)");
     static const std::regex member(R"(\b(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
     int binding = 1;
-    for (std::sregex_iterator it(text.begin(), text.end(), block), end; it != end; ++it)
-    {
-        const std::string name = (*it)[1];
-        const std::string body = (*it)[2];
+    return ForEachWordMatch(text, "uniform", block, [&](const std::smatch& it) {
+        const std::string name = it[1];
+        const std::string body = it[2];
         record.AddConstantBuffer(name.c_str(), 0);
         int offset = 0;
-        for (std::sregex_iterator m(body.begin(), body.end(), member); m != end; ++m)
+        for (std::sregex_iterator m(body.begin(), body.end(), member), end; m != end; ++m)
         {
             const std::string type = (*m)[1];
             const std::string memberName = (*m)[2];
@@ -374,8 +410,8 @@ bool ReflectUniformBlocks(const std::string& text, SerializedSubProgram& record,
         }
         record.m_ConstantBuffers.back().m_Size = (offset + 15) / 16 * 16;
         record.AddConstantBufferBinding(name.c_str(), binding++);
-    }
-    return true;
+        return true;
+    });
 }
 
 // Fills the record's parameters (and, for the vertex stage, its channel
@@ -388,11 +424,10 @@ bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record,
     static const std::regex input(R"(\bin\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+(\w+)\s*;)");
     int valueIndex = 0;
     int textureUnit = 0;
-    for (std::sregex_iterator it(text.begin(), text.end(), uniform), end; it != end; ++it)
-    {
-        const std::string type = (*it)[1];
-        const std::string name = (*it)[2];
-        const int arraySize = (*it)[3].matched ? std::stoi((*it)[3]) : 0;
+    const bool reflected = ForEachWordMatch(text, "uniform", uniform, [&](const std::smatch& it) {
+        const std::string type = it[1];
+        const std::string name = it[2];
+        const int arraySize = it[3].matched ? std::stoi(it[3]) : 0;
         const UniformType* found = nullptr;
         for (const UniformType& row : kUniformTypes)
             if (type == row.name)
@@ -411,16 +446,18 @@ bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record,
             record.AddTextureParam(name.c_str(), textureUnit, textureUnit, found->size);
             ++textureUnit;
         }
-    }
+        return true;
+    });
+    if (!reflected)
+        return false;
     // Blocks as the variant compiles them: a block inside a keyword's
     // conditional is a constant buffer only of the variants that have it.
     if (!ReflectUniformBlocks(ActiveText(text), record, error))
         return false;
     if (!vertex)
         return true;
-    for (std::sregex_iterator it(text.begin(), text.end(), input), end; it != end; ++it)
-    {
-        const std::string name = (*it)[1];
+    return ForEachWordMatch(text, "in", input, [&](const std::smatch& it) {
+        const std::string name = it[1];
         const VertexInput* found = nullptr;
         for (const VertexInput& row : kVertexInputs)
             if (name == row.name)
@@ -438,8 +475,8 @@ bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record,
             error = invalid.c_str();
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // --- validation ----------------------------------------------------------------------------------

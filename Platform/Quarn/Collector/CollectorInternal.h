@@ -43,6 +43,14 @@ public:
 
 bool IsCurrentThreadAttached() noexcept;
 void InitializeStressFromEnvironment();
+// Whether the collector scans the static data of a loaded object (the name
+// the dynamic loader gives it; empty for the program): the program's own and
+// the collector's libraries, not the system libraries (codecs, drivers, C
+// runtime), which never hold a managed reference but bring tens of
+// megabytes of tables each collection would otherwise read. The engine is
+// linked into the program; native code holds managed objects through GC
+// handles.
+bool ScansStaticDataOf(const char* objectName) noexcept;
 // Reports a managed exception that nobody caught (finalisers).
 void ReportUnhandledException(Object* exception);
 

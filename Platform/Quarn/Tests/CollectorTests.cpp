@@ -1,11 +1,13 @@
 // Finalisers, threads and stress mode.
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include <gc/gc.h>
 
+#include "Platform/Quarn/Collector/CollectorInternal.h"
 #include "Platform/Quarn/Tests/TestSupport.h"
 
 namespace QuarnTests
@@ -238,6 +240,69 @@ TEST(QuarnCollector, CollectorWarningsReachTheLogAtTheirLevel)
     }
 }
 
+// An object that counts its collection, with text a C function can keep a
+// pointer into.
+std::atomic<int> g_TextsDestroyed{0};
+class Text : public quarn::Object
+{
+public:
+    ~Text() { ++g_TextsDestroyed; }
+    char characters[16] = "two words";
+    QUARN_CLASS("QuarnTests", Text, quarn::Object) {}
+};
+
+Text* g_TextOfTheProgram = nullptr;
+
+[[gnu::noinline]] void KeepTextInAGlobalOfTheProgram()
+{
+    g_TextOfTheProgram = New<Text>().Get();
+}
+
+// strtok keeps where it stopped in the C library's own static data.
+[[gnu::noinline]] void LeaveTextInTheCLibrary()
+{
+    Ref<Text> text = New<Text>();
+    ASSERT_STREQ(std::strtok(text->characters, " "), "two");
+}
+
+// The program's static data is a root, the system libraries' is not: an
+// object only a global of the program points at outlives collections, one
+// only the C library's data points into does not.
+TEST(QuarnCollector, ScansTheProgramsStaticDataAndNotTheSystemLibraries)
+{
+    g_TextsDestroyed = 0;
+    KeepTextInAGlobalOfTheProgram();
+    EXPECT_FALSE(CollectUntil([] { return g_TextsDestroyed > 0; }, 3));
+    g_TextOfTheProgram = nullptr;
+    EXPECT_TRUE(CollectUntil([] { return g_TextsDestroyed == 1; })) << g_TextsDestroyed;
+
+    LeaveTextInTheCLibrary();
+    EXPECT_TRUE(CollectUntil([] { return g_TextsDestroyed == 2; })) << g_TextsDestroyed;
+}
+
+TEST(QuarnCollector, ScansTheStaticDataOfTheProgramAndTheCollectorLibrariesOnly)
+{
+    struct Case
+    {
+        const char* objectName;
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"", true},
+        {nullptr, true},
+        {"/usr/lib/x86_64-linux-gnu/libgc.so.1", true},
+        {"/usr/lib/x86_64-linux-gnu/libgccpp.so.1", true},
+        {"libgc.so.1", true},
+        {"/usr/lib/x86_64-linux-gnu/libavcodec.so.59", false},
+        {"/lib/x86_64-linux-gnu/libgcc_s.so.1", false},
+        {"/lib/x86_64-linux-gnu/libc.so.6", false},
+        {"linux-vdso.so.1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quarn::detail::ScansStaticDataOf(c.objectName), c.scanned)
+            << (c.objectName != nullptr ? c.objectName : "(null)");
+}
+
 }  // namespace collector_tests
 using namespace collector_tests;
 }  // namespace QuarnTests
@@ -246,3 +311,4 @@ QUARN_DEFINE(QuarnTests::collector_tests::Finalizable);
 QUARN_DEFINE(QuarnTests::collector_tests::FailingFinalizer);
 QUARN_DEFINE(QuarnTests::collector_tests::PlainHolder);
 QUARN_DEFINE(QuarnTests::collector_tests::GcHolder);
+QUARN_DEFINE(QuarnTests::collector_tests::Text);

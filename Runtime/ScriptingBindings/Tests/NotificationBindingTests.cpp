@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Host/Foundation/Bundle.h"
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ScriptingBindings/Notifications/NotificationConversions.h"
 #include "Runtime/ScriptingBindings/Notifications/NotificationStore.h"

@@ -479,6 +479,109 @@ TEST_F(ShaderBuilder, TheValidatorRunsOncePerProgramStageAndText)
     std::filesystem::remove_all(folder);
 }
 
+// Answers kept in a cache folder serve the next process: a stand-in
+// validator counts its runs and fails texts that say "bad". A damaged file,
+// a changed program or a folder that cannot be written runs the validator
+// again, and gives its answer.
+TEST_F(ShaderBuilder, AnswersKeptInACacheFolderAreReusedWhileWholeAndFromTheSameProgram)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("ombra-validator-cache-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string counter = (folder / "runs").string();
+    const std::string validator = (folder / "count-and-judge").string();
+    const std::string cache = (folder / "cache").string();
+    const auto writeValidator = [&](const char* extra) {
+        std::ofstream script(validator, std::ios::trunc);
+        script << "#!/bin/sh\necho run >> '" << counter << "'\n"
+               << extra
+               << "if grep -q bad \"$3\"; then echo \"ERROR: 0:1: 'bad' : undeclared identifier\"; exit 1; fi\n"
+                  "exit 0\n";
+        script.close();
+        fs::permissions(validator, fs::perms::owner_all);
+    };
+    writeValidator("");
+    const auto runs = [&] {
+        std::ifstream file(counter);
+        return int(std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
+    };
+    const auto validate = [&](GlslStage stage, const std::string& text, const std::string& where) {
+        return ValidateGlslStageThroughCache(validator, stage, text, where);
+    };
+    const std::string good = "void main() {}";
+    const std::string bad = "void main() { bad = 1; }";
+    const std::string error = "ERROR: 0:1: 'bad' : undeclared identifier\n";
+
+    EXPECT_TRUE(validate(GlslStage::Vertex, good, cache).ok);
+    EXPECT_TRUE(validate(GlslStage::Vertex, good, cache).ok);
+    EXPECT_EQ(runs(), 1) << "the kept answer serves the same question";
+    const GlslValidation failed = validate(GlslStage::Vertex, bad, cache);
+    const GlslValidation keptFailure = validate(GlslStage::Vertex, bad, cache);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(keptFailure.ok);
+    EXPECT_EQ(failed.output, error);
+    EXPECT_EQ(keptFailure.output, error);
+    EXPECT_TRUE(validate(GlslStage::Fragment, good, cache).ok);
+    EXPECT_EQ(runs(), 3) << "a failure is kept too; another stage is another question";
+
+    // Each kept file damaged in turn: the validator runs again, answers, and
+    // its answer is kept again.
+    struct Damage
+    {
+        const char* name;
+        std::string (*apply)(const std::string& bytes);
+    };
+    const Damage damages[] = {
+        {"emptied", [](const std::string&) { return std::string(); }},
+        {"last byte cut", [](const std::string& b) { return b.substr(0, b.size() - 1); }},
+        {"a byte added", [](const std::string& b) { return b + "x"; }},
+        {"question cut", [](const std::string& b) { return b.substr(0, b.size() / 3); }},
+        // Both texts end with the brace; the answer's flag follows it.
+        {"answer flag garbled",
+         [](const std::string& b) {
+             std::string d = b;
+             d[d.rfind('}') + 1] = '7';
+             return d;
+         }},
+    };
+    for (const Damage& damage : damages)
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(cache))
+        {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << damage.apply(bytes);
+        }
+        const int before = runs();
+        EXPECT_TRUE(validate(GlslStage::Vertex, good, cache).ok) << damage.name;
+        EXPECT_EQ(validate(GlslStage::Vertex, bad, cache).output, error) << damage.name;
+        EXPECT_TRUE(validate(GlslStage::Fragment, good, cache).ok) << damage.name;
+        EXPECT_EQ(runs(), before + 3) << damage.name;
+        EXPECT_TRUE(validate(GlslStage::Vertex, good, cache).ok) << damage.name;
+        EXPECT_EQ(runs(), before + 3) << damage.name << ": the answer written again serves the next call";
+    }
+
+    writeValidator("true\n");
+    const int beforeChange = runs();
+    EXPECT_TRUE(validate(GlslStage::Vertex, good, cache).ok);
+    EXPECT_EQ(runs(), beforeChange + 1) << "a changed program answers anew";
+
+    const std::string blocked = (folder / "runs").string();
+    const int beforeBlocked = runs();
+    EXPECT_TRUE(validate(GlslStage::Vertex, good, blocked + "/cache").ok);
+    EXPECT_EQ(validate(GlslStage::Vertex, bad, blocked + "/cache").output, error);
+    EXPECT_TRUE(validate(GlslStage::Vertex, good, blocked + "/cache").ok);
+    EXPECT_EQ(runs(), beforeBlocked + 3) << "a folder that cannot be made keeps nothing";
+
+    const std::string missing = (folder / "not-there").string();
+    const std::string missingCache = (folder / "missing-cache").string();
+    EXPECT_TRUE(ValidateGlslStageThroughCache(missing, GlslStage::Vertex, good, missingCache).validatorMissing);
+    EXPECT_FALSE(fs::exists(missingCache)) << "a program that could not be started leaves no answer";
+    fs::remove_all(folder);
+}
+
 TEST_F(ShaderBuilder, ShaderPathsStayInsideTheAssetsFolder)
 {
     for (const char* path : {"../Shaders/Standard.shader", "/etc/passwd", "Shaders/../../x.shader", ""})
