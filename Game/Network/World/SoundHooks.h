@@ -16,6 +16,10 @@
 //   first when it has one (else null).
 // - PostVehicleEvent: one event of `kind` about the vehicle at audio time
 //   `time` (the director reads the vehicle's train, line and place).
+// - PostTrainEvent: the same with the station it concerns (may be null) and
+//   the event's flag (a train's stop decision); PostTransferEvent: an event
+//   about a passenger moving between the station and the vehicle, with its
+//   flag (a transfer, a passenger that has changed before).
 // - The vehicles' pan gains: CreatePanGains makes the per-channel gains of a
 //   vehicle's sound on the toolkit's shared voice player (null without the
 //   sound floor), SetPanGain sets one channel's gain, ReleasePanGains unhooks
@@ -44,6 +48,10 @@ struct SoundHooks
     void (*PostPassengerEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
                                quarn::Ref<TransitLine> line, double time);
     void (*PostVehicleEvent)(std::uint64_t kind, quarn::Ref<Carriage> vehicle, double time);
+    void (*PostTrainEvent)(std::uint64_t kind, quarn::Ref<Carriage> vehicle, quarn::Ref<Station> station, bool flag,
+                           double time);
+    void (*PostTransferEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
+                              quarn::Ref<Carriage> vehicle, bool flag, double time);
     quarn::Ref<quarn::Object> (*CreatePanGains)();
     void (*SetPanGain)(quarn::Ref<quarn::Object> gains, std::int32_t channel, float gain);
     void (*ReleasePanGains)(quarn::Ref<quarn::Object> gains);
@@ -54,6 +62,8 @@ inline SoundHooks g_SoundHooks = {
     [](std::uint64_t, quarn::Ref<Station>, std::int32_t, double) {},
     [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<TransitLine>, double) {},
     [](std::uint64_t, quarn::Ref<Carriage>, double) {},
+    [](std::uint64_t, quarn::Ref<Carriage>, quarn::Ref<Station>, bool, double) {},
+    [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<Carriage>, bool, double) {},
     []() { return quarn::Ref<quarn::Object>(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, float) {},
     [](quarn::Ref<quarn::Object>) {},

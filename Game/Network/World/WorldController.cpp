@@ -1,7 +1,9 @@
 #include "Game/Network/World/WorldController.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
@@ -145,6 +147,32 @@ float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uin
     return t;
 }
 
+std::int32_t WorldController::BeatAtTime(float lookAhead)
+{
+    const float beatLength = kHourLength / static_cast<float>(kBeatsPerHour);
+    const float since = clock->GetTime() + lookAhead - beatTime;
+    return static_cast<std::int32_t>(std::floor(since / beatLength)) + beatIndex * kBeatsPerHour;
+}
+
+void WorldController::Update(Ref<TimeStep> step, bool noSpawn)
+{
+    for (std::int32_t i = 0; i < stations->Count(); ++i)
+        (*stations)[i]->Update(step, noSpawn);
+    for (std::int32_t i = 0; i < lines->Count(); ++i)
+        (*lines)[i]->MoveTrains(step);
+    for (std::int32_t i = 0; i < lines->Count(); ++i)
+        (*lines)[i]->Update(step);
+}
+
+void WorldController::SetAudioLatency(float window)
+{
+    const bool queueTicks = !game || !g_GameControllerHooks.IsGamePaused(game);
+    for (std::int32_t i = 0; i < stations->Count(); ++i)
+        (*stations)[i]->ScheduleAhead(queueTicks, true, window);
+    for (std::int32_t i = 0; i < lines->Count(); ++i)
+        (*lines)[i]->LookAhead(window);
+}
+
 Ref<Station> WorldController::GetStationById(std::int32_t id)
 {
     for (Ref<Station> station : *stations)
@@ -202,6 +230,8 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(lineScale);
     QUARN_FIELD(stationCentroid);
     QUARN_FIELD(candidateBuffer);
+    QUARN_FIELD(perVehicleTransfer);
+    QUARN_FIELD(networkChanged);
     QUARN_METHOD(SetGame);
     QUARN_METHOD(TakePeepId);
     QUARN_METHOD(TakeLinkId);
@@ -225,6 +255,14 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(SetStationCentroid);
     QUARN_METHOD(TimeOfBeat);
     QUARN_METHOD(SetBeatReference);
+    QUARN_METHOD(BeatAtTime);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(SetAudioLatency);
+    QUARN_METHOD(IsPerVehicleTransfer);
+    QUARN_METHOD(SetPerVehicleTransfer);
+    QUARN_METHOD(MarkNetworkChanged);
+    QUARN_METHOD(IsNetworkChanged);
+    QUARN_METHOD(ClearNetworkChanged);
     QUARN_METHOD(GetMap);
     QUARN_METHOD(GetTheme);
     QUARN_METHOD(GetLineColourCount);

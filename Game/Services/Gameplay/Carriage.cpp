@@ -403,6 +403,20 @@ void Carriage::ClearPending()
     }
 }
 
+Ref<Carriage::PeepList> Carriage::SelectAlighting(Ref<Station> station, Ref<Station>, Ref<Train>)
+{
+    if (!s_Alighting)
+        s_Alighting = quarn::New<PeepList>();
+    s_Alighting->Clear();
+    for (std::int32_t i = 0; i < seats->GetCount(); ++i)
+    {
+        Ref<Peep> peep = seats->GetAt(i);
+        if (station && peep->GetSymbol() == station->GetShape())
+            s_Alighting->Add(peep);
+    }
+    return s_Alighting;
+}
+
 bool Carriage::Contains(Ref<Peep> peep)
 {
     return seats->Contains(peep);
@@ -697,6 +711,8 @@ void Carriage::QuarnDescribe(quarn::ClassBuilder<Carriage>& quarnBuilder)
     QUARN_METHOD(AddIncoming);
     QUARN_METHOD(AddOutgoing);
     QUARN_METHOD(ClearPending);
+    QUARN_METHOD(SelectAlighting);
+    QUARN_STATIC_FIELD(s_Alighting, quarn::FieldFlags::Private);
     QUARN_METHOD(Contains);
     QUARN_METHOD(GetPassengers);
     QUARN_METHOD(GetPeepAt);

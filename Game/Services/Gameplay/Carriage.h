@@ -102,6 +102,7 @@ public:
     static constexpr TallyKind kCarriageKind = TallyKind::Kind6;
     // The game mode in which vehicles cannot be dragged.
     static constexpr std::int32_t kNoDragMode = 2;
+    static inline quarn::Ref<PeepList> s_Alighting;
 
     // ---- Fields, in declaration order ----
     quarn::Ref<Train> train;
@@ -161,6 +162,10 @@ public:
     void AddIncoming(quarn::Ref<Peep> peep);
     void AddOutgoing(quarn::Ref<Peep> peep);
     void ClearPending();
+    // The seated passengers that get off at `station` (the shared scratch
+    // list): those whose destination is the station's shape.
+    quarn::Ref<PeepList> SelectAlighting(quarn::Ref<Station> station, quarn::Ref<Station> nextStation,
+                                         quarn::Ref<Train> owner);
     bool Contains(quarn::Ref<Peep> peep);
     quarn::Ref<PeepList> GetPassengers();
     quarn::Ref<Peep> GetPeepAt(std::int32_t n);

@@ -4,6 +4,11 @@
 
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Services/Gameplay/Locomotive.h"
+#include "Game/Simulation/Trains/Train.h"
 #include "Game/Scene2D/Drawables/ObjectDrawing.h"
 #include "Game/Simulation/Map/ShapeSpacing.h"
 
@@ -386,6 +391,91 @@ void PeepQueue::RecordStation(Ref<Station> station)
 
 // ---- Registration -------------------------------------------------------------------------
 
+// ---- Boarding ----
+
+namespace
+{
+
+using SelectionList = quarn::List<quarn::Ref<Peep>>;
+
+quarn::Ref<SelectionList> Scratch(quarn::Ref<SelectionList>& list)
+{
+    if (!list)
+        list = quarn::New<SelectionList>();
+    list->Clear();
+    return list;
+}
+
+// Whether the line reaches a station of the shape other than `here`.
+bool LineReachesShape(const quarn::Ref<TransitLine>& line, std::int32_t shape, const quarn::Ref<Station>& here)
+{
+    for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+    {
+        quarn::Ref<Link> link = line->GetLink(i);
+        if (link->GetKind() == LinkKind::Retired)
+            continue;
+        for (std::int32_t e = 0; e < 2; ++e)
+        {
+            quarn::Ref<Station> station = link->GetEnd(e)->GetStation();
+            if (station && station != here && station->GetShape() == shape)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+quarn::Ref<PeepQueue::PeepList> PeepQueue::SelectBoarders(quarn::Ref<Station> station, quarn::Ref<Station>,
+                                                         quarn::Ref<Train> train, quarn::Ref<Train>)
+{
+    quarn::Ref<PeepList> chosen = Scratch(s_Chosen);
+    quarn::Ref<PeepList> work = Scratch(s_Work);
+    quarn::Ref<TransitLine> line = train ? train->GetLine() : nullptr;
+    if (!line)
+        return chosen;
+    // Passengers holding a place on the train first, each group in queue
+    // order.
+    std::int32_t front = 0;
+    for (const quarn::Ref<Peep>& passenger : *slots)
+    {
+        if (!passenger || passenger->HasBoarding() || passenger->HasAlighting())
+            continue;
+        if (passenger->IsClaimedBy(train))
+            work->Insert(front++, passenger);
+        else
+            work->Add(passenger);
+    }
+    std::int32_t room = train->GetFreeSeatsAfterStop() - train->GetReservationCount();
+    for (const quarn::Ref<Peep>& passenger : *work)
+    {
+        if (!LineReachesShape(line, passenger->GetSymbol(), station))
+            continue;
+        if (passenger->IsClaimedBy(train))
+        {
+            chosen->Add(passenger);
+            continue;
+        }
+        if (room <= 0)
+            continue;
+        chosen->Add(passenger);
+        passenger->ClaimTrain(train);
+        --room;
+    }
+    return chosen;
+}
+
+quarn::Ref<PeepQueue::PeepList> PeepQueue::SelectStayers(quarn::Ref<Station> station, quarn::Ref<Station> target,
+                                                        quarn::Ref<Train> train)
+{
+    quarn::Ref<PeepList> chosen = SelectBoarders(station, target, train, train);
+    quarn::Ref<PeepList> stayers = Scratch(s_Stayers);
+    for (const quarn::Ref<Peep>& passenger : *slots)
+        if (passenger && !passenger->HasBoarding() && !passenger->HasAlighting() && !chosen->Contains(passenger))
+            stayers->Add(passenger);
+    return stayers;
+}
+
 void PeepQueue::QuarnDescribe(quarn::ClassBuilder<PeepQueue>& quarnBuilder)
 {
     using quarn::MethodFlags;
@@ -431,6 +521,11 @@ void PeepQueue::QuarnDescribe(quarn::ClassBuilder<PeepQueue>& quarnBuilder)
     QUARN_METHOD(ToList);
     QUARN_METHOD(GetRank);
     QUARN_METHOD(GetSlot);
+    QUARN_METHOD(SelectBoarders);
+    QUARN_METHOD(SelectStayers);
+    QUARN_STATIC_FIELD(s_Chosen, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_Work, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_Stayers, quarn::FieldFlags::Private);
     QUARN_METHOD(AddTime);
     QUARN_METHOD(RecordStation);
     QUARN_METHOD(Redraw, MethodFlags::Virtual);

@@ -46,7 +46,12 @@
 //   copies back); Clear destroys it for good.
 // - The boarding selection (SelectBoarders, SelectStayers) returns one of
 //   three class-wide scratch lists, refilled by the next call of either: a
-//   caller that keeps the result copies it first.
+//   caller that keeps the result copies it first. Only free passengers (no
+//   boarding or alighting in progress) are considered, those holding a
+//   place on the train first. A passenger takes the train when the train's
+//   line reaches a station of its shape (other than this one); a train
+//   without room after the stop takes only passengers that hold a place on
+//   it, and a passenger that takes the train without one claims one.
 // - A null passenger raises NullReferenceException. Main thread only.
 
 #include <cstdint>
@@ -59,6 +64,8 @@
 
 namespace Game
 {
+
+class Train;
 
 class PeepQueue final : public SceneContainer
 {
@@ -85,6 +92,10 @@ public:
     std::int32_t colourIndex = 0;
     quarn::Ref<InstancedBatch> indicator;
     std::int32_t straightRow = -1;
+    // The boarding selection's result, work and stayer lists.
+    static inline quarn::Ref<PeepList> s_Chosen;
+    static inline quarn::Ref<PeepList> s_Work;
+    static inline quarn::Ref<PeepList> s_Stayers;
 
     PeepQueue(std::int32_t seatCount, std::int32_t figuresPerRow, bool seats, std::int32_t colour, float spacingX,
               float spacingY);
@@ -130,6 +141,15 @@ public:
     quarn::Ref<PeepList> ToList();
     std::int32_t GetRank(quarn::Ref<Peep> passenger);
     std::int32_t GetSlot(quarn::Ref<Peep> passenger) { return slots->IndexOf(passenger); }
+
+    // ---- Boarding ----
+    // The passengers that board `train` here for `target`, in boarding
+    // order (the shared result list).
+    quarn::Ref<PeepList> SelectBoarders(quarn::Ref<Station> station, quarn::Ref<Station> target,
+                                        quarn::Ref<Train> train, quarn::Ref<Train> second);
+    // The free passengers that do not board `train` (the shared stayer list).
+    quarn::Ref<PeepList> SelectStayers(quarn::Ref<Station> station, quarn::Ref<Station> target,
+                                       quarn::Ref<Train> train);
 
     // ---- Every passenger at once ----
     void AddTime(float amount);

@@ -97,6 +97,11 @@ bool Station::AddPeep(Ref<Peep> passenger)
     return false;
 }
 
+Ref<quarn::List<Ref<Peep>>> Station::SelectBoarders(Ref<Station> nextStation, Ref<Train> train)
+{
+    return queue->SelectBoarders(Ref<Station>(this), nextStation, train, train);
+}
+
 void Station::BoardPeep(Ref<Peep> passenger)
 {
     TakePeep(passenger);
