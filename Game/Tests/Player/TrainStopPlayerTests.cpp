@@ -1,0 +1,482 @@
+// Trains serving stations with passengers, in the running player (a
+// passenger's figure needs the application's shape library): alighting one
+// beat at a time, all at once or one per vehicle; the boarding order over
+// the vehicles; the boarding selection of a full train; released
+// reservations; a closing line's train emptied and taken off; a passenger a
+// full station refuses; and a world without a game run headless for 2,000
+// frames with every passenger in exactly one place every frame.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Network/GameClock.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/SoundHooks.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Services/Gameplay/Carriage.h"
+#include "Game/Services/Gameplay/Locomotive.h"
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Services/Gameplay/PlannedPeep.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Tracks/Track.h"
+#include "Game/Simulation/Trains/Train.h"
+#include "Game/Simulation/Trains/TrainSet.h"
+#include "Game/Tests/Support/PassengerPlayer.h"
+
+namespace GameTests::train_stop_player_tests
+{
+namespace
+{
+
+using Game::Carriage;
+using Game::DirectedLink;
+using Game::Link;
+using Game::LinkKind;
+using Game::Peep;
+using Game::Station;
+using Game::Track;
+using Game::Train;
+using Game::TrainSet;
+using Game::TrainSpec;
+using Game::TransitLine;
+using Game::WorldController;
+using OmbraEngine::Vector2;
+using quarn::New;
+using quarn::Ref;
+
+// The passenger events the trains posted: kind, then the passenger's id.
+struct Transfers
+{
+    static inline std::vector<std::pair<std::uint64_t, std::int32_t>> s_Heard;
+    static Game::SoundHooks Hooks()
+    {
+        Game::SoundHooks hooks = Game::g_SoundHooks;
+        hooks.PostTransferEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station>, Ref<Carriage>, bool,
+                                     double) { s_Heard.push_back({kind, passenger->GetId()}); };
+        hooks.PostTrainEvent = [](std::uint64_t kind, Ref<Carriage>, Ref<Station>, bool, double) {
+            s_Heard.push_back({kind, -1});
+        };
+        return hooks;
+    }
+    static std::int32_t Count(std::uint64_t kind)
+    {
+        std::int32_t n = 0;
+        for (const auto& heard : s_Heard)
+            n += heard.first == kind ? 1 : 0;
+        return n;
+    }
+};
+
+// A line a - b - c along the x axis (links of 200 each, the pieces chained
+// through b, straight on there) in a world of the fixture's theme, shapes
+// 1, 2 and 4, station capacity `kCapacity`; trains of top speed 2,
+// acceleration 1, deceleration 1.5 and 4 seats a vehicle.
+class TrainStopsInPlayer : public passenger_player::PassengersInPlayer
+{
+protected:
+    static constexpr std::int32_t kCapacity = 12;
+    static constexpr float kBeat = 0.41666666f;
+
+    void SetUp() override
+    {
+        PassengersInPlayer::SetUp();
+        m_Sounds = Game::g_SoundHooks;
+        Game::g_SoundHooks = Transfers::Hooks();
+        Transfers::s_Heard.clear();
+        theme->lineColours = quarn::Array<Ref<Game::ColorPair>>::New(1);
+        (*theme->lineColours)[0] = New<Game::ColorPair>(OmbraEngine::Color32(200, 0, 0, 255), false);
+        auto map = New<Game::MapDefinition>();
+        map->SetTheme(theme);
+        map->lineColourCount = 1;
+        map->stationCapacity = kCapacity;
+        map->interchangeCapacity = kCapacity;
+        map->elementSize = 1.0f;
+        auto set = New<TrainSet>();
+        set->SetSeatCount(4);
+        auto made = New<TrainSpec>();
+        made->set = set;
+        made->SetId(Game::TallyKind::Kind2);
+        made->SetMaxSpeed(2.0f);
+        made->SetAcceleration(1.0f);
+        made->SetDeceleration(1.5f);
+        set->specs->Add(made);
+        map->vehicleSpecs = set;
+        Ref<WorldController> madeWorld = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
+        world = quarn::Handle<WorldController>(madeWorld);
+        a = Add(1, 0.0f);
+        b = Add(2, 200.0f);
+        c = Add(4, 400.0f);
+        Ref<TransitLine> madeLine = New<TransitLine>(madeWorld, 0, a, true);
+        madeWorld->lines->Add(madeLine);
+        line = quarn::Handle<TransitLine>(madeLine);
+        first = madeLine->GetLink(0);
+        first->GetEnd1()->SetStation(b);
+        second = madeLine->ExtendFrom(first, false, true);
+        second->GetEnd1()->SetStation(c);
+        Lay(first, 0.0f);
+        Lay(second, 200.0f);
+        first->GetLastTrack()->SetNext(second->GetFirstTrack());
+        second->GetFirstTrack()->SetPrevious(first->GetLastTrack());
+        first->GetEnd1()->slot = 4;
+        second->GetEnd0()->slot = 0;
+        step = New<Game::TimeStep>();
+        step->SetGameDelta(0.1f);
+    }
+    void TearDown() override
+    {
+        if (line)
+            for (Ref<Train> train : *line->trains)
+                train->RemoveVehicles(false);
+        line.Reset();
+        world.Reset();
+        Game::g_SoundHooks = m_Sounds;
+        PassengersInPlayer::TearDown();
+    }
+
+    // A station that shows its shape (it spawns, and trains stop there).
+    Ref<Station> Add(std::int32_t shape, float x)
+    {
+        Ref<Station> station = world->AddStation(shape, 0, false, -1, true, Vector2(x, 0.0f));
+        station->hideShape = false;
+        return station;
+    }
+
+    static void Lay(const Ref<Link>& link, float x)
+    {
+        Ref<Track> before;
+        for (float piece : {80.0f, 120.0f})
+        {
+            auto track = New<Track>(link, false, x, 0, x + piece, 0);
+            link->tracks->Add(track);
+            if (before)
+            {
+                before->SetNext(track);
+                track->SetPrevious(before);
+            }
+            before = track;
+            x += piece;
+            link->length += piece;
+        }
+        link->GetFirstTrack()->SetStartLinkEnd(link->GetEnd0());
+        link->GetLastTrack()->SetEndLinkEnd(link->GetEnd1());
+        link->kind = LinkKind::Built;
+    }
+
+    // A train of `carriages` carriages standing at b, just arrived from a.
+    Ref<Train> AtB(std::int32_t carriages)
+    {
+        auto train = New<Train>(1, world->GetMap()->GetVehicleSpecs()->GetSpec(0));
+        line->trains->Add(train);
+        train->Place(first->GetFirstTrack(), 0.0f, 0, nullptr, -1.0f);
+        for (std::int32_t i = 0; i < carriages; ++i)
+            train->AddCarriage(nullptr, -1.0f);
+        train->offset = 200.0f;
+        train->targetEnd = first->GetEnd1();
+        train->stopState = Train::kAlighting;
+        train->arrivalTime = world->GetClock()->GetTime();
+        train->lastTick = world->BeatAtTime(0.0f);
+        return train;
+    }
+
+    Ref<Peep> Rider(const Ref<Train>& train, std::int32_t vehicle, std::int32_t symbol)
+    {
+        Ref<Peep> peep = Make(symbol, ++m_NextId);
+        train->GetVehicle(vehicle)->PlacePassenger(peep, -1);
+        return peep;
+    }
+
+    Ref<Peep> Waiting(const Ref<Station>& station, std::int32_t symbol)
+    {
+        Ref<Peep> peep = Make(symbol, ++m_NextId);
+        station->GetQueue()->Add(peep, -1);
+        return peep;
+    }
+
+    // The clock moves to the middle of the next beat and the train's
+    // service runs for it.
+    void NextBeat(const Ref<Train>& train)
+    {
+        const float now = world->GetClock()->GetTime();
+        world->GetClock()->SetTime((std::floor(now / kBeat) + 1.5f) * kBeat);
+        train->ProcessStop(0.0f);
+    }
+
+    static std::int32_t CountAlighting(const Ref<Train>& train)
+    {
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < train->GetPeepCount(); ++i)
+            n += train->GetPeepAt(i)->HasAlighting() ? 1 : 0;
+        return n;
+    }
+
+    quarn::Handle<WorldController> world;
+    quarn::Handle<TransitLine> line;
+    Ref<Station> a, b, c;
+    Ref<Link> first, second;
+    std::int32_t m_NextId = 0;
+    Game::SoundHooks m_Sounds{};
+};
+
+TEST_F(TrainStopsInPlayer, OnePassengerOfTheTrainAlightsOnEachBeat)
+{
+    Ref<Train> train = AtB(1);
+    Rider(train, 0, 2);
+    Rider(train, 0, 2);
+    Rider(train, 1, 2);
+    Rider(train, 1, 4);  // rides on to c
+    Ref<Peep> boarder = Waiting(b, 4);
+    std::vector<std::int32_t> scheduled;
+    for (std::int32_t beat = 0; beat < 3; ++beat)
+    {
+        NextBeat(train);
+        scheduled.push_back(CountAlighting(train));
+        EXPECT_EQ(train->stopState, Train::kAlighting) << "beat " << beat + 1;
+    }
+    EXPECT_EQ(scheduled, (std::vector<std::int32_t>{1, 2, 3}));
+    NextBeat(train);
+    EXPECT_EQ(train->stopState, Train::kBoarding) << "the fourth beat finds nobody";
+    EXPECT_TRUE(boarder->HasBoarding()) << "and boards";
+    EXPECT_EQ(Transfers::Count(128), 3);
+    // Each move happens once the clock has reached its beat: three leave,
+    // one gets in.
+    train->UpdateStop(step);
+    EXPECT_EQ(train->GetPeepCount(), 2);
+    EXPECT_TRUE(train->Carries(boarder));
+    EXPECT_EQ(world->deliveredTotal, 3);
+}
+
+TEST_F(TrainStopsInPlayer, InFastModeEveryoneAlightsOnTheFirstBeat)
+{
+    world->GetMap()->SetFastTransfer(true);
+    Ref<Train> train = AtB(1);
+    Rider(train, 0, 2);
+    Rider(train, 0, 2);
+    Rider(train, 1, 2);
+    NextBeat(train);
+    EXPECT_EQ(CountAlighting(train), 3);
+    EXPECT_EQ(train->stopState, Train::kBoarding);
+}
+
+TEST_F(TrainStopsInPlayer, BoardersFillTheEmptiestVehicleFirst)
+{
+    struct Case
+    {
+        const char* name;
+        bool fast;
+        bool perVehicle;
+        std::int32_t waiting;
+        // The vehicle (0 the locomotive, 1 the carriage) of each boarder,
+        // in queue order, after the first serving beat.
+        std::vector<std::int32_t> vehicles;
+    };
+    // The locomotive carries two riders to c (2 free seats), the carriage
+    // none (4 free).
+    const Case cases[] = {
+        {"one a beat: the emptier carriage", false, false, 3, {1}},
+        {"one per vehicle: 4 free first, then 2 free", false, true, 3, {1, 0}},
+        {"all at once: passes of one per vehicle", true, false, 5, {1, 0, 1, 0, 1}},
+    };
+    for (const Case& row : cases)
+    {
+        world->GetMap()->SetFastTransfer(row.fast);
+        world->SetPerVehicleTransfer(row.perVehicle);
+        Ref<Train> train = AtB(1);
+        Rider(train, 0, 4);
+        Rider(train, 0, 4);
+        std::vector<Ref<Peep>> boarders;
+        for (std::int32_t i = 0; i < row.waiting; ++i)
+            boarders.push_back(Waiting(b, 4));
+        NextBeat(train);
+        std::vector<std::int32_t> got;
+        for (const Ref<Peep>& peep : boarders)
+            if (peep->HasBoarding())
+                got.push_back(peep->GetVehicle() == train->GetVehicle(0) ? 0 : 1);
+        EXPECT_EQ(got, row.vehicles) << row.name;
+        train->RemoveVehicles(false);
+        first->RemoveTrain(train);
+        line->trains->Clear();
+        while (b->GetQueue()->GetCount() > 0)
+            b->GetQueue()->Remove(b->GetQueue()->GetAt(0));
+    }
+}
+
+TEST_F(TrainStopsInPlayer, BoardersTakeTheirSeatsOnTheirBeatThenTheTrainLeaves)
+{
+    Ref<Train> train = AtB(0);
+    Ref<Peep> p = Waiting(b, 4);
+    std::int32_t frames = 0;
+    while (train->stopped && frames < 100)
+    {
+        train->UpdateStop(step);
+        world->SetAudioLatency(0.0f);
+        world->GetClock()->Advance(step);
+        ++frames;
+    }
+    EXPECT_FALSE(train->stopped);
+    EXPECT_TRUE(train->Carries(p));
+    EXPECT_FALSE(b->HasPeep(p));
+    EXPECT_FALSE(p->HasBoarding());
+    EXPECT_FALSE(p->HasClaim());
+    EXPECT_EQ(Transfers::Count(256), 1);
+    EXPECT_EQ(Transfers::Count(16), 1);
+}
+
+TEST_F(TrainStopsInPlayer, AFullTrainSelectsOnlyPassengersThatHoldAPlaceOnIt)
+{
+    Ref<Train> train = AtB(0);
+    for (std::int32_t i = 0; i < 4; ++i)
+        Rider(train, 0, 4);
+    Ref<Peep> holder = Waiting(b, 4);
+    Ref<Peep> other = Waiting(b, 4);
+    holder->ClaimTrain(train);
+    auto chosen = b->SelectBoarders(c, train);
+    ASSERT_EQ(chosen->Count(), 1);
+    EXPECT_EQ((*chosen)[0], holder);
+    EXPECT_FALSE(other->HasClaim());
+    // Stayers are the free passengers the train does not take.
+    auto stayers = b->GetQueue()->SelectStayers(b, c, train);
+    ASSERT_EQ(stayers->Count(), 1);
+    EXPECT_EQ((*stayers)[0], other);
+}
+
+TEST_F(TrainStopsInPlayer, ReleasedReservationsWithFreeSeatsWaitForLatecomers)
+{
+    Ref<Train> train = AtB(0);
+    train->stopState = Train::kBoarding;
+    // Its only business went elsewhere: a passenger for a shape this line
+    // does not reach, holding a place.
+    Ref<Peep> gone = Waiting(b, 8);
+    gone->ClaimTrain(train);
+    NextBeat(train);
+    EXPECT_TRUE(train->reservationsReleased);
+    EXPECT_FALSE(gone->HasClaim());
+    EXPECT_NE(train->stopState, 0) << "under 1.25 after its arrival it waits";
+    while (world->GetClock()->GetTime() - train->arrivalTime < 1.25f)
+        NextBeat(train);
+    EXPECT_EQ(train->stopState, 0);
+    EXPECT_GE(world->GetClock()->GetTime() - train->arrivalTime, 1.25f);
+}
+
+TEST_F(TrainStopsInPlayer, AClosingLineEmptiesItsTrainThenTakesItOff)
+{
+    Ref<Train> train = AtB(0);
+    Ref<Peep> p = Rider(train, 0, 4);
+    Ref<Peep> q = Rider(train, 0, 1);
+    first->kind = LinkKind::Retired;
+    second->kind = LinkKind::Retired;
+    std::int32_t frames = 0;
+    while (line->GetTrainCount() > 0 && frames < 200)
+    {
+        line->Update(step);
+        world->SetAudioLatency(0.0f);
+        world->GetClock()->Advance(step);
+        ++frames;
+    }
+    EXPECT_EQ(line->GetTrainCount(), 0);
+    EXPECT_TRUE(b->HasPeep(p));
+    EXPECT_TRUE(b->HasPeep(q));
+    EXPECT_EQ(Transfers::Count(128), 2);
+    EXPECT_EQ(Transfers::Count(2097152), 0);
+}
+
+TEST_F(TrainStopsInPlayer, APassengerAFullStationRefusesStaysAboard)
+{
+    Ref<Train> train = AtB(0);
+    for (std::int32_t i = 0; i < kCapacity; ++i)
+        Waiting(b, 1);
+    Ref<Peep> p = Rider(train, 0, 4);
+    first->kind = LinkKind::Retired;
+    second->kind = LinkKind::Retired;
+    NextBeat(train);
+    ASSERT_TRUE(p->HasAlighting());
+    train->UpdateStop(step);
+    EXPECT_TRUE(train->Carries(p));
+    EXPECT_FALSE(p->HasAlighting());
+    EXPECT_FALSE(b->HasPeep(p));
+    EXPECT_EQ(b->GetQueue()->GetCount(), kCapacity);
+}
+
+// ---- A world without a game, run headless ----
+
+// Where every passenger is: a station's plan, a station's queue or a
+// vehicle; a passenger found twice, or boarding from outside a queue, or
+// alighting from outside a vehicle, is a fault.
+std::string PlaceFaults(const Ref<WorldController>& world, std::int32_t& total)
+{
+    auto seen = New<quarn::List<Ref<Peep>>>();
+    std::string faults;
+    auto note = [&](const Ref<Peep>& peep, const char* where) {
+        if (seen->Contains(peep))
+            faults += "passenger " + std::to_string(peep->GetId()) + " also in " + where + "; ";
+        seen->Add(peep);
+    };
+    for (std::int32_t s = 0; s < world->stations->Count(); ++s)
+    {
+        Ref<Station> station = (*world->stations)[s];
+        for (const Ref<Game::PlannedPeep>& plan : *station->GetPendingSpawns())
+            if (plan->peep)
+                note(plan->peep, "a plan");
+        for (std::int32_t i = 0; i < station->GetQueue()->GetCount(); ++i)
+        {
+            Ref<Peep> peep = station->GetQueue()->GetAt(i);
+            note(peep, "a queue");
+            if (peep->HasAlighting())
+                faults += "passenger " + std::to_string(peep->GetId()) + " alights from a queue; ";
+        }
+    }
+    for (std::int32_t l = 0; l < world->GetLineCount(); ++l)
+        for (Ref<Train> train : *world->GetLine(l)->trains)
+            for (std::int32_t i = 0; i < train->GetPeepCount(); ++i)
+            {
+                Ref<Peep> peep = train->GetPeepAt(i);
+                note(peep, "a vehicle");
+                if (peep->HasBoarding())
+                    faults += "passenger " + std::to_string(peep->GetId()) + " boards from a vehicle; ";
+            }
+    total = seen->Count();
+    return faults;
+}
+
+TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFrames)
+{
+    // A quick train: a link takes it about ten units of game time.
+    Ref<TrainSpec> spec = world->GetMap()->GetVehicleSpecs()->GetSpec(0);
+    spec->SetMaxSpeed(20.0f);
+    spec->SetAcceleration(10.0f);
+    spec->SetDeceleration(15.0f);
+    auto train = New<Train>(1, spec);
+    line->trains->Add(train);
+    train->Place(first->GetFirstTrack(), 0.0f, 0, nullptr, -1.0f);
+    train->AddCarriage(nullptr, -1.0f);
+    std::int32_t mostAboard = 0;
+    std::int32_t mostPlaced = 0;
+    for (std::int32_t frame = 0; frame < 2000; ++frame)
+    {
+        world->Update(step, false);
+        world->SetAudioLatency(0.05f);
+        world->GetClock()->Advance(step);
+        std::int32_t placed = 0;
+        const std::string faults = PlaceFaults(world.Get(), placed);
+        ASSERT_EQ(faults, "") << "frame " << frame;
+        mostPlaced = std::max(mostPlaced, placed);
+        mostAboard = std::max(mostAboard, train->GetPeepCount());
+    }
+    EXPECT_GT(mostPlaced, 0) << "passengers spawned";
+    EXPECT_GT(mostAboard, 0) << "passengers rode";
+    EXPECT_GT(world->deliveredTotal, 0) << "passengers were delivered";
+    EXPECT_GT(Transfers::Count(8), 2) << "the train arrived at stations";
+    EXPECT_GT(Transfers::Count(16), 2) << "and left them";
+}
+
+}  // namespace
+}  // namespace GameTests::train_stop_player_tests
