@@ -178,8 +178,8 @@ protected:
         Ref<Train> train = Running(link, direction, offset, 0.0f);
         train->stopped = true;
         train->stopState = Train::kBoarding;
-        train->targetEnd = offset == 0.0f ? DirectedLink(link, direction).GetStartEnd()
-                                          : DirectedLink(link, direction).GetFinishEnd();
+        train->targetEnd =
+            offset == 0.0f ? DirectedLink(link, direction).GetStartEnd() : DirectedLink(link, direction).GetFinishEnd();
         train->lastTick = -100;
         return train;
     }
@@ -353,7 +353,7 @@ TEST_F(TrainMotionTest, TheCrossingWalkCountsTheJointPiecesTheChainSkips)
     struct Case
     {
         const char* name;
-        std::vector<float> pieces;  // the new link's pieces
+        std::vector<float> pieces;   // the new link's pieces
         std::int32_t followerIndex;  // which one the old link's last piece leads to; -1: none
         float offset;
     };
@@ -529,6 +529,61 @@ TEST_F(TrainMotionTest, ADepartureScheduledOnABeatHappensWhenTheClockGetsThere)
     EXPECT_FALSE(train->targetEnd);
     EXPECT_EQ(train->departureTime, -1.0f);
     EXPECT_EQ(train->lastStation, b);
+}
+
+// ---- Vehicle states and leaving carriages ----
+
+TEST_F(TrainMotionTest, TheLocomotivePassesLeavingAndRunningOnToUnpartneredCarriages)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t leadState;
+        std::int32_t carriageBefore;
+        std::int32_t carriageAfter;
+        std::int32_t partneredAfter;  // a carriage with a partner keeps its state
+    };
+    const Case cases[] = {
+        {"leaving: running carriages leave", Train::kLeaving, Train::kRunning, Train::kLeaving, Train::kRunning},
+        {"running: leaving carriages run", Train::kRunning, Train::kLeaving, Train::kRunning, Train::kLeaving},
+        {"running: held carriages run", Train::kRunning, Train::kHeld, Train::kRunning, Train::kHeld},
+        {"held is not passed on", Train::kHeld, Train::kRunning, Train::kRunning, Train::kRunning},
+    };
+    for (const Case& row : cases)
+    {
+        Ref<Train> train = Running(first, 0, 50.0f, 0.0f);
+        Ref<Game::Carriage> plain = train->AddCarriage(nullptr, -1.0f);
+        Ref<Game::Carriage> partnered = train->AddCarriage(nullptr, -1.0f);
+        partnered->SetPartner(New<Game::Carriage>(train, 9));
+        // The lead starts in another state so that the change is one.
+        train->GetLocomotive()->state = row.leadState == Train::kRunning ? Train::kHeld : Train::kRunning;
+        plain->state = row.carriageBefore;
+        partnered->state = row.partneredAfter;
+        train->GetLocomotive()->SetState(row.leadState);
+        EXPECT_EQ(plain->GetState(), row.carriageAfter) << row.name;
+        EXPECT_EQ(partnered->GetState(), row.partneredAfter) << row.name;
+        partnered->SetPartner(nullptr);
+    }
+}
+
+TEST_F(TrainMotionTest, ACarriageMovedAwayLeavesWithAFadeWhileTheTrainServesOn)
+{
+    Ref<Train> train = Standing(first, 0, 100.0f);
+    train->AddCarriage(nullptr, -1.0f);
+    Ref<Game::Carriage> moved = train->AddCarriage(nullptr, -1.0f);
+    moved->state = Train::kLeaving;
+    moved->SetPartner(New<Game::Carriage>(train, 9));
+    train->ProcessStop(0.0f);
+    EXPECT_TRUE(moved->IsStopTimerRunning());
+    EXPECT_EQ(KindsHeard(), (std::vector<std::uint64_t>{2097152}));
+    EXPECT_EQ(train->stopState, Train::kBoarding) << "no departure on that beat";
+    Frame(train);
+    EXPECT_EQ(train->GetVehicleCount(), 2);
+    EXPECT_FALSE(moved->GetTrain());
+    // The next beat it leaves.
+    net.world->GetClock()->SetTime(net.world->GetClock()->GetTime() + 0.5f);
+    train->ProcessStop(0.0f);
+    EXPECT_EQ(train->stopState, 0);
 }
 
 // ---- A closing line ----
