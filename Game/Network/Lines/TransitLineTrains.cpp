@@ -4,6 +4,7 @@
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Trains/Train.h"
 
@@ -59,6 +60,8 @@ void TransitLine::Update(Ref<TimeStep> step)
         if (Ref<Link> link = train->GetDirectedLink().link)
             link->RemoveTrain(train);
         trains->RemoveAt(i);
+        if (world)
+            world->MarkConnectionsDirty();
     }
 }
 

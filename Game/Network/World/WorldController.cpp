@@ -5,9 +5,13 @@
 
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Services/Gameplay/Locomotive.h"
+#include "Game/Simulation/Trains/Train.h"
 
 namespace Game
 {
@@ -173,6 +177,41 @@ void WorldController::SetAudioLatency(float window)
         (*lines)[i]->LookAhead(window);
 }
 
+void WorldController::RebuildConnections()
+{
+    if (!connectionsDirty)
+        return;
+    for (const Ref<Station>& station : *stations)
+        station->ClearTransfers();
+    auto never = quarn::MakeDelegate<bool(Ref<Link>, std::int32_t)>([](Ref<Link>, std::int32_t) { return false; });
+    for (const Ref<TransitLine>& line : *lines)
+    {
+        if (line->IsRetiring())
+            continue;
+        for (std::int32_t t = 0; t < line->GetTrainCount(); ++t)
+        {
+            Ref<Train> train = line->GetTrain(t);
+            const DirectedLink from = train->GetDirectedLink();
+            Ref<Locomotive> lead = train->GetLocomotive();
+            if (from.IsEmpty() || !lead || lead->GetState() == Train::kLeaving)
+                continue;
+            auto route = quarn::New<DirectedLinkList>();
+            from.Walk(route, never);
+            for (std::int32_t i = 0; i < route->Count(); ++i)
+            {
+                const DirectedLink& entry = (*route)[i];
+                if (i == 0 && entry.GetKind() == LinkKind::Retired)
+                    continue;
+                Ref<Station> start = entry.GetStartEnd()->GetStation();
+                Ref<Station> finish = entry.GetFinishEnd()->GetStation();
+                if (start && finish)
+                    start->AddTransfer(finish, train);
+            }
+        }
+    }
+    connectionsDirty = false;
+}
+
 Ref<Station> WorldController::GetStationById(std::int32_t id)
 {
     for (Ref<Station> station : *stations)
@@ -256,6 +295,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(TimeOfBeat);
     QUARN_METHOD(SetBeatReference);
     QUARN_METHOD(BeatAtTime);
+    QUARN_METHOD(RebuildConnections);
     QUARN_METHOD(Update);
     QUARN_METHOD(SetAudioLatency);
     QUARN_METHOD(IsPerVehicleTransfer);

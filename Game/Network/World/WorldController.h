@@ -261,6 +261,14 @@ public:
     std::int32_t GetVariant() { return variant; }
     bool IsPresetMode() { return presetMode; }
     void MarkConnectionsDirty() { connectionsDirty = true; }
+    // Once the connections are marked dirty: every station's next-stop
+    // entries (Station::AddTransfer) rebuilt from the routes the trains will
+    // run. For every line that is not retiring and every placed train with a
+    // lead that is not leaving, each directed link ahead on its route (the
+    // route walk, first entry skipped when its link is Retired) whose two
+    // ends are stations tells its start station that the far one is reached
+    // by that train. The passengers' route search reads these entries.
+    void RebuildConnections();
     // Asks each line in turn for a point and gives the first one with true;
     // without one the point is (0, 0) and the result false. The world has no
     // lines yet (they come with the world's line list), so there is none.

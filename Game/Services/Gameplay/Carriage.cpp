@@ -403,18 +403,11 @@ void Carriage::ClearPending()
     }
 }
 
-Ref<Carriage::PeepList> Carriage::SelectAlighting(Ref<Station> station, Ref<Station>, Ref<Train>)
+Ref<Carriage::PeepList> Carriage::SelectAlighting(Ref<Station> station, Ref<Station> nextStation, Ref<Train> owner)
 {
-    if (!s_Alighting)
-        s_Alighting = quarn::New<PeepList>();
-    s_Alighting->Clear();
-    for (std::int32_t i = 0; i < seats->GetCount(); ++i)
-    {
-        Ref<Peep> peep = seats->GetAt(i);
-        if (station && peep->GetSymbol() == station->GetShape())
-            s_Alighting->Add(peep);
-    }
-    return s_Alighting;
+    // Those the train would not take on from here if they stood on the
+    // platform: their journey, planned afresh, does not go on with it.
+    return seats->SelectStayers(station, nextStation, owner);
 }
 
 bool Carriage::Contains(Ref<Peep> peep)
@@ -712,7 +705,6 @@ void Carriage::QuarnDescribe(quarn::ClassBuilder<Carriage>& quarnBuilder)
     QUARN_METHOD(AddOutgoing);
     QUARN_METHOD(ClearPending);
     QUARN_METHOD(SelectAlighting);
-    QUARN_STATIC_FIELD(s_Alighting, quarn::FieldFlags::Private);
     QUARN_METHOD(Contains);
     QUARN_METHOD(GetPassengers);
     QUARN_METHOD(GetPeepAt);

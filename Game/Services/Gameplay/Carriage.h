@@ -102,7 +102,6 @@ public:
     static constexpr TallyKind kCarriageKind = TallyKind::Kind6;
     // The game mode in which vehicles cannot be dragged.
     static constexpr std::int32_t kNoDragMode = 2;
-    static inline quarn::Ref<PeepList> s_Alighting;
 
     // ---- Fields, in declaration order ----
     quarn::Ref<Train> train;
@@ -162,8 +161,10 @@ public:
     void AddIncoming(quarn::Ref<Peep> peep);
     void AddOutgoing(quarn::Ref<Peep> peep);
     void ClearPending();
-    // The seated passengers that get off at `station` (the shared scratch
-    // list): those whose destination is the station's shape.
+    // The free seated passengers that get off at `station`: those whose
+    // journey, planned afresh there, does not go on with `owner` to
+    // `nextStation` (every one whose destination is the station's shape
+    // among them). The queue's shared stayer list (PeepQueue::SelectStayers).
     quarn::Ref<PeepList> SelectAlighting(quarn::Ref<Station> station, quarn::Ref<Station> nextStation,
                                          quarn::Ref<Train> owner);
     bool Contains(quarn::Ref<Peep> peep);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/World/WorldController.h"
 
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
@@ -58,6 +59,9 @@ void Locomotive::OnStateChanged(std::int32_t value)
         return;
     if (value == Train::kLeaving)
         train->ReleaseReservations();
+    // A leaving train no longer serves the stations ahead.
+    if (Ref<WorldController> world = train->GetWorld())
+        world->MarkConnectionsDirty();
     Ref<Locomotive> self(this);
     for (std::int32_t i = 0; i < train->GetVehicleCount(); ++i)
     {

@@ -264,6 +264,9 @@ void Train::Place(Ref<Track> track, float at, std::int32_t direction, Ref<Train>
     Ref<Link> link = track->GetLink();
     directedLink = DirectedLink(link, direction);
     link->AddTrain(Ref<Train>(this));
+    // The stations learn of the new train's stops.
+    if (Ref<WorldController> world = GetWorld())
+        world->MarkConnectionsDirty();
     // A train dropped on the end of a link at a station without a shape
     // starts at the link's other end.
     TrackPosition placed(track, at);

@@ -31,6 +31,7 @@
 #include "Game/Simulation/Tracks/Track.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
+#include "Game/Tests/Support/LineRidePlanner.h"
 #include "Game/Tests/Support/PassengerPlayer.h"
 
 namespace GameTests::train_stop_player_tests
@@ -62,7 +63,9 @@ struct Transfers
     {
         Game::SoundHooks hooks = Game::g_SoundHooks;
         hooks.PostTransferEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station>, Ref<Carriage>, bool,
-                                     double) { s_Heard.push_back({kind, passenger->GetId()}); };
+                                     double) {
+            s_Heard.push_back({kind, passenger->GetId()});
+        };
         hooks.PostTrainEvent = [](std::uint64_t kind, Ref<Carriage>, Ref<Station>, bool, double) {
             s_Heard.push_back({kind, -1});
         };
@@ -219,6 +222,8 @@ protected:
         return n;
     }
 
+    // Passengers ride the line as long as it reaches their shape.
+    line_ride_planner::ScopedLineRidePlanner planner;
     quarn::Handle<WorldController> world;
     quarn::Handle<TransitLine> line;
     Ref<Station> a, b, c;
@@ -353,9 +358,9 @@ TEST_F(TrainStopsInPlayer, ReleasedReservationsWithFreeSeatsWaitForLatecomers)
 {
     Ref<Train> train = AtB(0);
     train->stopState = Train::kBoarding;
-    // Its only business went elsewhere: a passenger for a shape this line
-    // does not reach, holding a place.
-    Ref<Peep> gone = Waiting(b, 8);
+    // Its only business went elsewhere: a passenger who holds a place but
+    // waits at another station.
+    Ref<Peep> gone = Waiting(c, 1);
     gone->ClaimTrain(train);
     NextBeat(train);
     EXPECT_TRUE(train->reservationsReleased);
