@@ -354,6 +354,154 @@ TEST_F(TrainStopsInPlayer, AFullTrainSelectsOnlyPassengersThatHoldAPlaceOnIt)
     EXPECT_EQ((*stayers)[0], other);
 }
 
+// One route for every passenger, as the test sets it.
+struct FixedRoute
+{
+    static inline Game::RoutePlan s_Plan;
+    static inline std::vector<std::int32_t> s_Leaders;
+    static Game::RoutePlan Plan(Ref<Station>, Ref<Peep> passenger, Ref<Train>, Ref<Train>)
+    {
+        s_Leaders.push_back(passenger->GetId());
+        return s_Plan;
+    }
+};
+
+TEST_F(TrainStopsInPlayer, TheBoardingSelectionFollowsTheLeadersRoute)
+{
+    enum class Ride
+    {
+        None,          // no route
+        Home,          // arrived: a route without a ride
+        ThisTrain,     // this train to c
+        ThisTrainFar,  // this train, but to a
+        OtherTrain,    // the other train standing at b, to c
+        OtherLater,    // the other train, on a later visit
+    };
+    struct Case
+    {
+        const char* name;
+        Ride ride;
+        std::int32_t riders;       // seated on this train (4 seats)
+        std::int32_t otherRiders;  // seated on the other train
+        bool firstHoldsThis;       // the first waiting passenger holds a place on this train
+        // For the three waiting passengers: chosen for this train, and the
+        // train each holds a place on afterwards (0 none, 1 this, 2 the other).
+        std::vector<bool> chosen;
+        std::vector<std::int32_t> holds;
+    };
+    const Case cases[] = {
+        {"this train to its next stop: all board and hold places",
+         Ride::ThisTrain,
+         0,
+         0,
+         false,
+         {true, true, true},
+         {1, 1, 1}},
+        {"a train with one seat: one more boards", Ride::ThisTrain, 3, 0, false, {true, false, false}, {1, 0, 0}},
+        {"a full train: only the place holder", Ride::ThisTrain, 4, 0, true, {true, false, false}, {1, 0, 0}},
+        {"this train elsewhere: places but no boarding",
+         Ride::ThisTrainFar,
+         0,
+         0,
+         false,
+         {false, false, false},
+         {1, 1, 1}},
+        {"no route: nobody, and the place is given up", Ride::None, 0, 0, true, {false, false, false}, {0, 0, 0}},
+        {"arrived: nobody boards", Ride::Home, 0, 0, false, {false, false, false}, {0, 0, 0}},
+        {"another train with two seats: two hold places there",
+         Ride::OtherTrain,
+         0,
+         2,
+         false,
+         {false, false, false},
+         {2, 2, 0}},
+        {"another train's later visit: nobody, the place on this one given up",
+         Ride::OtherLater,
+         0,
+         0,
+         true,
+         {false, false, false},
+         {0, 0, 0}},
+    };
+    Game::RoutePlanHooks saved = Game::g_RoutePlanHooks;
+    Game::g_RoutePlanHooks.Plan = &FixedRoute::Plan;
+    for (const Case& row : cases)
+    {
+        Ref<Train> train = AtB(0);
+        Ref<Train> other = AtB(0);
+        for (std::int32_t i = 0; i < row.riders; ++i)
+            Rider(train, 0, 1);
+        for (std::int32_t i = 0; i < row.otherRiders; ++i)
+            Rider(other, 0, 1);
+        std::vector<Ref<Peep>> waiting;
+        for (std::int32_t i = 0; i < 3; ++i)
+            waiting.push_back(Waiting(b, 4));
+        // A passenger of another shape is planned in a round of its own.
+        Ref<Peep> stranger = Waiting(b, 1);
+        if (row.firstHoldsThis)
+            waiting[0]->ClaimTrain(train);
+        Game::RoutePlan plan;
+        plan.Found = row.ride != Ride::None;
+        plan.Summary = Game::RouteSummary{1, 1};
+        plan.FirstStopCount = row.ride == Ride::OtherLater ? 2 : 1;
+        if (row.ride == Ride::ThisTrain || row.ride == Ride::ThisTrainFar)
+            plan.FirstTrain = train;
+        if (row.ride == Ride::OtherTrain || row.ride == Ride::OtherLater)
+            plan.FirstTrain = other;
+        plan.FirstStation = row.ride == Ride::ThisTrainFar ? a : c;
+        if (row.ride == Ride::Home)
+            plan.FirstStation = nullptr;
+        FixedRoute::s_Plan = plan;
+        FixedRoute::s_Leaders.clear();
+        auto chosen = b->SelectBoarders(c, train);
+        std::vector<bool> got;
+        std::vector<std::int32_t> holds;
+        for (const Ref<Peep>& peep : waiting)
+        {
+            got.push_back(chosen->Contains(peep));
+            holds.push_back(peep->IsClaimedBy(train) ? 1 : peep->IsClaimedBy(other) ? 2 : 0);
+        }
+        EXPECT_EQ(got, row.chosen) << row.name;
+        EXPECT_EQ(holds, row.holds) << row.name;
+        EXPECT_TRUE(std::find(FixedRoute::s_Leaders.begin(), FixedRoute::s_Leaders.end(), stranger->GetId()) !=
+                    FixedRoute::s_Leaders.end())
+            << row.name << ": the other shape leads a round";
+        EXPECT_EQ(FixedRoute::s_Leaders.front(), waiting[0]->GetId()) << row.name << ": queue order";
+        for (const Ref<Train>& made : {train, other})
+        {
+            made->RemoveVehicles(false);
+            first->RemoveTrain(made);
+        }
+        line->trains->Clear();
+        while (b->GetQueue()->GetCount() > 0)
+            b->GetQueue()->Remove(b->GetQueue()->GetAt(0));
+    }
+    Game::g_RoutePlanHooks = saved;
+}
+
+TEST_F(TrainStopsInPlayer, RidersAlightWhereTheirRouteLeavesTheTrain)
+{
+    Ref<Train> train = AtB(0);
+    Ref<Peep> home = Rider(train, 0, 2);    // b is its shape
+    Ref<Peep> onward = Rider(train, 0, 4);  // rides on to c
+    Ref<Peep> lost = Rider(train, 0, 8);    // no station of its shape
+    Ref<Peep> changing = Rider(train, 0, 1);
+    planner.ChangeAt(b->GetId(), 1);
+    auto alighting = train->GetVehicle(0)->SelectAlighting(b, c, train);
+    std::vector<std::int32_t> got;
+    for (const Ref<Peep>& peep : *alighting)
+        got.push_back(peep->GetId());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::int32_t>{home->GetId(), lost->GetId(), changing->GetId()}));
+    EXPECT_FALSE(alighting->Contains(onward));
+    EXPECT_EQ(train->GetReservationCount(), 0) << "riders staying aboard hold no place";
+    // A rider whose alighting is under way is not asked again.
+    home->SetAlighting(train->GetVehicle(0), 100.0f);
+    alighting = train->GetVehicle(0)->SelectAlighting(b, c, train);
+    EXPECT_FALSE(alighting->Contains(home));
+    home->SetAlighting(nullptr, -1.0f);
+}
+
 TEST_F(TrainStopsInPlayer, ReleasedReservationsWithFreeSeatsWaitForLatecomers)
 {
     Ref<Train> train = AtB(0);

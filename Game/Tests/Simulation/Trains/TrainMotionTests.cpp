@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Game/Foundation/TimeStep.h"
@@ -607,6 +608,60 @@ TEST_F(TrainMotionTest, AnEmptyTrainOfAClosingLineIsTakenOffAtItsRemovalTimeWith
     EXPECT_EQ(line->GetTrainCount(), 0);
     EXPECT_GE(net.world->GetClock()->GetTime(), train->removalTime);
     EXPECT_FALSE(second->trains->Contains(train));
+}
+
+// ---- The stations' next stops ----
+
+TEST_F(TrainMotionTest, TheStationsLearnTheNextStopsOfTheTrainsRoutes)
+{
+    // Each station's next stops, in entry order: "a>b" is an entry at a
+    // for b.
+    auto describe = [&]() {
+        std::string text;
+        for (const Ref<Station>& station : {a, b, c})
+            for (std::int32_t i = 0; i < station->GetTransferCount(); ++i)
+            {
+                Ref<Game::StationTransfer> entry = station->GetTransfer(i);
+                auto name = [&](const Ref<Station>& s) { return s == a ? "a" : s == b ? "b" : "c"; };
+                text += std::string(name(entry->station)) + ">" + name(entry->from) + " ";
+            }
+        return text;
+    };
+    struct Case
+    {
+        const char* name;
+        std::int32_t leadState;
+        bool retiring;
+        bool firstRetired;
+        const char* stops;
+    };
+    const Case cases[] = {
+        {"a running train: every stop both ways", Train::kRunning, false, false, "a>b b>c b>a c>b "},
+        {"a held train still serves", Train::kHeld, false, false, "a>b b>c b>a c>b "},
+        {"a leaving train serves nobody", Train::kLeaving, false, false, ""},
+        {"a retiring line serves nobody", Train::kRunning, true, false, ""},
+        {"a Retired link under the train is not a stop", Train::kRunning, false, true, "b>c b>a c>b "},
+    };
+    for (const Case& row : cases)
+    {
+        Ref<Train> train = Running(first, 0, 50.0f, 0.0f);
+        train->GetLocomotive()->state = row.leadState;
+        line->retiring = row.retiring;
+        first->kind = row.firstRetired ? LinkKind::Retired : LinkKind::Built;
+        EXPECT_TRUE(net.world->connectionsDirty) << row.name << ": placing a train marks them";
+        b->AddTransfer(a, train);  // stale: the rebuild clears it
+        net.world->RebuildConnections();
+        EXPECT_FALSE(net.world->connectionsDirty) << row.name;
+        EXPECT_EQ(describe(), row.stops) << row.name;
+        // Nothing is rebuilt until they are marked again.
+        b->ClearTransfers();
+        net.world->RebuildConnections();
+        EXPECT_EQ(b->GetTransferCount(), 0) << row.name;
+        train->RemoveVehicles(false);
+        first->RemoveTrain(train);
+        line->trains->Clear();
+    }
+    line->retiring = false;
 }
 
 }  // namespace
