@@ -162,18 +162,19 @@ void SixCircleHitsAndHeadingsInAPlainLoop(benchmark::State& state)
     std::int32_t step = 0;
     for (auto _ : state)
     {
-        // Each vehicle: the circle of its span round its front pivot cut
-        // with the piece behind it, and the heading of its chord.
-        Vector2 pivot = pieces[static_cast<std::size_t>(20 + step++ % 16)].GetEnd();
+        // Each vehicle: the circle of its span round its front pivot (the
+        // end of a piece) cuts that piece, and the heading of its chord; the
+        // next vehicle's front pivot is the end of the piece behind.
+        const std::size_t lead = static_cast<std::size_t>(20 + step++ % 16);
         float headings = 0.0f;
-        for (std::int32_t v = 0; v < kVehicles; ++v)
+        for (std::size_t v = 0; v < static_cast<std::size_t>(kVehicles); ++v)
         {
-            const Game::Segment2D& piece = pieces[static_cast<std::size_t>(36 - 2 * v)];
+            const Game::Segment2D& piece = pieces[lead - v];
+            const Vector2 pivot = piece.GetEnd();
             const Game::SegmentCircleHits hits =
                 Game::Geometry2D::IntersectSegmentCircle(piece, Game::Circle(pivot, kPieceLength * 0.75f));
             const Vector2 rear = hits.count > 0 ? hits.first : piece.GetStart();
             headings += std::atan2(pivot.y - rear.y, pivot.x - rear.x);
-            pivot = rear;
         }
         benchmark::DoNotOptimize(headings);
     }

@@ -199,8 +199,8 @@ bool TrackWalker::StepForwardOnce(bool bounded, float& a)
 TrackPosition TrackWalker::Step(bool bounded, float distance)
 {
     float a = direction == 0 ? offset - distance : offset + distance;
-    const std::int32_t limit = 2 * track->GetWalkLimit() + 2;
-    for (std::int32_t steps = 0; steps < limit; ++steps)
+    Track::WalkBound bound(track.Get(), 2, 2);
+    for (std::int32_t steps = 0; bound.Allows(steps); ++steps)
     {
         bool moved = false;
         if (a < 0.0f)
@@ -255,10 +255,10 @@ TrackPosition TrackWalker::Advance(float distance)
     const Vector2 centre = GetPosition().GetPoint();
     const Circle circle(centre, distance);
     Ref<Track> piece = track;
-    const std::int32_t limit = track->GetWalkLimit() + 1;
+    Track::WalkBound bound(track.Get(), 1, 1);
     TrackPosition result;
     bool found = false;
-    for (std::int32_t steps = 0; steps < limit && !found; ++steps)
+    for (std::int32_t steps = 0; bound.Allows(steps) && !found; ++steps)
     {
         Segment2D segment = piece->GetSegment();
         const SegmentCircleHits hits = Geometry2D::IntersectSegmentCircle(segment, circle);
