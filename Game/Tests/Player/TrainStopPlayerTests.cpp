@@ -59,12 +59,15 @@ using quarn::Ref;
 struct Transfers
 {
     static inline std::vector<std::pair<std::uint64_t, std::int32_t>> s_Heard;
+    // Alighting passengers who change (the flag of event 128).
+    static inline std::int32_t s_Changes = 0;
     static Game::SoundHooks Hooks()
     {
         Game::SoundHooks hooks = Game::g_SoundHooks;
-        hooks.PostTransferEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station>, Ref<Carriage>, bool,
+        hooks.PostTransferEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station>, Ref<Carriage>, bool flag,
                                      double) {
             s_Heard.push_back({kind, passenger->GetId()});
+            s_Changes += kind == 128 && flag ? 1 : 0;
         };
         hooks.PostTrainEvent = [](std::uint64_t kind, Ref<Carriage>, Ref<Station>, bool, double) {
             s_Heard.push_back({kind, -1});
@@ -96,6 +99,7 @@ protected:
         m_Sounds = Game::g_SoundHooks;
         Game::g_SoundHooks = Transfers::Hooks();
         Transfers::s_Heard.clear();
+        Transfers::s_Changes = 0;
         theme->lineColours = quarn::Array<Ref<Game::ColorPair>>::New(1);
         (*theme->lineColours)[0] = New<Game::ColorPair>(OmbraEngine::Color32(200, 0, 0, 255), false);
         auto map = New<Game::MapDefinition>();
@@ -539,6 +543,7 @@ TEST_F(TrainStopsInPlayer, AClosingLineEmptiesItsTrainThenTakesItOff)
     EXPECT_TRUE(b->HasPeep(p));
     EXPECT_TRUE(b->HasPeep(q));
     EXPECT_EQ(Transfers::Count(128), 2);
+    EXPECT_EQ(Transfers::s_Changes, 2) << "neither is at its destination";
     EXPECT_EQ(Transfers::Count(2097152), 0);
 }
 
@@ -611,6 +616,9 @@ TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFram
     line->trains->Add(train);
     train->Place(first->GetFirstTrack(), 0.0f, 0, nullptr, -1.0f);
     train->AddCarriage(nullptr, -1.0f);
+    // Riders for a (shape 1) change at b: they get off there and wait for
+    // the train's next call.
+    planner.ChangeAt(b->GetId(), 1);
     std::int32_t mostAboard = 0;
     std::int32_t mostPlaced = 0;
     for (std::int32_t frame = 0; frame < 2000; ++frame)
@@ -627,6 +635,7 @@ TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFram
     EXPECT_GT(mostPlaced, 0) << "passengers spawned";
     EXPECT_GT(mostAboard, 0) << "passengers rode";
     EXPECT_GT(world->deliveredTotal, 0) << "passengers were delivered";
+    EXPECT_GT(Transfers::s_Changes, 0) << "passengers changed";
     EXPECT_GT(Transfers::Count(8), 2) << "the train arrived at stations";
     EXPECT_GT(Transfers::Count(16), 2) << "and left them";
 }
