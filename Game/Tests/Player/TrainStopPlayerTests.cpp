@@ -564,6 +564,52 @@ TEST_F(TrainStopsInPlayer, APassengerAFullStationRefusesStaysAboard)
     EXPECT_EQ(b->GetQueue()->GetCount(), kCapacity);
 }
 
+TEST_F(TrainStopsInPlayer, AnAnnouncedPassengerPlansItsJourneyAndNamesTheLineOfItsFirstRide)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t shape;
+        bool withTrain;
+        bool named;          // the spawn event names the line
+        std::int32_t steps;  // the route's riding steps stored on the passenger
+    };
+    const Case cases[] = {
+        {"a shape the line reaches", 4, true, true, 1},
+        {"no train to ride", 4, false, false, -1},
+        {"a shape nowhere on the line", 8, true, false, -1},
+    };
+    Game::SoundHooks listening = Game::g_SoundHooks;
+    static std::vector<bool> s_Named;
+    listening.PostPassengerEvent = [](std::uint64_t kind, Ref<Peep>, Ref<Station>, Ref<TransitLine> named, double) {
+        if (kind == Station::kSpawnEvent)
+            s_Named.push_back(bool(named));
+    };
+    Game::g_SoundHooks = listening;
+    for (const Case& row : cases)
+    {
+        s_Named.clear();
+        Ref<Train> train = row.withTrain ? AtB(0) : nullptr;
+        const std::int32_t hour =
+            world->GetClock()->GetDay() * 24 + static_cast<std::int32_t>(world->GetClock()->GetHourOfDay());
+        auto plan = New<Game::PlannedPeep>(world.Get(), row.shape, hour);
+        plan->SetScripted(true);  // comes whether or not a station has its shape
+        a->AddSpawnEntry(plan);
+        a->ScheduleAhead(true, true, 0.1f);
+        ASSERT_TRUE(plan->GetAppeared()) << row.name;
+        EXPECT_EQ(s_Named, std::vector<bool>{row.named}) << row.name;
+        EXPECT_EQ(plan->peep->GetRouteSummary().Steps, row.steps) << row.name;
+        a->GetPendingSpawns()->Clear();
+        if (train)
+        {
+            train->RemoveVehicles(false);
+            first->RemoveTrain(train);
+            line->trains->Clear();
+            world->MarkConnectionsDirty();
+        }
+    }
+}
+
 // ---- A world without a game, run headless ----
 
 // Where every passenger is: a station's plan, a station's queue or a
