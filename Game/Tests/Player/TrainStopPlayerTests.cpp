@@ -59,8 +59,10 @@ using quarn::Ref;
 struct Transfers
 {
     static inline std::vector<std::pair<std::uint64_t, std::int32_t>> s_Heard;
-    // Alighting passengers who change (the flag of event 128).
+    // Alighting passengers who change (the flag of event 128), and the flag
+    // of each boarding (event 256: the passenger has changed before).
     static inline std::int32_t s_Changes = 0;
+    static inline std::vector<bool> s_BoardFlags;
     static Game::SoundHooks Hooks()
     {
         Game::SoundHooks hooks = Game::g_SoundHooks;
@@ -68,6 +70,8 @@ struct Transfers
                                      double) {
             s_Heard.push_back({kind, passenger->GetId()});
             s_Changes += kind == 128 && flag ? 1 : 0;
+            if (kind == 256)
+                s_BoardFlags.push_back(flag);
         };
         hooks.PostTrainEvent = [](std::uint64_t kind, Ref<Carriage>, Ref<Station>, bool, double) {
             s_Heard.push_back({kind, -1});
@@ -100,6 +104,7 @@ protected:
         Game::g_SoundHooks = Transfers::Hooks();
         Transfers::s_Heard.clear();
         Transfers::s_Changes = 0;
+        Transfers::s_BoardFlags.clear();
         theme->lineColours = quarn::Array<Ref<Game::ColorPair>>::New(1);
         (*theme->lineColours)[0] = New<Game::ColorPair>(OmbraEngine::Color32(200, 0, 0, 255), false);
         auto map = New<Game::MapDefinition>();
@@ -323,6 +328,10 @@ TEST_F(TrainStopsInPlayer, BoardersTakeTheirSeatsOnTheirBeatThenTheTrainLeaves)
 {
     Ref<Train> train = AtB(0);
     Ref<Peep> p = Waiting(b, 4);
+    // One that came from a and changes here.
+    Ref<Peep> q = Waiting(b, 4);
+    q->RecordStation(a);
+    q->RecordStation(b);
     std::int32_t frames = 0;
     while (train->stopped && frames < 100)
     {
@@ -336,7 +345,8 @@ TEST_F(TrainStopsInPlayer, BoardersTakeTheirSeatsOnTheirBeatThenTheTrainLeaves)
     EXPECT_FALSE(b->HasPeep(p));
     EXPECT_FALSE(p->HasBoarding());
     EXPECT_FALSE(p->HasClaim());
-    EXPECT_EQ(Transfers::Count(256), 1);
+    EXPECT_TRUE(train->Carries(q));
+    EXPECT_EQ(Transfers::s_BoardFlags, (std::vector<bool>{false, true})) << "one boarding a beat, in queue order";
     EXPECT_EQ(Transfers::Count(16), 1);
 }
 
