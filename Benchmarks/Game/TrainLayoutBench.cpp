@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Game/App/AppMain.h"
+#include "Benchmarks/Game/HeadlessGameStart.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/Foundation/Circle.h"
@@ -20,16 +20,12 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Maps/MapDefinition.h"
-#include "Game/Network/World/DrawLayers.h"
 #include "Game/Network/World/WorldController.h"
-#include "Game/Scene2D/Framework/SceneFramework.h"
-#include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Shapes/Geometry2D.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Tracks/Track.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
-#include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace TrainLayoutBench
 {
@@ -49,11 +45,6 @@ constexpr float kPieceLength = 20.0f;
 constexpr float kFirstLead = 400.0f;
 constexpr std::int32_t kLeadSteps = 256;
 
-std::int32_t FrameCount()
-{
-    return 0;
-}
-
 struct Scene
 {
     quarn::Handle<Game::WorldController> world;
@@ -72,22 +63,7 @@ Scene& Build()
     static Scene* built = nullptr;
     if (built)
         return *built;
-    quarn::ScriptingRuntimeInit("QUARN Root Domain");
-    quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_frameCount", &FrameCount);
-    Game::g_DrawLayerIndexQuery = [](std::int32_t name) { return 100 + name; };
-    auto app = New<Game::AppMain>();
-    app->layoutMode = Game::AppMain::kTabletLayout;
-    app->uiScale = 1.0f;
-    app->aspectRatio = 1024.0f / 768.0f;
-    Game::AppMain::instance = app;
-    auto screen = New<Game::SceneScreenManager>();
-    screen->width = 1024.0f;
-    screen->height = 768.0f;
-    screen->halfWidth = 512.0f;
-    screen->halfHeight = 384.0f;
-    screen->originX = 0.5f;
-    screen->originY = 0.5f;
-    Game::SceneFramework::ScreenManager = screen;
+    GameBenchmarks::StartHeadlessGame();
 
     auto theme = New<Game::MapTheme>();
     theme->mainColour = New<Game::ColorPair>(OmbraEngine::Color32(255, 255, 255, 255), true);

@@ -470,6 +470,10 @@ quarn::Ref<PeepQueue::PeepList> PeepQueue::SelectBoarders(quarn::Ref<Station> st
         const quarn::Ref<Peep> leader = (*work)[0];
         const std::int32_t shape = leader->GetSymbol();
         LeaderRoute route = PlanLeader(station, target, train, second, leader);
+        auto choose = [&](const quarn::Ref<Peep>& passenger) {
+            passenger->SetRoute(route.summary);
+            chosen->Add(passenger);
+        };
         for (std::int32_t i = 0; i < work->Count();)
         {
             const quarn::Ref<Peep> passenger = (*work)[i];
@@ -493,10 +497,7 @@ quarn::Ref<PeepQueue::PeepList> PeepQueue::SelectBoarders(quarn::Ref<Station> st
                 }
                 work->RemoveAt(i);
                 if (route.direct)
-                {
-                    passenger->SetRoute(route.summary);
-                    chosen->Add(passenger);
-                }
+                    choose(passenger);
                 if (!holds)
                 {
                     passenger->SetRoute(route.summary);
@@ -514,10 +515,7 @@ quarn::Ref<PeepQueue::PeepList> PeepQueue::SelectBoarders(quarn::Ref<Station> st
             }
             work->RemoveAt(i);
             if (route.direct)
-            {
-                passenger->SetRoute(route.summary);
-                chosen->Add(passenger);
-            }
+                choose(passenger);
             else if (passenger->IsClaimedBy(train))
             {
                 passenger->ReleaseClaim();

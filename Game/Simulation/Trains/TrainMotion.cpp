@@ -228,6 +228,11 @@ void Train::EnterNextLink(DirectedLink next)
     Ref<Train> self(this);
     directedLink.link->RemoveTrain(self);
     next.link->AddTrain(self);
+    // Leaving or entering a Retired link changes the stops ahead that the
+    // stations are told of.
+    if (directedLink.GetKind() == LinkKind::Retired || next.GetKind() == LinkKind::Retired)
+        if (Ref<WorldController> world = GetWorld())
+            world->MarkConnectionsDirty();
     directedLink = next;
 }
 
