@@ -288,8 +288,7 @@ void Train::TryDepart(Ref<Station> here, std::int32_t beat)
 {
     Ref<WorldController> world = GetWorld();
     const bool may = !IsHeldAtTerminus();
-    if (reservationsReleased && GetFreeSeats() >= 1 &&
-        world->GetClock()->GetTime() - arrivalTime < kLatecomerWait)
+    if (reservationsReleased && GetFreeSeats() >= 1 && world->GetClock()->GetTime() - arrivalTime < kLatecomerWait)
         return;
     if (!may)
         return;
