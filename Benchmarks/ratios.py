@@ -48,7 +48,11 @@ values for arriving remote procedure calls decoded and invoked, the same event l
 one fsync for the cloud service's queueing and archiving, std::string
 appends of the same pieces for a post body built in blocks, and libavcodec
 decoding the same movie alone into memory for the media kit's decoding and
-upload into the video texture cache."""
+upload into the video texture cache, the same bytes opened and read as a plain
+file with stdio for the media loader's serving of a movie through its custom
+scheme, a memcpy of the same block for the audio tap's interleave and ring
+write, and libFLAC decoding the same stream straight from memory for a
+sample-bank slice decoded through the bank."""
 import json
 import re
 import sys
@@ -90,6 +94,7 @@ RULES = [
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
+    (r"^BankSliceDecode$", lambda m: "LibFlacSliceDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
     (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
     (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
@@ -101,6 +106,8 @@ RULES = [
     (r"^CloudArchive/group/(\d+)$", lambda m: "FwriteFsyncLines"),
     (r"^BodyBuild/blocks$", lambda m: "BodyBuild/stdString"),
     (r"^MovieToTextureCache$", lambda m: "LibavcodecDecode"),
+    (r"^MovieServedThroughTheCustomScheme$", lambda m: "MovieReadAsAPlainFile"),
+    (r"^TapInterleaveAndRingWrite$", lambda m: "MemcpyOfTheTapsBlock"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well

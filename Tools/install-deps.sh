@@ -72,8 +72,12 @@ PACKAGES=(
   glslang-tools
   # Game/Audio tests: soxi reads back the WAV headers the toolkit builds;
   # Platform/AudioKit tests and Tools/AudioKitTone's: sox measures the
-  # frequency and level of what the kit played
+  # frequency and level of what the kit played; Tools/SoundSynth renders
+  # the game's sounds with it
   sox
+  # Game/NativePlugins tests: flac -t checks the streams the FLAC decoder's
+  # tests encode
+  flac
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null |

@@ -5,6 +5,7 @@
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Hud/GameTuning.h"
 
 namespace Game
 {
@@ -64,6 +65,14 @@ Ref<quarn::String> ContentChecks::CheckMapTheme(Ref<quarn::String> text)
 Ref<quarn::String> ContentChecks::CheckOverrideTheme(Ref<quarn::String> text)
 {
     return CheckTheme(text, false);
+}
+
+Ref<quarn::String> ContentChecks::CheckGameTuning(Ref<quarn::String> text)
+{
+    std::string problem;
+    if (Ref<quarn::Object> document = ParseDocument(text, problem))
+        GameTuning::ReadRewardThresholds(document, problem);
+    return Verdict(problem);
 }
 
 }  // namespace Game

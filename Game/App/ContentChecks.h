@@ -15,6 +15,7 @@
 // - CheckMapTheme: a theme of the catalogue's list, which needs an id;
 //   CheckOverrideTheme: the override theme, which does not
 //   (ThemeCatalogue::ReadThemeDocument).
+// - CheckGameTuning: the tuning data file (GameTuning::ReadRewardThresholds).
 // Main thread only.
 
 #include "Platform/Quarn/Quarn.h"
@@ -28,12 +29,14 @@ public:
     static quarn::Ref<quarn::String> CheckLocaleTable(quarn::Ref<quarn::String> text);
     static quarn::Ref<quarn::String> CheckMapTheme(quarn::Ref<quarn::String> text);
     static quarn::Ref<quarn::String> CheckOverrideTheme(quarn::Ref<quarn::String> text);
+    static quarn::Ref<quarn::String> CheckGameTuning(quarn::Ref<quarn::String> text);
 
     QUARN_CLASS("Game", ContentChecks, quarn::Object)
     {
         QUARN_METHOD(CheckLocaleTable);
         QUARN_METHOD(CheckMapTheme);
         QUARN_METHOD(CheckOverrideTheme);
+        QUARN_METHOD(CheckGameTuning);
     }
 };
 

@@ -70,6 +70,18 @@ Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> veh
     return event;
 }
 
+Ref<GameEvent> GameEvent::Create(std::uint64_t kind, Ref<GameClock> clock, Ref<TransitLine> line, double time,
+                                 float pan, float volume)
+{
+    auto event = quarn::New<GameEvent>(kind, time);
+    if (clock)
+        event->StampClock(clock);
+    event->line = line;
+    event->pan = pan;
+    event->volume = volume;
+    return event;
+}
+
 void GameEvent::StampClock(Ref<GameClock> clock)
 {
     day = clock->GetDay();

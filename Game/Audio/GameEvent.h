@@ -95,6 +95,11 @@ public:
     static quarn::Ref<GameEvent> CreateForVehicle(std::uint64_t kind, quarn::Ref<Carriage> vehicle,
                                                   quarn::Ref<Station> station, double time);
 
+    // A general event of `kind` at audio time `time`: stamped with the clock
+    // (when given), about the line (may be null), with the pan and volume.
+    static quarn::Ref<GameEvent> Create(std::uint64_t kind, quarn::Ref<GameClock> clock, quarn::Ref<TransitLine> line,
+                                        double time, float pan, float volume);
+
     // day = the clock's whole days, week = its week number.
     void StampClock(quarn::Ref<GameClock> clock);
 
@@ -152,6 +157,7 @@ public:
         QUARN_METHOD(CreateForPassenger);
         QUARN_METHOD(CreateForVehicle);
         QUARN_METHOD(get_Vehicle);
+        QUARN_METHOD(Create);
         QUARN_METHOD(StampClock);
         QUARN_METHOD(GetWidgetFlags);
         QUARN_METHOD(get_Id);

@@ -49,6 +49,10 @@ const bool kSoundHooksInstalled = [] {
         event->uiFlag = flag;
         SoundDirector::GetInstance()->PostEvent(event);
     };
+    g_SoundHooks.PostLinkEvent = [](std::uint64_t kind, Ref<GameClock> clock, Ref<TransitLine> line, double time,
+                                    float pan, float volume) {
+        SoundDirector::GetInstance()->PostEvent(GameEvent::Create(kind, clock, line, time, pan, volume));
+    };
     // The vehicles' gains join the shared voice player once it exists; until
     // then they keep their values unmixed.
     g_SoundHooks.CreatePanGains = []() -> Ref<quarn::Object> { return quarn::New<DynamicPanGains>(nullptr, false); };

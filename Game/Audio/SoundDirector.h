@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "Game/Audio/GameEvent.h"
+#include "Game/Audio/SoundLibrary.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -62,6 +63,8 @@ public:
     // How long a posted event stays among the recent events, seconds.
     static constexpr double kEventLifetime = 1.0;
 
+    // The banks, pulses and graphs; null until the director starts.
+    quarn::Ref<SoundLibrary> library;
     quarn::Ref<TimeScale> timeScale;
     quarn::Ref<quarn::List<quarn::Ref<GameEvent>>> recentEvents;
     double simulatedTime = 0.0;
@@ -80,9 +83,11 @@ public:
     quarn::Ref<TimeScale> GetTimeScale() { return timeScale; }
     // Stores the setting when it is not the stored one.
     void SetTimeScale(quarn::Ref<TimeScale> scale);
+    quarn::Ref<SoundLibrary> GetLibrary() { return library; }
 
     QUARN_CLASS("Game", SoundDirector, quarn::Object)
     {
+        QUARN_FIELD(library, quarn::FieldFlags::Private);
         QUARN_FIELD(timeScale, quarn::FieldFlags::Private);
         QUARN_FIELD(recentEvents, quarn::FieldFlags::Private);
         QUARN_FIELD(simulatedTime, quarn::FieldFlags::Private);
@@ -95,6 +100,7 @@ public:
         QUARN_METHOD(GetDspTime);
         QUARN_METHOD(GetTimeScale);
         QUARN_METHOD(SetTimeScale);
+        QUARN_METHOD(GetLibrary);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Game/NativePlugins/CandidatePointFilter.h"
+#include "Game/NativePlugins/FlacSampleDecoder.h"
 #include "Game/NativePlugins/FrameQuantiser.h"
 #include "Game/NativePlugins/NeuQuant.h"
 #include "Game/NativePlugins/PluginReport.h"
@@ -168,6 +169,16 @@ void NativeHelpers::QuantiseFrameNeuQuant(quarn::Ref<quarn::Array<std::uint8_t>>
         quarn::Throw<quarn::ArgumentOutOfRangeException>("palette");
     ::QuantiseFrameNeuQuant(DataOf(indices), DataOf(palette), reinterpret_cast<const std::uint8_t*>(DataOf(frame)),
                             width, height, fullFrame);
+}
+
+bool NativeHelpers::decompressAudioSampleFLAC(void* destination, std::int32_t destinationOffset,
+                                              std::int32_t frameCount, std::int32_t outputSamples,
+                                              std::int32_t reserved1, void* source, std::int32_t sourceOffset,
+                                              std::int32_t reserved2)
+{
+    return ::decompressAudioSampleFLAC(static_cast<std::uint8_t*>(destination), destinationOffset, frameCount,
+                                       outputSamples, reserved1, static_cast<const std::uint8_t*>(source), sourceOffset,
+                                       reserved2);
 }
 
 }  // namespace Game

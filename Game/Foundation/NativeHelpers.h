@@ -79,6 +79,17 @@ public:
                                       quarn::Ref<quarn::Array<OmbraEngine::Color32>> frame, std::int32_t width,
                                       std::int32_t height, bool fullFrame);
 
+    // Decodes the sample-bank slice record at source + sourceOffset (an int32
+    // length, then a FLAC stream of one 16-bit channel) into outputSamples
+    // 16-bit samples from destination + destinationOffset: frameCount of
+    // them, or each twice when outputSamples is 2 x frameCount
+    // (FlacSampleDecoder.h). reserved1 and reserved2 are the byte lengths of
+    // the destination and the source: the plug-in refuses a record or an
+    // output that does not fit them.
+    static bool decompressAudioSampleFLAC(void* destination, std::int32_t destinationOffset, std::int32_t frameCount,
+                                          std::int32_t outputSamples, std::int32_t reserved1, void* source,
+                                          std::int32_t sourceOffset, std::int32_t reserved2);
+
     QUARN_CLASS("Game", NativeHelpers, quarn::Object)
     {
         QUARN_METHOD(CullPointsToRects);
@@ -89,6 +100,7 @@ public:
         QUARN_METHOD(DecodeRleFromFile);
         QUARN_METHOD(FreeRleBuffer);
         QUARN_METHOD(QuantiseFrameNeuQuant);
+        QUARN_METHOD(decompressAudioSampleFLAC);
     }
 };
 

@@ -69,6 +69,8 @@ void ShapeLibrary::QuarnDescribe(quarn::ClassBuilder<ShapeLibrary>& quarnBuilder
     QUARN_FIELD(keyholePanelIcon, FieldFlags::Private);
     QUARN_FIELD(playbackIcons, FieldFlags::Private);
     QUARN_FIELD(dashedRing, FieldFlags::Private);
+    QUARN_FIELD(markerRing, FieldFlags::Private);
+    QUARN_FIELD(markerDot, FieldFlags::Private);
     QUARN_STATIC_FIELD(instance, FieldFlags::Private);
     QUARN_METHOD(GetInstance);
     QUARN_METHOD(GetDashedRing);
@@ -86,6 +88,8 @@ void ShapeLibrary::QuarnDescribe(quarn::ClassBuilder<ShapeLibrary>& quarnBuilder
     QUARN_METHOD(GetUnitCircleHighDetail);
     QUARN_METHOD(GetUnitRing);
     QUARN_METHOD(GetUnitSquare);
+    QUARN_METHOD(GetMarkerRing);
+    QUARN_METHOD(GetMarkerDot);
     QUARN_METHOD(BuildShapeContainer);
     QUARN_METHOD(CreatePadlockNode);
     QUARN_METHOD(CreateNoEntryRing);

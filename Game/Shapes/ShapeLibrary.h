@@ -109,6 +109,9 @@ public:
     // The marker sprites.
     static constexpr float kMarkerScalePerSize = 0.012f;
     static constexpr std::int32_t kMarkerAlpha = 128;
+    static constexpr float kMarkerRingRadius = 24.0f;
+    static constexpr float kMarkerRingWidth = 4.0f;
+    static constexpr float kMarkerDotRadius = 6.0f;
     // Station symbols: the sizes of the two variants, the outline band's
     // stroke width, and the ring of the cross and the star, 9/11 as wide.
     static constexpr float kStationSize = 36.0f;
@@ -166,6 +169,8 @@ public:
     quarn::Ref<MeshArray> keyholePanelIcon;
     quarn::Ref<MeshArray> playbackIcons;
     quarn::Ref<MeshObjectNode> dashedRing;
+    quarn::Ref<MeshData> markerRing;
+    quarn::Ref<MeshData> markerDot;
 
     static inline quarn::Ref<ShapeLibrary> instance;
 
@@ -208,6 +213,11 @@ public:
     quarn::Ref<MeshData> GetUnitCircleHighDetail();
     quarn::Ref<MeshData> GetUnitRing();
     quarn::Ref<MeshData> GetUnitSquare();
+    // The two shapes of a map marker (ShapeMarker), in map units about the
+    // origin: a ring of radius kMarkerRingRadius, kMarkerRingWidth wide,
+    // drawn inwards, and a disc of radius kMarkerDotRadius at its centre.
+    quarn::Ref<MeshData> GetMarkerRing();
+    quarn::Ref<MeshData> GetMarkerDot();
     // A container of one node per mesh of the asset icon kind (the first in
     // `first`, the others in `other`); null for an empty slot.
     quarn::Ref<SceneContainer> BuildShapeContainer(std::int32_t kind, Color32 first, Color32 other,

@@ -1,6 +1,8 @@
 // ShapeLibrary: the cached unit shapes (discs at four levels of detail, the
-// thin ring, the square), the nodes over the constructor's sets (asset icon
-// containers, padlock nodes, the two no-entry nodes) and the burst outline.
+// thin ring, the square), the map marker's ring and dot (the game's own
+// design: a ring with a dot at its centre, sized for a station), the nodes
+// over the constructor's sets (asset icon containers, padlock nodes, the two
+// no-entry nodes) and the burst outline.
 
 #include <iterator>
 #include <string>
@@ -102,6 +104,28 @@ Ref<MeshData> ShapeLibrary::GetUnitSquare()
         unitSquare = Finish(Fill(path, PointPath::kFillFanFromCentre, "unit square"));
     }
     return unitSquare;
+}
+
+Ref<MeshData> ShapeLibrary::GetMarkerRing()
+{
+    if (!markerRing)
+    {
+        auto path = New<PointPath>(true);
+        path->AddCircle(0.0f, 0.0f, kMarkerRingRadius, 1.0f);
+        markerRing = Finish(Stroke(path, kMarkerRingWidth, 0));
+    }
+    return markerRing;
+}
+
+Ref<MeshData> ShapeLibrary::GetMarkerDot()
+{
+    if (!markerDot)
+    {
+        auto path = New<PointPath>(true);
+        path->AddCircle(0.0f, 0.0f, kMarkerDotRadius, 1.0f);
+        markerDot = Finish(Fill(path, PointPath::kFillFanFromCentre, "marker dot"));
+    }
+    return markerDot;
 }
 
 // ---- Nodes over the constructor's sets ---------------------------------------------------

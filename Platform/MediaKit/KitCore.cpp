@@ -326,18 +326,44 @@ ResourceLoadingRequest::ResourceLoadingRequest(std::string url, int64_t offset, 
 int64_t ResourceLoadingRequest::GetCurrentOffset() const
 {
     std::lock_guard lock(m_Mutex);
-    return m_Offset + int64_t(m_Data.size());
+    return m_Offset + m_Received;
 }
 
 void ResourceLoadingRequest::RespondWithData(const void* bytes, size_t size)
 {
+    if (bytes == nullptr)
+        return;
+    auto copy = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(bytes),
+                                                       static_cast<const uint8_t*>(bytes) + size);
+    const uint8_t* first = copy->data();
     std::lock_guard lock(m_Mutex);
-    if (m_Finished || m_Cancelled || bytes == nullptr)
+    if (m_Finished || m_Cancelled)
         return;
     // Never more than was asked for: a delegate's extra bytes are dropped.
-    const size_t room = size_t(std::max<int64_t>(0, m_Length - int64_t(m_Data.size())));
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    m_Data.insert(m_Data.end(), first, first + std::min(size, room));
+    const size_t room = size_t(std::max<int64_t>(0, m_Length - m_Received));
+    const size_t taken = std::min(size, room);
+    if (taken == 0)
+        return;
+    m_Chunks.push_back({first, taken, std::move(copy)});
+    m_Received += int64_t(taken);
+}
+
+void ResourceLoadingRequest::RespondWithData(const void* bytes, size_t size, std::function<void()> release)
+{
+    // The owner runs `release` when the last holder lets go, whoever that is.
+    std::shared_ptr<const void> owner(bytes, [release = std::move(release)](const void*) {
+        if (release)
+            release();
+    });
+    std::lock_guard lock(m_Mutex);
+    if (bytes == nullptr || m_Finished || m_Cancelled)
+        return;
+    const size_t room = size_t(std::max<int64_t>(0, m_Length - m_Received));
+    const size_t taken = std::min(size, room);
+    if (taken == 0)
+        return;
+    m_Chunks.push_back({static_cast<const uint8_t*>(bytes), taken, std::move(owner)});
+    m_Received += int64_t(taken);
 }
 
 void ResourceLoadingRequest::FinishLoading()
@@ -374,7 +400,7 @@ void ResourceLoadingRequest::Cancel()
     m_Changed.notify_all();
 }
 
-bool ResourceLoadingRequest::Wait(std::vector<uint8_t>& data, ContentInformationRequest& info, Error& error)
+bool ResourceLoadingRequest::Wait(std::vector<DataChunk>& data, ContentInformationRequest& info, Error& error)
 {
     std::unique_lock lock(m_Mutex);
     m_Changed.wait(lock, [this] { return m_Finished || m_Cancelled; });
@@ -382,10 +408,23 @@ bool ResourceLoadingRequest::Wait(std::vector<uint8_t>& data, ContentInformation
     {
         error = m_Error.value_or(Error{"OmbraMediaErrorDomain", kErrorResourceUnavailable,
                                        "The resource could not be loaded.", "The request was cancelled."});
+        m_Chunks.clear();
         return false;
     }
-    data = std::move(m_Data);
+    data = std::move(m_Chunks);
+    m_Chunks.clear();
     info = m_Info;
+    return true;
+}
+
+bool ResourceLoadingRequest::Wait(std::vector<uint8_t>& data, ContentInformationRequest& info, Error& error)
+{
+    std::vector<DataChunk> chunks;
+    if (!Wait(chunks, info, error))
+        return false;
+    data.clear();
+    for (const DataChunk& chunk : chunks)
+        data.insert(data.end(), chunk.bytes, chunk.bytes + chunk.size);
     return true;
 }
 
@@ -402,7 +441,7 @@ ResourceLoaderDelegate* ResourceLoader::GetDelegate() const
 }
 
 bool ResourceLoader::Load(const std::string& url, int64_t offset, int64_t length, bool wantsInfo,
-                          std::vector<uint8_t>& data, ContentInformationRequest& info, Error& error)
+                          std::vector<DataChunk>& data, ContentInformationRequest& info, Error& error)
 {
     auto request = std::make_shared<ResourceLoadingRequest>(url, offset, length, wantsInfo);
     ResourceLoaderDelegate* delegate = nullptr;
@@ -443,17 +482,74 @@ void ResourceLoader::CancelAll()
 
 // --- audio -------------------------------------------------------------------
 
-std::shared_ptr<AudioProcessingTap> AudioProcessingTap::Create(const AudioTapCallbacks& callbacks)
+std::shared_ptr<AudioProcessingTap> AudioProcessingTap::Create(const AudioTapCallbacks& callbacks, uint32_t flags)
 {
     if (callbacks.process == nullptr)
         return nullptr;
-    return std::shared_ptr<AudioProcessingTap>(new AudioProcessingTap(callbacks));
+    std::shared_ptr<AudioProcessingTap> tap(new AudioProcessingTap(callbacks, flags));
+    if (callbacks.init != nullptr)
+        callbacks.init(tap.get(), callbacks.clientInfo, &tap->m_Storage);
+    return tap;
 }
 
 AudioProcessingTap::~AudioProcessingTap()
 {
     if (m_Callbacks.finalize != nullptr)
-        m_Callbacks.finalize(m_Callbacks.clientInfo);
+        m_Callbacks.finalize(this);
+}
+
+void AudioProcessingTap::SetSource(const float* const* planes, int channels, long frames)
+{
+    m_SourcePlanes = planes;
+    m_SourceChannels = channels;
+    m_SourceFrames = frames;
+}
+
+int AudioProcessingTap::GetSourceAudio(long numberFrames, AudioBufferList* bufferList, uint32_t* flagsOut,
+                                       long* numberFramesOut)
+{
+    if (flagsOut != nullptr)
+        *flagsOut = 0;
+    if (m_SourcePlanes == nullptr || bufferList == nullptr || bufferList->numberBuffers < uint32_t(m_SourceChannels) ||
+        numberFrames < 0)
+    {
+        if (numberFramesOut != nullptr)
+            *numberFramesOut = 0;
+        return kAudioTapNoSourceAudio;
+    }
+    long frames = std::min(numberFrames, m_SourceFrames);
+    for (int c = 0; c < m_SourceChannels; ++c)
+        frames = std::min(frames, long(bufferList->buffers[c].dataByteSize / sizeof(float)));
+    for (int c = 0; c < m_SourceChannels; ++c)
+    {
+        AudioBuffer& buffer = bufferList->buffers[c];
+        buffer.numberChannels = 1;
+        std::memcpy(buffer.data, m_SourcePlanes[c], size_t(frames) * sizeof(float));
+        buffer.dataByteSize = uint32_t(size_t(frames) * sizeof(float));
+    }
+    if (numberFramesOut != nullptr)
+        *numberFramesOut = frames;
+    return kAudioTapNoError;
+}
+
+namespace
+{
+std::mutex s_SinkMutex;
+AudioSink* s_Sink = nullptr;
+}  // namespace
+
+AudioSink* InstallAudioSink(AudioSink* sink)
+{
+    std::lock_guard lock(s_SinkMutex);
+    AudioSink* previous = s_Sink;
+    s_Sink = sink;
+    return previous;
+}
+
+AudioSink* GetAudioSink()
+{
+    std::lock_guard lock(s_SinkMutex);
+    return s_Sink;
 }
 
 void AudioMixInputParameters::SetVolume(float volume, const Time& atTime)

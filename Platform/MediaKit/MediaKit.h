@@ -11,7 +11,13 @@
 // - Threads. Assets load their keys on the kit's worker thread
 //   "OmbraMediaLoad" and call the completion there; readers and video
 //   outputs decode on a thread of their own ("OmbraMediaDecode"), a few
-//   frames ahead of their consumer (a bounded queue). Everything else —
+//   frames ahead of their consumer (a bounded queue). A playing player's
+//   audio tracks decode on the audio thread "OmbraMediaAudio" (libswresample
+//   to 32-bit float planes at each track's own rate), which runs the tracks'
+//   taps and writes the rest to the installed audio sink: a pulse of the
+//   main queue every kAudioPulseInterval hands it the clock's time plus
+//   kAudioLead and waits until that much is rendered, so the audio leads the
+//   clock by the same amount in every run. Everything else —
 //   players, items, observers, notifications — belongs to the main thread:
 //   the kit hands its notifications to the main queue (DispatchToMain),
 //   which the host installs as its run loop (InstallMainQueue); without an
@@ -85,6 +91,11 @@ struct TimeRange
 using TimeSource = std::function<double()>;
 void SetTimeSource(TimeSource source);
 double Now();
+
+// How far ahead of a playing player's clock its audio is rendered, and how
+// often the main queue moves it on (seconds of the time source).
+constexpr double kAudioLead = 0.25;
+constexpr double kAudioPulseInterval = 0.02;
 
 // --- the main queue ----------------------------------------------------------
 
@@ -202,6 +213,15 @@ struct ContentInformationRequest
     bool byteRangeAccessSupported = false;
 };
 
+// Bytes a delegate responded with, held without copying: `owner` keeps
+// them (and gives them back to the delegate when the last holder lets go).
+struct DataChunk
+{
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    std::shared_ptr<const void> owner;
+};
+
 // One request of the kit for bytes of a custom-scheme URL. The delegate
 // answers it on any thread: data in order from the requested offset, then
 // FinishLoading (or FinishLoadingWithError); the kit's reading thread waits
@@ -219,7 +239,12 @@ public:
     // Null unless this request asks for the content's length and type.
     ContentInformationRequest* GetContentInformationRequest() { return m_WantsInfo ? &m_Info : nullptr; }
 
+    // Copies the bytes.
     void RespondWithData(const void* bytes, size_t size);
+    // Takes the bytes without copying: `release` runs (on whatever thread
+    // lets go last) once the kit no longer reads them, also when the request
+    // refuses them (finished, cancelled, or more than was asked for).
+    void RespondWithData(const void* bytes, size_t size, std::function<void()> release);
     void FinishLoading();
     void FinishLoadingWithError(const Error& error);
     bool IsFinished() const;
@@ -229,6 +254,8 @@ public:
     void Cancel();
     // Waits until finished or cancelled; false on an error or cancellation.
     bool Wait(std::vector<uint8_t>& data, ContentInformationRequest& info, Error& error);
+    // The same, handing over the delegate's chunks as they came.
+    bool Wait(std::vector<DataChunk>& data, ContentInformationRequest& info, Error& error);
 
 private:
     std::string m_URL;
@@ -238,7 +265,8 @@ private:
     ContentInformationRequest m_Info;
     mutable std::mutex m_Mutex;
     std::condition_variable m_Changed;
-    std::vector<uint8_t> m_Data;
+    std::vector<DataChunk> m_Chunks;
+    int64_t m_Received = 0;
     bool m_Finished = false;
     bool m_Cancelled = false;
     std::optional<Error> m_Error;
@@ -266,7 +294,7 @@ public:
     ResourceLoaderDelegate* GetDelegate() const;
 
     // The kit's reading side: one request, answered; false on a refusal or error.
-    bool Load(const std::string& url, int64_t offset, int64_t length, bool wantsInfo, std::vector<uint8_t>& data,
+    bool Load(const std::string& url, int64_t offset, int64_t length, bool wantsInfo, std::vector<DataChunk>& data,
               ContentInformationRequest& info, Error& error);
     // Cancels requests in flight (an asset that is going away).
     void CancelAll();
@@ -354,30 +382,126 @@ private:
     Time m_Duration;
 };
 
-// --- audio mixes ---------------------------------------------------------------
+// --- audio ---------------------------------------------------------------------
 
-// The audio processing tap of one track: called with the track's decoded
-// samples (float, interleaved) before the mix applies its volume.
+// One buffer of an audio buffer list: `numberChannels` interleaved channels
+// of 32-bit floats, `dataByteSize` bytes of them at `data`.
+struct AudioBuffer
+{
+    uint32_t numberChannels = 0;
+    uint32_t dataByteSize = 0;
+    void* data = nullptr;
+};
+
+constexpr int kMaxAudioChannels = 8;
+
+// The kit hands decoded audio out non-interleaved: one buffer per channel.
+struct AudioBufferList
+{
+    uint32_t numberBuffers = 0;
+    AudioBuffer buffers[kMaxAudioChannels];
+};
+
+// The format of the audio a tap sees: 32-bit float, non-interleaved, at the
+// track's own rate and channel count.
+struct AudioStreamBasicDescription
+{
+    double sampleRate = 0;
+    uint32_t channelsPerFrame = 0;
+    uint32_t bitsPerChannel = 32;
+    bool nonInterleaved = true;
+};
+
+enum AudioTapCreationFlags : uint32_t
+{
+    kAudioTapCreationFlagPreEffects = 1,
+    kAudioTapCreationFlagPostEffects = 2,
+};
+
+class AudioProcessingTap;
+
+// The audio processing tap of one track. The kit calls `init` when the tap
+// is made (the tap's storage is what it hands back), `prepare` before the
+// first `process` of a playback (at most `maxFrames` frames a call, in the
+// format given), `process` on the kit's audio thread "OmbraMediaAudio" for
+// every block of the track while it plays, `unprepare` when the playback
+// ends and `finalize` when the tap goes. `process` fetches the block with
+// GetSourceAudio; what it leaves in the list (`numberFramesOut` frames) is
+// what the player renders of the track.
 struct AudioTapCallbacks
 {
+    int version = 0;
     void* clientInfo = nullptr;
-    void (*prepare)(void* clientInfo, int maxFrames, int sampleRate, int channels) = nullptr;
-    void (*process)(void* clientInfo, float* samples, int frames, int channels) = nullptr;
-    void (*unprepare)(void* clientInfo) = nullptr;
-    void (*finalize)(void* clientInfo) = nullptr;
+    void (*init)(AudioProcessingTap* tap, void* clientInfo, void** tapStorageOut) = nullptr;
+    void (*finalize)(AudioProcessingTap* tap) = nullptr;
+    void (*prepare)(AudioProcessingTap* tap, long maxFrames, const AudioStreamBasicDescription* format) = nullptr;
+    void (*unprepare)(AudioProcessingTap* tap) = nullptr;
+    void (*process)(AudioProcessingTap* tap, long numberFrames, uint32_t flags, AudioBufferList* bufferList,
+                    long* numberFramesOut, uint32_t* flagsOut) = nullptr;
+};
+
+enum AudioTapResult : int
+{
+    kAudioTapNoError = 0,
+    kAudioTapNoSourceAudio = -12780,
 };
 
 class AudioProcessingTap
 {
 public:
-    static std::shared_ptr<AudioProcessingTap> Create(const AudioTapCallbacks& callbacks);
+    // Null without a process callback. `init` runs before it returns.
+    static std::shared_ptr<AudioProcessingTap> Create(const AudioTapCallbacks& callbacks, uint32_t flags);
     ~AudioProcessingTap();
+    AudioProcessingTap(const AudioProcessingTap&) = delete;
+    AudioProcessingTap& operator=(const AudioProcessingTap&) = delete;
+
     const AudioTapCallbacks& GetCallbacks() const { return m_Callbacks; }
+    uint32_t GetFlags() const { return m_Flags; }
+    void* GetStorage() const { return m_Storage; }
+
+    // Inside `process`: copies the block being processed into the list's
+    // buffers (one per channel, each as large as its dataByteSize allows)
+    // and sets their sizes; kAudioTapNoSourceAudio outside a process call
+    // or for a list of fewer buffers than channels.
+    int GetSourceAudio(long numberFrames, AudioBufferList* bufferList, uint32_t* flagsOut, long* numberFramesOut);
+
+    // --- the kit's side ---
+    // The block `process` fetches: `channels` planes of `frames` floats.
+    void SetSource(const float* const* planes, int channels, long frames);
 
 private:
-    explicit AudioProcessingTap(const AudioTapCallbacks& callbacks) : m_Callbacks(callbacks) {}
+    AudioProcessingTap(const AudioTapCallbacks& callbacks, uint32_t flags) : m_Callbacks(callbacks), m_Flags(flags) {}
     AudioTapCallbacks m_Callbacks;
+    uint32_t m_Flags;
+    void* m_Storage = nullptr;
+    const float* const* m_SourcePlanes = nullptr;
+    int m_SourceChannels = 0;
+    long m_SourceFrames = 0;
 };
+
+// Where the tracks that play without a tap (and what a tap leaves of its
+// track) are heard: the engine's audio installs a sink; without one they
+// play nowhere. Streams are opened and closed on the main thread; Write
+// runs on the kit's audio thread.
+class AudioSinkStream
+{
+public:
+    virtual ~AudioSinkStream() = default;
+    // `frames` frames of interleaved floats.
+    virtual void Write(const float* interleaved, int frames) = 0;
+};
+
+class AudioSink
+{
+public:
+    virtual ~AudioSink() = default;
+    // Null when nothing can play it.
+    virtual std::unique_ptr<AudioSinkStream> OpenStream(int channels, int sampleRate) = 0;
+};
+
+// Installs the sink (null: none); returns the previous one. Main thread.
+AudioSink* InstallAudioSink(AudioSink* sink);
+AudioSink* GetAudioSink();
 
 struct AudioMixInputParameters
 {
@@ -400,6 +524,10 @@ struct AudioMix
 
 class VideoOutput;
 class Player;
+namespace detail
+{
+class AudioRenderer;
+}
 
 enum class PlayerItemStatus : int
 {
@@ -449,6 +577,8 @@ public:
     void RemoveStatusObserver(ObserverToken token);
     ObserverToken AddDidPlayToEndObserver(std::function<void()> observer);
     void RemoveDidPlayToEndObserver(ObserverToken token);
+    ObserverToken AddPlaybackStalledObserver(std::function<void()> observer);
+    void RemovePlaybackStalledObserver(ObserverToken token);
 
     // --- the kit's side ---
     // A stream that stopped decoding ends the item: its status fails with
@@ -457,6 +587,8 @@ public:
     void AttachPlayer(Player* player) { m_Player = player; }
     Player* GetPlayer() const { return m_Player; }
     void PostDidPlayToEnd();
+    // Playback could not keep up with the clock (the data came too late).
+    void PostPlaybackStalled();
 
 private:
     explicit PlayerItem(std::shared_ptr<Asset> asset);
@@ -472,6 +604,7 @@ private:
     ObserverToken m_NextToken = 1;
     std::vector<std::pair<ObserverToken, std::shared_ptr<std::function<void()>>>> m_StatusObservers;
     std::vector<std::pair<ObserverToken, std::shared_ptr<std::function<void()>>>> m_EndObservers;
+    std::vector<std::pair<ObserverToken, std::shared_ptr<std::function<void()>>>> m_StallObservers;
 };
 
 enum class ActionAtItemEnd : int
@@ -521,8 +654,14 @@ private:
     double ItemSecondsAt(double sourceTime) const;
     void ScheduleEndCheck();
     void CheckEnd();
+    // The audio of a playing item: rendered ahead of the clock on the kit's
+    // audio thread, one pulse of the main queue at a time.
+    void RestartAudio();
+    void AudioPulse();
 
     std::shared_ptr<PlayerItem> m_Item;
+    std::unique_ptr<detail::AudioRenderer> m_Audio;
+    uint64_t m_AudioGeneration = 0;
     float m_Rate = 0;
     // Item time m_AnchorItem at source time m_AnchorSource; a paused player
     // keeps its exact time (as the seek gave it).

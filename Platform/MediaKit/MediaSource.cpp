@@ -9,6 +9,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -91,8 +92,18 @@ struct MediaSource::State
     int64_t frameTicks = 0;
     bool flushing = false;
 
+    SwrContext* resampler = nullptr;
+    int audioStream = -1;
+    int audioChannels = 0;
+    int audioRate = 0;
+    // Samples of the track dropped before the next block (after a seek),
+    // and the track position (in samples) of the next decoded one.
+    int64_t audioSkip = 0;
+    int64_t audioNext = 0;
+
     ~State()
     {
+        swr_free(&resampler);
         sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -105,21 +116,102 @@ struct MediaSource::State
         }
     }
 
+    // Opens the decoder of the stream (`kind` names it in the error) and
+    // has the demuxer drop every other stream.
+    bool OpenDecoder(int streamIndex, const char* kind, Error& error)
+    {
+        const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        codec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
+        if (codec == nullptr || avcodec_parameters_to_context(codec, parameters) < 0)
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.",
+                              std::string("No decoder for its ") + kind + ".");
+            return false;
+        }
+        // One thread: the same movie decodes to the same samples on every run.
+        codec->thread_count = 1;
+        const int opened = avcodec_open2(codec, decoder, nullptr);
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (opened < 0 || packet == nullptr || frame == nullptr)
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(opened));
+            return false;
+        }
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        return true;
+    }
+
+    // What follows a receive that gave no frame: the end, a failure, or
+    // (Frame) the next packet of `stream` sent to the decoder (the end of
+    // the input once the file ends), after which the caller receives again.
+    // `refused` counts the packets the decoder refused in a row.
+    DecodeResult AfterReceive(int received, int stream, int& refused, Error& error)
+    {
+        if (received == AVERROR_EOF)
+            return DecodeResult::End;
+        if (received != AVERROR(EAGAIN))
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(received));
+            return DecodeResult::Failed;
+        }
+        if (flushing)
+            return DecodeResult::End;
+        const int read = av_read_frame(format, packet);
+        if (read == AVERROR_EOF)
+        {
+            avcodec_send_packet(codec, nullptr);
+            flushing = true;
+            return DecodeResult::Frame;
+        }
+        if (read < 0)
+        {
+            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(read));
+            return DecodeResult::Failed;
+        }
+        if (packet->stream_index != stream)
+        {
+            av_packet_unref(packet);
+            return DecodeResult::Frame;
+        }
+        const int sent = avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+        {
+            if (++refused > kMaxRefusedPackets)
+            {
+                error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(sent));
+                return DecodeResult::Failed;
+            }
+            return DecodeResult::Frame;
+        }
+        refused = 0;
+        return DecodeResult::Frame;
+    }
+
     static int Read(void* opaque, uint8_t* buffer, int size)
     {
         State& state = *static_cast<State*>(opaque);
         if (state.ioPosition >= state.ioLength)
             return AVERROR_EOF;
         const int64_t wanted = std::min<int64_t>(size, state.ioLength - state.ioPosition);
-        std::vector<uint8_t> data;
+        std::vector<DataChunk> data;
         ContentInformationRequest info;
         Error error;
         if (!state.loader->Load(state.url, state.ioPosition, wanted, false, data, info, error))
             return AVERROR(EIO);
-        if (data.empty())
+        // The chunks go back to their delegate as `data` goes.
+        size_t count = 0;
+        for (const DataChunk& chunk : data)
+        {
+            const size_t part = std::min(chunk.size, size_t(wanted) - count);
+            std::memcpy(buffer + count, chunk.bytes, part);
+            count += part;
+        }
+        if (count == 0)
             return AVERROR_EOF;
-        const size_t count = std::min<size_t>(data.size(), size_t(wanted));
-        std::memcpy(buffer, data.data(), count);
         state.ioPosition += int64_t(count);
         return int(count);
     }
@@ -163,7 +255,7 @@ std::unique_ptr<MediaSource> MediaSource::Open(const AssetURL& url, std::shared_
     std::string name;
     if (url.scheme == kCustomScheme)
     {
-        std::vector<uint8_t> data;
+        std::vector<DataChunk> data;
         ContentInformationRequest info;
         if (loader == nullptr || !loader->Load(url.text, 0, 2, true, data, info, error))
         {
@@ -301,25 +393,8 @@ bool MediaSource::OpenVideoDecoder(int streamIndex, uint32_t pixelFormat, Error&
                               " is outside 1 to 16384 pixels a side or above 64 MiB a frame.");
         return false;
     }
-    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-    state.codec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
-    if (state.codec == nullptr || avcodec_parameters_to_context(state.codec, parameters) < 0)
-    {
-        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", "No decoder for its video.");
+    if (!state.OpenDecoder(streamIndex, "video", error))
         return false;
-    }
-    // One thread: the same movie decodes to the same pixels on every run.
-    state.codec->thread_count = 1;
-    const int opened = avcodec_open2(state.codec, decoder, nullptr);
-    state.packet = av_packet_alloc();
-    state.frame = av_frame_alloc();
-    if (opened < 0 || state.packet == nullptr || state.frame == nullptr)
-    {
-        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(opened));
-        return false;
-    }
-    for (unsigned i = 0; i < state.format->nb_streams; ++i)
-        state.format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     state.videoStream = streamIndex;
     state.outputFormat = pixelFormat;
     state.timeBase = stream->time_base;
@@ -378,44 +453,9 @@ DecodeResult MediaSource::DecodeNextFrame(DecodedFrame& out, Error& error)
             out.duration = StreamTime(state.frameTicks, state.timeBase, state.timescale);
             return DecodeResult::Frame;
         }
-        if (received == AVERROR_EOF)
-            return DecodeResult::End;
-        if (received != AVERROR(EAGAIN))
-        {
-            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(received));
-            return DecodeResult::Failed;
-        }
-        if (state.flushing)
-            return DecodeResult::End;
-        const int read = av_read_frame(state.format, state.packet);
-        if (read == AVERROR_EOF)
-        {
-            avcodec_send_packet(state.codec, nullptr);
-            state.flushing = true;
-            continue;
-        }
-        if (read < 0)
-        {
-            error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(read));
-            return DecodeResult::Failed;
-        }
-        if (state.packet->stream_index != state.videoStream)
-        {
-            av_packet_unref(state.packet);
-            continue;
-        }
-        const int sent = avcodec_send_packet(state.codec, state.packet);
-        av_packet_unref(state.packet);
-        if (sent < 0 && sent != AVERROR(EAGAIN))
-        {
-            if (++refused > kMaxRefusedPackets)
-            {
-                error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(sent));
-                return DecodeResult::Failed;
-            }
-            continue;
-        }
-        refused = 0;
+        const DecodeResult next = state.AfterReceive(received, state.videoStream, refused, error);
+        if (next != DecodeResult::Frame)
+            return next;
     }
 }
 
@@ -431,6 +471,147 @@ bool MediaSource::SeekVideo(const Time& time)
     avcodec_flush_buffers(state.codec);
     state.flushing = false;
     state.lastPts = AV_NOPTS_VALUE;
+    return sought >= 0;
+}
+
+// --- audio ---------------------------------------------------------------------
+
+int MediaSource::GetAudioChannels() const
+{
+    return m_State->audioChannels;
+}
+
+int MediaSource::GetAudioRate() const
+{
+    return m_State->audioRate;
+}
+
+bool MediaSource::OpenAudioDecoder(int streamIndex, Error& error)
+{
+    State& state = *m_State;
+    if (streamIndex < 0 || unsigned(streamIndex) >= state.format->nb_streams ||
+        state.format->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+    {
+        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", "No such audio track.");
+        return false;
+    }
+    AVStream* stream = state.format->streams[streamIndex];
+    const AVCodecParameters* parameters = stream->codecpar;
+    const int channels = parameters->ch_layout.nb_channels;
+    if (channels < 1 || channels > kMaxAudioChannels || parameters->sample_rate < 1 || parameters->sample_rate > 768000)
+    {
+        error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.",
+                          "Its audio has " + std::to_string(channels) + " channels at " +
+                              std::to_string(parameters->sample_rate) + " Hz.");
+        return false;
+    }
+    if (!state.OpenDecoder(streamIndex, "audio", error))
+        return false;
+    state.audioStream = streamIndex;
+    state.audioChannels = channels;
+    state.audioRate = parameters->sample_rate;
+    state.timeBase = stream->time_base;
+    state.startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    return true;
+}
+
+DecodeResult MediaSource::DecodeNextAudio(DecodedAudio& out, Error& error)
+{
+    State& state = *m_State;
+    if (state.codec == nullptr || state.audioStream < 0)
+        return DecodeResult::End;
+    int refused = 0;
+    for (;;)
+    {
+        const int received = avcodec_receive_frame(state.codec, state.frame);
+        if (received == 0)
+        {
+            AVFrame& frame = *state.frame;
+            const int frames = frame.nb_samples;
+            if (frame.ch_layout.nb_channels != state.audioChannels || frame.sample_rate != state.audioRate ||
+                frames < 0 || frames > 1 << 20)
+            {
+                av_frame_unref(&frame);
+                error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.",
+                                  "Its audio changes format in the middle of the track.");
+                return DecodeResult::Failed;
+            }
+            // Float planes at the same rate: a format change only (AAC is
+            // float planar already, so this is a copy there).
+            if (state.resampler == nullptr)
+            {
+                if (swr_alloc_set_opts2(&state.resampler, &frame.ch_layout, AV_SAMPLE_FMT_FLTP, frame.sample_rate,
+                                        &frame.ch_layout, AVSampleFormat(frame.format), frame.sample_rate, 0,
+                                        nullptr) < 0 ||
+                    swr_init(state.resampler) < 0)
+                {
+                    av_frame_unref(&frame);
+                    error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.",
+                                      "Its audio cannot be converted.");
+                    return DecodeResult::Failed;
+                }
+            }
+            out.channels = state.audioChannels;
+            out.samples.assign(size_t(frames) * size_t(out.channels), 0.0f);
+            uint8_t* planes[kMaxAudioChannels] = {};
+            for (int c = 0; c < out.channels; ++c)
+                planes[c] = reinterpret_cast<uint8_t*>(out.samples.data() + size_t(c) * size_t(frames));
+            const int converted =
+                swr_convert(state.resampler, planes, frames, const_cast<const uint8_t**>(frame.extended_data), frames);
+            av_frame_unref(&frame);
+            if (converted < 0)
+            {
+                error = MakeError(kErrorDecodeFailed, "The movie could not be decoded.", AvErrorText(converted));
+                return DecodeResult::Failed;
+            }
+            // Blocks follow one another without gaps: their positions are
+            // counted in samples, so the sound is continuous whatever the
+            // stream's time stamps say.
+            int64_t first = state.audioNext;
+            int keep = converted;
+            int drop = 0;
+            state.audioNext += converted;
+            if (state.audioSkip > 0)
+            {
+                drop = int(std::min<int64_t>(state.audioSkip, converted));
+                state.audioSkip -= drop;
+                keep -= drop;
+                first += drop;
+            }
+            if (keep <= 0)
+                continue;
+            if (drop > 0 || converted != frames)
+            {
+                std::vector<float> trimmed(size_t(keep) * size_t(out.channels));
+                for (int c = 0; c < out.channels; ++c)
+                    std::memcpy(trimmed.data() + size_t(c) * size_t(keep),
+                                out.samples.data() + size_t(c) * size_t(frames) + size_t(drop),
+                                size_t(keep) * sizeof(float));
+                out.samples = std::move(trimmed);
+            }
+            out.frames = keep;
+            out.start = double(first) / double(state.audioRate);
+            return DecodeResult::Frame;
+        }
+        const DecodeResult next = state.AfterReceive(received, state.audioStream, refused, error);
+        if (next != DecodeResult::Frame)
+            return next;
+    }
+}
+
+bool MediaSource::SeekAudio(double seconds)
+{
+    State& state = *m_State;
+    if (state.codec == nullptr || state.audioStream < 0)
+        return false;
+    // From the start of the track, dropping what lies before the time: the
+    // same samples follow whatever the stream's key frames are.
+    const int sought = av_seek_frame(state.format, state.audioStream, state.startPts, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(state.codec);
+    swr_free(&state.resampler);
+    state.flushing = false;
+    state.audioNext = 0;
+    state.audioSkip = seconds > 0 ? int64_t(std::llround(seconds * double(state.audioRate))) : 0;
     return sought >= 0;
 }
 

@@ -24,6 +24,16 @@ struct DecodedFrame
     Time duration;
 };
 
+// A block of decoded audio: `channels` planes of `frames` floats one after
+// the other (plane c from c × frames), starting `start` seconds into the track.
+struct DecodedAudio
+{
+    std::vector<float> samples;
+    int frames = 0;
+    int channels = 0;
+    double start = 0;
+};
+
 enum class DecodeResult
 {
     Frame,
@@ -51,6 +61,16 @@ public:
     // Repositions at the key frame at or before the time; the frames that
     // follow start there.
     bool SeekVideo(const Time& time);
+
+    // Prepares decoding of an audio stream into float planes at the
+    // stream's own rate (1 to kMaxAudioChannels channels).
+    bool OpenAudioDecoder(int streamIndex, Error& error);
+    DecodeResult DecodeNextAudio(DecodedAudio& audio, Error& error);
+    // Repositions so that the blocks that follow begin at the time (the
+    // samples before it are dropped).
+    bool SeekAudio(double seconds);
+    int GetAudioChannels() const;
+    int GetAudioRate() const;
 
 private:
     struct State;

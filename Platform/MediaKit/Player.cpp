@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/MediaKit/AudioRenderer.h"
 #include "Platform/MediaKit/MediaKit.h"
 
 namespace media
@@ -203,6 +204,21 @@ void PlayerItem::PostDidPlayToEnd()
     Notify(m_EndObservers);
 }
 
+ObserverToken PlayerItem::AddPlaybackStalledObserver(std::function<void()> observer)
+{
+    return AddTo(m_StallObservers, m_NextToken, std::move(observer));
+}
+
+void PlayerItem::RemovePlaybackStalledObserver(ObserverToken token)
+{
+    RemoveFrom(m_StallObservers, token);
+}
+
+void PlayerItem::PostPlaybackStalled()
+{
+    Notify(m_StallObservers);
+}
+
 // --- players -------------------------------------------------------------------
 
 Player::Player(std::shared_ptr<PlayerItem> item)
@@ -212,6 +228,7 @@ Player::Player(std::shared_ptr<PlayerItem> item)
 
 Player::~Player()
 {
+    m_Audio.reset();
     *m_Alive = false;
     if (m_Item != nullptr && m_Item->GetPlayer() == this)
         m_Item->AttachPlayer(nullptr);
@@ -228,7 +245,9 @@ void Player::SetCurrentItem(std::shared_ptr<PlayerItem> item)
     Anchor(0);
     m_ReachedEnd = false;
     ++m_Generation;
+    m_Audio.reset();
     ScheduleEndCheck();
+    RestartAudio();
     Notify(m_ItemObservers);
 }
 
@@ -292,6 +311,7 @@ void Player::SetRate(float rate)
     m_Rate = rate;
     ++m_Generation;
     ScheduleEndCheck();
+    RestartAudio();
 }
 
 Time Player::GetCurrentTime()
@@ -334,6 +354,9 @@ void Player::SeekToTime(const Time& time, const Time& toleranceBefore, const Tim
         m_ReachedEnd = false;
         ++m_Generation;
         ScheduleEndCheck();
+        if (m_Audio != nullptr)
+            m_Audio->Reposition(TimeSeconds(target));
+        RestartAudio();
     }
     if (completion)
         DispatchToMain([completion = std::move(completion), possible] { completion(possible); });
@@ -377,6 +400,41 @@ void Player::CheckEnd()
     ++m_Generation;
     std::shared_ptr<PlayerItem> item = m_Item;
     item->PostDidPlayToEnd();
+}
+
+void Player::RestartAudio()
+{
+    const uint64_t generation = ++m_AudioGeneration;
+    if (m_Rate <= 0 || m_Item == nullptr)
+        return;
+    std::weak_ptr<bool> alive = m_Alive;
+    DispatchToMain([this, alive, generation] {
+        if (auto flag = alive.lock(); flag && *flag && generation == m_AudioGeneration)
+            AudioPulse();
+    });
+}
+
+void Player::AudioPulse()
+{
+    if (m_Rate <= 0 || m_Item == nullptr)
+        return;
+    if (m_Item->GetStatus() == PlayerItemStatus::ReadyToPlay)
+    {
+        if (m_Audio == nullptr)
+        {
+            if (m_Item->GetAsset()->GetTracksWithMediaType(kMediaTypeAudio).empty())
+                return;
+            m_Audio = std::make_unique<detail::AudioRenderer>(m_Item->GetAsset());
+            m_Audio->Reposition(ItemSecondsAt(Now()));
+        }
+        m_Audio->RenderUntil(ItemSecondsAt(Now()) + kAudioLead * double(m_Rate), *m_Item);
+    }
+    std::weak_ptr<bool> alive = m_Alive;
+    const uint64_t generation = m_AudioGeneration;
+    DispatchToMainAfter(kAudioPulseInterval, [this, alive, generation] {
+        if (auto flag = alive.lock(); flag && *flag && generation == m_AudioGeneration)
+            AudioPulse();
+    });
 }
 
 }  // namespace media

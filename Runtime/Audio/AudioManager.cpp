@@ -24,6 +24,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/EffectDefinitions.h"
 #include "Runtime/Audio/ScriptSampleBuffers.h"
+#include "Runtime/Audio/VideoAudioOutput.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -328,6 +329,8 @@ bool AudioManager::InitAudioKit()
     m_Active.virtualizeEffects = m_VirtualizeEffects;
     if (m_SoundManager == nullptr)
         m_SoundManager = OMBRA_NEW(SoundManager, kMemAudio)();
+    // Movies' tracks that play without a source are heard from now on.
+    InstallVideoAudioSink();
     return true;
 }
 
@@ -466,6 +469,7 @@ void AudioManager::CloseAudioKit()
 {
     if (m_AudioKitSystem == nullptr)
         return;
+    RemoveVideoAudioSink();
     // The script filters keep their bypass for the restart; the sources
     // stop and let go of their groups and filters, the listeners of theirs.
     ForEachScriptFilterDSP([](QuarnBehaviour&, DSP& dsp) {

@@ -30,6 +30,8 @@
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/ObjectModel/GameObjects/ObjectList.h"
 
+struct SRC_STATE_tag;
+
 // The ring buffer of a video output.
 struct VideoAudioRing
 {
@@ -39,6 +41,21 @@ struct VideoAudioRing
     std::uint32_t capacity = 0;  // bytes, a power of two
     std::atomic<std::uint32_t> readCounter{0};
     std::atomic<std::uint32_t> writeCounter{0};
+};
+
+// What the read does for a track that the mixer cannot take as it is (a DSP
+// runs at the mixer's rate and gives the mixer's channels, whatever its
+// channel's frequency): the track's rate is converted through libsamplerate
+// and its channels are laid onto the mixer's (a mono track on every channel,
+// otherwise channel for channel: the mixer's extra channels silent, the
+// track's extra ones dropped). Mixer thread only, after creation.
+struct VideoAudioConverter
+{
+    std::uint32_t mixRate = 0;           // the mixer's rate; 0: the track's own
+    SRC_STATE_tag* resampler = nullptr;  // only when the two rates differ
+    float* staged = nullptr;             // source frames taken from the ring, not yet converted
+    std::uint32_t stagedFrames = 0;
+    float* converted = nullptr;  // one pass of frames at the mixer's rate, the track's channels
 };
 
 // One audio track of a video played through an AudioSource (label "Video").
@@ -52,6 +69,7 @@ struct VideoAudioOutput
     VideoAudioRing ring;
     std::int32_t channels = 0;
     std::uint32_t sampleRate = 0;
+    VideoAudioConverter converter;
     // Set once the source has let go: the producer writes nothing more.
     std::atomic<bool> detached{false};
 };
@@ -65,8 +83,17 @@ inline constexpr const char* kVideoAudioDSPName = "Video Audio";
 std::uint32_t VideoAudioRingCapacity(std::int32_t channels, std::uint32_t sampleRate);
 
 // A record with its ring allocated (counters 0, detached clear), or null for
-// a refused track.
-VideoAudioOutput* NewVideoAudioOutput(std::int32_t channels, std::uint32_t sampleRate);
+// a refused track (or a mixer rate out of range, or a converter that cannot
+// be made). `mixRate` is the rate the mixer reads at (0: the track's own):
+// the read converts between the two.
+VideoAudioOutput* NewVideoAudioOutput(std::int32_t channels, std::uint32_t sampleRate, std::uint32_t mixRate = 0);
+// A record for the track whose "Video Audio" DSP plays, paused, on a free
+// kit channel (the DSP mode, the track's frequency), read at the mixer's
+// rate; null, with nothing left behind, when the track is refused or the
+// kit refuses the DSP or the channel (the failing call reported). Main
+// thread.
+VideoAudioOutput* NewPlayingVideoAudioOutput(AudioKit::System& system, std::int32_t channels, std::uint32_t sampleRate,
+                                             AudioKit::Channel** channel);
 // Frees the ring's memory and the record (null is ignored).
 void DestroyVideoAudioOutput(VideoAudioOutput* output);
 
@@ -78,6 +105,18 @@ void DestroyVideoAudioOutput(VideoAudioOutput* output);
 std::uint32_t WriteVideoAudio(VideoAudioOutput& output, const float* samples, std::uint32_t floatCount);
 
 // The DSP's read callback (mixer thread): fills `length` frames of
-// `outchannels` floats from the ring, zeros where the ring runs dry.
+// `outchannels` floats from the ring, zeros where the ring runs dry. A track
+// of the mixer's rate and channel count is copied as it is; any other goes
+// through the output's converter (VideoAudioConverter).
 AudioKit::Result VideoAudioReadCallback(AudioKit::DSPState* state, float* inbuffer, float* outbuffer,
                                         unsigned int length, int inchannels, int outchannels);
+
+// The media kit's audio sink (Platform/MediaKit): the tracks of a movie that
+// play without an audio source are heard through it, each on a "Video
+// Audio" DSP of its own on a kit channel in the manager's "FX_UseVol" group
+// (so the master volume and pause of effects reach it like any sound). The
+// audio manager installs it once its kit runs and removes it when the kit
+// closes; while audio is off no stream opens and such tracks play nowhere.
+// Main thread.
+void InstallVideoAudioSink();
+void RemoveVideoAudioSink();

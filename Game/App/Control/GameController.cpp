@@ -36,6 +36,11 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.FlyKindToMap = [](Ref<quarn::Object> game, Ref<quarn::Object> button, float x, float y) {
         AssetFlight::FlyToMap(ControllerOf(game), quarn::Cast<KindButton>(button), x, y);
     };
+    // The one-time hints for a class of link report and the item bar's
+    // highlight come with the game's hint controller and HUD; until then a
+    // report is only shown on the map.
+    g_GameControllerHooks.LinkReported = [](Ref<quarn::Object> game, Ref<LinkReport>) { ControllerOf(game); };
+    g_GameControllerHooks.SetItemHighlight = [](Ref<quarn::Object> game, std::int32_t, bool) { ControllerOf(game); };
     return true;
 }();
 }  // namespace

@@ -71,9 +71,9 @@ float FloatSample(const SampleBuffer::Floats& src, std::int64_t index)
 }
 
 // The slice's interface; an object without it raises InvalidCastException.
-SampleSlice& SliceOf(const Ref<quarn::Object>& slice)
+SliceView& SliceOf(const Ref<quarn::Object>& slice)
 {
-    SampleSlice* view = quarn::AsInterface<SampleSlice>(slice);
+    SliceView* view = quarn::AsInterface<SliceView>(slice);
     if (view == nullptr)
         quarn::Throw<quarn::InvalidCastException>();
     return *view;
@@ -723,5 +723,5 @@ bool SampleBuffer::IsWithinUnitRange()
 
 }  // namespace Game
 
-QUARN_DEFINE(Game::SampleSlice);
+QUARN_DEFINE(Game::SliceView);
 QUARN_DEFINE(Game::SampleBuffer);

@@ -1,8 +1,8 @@
 #pragma once
 // SampleBuffer: a reference-counted window of float samples, and the copy,
 // mix, gain, fade, resample and search operations the toolkit runs on it.
-// Also SampleSlice, the interface through which a window reads a slice of
-// the sample bank instead of a float array.
+// Also SliceView, what a window sees of a slice of the sample bank when it
+// reads the slice's samples instead of a float array.
 //
 // Contract:
 // - A window is `Count` samples of its array from `offset` on (a plain
@@ -42,8 +42,9 @@ namespace Game
 
 class ChannelGain;
 
-// One slice of the sample bank as a bank-backed SampleBuffer reads it.
-class SampleSlice
+// One slice of the sample bank as a bank-backed SampleBuffer reads it
+// (implemented by the bank's SampleSlice).
+class SliceView
 {
 public:
     // Samples of the slice (its decoded length).
@@ -52,14 +53,14 @@ public:
     // request stamps the slice with the audio clock.
     virtual quarn::Ref<quarn::Array<std::int16_t>> GetSamples() = 0;
 
-    QUARN_INTERFACE("Game", SampleSlice)
+    QUARN_INTERFACE("Game", SliceView)
     {
         QUARN_METHOD(GetSampleCount);
         QUARN_METHOD(GetSamples);
     }
 
 protected:
-    ~SampleSlice() = default;
+    ~SliceView() = default;
 };
 
 class SampleBuffer : public quarn::Object
@@ -70,7 +71,7 @@ public:
 
     // A window from index 0 to the array's end.
     explicit SampleBuffer(quarn::Ref<Floats> array);
-    // A bank-backed buffer over a slice (an object implementing SampleSlice).
+    // A bank-backed buffer over a slice (an object implementing SliceView).
     static quarn::Ref<SampleBuffer> FromSlice(quarn::Ref<quarn::Object> bankSlice);
 
     // Virtual operations, in slot order.

@@ -15,6 +15,7 @@
 #include "Game/NativePlugins/FrameQuantiser.h"
 #include "Game/NativePlugins/NeuQuant.h"
 #include "Game/NativePlugins/PluginReport.h"
+#include "Game/NativePlugins/Tests/PluginReportCapture.h"
 
 namespace neuquant_tests
 {
@@ -130,19 +131,7 @@ TEST(NeuQuantTest, LearnsTheColoursOfAnImageAndNeverMapsTo255)
             }
 }
 
-// Collects the plug-in's reports while it lives.
-class Reports
-{
-public:
-    Reports() { s_Messages.clear(), m_Previous = SetPluginReportHandler(&Collect); }
-    ~Reports() { SetPluginReportHandler(m_Previous); }
-    const std::vector<std::string>& Messages() const { return s_Messages; }
-
-private:
-    static void Collect(const char* message) { s_Messages.emplace_back(message); }
-    static inline std::vector<std::string> s_Messages;
-    PluginReportHandler m_Previous;
-};
+using plugin_report_capture::Reports;
 
 // An RGBA frame, bottom row first, from a colour per (column, row from the top).
 template <class ColourAt>

@@ -15,6 +15,7 @@
 
 #include "Game/NativePlugins/PluginReport.h"
 #include "Game/NativePlugins/RleDecoder.h"
+#include "Game/NativePlugins/Tests/PluginReportCapture.h"
 
 namespace rle_decoder_tests
 {
@@ -32,19 +33,7 @@ Bytes Image(std::int32_t width, std::int32_t height, const Bytes& packets)
     return bytes;
 }
 
-// Collects the plug-in's reports while it lives.
-class Reports
-{
-public:
-    Reports() { s_Messages.clear(), m_Previous = NativePlugins::SetPluginReportHandler(&Collect); }
-    ~Reports() { NativePlugins::SetPluginReportHandler(m_Previous); }
-    const std::vector<std::string>& Messages() const { return s_Messages; }
-
-private:
-    static void Collect(const char* message) { s_Messages.emplace_back(message); }
-    static inline std::vector<std::string> s_Messages;
-    NativePlugins::PluginReportHandler m_Previous;
-};
+using plugin_report_capture::Reports;
 
 class RleDecoderTest : public ::testing::Test
 {

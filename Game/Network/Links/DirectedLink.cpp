@@ -1,5 +1,7 @@
 #include "Game/Network/Links/DirectedLink.h"
 
+#include <string>
+
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -141,6 +143,27 @@ bool DirectedLink::Walk(Ref<DirectedLinkList> list, Ref<DirectedLinkStopTest> st
     }
 }
 
+DirectedLink DirectedLink::WithLink(Ref<Link> other) const
+{
+    return Along(other, direction);
+}
+
+Ref<quarn::String> DirectedLink::ToString() const
+{
+    const std::string target = link ? link->ToString()->ToUtf8() : std::string("none");
+    return quarn::Str(target + (direction == 1 ? " reverse" : " forward"));
+}
+
+bool DirectedLink::IsBuilt(Ref<Link> target)
+{
+    return target->GetKind() == LinkKind::Built;
+}
+
+bool DirectedLink::NeverMatches(DirectedLink)
+{
+    return false;
+}
+
 void DirectedLink::QuarnDescribe(quarn::ClassBuilder<DirectedLink>& quarnBuilder)
 {
     QUARN_STATIC_FIELD(scratch, quarn::FieldFlags::Private);
@@ -170,6 +193,10 @@ void DirectedLink::QuarnDescribe(quarn::ClassBuilder<DirectedLink>& quarnBuilder
     QUARN_METHOD(Is);
     QUARN_METHOD_AS("Equals", static_cast<bool (DirectedLink::*)(Ref<quarn::Object>) const>(&DirectedLink::Equals));
     QUARN_METHOD(Walk);
+    QUARN_METHOD(WithLink);
+    QUARN_METHOD(ToString);
+    QUARN_METHOD(IsBuilt);
+    QUARN_METHOD(NeverMatches);
 }
 
 }  // namespace Game

@@ -30,6 +30,9 @@ struct DirectedLink;
 using DirectedLinkList = quarn::List<DirectedLink>;
 // The stop test of a walk: (link, direction).
 using DirectedLinkStopTest = quarn::Delegate<bool(quarn::Ref<Link>, std::int32_t)>;
+// A test of one directed link (DirectedLink::NeverMatches is the one that
+// holds for none).
+using DirectedLinkPredicate = quarn::Delegate<bool(DirectedLink)>;
 
 struct DirectedLink
 {
@@ -77,6 +80,14 @@ struct DirectedLink
     bool Equals(quarn::Ref<quarn::Object> other) const;
     friend bool operator==(const DirectedLink& a, const DirectedLink& b) { return a.Equals(b); }
     bool Walk(quarn::Ref<DirectedLinkList> list, quarn::Ref<DirectedLinkStopTest> stopTest) const;
+    // The other link in this direction; empty for no link.
+    DirectedLink WithLink(quarn::Ref<Link> other) const;
+    // "<link> forward" or "<link> reverse" ("none" for no link).
+    quarn::Ref<quarn::String> ToString() const;
+    // The link is Built (kind 4); a null link raises NullReferenceException.
+    static bool IsBuilt(quarn::Ref<Link> target);
+    // A DirectedLinkPredicate that is false for every directed link.
+    static bool NeverMatches(DirectedLink candidate);
 
     // Described in DirectedLink.cpp.
     QUARN_STRUCT("Game", DirectedLink);

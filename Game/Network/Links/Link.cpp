@@ -20,6 +20,7 @@
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Tracks/Track.h"
+#include "Game/Simulation/Trains/TrackSpan.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenConfig.h"
@@ -493,24 +494,6 @@ void Link::AddJointTracks()
     }
 }
 
-void Link::Redraw(bool withSections)
-{
-    const std::int32_t count = tracks->Count();
-    length = 0.0f;
-    for (std::int32_t i = 0; i < count; ++i)
-    {
-        Ref<Track> piece = (*tracks)[i];
-        if (i > 0)
-            piece->SetPrevious((*tracks)[i - 1]);
-        if (i < count - 1)
-            piece->SetNext((*tracks)[i + 1]);
-        length += piece->GetLength();
-    }
-    view->ClearSections();
-    hasLabelPoint = false;
-    needsRedraw = false;
-}
-
 // ---- Helpers ----
 
 bool Link::HasGame()
@@ -573,6 +556,8 @@ void Link::QuarnDescribe(quarn::ClassBuilder<Link>& quarnBuilder)
     QUARN_METHOD(OnJointChanged, quarn::MethodFlags::Virtual);
     QUARN_METHOD(LayOut, quarn::MethodFlags::Virtual);
     QUARN_METHOD(Redraw, quarn::MethodFlags::Virtual);
+    QUARN_METHOD(ComputeSections);
+    QUARN_METHOD(ComputeDrawSections);
     QUARN_METHOD(GetLine);
     QUARN_METHOD(GetWorld);
     QUARN_METHOD(GetKind);

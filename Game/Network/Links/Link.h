@@ -14,6 +14,7 @@
 // - the layout: tracks with the bend's arc, the joints' cut segments, the
 //   crossings with other lines (LinkLayout.cpp);
 // - tracks, positions, trains, vehicles and crossings (LinkTracks.cpp);
+// - the drawing: the sections of the path and the redraw (LinkSections.cpp);
 // - the stored form and the validation forwards (LinkTracks.cpp).
 //
 // Contract:
@@ -56,6 +57,7 @@ class LinkValidator;
 class LinkView;
 class Station;
 class StoredLink;
+class TrackSpan;
 class Train;
 class TransitLine;
 class Tween;
@@ -194,8 +196,22 @@ public:
     // The positions on the tracks of the points where the path crosses the
     // world's lines.
     void UpdateIntersections();
-    // Chains the tracks, sums their length and clears the drawing.
+    // Chains the tracks, sums their length and draws the link: a short
+    // Dangling link (chord below 30) as one solid piece; with `withSections`
+    // and special sections, each section in its style (the water crossing
+    // dashed, a pass-by narrow; faded when not solid, from the water on
+    // while a crossing is refused, and everything of a line without colour
+    // slot); else one piece through every track.
     virtual void Redraw(bool withSections);
+    // The link's stretches in travel order (from end 0 when it is at a
+    // station, else from end 1), tiling the whole link: the water crossing
+    // and, unless the link is Dangling, the station pass-bys, with plain
+    // sections between; null when there is neither.
+    quarn::Ref<quarn::List<quarn::Ref<TrackSpan>>> ComputeSections();
+    // ComputeSections cut at the point of an active SpotReport (one plain
+    // section over the whole link when there are no special ones), every
+    // section after the cut no longer solid.
+    quarn::Ref<quarn::List<quarn::Ref<TrackSpan>>> ComputeDrawSections();
 
     // ---- Tracks and positions (LinkTracks.cpp) ----
     // offset 0 of the first track advanced by `distance` (over the line's

@@ -3,12 +3,27 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkReport.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Stations/Station.h"
 
 namespace Game
 {
 
 using quarn::Ref;
+
+namespace
+{
+
+Ref<LinkReportList> Snapshot(const Ref<LinkReportList>& reports)
+{
+    auto copy = quarn::New<LinkReportList>(reports->Count());
+    for (Ref<LinkReport> report : *reports)
+        copy->Add(report);
+    return copy;
+}
+
+}  // namespace
 
 LinkValidator::LinkValidator(Ref<WorldController> owner)
     : world(owner), entries(quarn::New<EntryList>()), general(quarn::New<LinkReportList>())
@@ -61,6 +76,8 @@ void LinkValidator::Report(Ref<Link> link, Ref<LinkReport> report)
     reports->Add(report);
     if (startNow)
         report->Start();
+    if (world && world->GetGame())
+        g_GameControllerHooks.LinkReported(world->GetGame(), report);
 }
 
 bool LinkValidator::HasReports(Ref<Link> link)
@@ -90,7 +107,8 @@ Ref<LinkReport> LinkValidator::FindOtherReport(Ref<Link> link)
     for (Ref<LinkReport> report : *reports)
     {
         Ref<quarn::Object> subject = report->GetSubject();
-        if (report->IsActive() && subject && subject != first && subject != second)
+        if (report->IsActive() && report->GetType() != quarn::TypeOf<RepeatedStationReport>() && subject &&
+            subject != first && subject != second)
             return report;
     }
     return nullptr;
@@ -125,6 +143,65 @@ void LinkValidator::DismissAt(Ref<Link> link, Ref<Station> station)
             report->Stop(world);
 }
 
+void LinkValidator::CheckReports(const Ref<WorldController>& owner, const Ref<TimeStep>& step,
+                                 const Ref<LinkReportList>& walk, const Ref<LinkReportList>& reports, bool stopDropped)
+{
+    for (Ref<LinkReport> report : *walk)
+    {
+        if (report->Update(owner, step))
+            continue;
+        if (stopDropped)
+            report->Stop(owner);
+        reports->Remove(report);
+    }
+}
+
+void LinkValidator::Check(Ref<WorldController> owner, Ref<TimeStep> step)
+{
+    // Snapshots of the entries, their lists and the general list, all taken
+    // before any report is updated: a shown report posts its event, and what
+    // a listener files then (into any list) waits for the next frame; no
+    // report is skipped or updated twice.
+    auto walk = quarn::New<EntryList>();
+    auto lists = quarn::New<quarn::List<Ref<LinkReportList>>>();
+    for (const InvalidLink& entry : *entries)
+    {
+        walk->Add(entry);
+        lists->Add(Snapshot(entry.reports));
+    }
+    Ref<LinkReportList> generalWalk = Snapshot(general);
+    for (std::int32_t i = 0; i < walk->Count(); ++i)
+    {
+        const InvalidLink& entry = (*walk)[i];
+        CheckReports(owner, step, (*lists)[i], entry.reports, false);
+        if (entry.reports->Count() == 0)
+            entries->Remove(entry);
+    }
+    CheckReports(owner, step, generalWalk, general, true);
+}
+
+void LinkValidator::ApplyTheme(Ref<MapTheme> theme)
+{
+    for (const InvalidLink& entry : *entries)
+        for (Ref<LinkReport> report : *entry.reports)
+            if (report->GetMarker())
+                report->ApplyTheme(theme);
+    for (Ref<LinkReport> report : *general)
+        if (report->GetMarker())
+            report->ApplyTheme(theme);
+}
+
+void LinkValidator::Clear()
+{
+    for (const InvalidLink& entry : *entries)
+        for (Ref<LinkReport> report : *entry.reports)
+            report->RemoveMarker();
+    for (Ref<LinkReport> report : *general)
+        report->RemoveMarker();
+    entries->Clear();
+    general->Clear();
+}
+
 void InvalidLink::QuarnDescribe(quarn::ClassBuilder<InvalidLink>& quarnBuilder)
 {
     QUARN_FIELD(link);
@@ -144,8 +221,13 @@ void LinkValidator::QuarnDescribe(quarn::ClassBuilder<LinkValidator>& quarnBuild
     QUARN_METHOD(DismissReportsOfType);
     QUARN_METHOD(DismissAll);
     QUARN_METHOD(DismissAt);
+    QUARN_METHOD(Check);
+    QUARN_METHOD(FrameEnd);
+    QUARN_METHOD(ApplyTheme);
+    QUARN_METHOD(Clear);
     QUARN_METHOD(GetEntryCount);
     QUARN_METHOD(OtherDraggedLinkShowsReport, quarn::MethodFlags::Private);
+    QUARN_METHOD(CheckReports, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game

@@ -9,10 +9,17 @@
 //   link shows an active report: one dragged link at a time shows its
 //   problems. A report of a class and subject the link already has updates
 //   that one (its subject and point) and is dropped.
+// - A new report (not one folded into a held one) is told to the game,
+//   when the world has one (GameControllerHooks::LinkReported).
 // - The dismiss operations stop reports; stopped reports stay in their list
 //   until the per-frame check drops them.
-// - The per-frame check, the markers and the HUD join with the showing of
-//   reports.
+// - Check updates every report once per frame: a link's report whose update
+//   is false leaves its list, and an entry left empty leaves the entries; a
+//   general report whose update is false is stopped and leaves. A report or
+//   entry filed during the walk (by a listener of an event the walk posted)
+//   is first updated in the next frame.
+// - Clear takes every marker off the map and forgets every report without
+//   stopping them (nothing is told to the HUD).
 // Main thread only.
 
 #include <cstdint>
@@ -24,7 +31,9 @@ namespace Game
 {
 
 class Link;
+class MapTheme;
 class Station;
+class TimeStep;
 class WorldController;
 
 using LinkReportList = quarn::List<quarn::Ref<LinkReport>>;
@@ -74,6 +83,13 @@ public:
     void DismissAll(quarn::Ref<Link> link);
     // Stops the link's reports whose subject is the station.
     void DismissAt(quarn::Ref<Link> link, quarn::Ref<Station> station);
+    // The per-frame check, in game time.
+    void Check(quarn::Ref<WorldController> owner, quarn::Ref<TimeStep> step);
+    // Nothing happens to the reports at the end of a frame.
+    void FrameEnd() {}
+    // Every shown marker takes the theme.
+    void ApplyTheme(quarn::Ref<MapTheme> theme);
+    void Clear();
     std::int32_t GetEntryCount() { return entries->Count(); }
 
     // Described in LinkValidator.cpp.
@@ -81,6 +97,12 @@ public:
 
 private:
     bool OtherDraggedLinkShowsReport(const quarn::Ref<Link>& link);
+    // Updates the reports of `walk` (a snapshot of `reports`), dropping from
+    // `reports` those whose update is false (stopped first with
+    // `stopDropped`).
+    void CheckReports(const quarn::Ref<WorldController>& owner, const quarn::Ref<TimeStep>& step,
+                      const quarn::Ref<LinkReportList>& walk, const quarn::Ref<LinkReportList>& reports,
+                      bool stopDropped);
 };
 
 }  // namespace Game

@@ -11,6 +11,7 @@
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Scene2D/Geometry/ShapeParams.h"
 #include "Game/Scene2D/Nodes/TweenDefaults.h"
+#include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 
@@ -21,9 +22,10 @@ using quarn::Ref;
 
 namespace
 {
-// The stroke of a section: dashes of 15 with gaps of 10 for a dashed one, a
-// fine line for a narrow one; the edge is 0.3 of the width; sections after
-// a dash, or not solid, fade their fringe from 100 over 75.
+// The stroke of a section: dashes of 15 with gaps of 10 for a dashed one, one
+// unbroken hollow band for a narrow one; the edge is 0.3 of the width. Once
+// the running length is above 0, or for a section that is not solid, a
+// dashed or plain stroke fades out from 100 to 175 along the running length.
 constexpr float kEdgeFraction = 0.3f;
 constexpr float kDash = 15.0f;
 constexpr float kGap = 10.0f;
@@ -68,6 +70,15 @@ void LinkView::SetWidth(float value)
     Rebuild();
 }
 
+void LinkView::HandleRemovedFromContainer()
+{
+    SceneContainer::HandleRemovedFromContainer();
+    if (moving || !widthTween)
+        return;
+    widthTween->Destroy();
+    widthTween = nullptr;
+}
+
 void LinkView::Hide(bool animate)
 {
     if (!animate)
@@ -79,14 +90,21 @@ void LinkView::Hide(bool animate)
     SetDepth(DrawLayers::IndexOf(DrawLayers::kFadingLinksLayerName));
 }
 
+void LinkView::StartWidthTween(float target, Ref<TweenConfig> config, float duration)
+{
+    if (widthTween)
+        widthTween->Destroy();
+    config->AddFloatProperty(quarn::Str(kWidthProperty), false, target);
+    widthTween = TweenManager::To(Ref<quarn::Object>(this), duration, config);
+}
+
 void LinkView::TweenWidthOut(float duration)
 {
     if (duration > 0.0f)
     {
-        Ref<TweenConfig> config = quarn::New<TweenConfig>()
-                                      ->AddFloatProperty(quarn::Str(kWidthProperty), false, 0.0f)
-                                      ->SetEaseType(EaseType::BackOut);
-        TweenManager::To(Ref<quarn::Object>(this), duration, TweenDefaults::ApplyEase(config));
+        // The shared ease handler stands in for the back-out type.
+        StartWidthTween(0.0f, TweenDefaults::ApplyEase(quarn::New<TweenConfig>()->SetEaseType(EaseType::BackOut)),
+                        duration);
         return;
     }
     if (width != 0.0f)
@@ -96,11 +114,30 @@ void LinkView::TweenWidthOut(float duration)
     }
 }
 
+void LinkView::TweenWidthIn(float duration)
+{
+    if (duration > 0.0f)
+    {
+        SetWidth(0.0f);
+        // The elastic equation itself: the shared ease handler would
+        // replace it with its back-out curve.
+        StartWidthTween(kFullWidth, quarn::New<TweenConfig>()->SetEaseType(EaseType::ElasticOut), duration);
+        return;
+    }
+    if (width != kFullWidth)
+    {
+        width = kFullWidth;
+        Rebuild();
+    }
+}
+
 void LinkView::MoveToContainer(Ref<SceneContainer> container)
 {
     if (get_Container() == container)
         return;
+    moving = true;
     RemoveFromContainer();
+    moving = false;
     container->AddChild(Ref<SceneNode>(this));
 }
 
@@ -114,7 +151,7 @@ void LinkView::ClearSections()
 
 void LinkView::AddSection(Ref<PointPath> path, bool solid, bool dashed, bool narrow)
 {
-    auto section = quarn::New<LinkViewSection>(path, solid, dashed, narrow);
+    const Section section{path, solid, dashed, narrow};
     sections->Add(section);
     DrawSection(section);
 }
@@ -124,48 +161,51 @@ void LinkView::Rebuild()
     RemoveAllChildren();
     nodes->Clear();
     dashLength = 0.0f;
-    for (Ref<LinkViewSection> section : *sections)
+    for (const Section& section : *sections)
         DrawSection(section);
 }
 
-void LinkView::DrawSection(const Ref<LinkViewSection>& section)
+Ref<quarn::Object> LinkView::StrokeStyle(Section section, float w, float runningLength)
+{
+    const bool faded = runningLength > 0.0f || !section.solid;
+    const float from = faded ? kFadeFrom : -1.0f;
+    const float over = faded ? kFadeOver : -1.0f;
+    if (section.dashed)
+        return quarn::New<DashParams>(w, w * kEdgeFraction, kDash, kGap, from, over);
+    if (section.narrow)
+        return quarn::New<DashParams>(w, w * kEdgeFraction, 1.0f, 0.0f, -1.0f, -1.0f);
+    return quarn::New<ShapeParams>(w, from, over);
+}
+
+void LinkView::DrawSection(const Section& section)
 {
     const float w = width;
     if (w <= 0.0f)
         return;
-    const bool faded = dashLength > 0.0f || !section->solid;
-    const float from = faded ? kFadeFrom : -1.0f;
-    const float over = faded ? kFadeOver : -1.0f;
-    Ref<quarn::Object> style;
-    if (section->dashed)
-        style = quarn::New<DashParams>(w, w * kEdgeFraction, kDash, kGap, from, over);
-    else if (section->narrow)
-        style = quarn::New<DashParams>(w, w * kEdgeFraction, 1.0f, 0.0f, -1.0f, -1.0f);
-    else
-        style = quarn::New<ShapeParams>(w, from, over);
-    Ref<MeshData> mesh = section->path->CreateStroke(style, kCentredStroke, true, nullptr, true, dashLength);
+    Ref<quarn::Object> style = StrokeStyle(section, w, dashLength);
+    Ref<MeshData> mesh = section.path->CreateStroke(style, kCentredStroke, true, nullptr, true, dashLength);
     if (!mesh)
         return;
     mesh->Refresh();
     auto node = quarn::New<MeshNode>(mesh, depth, variant, nullptr);
-    if (section->solid)
+    if (section.solid)
     {
         node->set_Color(color);
         if (dashLength > 0.0f)
-            dashLength += section->path->GetLength();
+            dashLength += section.path->GetLength();
     }
     else
     {
         OmbraEngine::Color32 faint = UiPalette::Get(kFaintInkEntry)->Resolve(theme);
         faint.a = kFaintAlpha;
         node->set_Color(faint);
-        dashLength += section->path->GetLength();
+        dashLength += section.path->GetLength();
     }
     AddChild(node);
     nodes->Add(node);
 }
 
-void LinkViewSection::QuarnDescribe(quarn::ClassBuilder<LinkViewSection>& quarnBuilder)
+void Section::QuarnDescribe(quarn::ClassBuilder<Section>& quarnBuilder)
 {
     QUARN_FIELD(path);
     QUARN_FIELD(solid);
@@ -184,6 +224,8 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_FIELD(width);
     QUARN_FIELD(color);
     QUARN_FIELD(dashLength);
+    QUARN_FIELD(widthTween);
+    QUARN_FIELD(moving);
     QUARN_METHOD(GetDepth);
     QUARN_METHOD(GetColor);
     QUARN_METHOD(GetWidth);
@@ -201,6 +243,12 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_METHOD_AS("set_Width", &LinkView::SetWidth);
     QUARN_METHOD(Hide);
     QUARN_METHOD(TweenWidthOut);
+    QUARN_METHOD(TweenWidthIn);
+    QUARN_METHOD(HandleRemovedFromContainer, quarn::MethodFlags::Virtual);
+    QUARN_METHOD(GetSectionCount);
+    QUARN_METHOD(GetSection);
+    QUARN_METHOD(GetDashLength);
+    QUARN_METHOD(StrokeStyle);
     QUARN_METHOD(MoveToContainer);
     QUARN_METHOD(ClearSections);
     QUARN_METHOD(AddSection);
@@ -208,9 +256,10 @@ void LinkView::QuarnDescribe(quarn::ClassBuilder<LinkView>& quarnBuilder)
     QUARN_METHOD(GetNodeCount);
     QUARN_METHOD(GetNode);
     QUARN_METHOD(DrawSection, quarn::MethodFlags::Private);
+    QUARN_METHOD(StartWidthTween, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game
 
-QUARN_DEFINE(Game::LinkViewSection);
+QUARN_DEFINE(Game::Section);
 QUARN_DEFINE(Game::LinkView);

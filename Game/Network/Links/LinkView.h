@@ -10,11 +10,21 @@
 // hiding, and the sections: each a point path stroked at the view's width
 // (AddSection), solid ones in the view's colour, the others in the
 // theme's ink at alpha 0x60, dashes running on from section to section.
-// Cutting a link into sections comes with the link's drawing.
+// The link cuts its path into sections (Link::Redraw).
+//
+// Strokes, with w the width: a dashed section dashes of 15 and gaps of 10
+// with an edge of 0.3 w; a narrow one the same edge as one unbroken band;
+// any other a plain stroke. Once the running dash length is above 0, or for
+// a section that is not solid, a dashed or plain stroke fades out from 100
+// to 175 along the running length (the tail of a faded link). A solid
+// section adds its length to the running length only once that is above 0
+// (so a pattern begun by a faded section runs on); the others always do.
+// A width of 0 draws nothing and keeps the sections.
 //
 // - Hide without animation takes the view out of its container at once;
 //   with animation it shrinks its width to 0 over 0.45 s and moves to the
-//   depth of fading links.
+//   depth of fading links. A width tween dies when the view leaves its
+//   container (MoveToContainer keeps it).
 // - Every draw depth is a draw-layer index (DrawLayers.h): making a view
 //   outside a running application raises InvalidOperationException.
 // Main thread only.
@@ -31,30 +41,33 @@ namespace Game
 class MapTheme;
 class MeshNode;
 class PointPath;
+class Tween;
+class TweenConfig;
 
-// One section of a view: a path and how it is stroked.
-class LinkViewSection final : public quarn::Object
+// One section of a view: a path and how it is stroked; a value, copied into
+// and out of the view's list.
+struct Section
 {
-public:
     quarn::Ref<PointPath> path;
     bool solid = true;
     bool dashed = false;
     bool narrow = false;
 
-    LinkViewSection(quarn::Ref<PointPath> sectionPath, bool isSolid, bool isDashed, bool isNarrow)
-        : path(sectionPath), solid(isSolid), dashed(isDashed), narrow(isNarrow)
+    bool operator==(const Section& other) const
     {
+        return path.Get() == other.path.Get() && solid == other.solid && dashed == other.dashed &&
+               narrow == other.narrow;
     }
 
     // Described in LinkView.cpp.
-    QUARN_CLASS("Game", LinkViewSection, quarn::Object);
+    QUARN_STRUCT("Game", Section);
 };
 
 class LinkView final : public SceneContainer
 {
 public:
     using NodeList = quarn::List<quarn::Ref<MeshNode>>;
-    using SectionList = quarn::List<quarn::Ref<LinkViewSection>>;
+    using SectionList = quarn::List<Section>;
 
     // The stroke width of a link at rest: the lane spacing.
     static constexpr float kFullWidth = 12.0f;
@@ -71,6 +84,9 @@ public:
     float width = kFullWidth;
     OmbraEngine::Color32 color;
     float dashLength = 0.0f;
+    // The running width tween, killed when the view leaves its container.
+    quarn::Ref<Tween> widthTween;
+    bool moving = false;
 
     // Appended to the layer as its last child.
     LinkView(quarn::Ref<SceneContainer> layer, quarn::Ref<MapTheme> viewTheme, std::int32_t viewDepth,
@@ -87,9 +103,12 @@ public:
     void SetDepth(std::int32_t value);
     void SetWidth(float value);
     void Hide(bool animate);
-    // The width to 0 over `duration` (ease 26 with the game's back-out
-    // curve); at once without a duration.
+    // The width to 0 over `duration` (ease 26, through the shared ease
+    // handler); at once without a duration.
     void TweenWidthOut(float duration);
+    // The width from 0 to the full width over `duration` (the elastic
+    // ease-out equation, type 23); at once without a duration.
+    void TweenWidthIn(float duration);
     // Nothing when the view is already in `container`.
     void MoveToContainer(quarn::Ref<SceneContainer> container);
     void ClearSections();
@@ -99,12 +118,23 @@ public:
     void Rebuild();
     std::int32_t GetNodeCount() { return nodes->Count(); }
     quarn::Ref<MeshNode> GetNode(std::int32_t i) { return (*nodes)[i]; }
+    std::int32_t GetSectionCount() { return sections->Count(); }
+    Section GetSection(std::int32_t i) { return (*sections)[i]; }
+    float GetDashLength() { return dashLength; }
+    // The stroke of a section at width w with the running dash length: a
+    // DashParams for a dashed or narrow section, else a ShapeParams.
+    static quarn::Ref<quarn::Object> StrokeStyle(Section section, float w, float runningLength);
+    // Leaving the container (other than to move to another) kills the width
+    // tween, so that no tween redraws a view that is gone.
+    void HandleRemovedFromContainer() override;
 
     // Described in LinkView.cpp.
     QUARN_CLASS("Game", LinkView, SceneContainer);
 
 private:
-    void DrawSection(const quarn::Ref<LinkViewSection>& section);
+    void DrawSection(const Section& section);
+    // Replaces the running width tween with one of `config` to `target`.
+    void StartWidthTween(float target, quarn::Ref<TweenConfig> config, float duration);
 };
 
 }  // namespace Game

@@ -22,6 +22,8 @@
 //   where nobody can travel yet), the report of a station whose countdown
 //   starts, the record of a spawned passenger, whether the music lets a
 //   crowded queue show its urgent look, and the score of a delivery.
+// - The link reports' entries: a filed report, and the HUD item bar's
+//   highlight of a kind.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -36,6 +38,7 @@ namespace Game
 
 class Carriage;
 class LineEndLink;
+class LinkReport;
 class Station;
 class WorldController;
 
@@ -87,6 +90,11 @@ struct GameControllerHooks
     // installed yet).
     void (*StartVehicleDrag)(quarn::Ref<quarn::Object> game, std::int32_t kind, std::int32_t capacity,
                              quarn::Ref<Carriage> vehicle, float x, float y);
+    // A link report was filed (the game may show a one-time hint for its
+    // class), and the HUD's item bar shows or stops showing the highlight
+    // of a tally kind while a report about it is shown.
+    void (*LinkReported)(quarn::Ref<quarn::Object> game, quarn::Ref<LinkReport> report);
+    void (*SetItemHighlight)(quarn::Ref<quarn::Object> game, std::int32_t kind, bool on);
 };
 
 namespace game_controller_hooks
@@ -122,6 +130,8 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t, quarn::Ref<Carriage>, float, float) {
         game_controller_hooks::NotInstalled();
     },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<LinkReport>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, bool) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -20,6 +20,9 @@
 //   the event's flag (a train's stop decision); PostTransferEvent: an event
 //   about a passenger moving between the station and the vehicle, with its
 //   flag (a transfer, a passenger that has changed before).
+// - PostLinkEvent: one event of `kind` stamped with the clock (may be
+//   null), about the line (may be null), at audio time `time` with the pan
+//   and volume given (a shown link report).
 // - The vehicles' pan gains: CreatePanGains makes the per-channel gains of a
 //   vehicle's sound on the toolkit's shared voice player (null without the
 //   sound floor), SetPanGain sets one channel's gain, ReleasePanGains unhooks
@@ -37,6 +40,7 @@ namespace Game
 {
 
 class Carriage;
+class GameClock;
 class Peep;
 class Station;
 class TransitLine;
@@ -52,6 +56,8 @@ struct SoundHooks
                            double time);
     void (*PostTransferEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
                               quarn::Ref<Carriage> vehicle, bool flag, double time);
+    void (*PostLinkEvent)(std::uint64_t kind, quarn::Ref<GameClock> clock, quarn::Ref<TransitLine> line, double time,
+                          float pan, float volume);
     quarn::Ref<quarn::Object> (*CreatePanGains)();
     void (*SetPanGain)(quarn::Ref<quarn::Object> gains, std::int32_t channel, float gain);
     void (*ReleasePanGains)(quarn::Ref<quarn::Object> gains);
@@ -64,6 +70,7 @@ inline SoundHooks g_SoundHooks = {
     [](std::uint64_t, quarn::Ref<Carriage>, double) {},
     [](std::uint64_t, quarn::Ref<Carriage>, quarn::Ref<Station>, bool, double) {},
     [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<Carriage>, bool, double) {},
+    [](std::uint64_t, quarn::Ref<GameClock>, quarn::Ref<TransitLine>, double, float, float) {},
     []() { return quarn::Ref<quarn::Object>(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, float) {},
     [](quarn::Ref<quarn::Object>) {},

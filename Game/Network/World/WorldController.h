@@ -42,6 +42,8 @@ namespace Game
 class LinkPath;
 class LinkValidator;
 class TimeStep;
+class Track;
+class TrackSpan;
 class TransitLine;
 
 class WorldController final : public quarn::Object
@@ -195,6 +197,17 @@ public:
     // The first point where the path meets the water outline (from its end
     // with `fromEnd`); false with (0, 0) without one.
     bool FindWaterCrossing(quarn::Ref<LinkPath> path, bool fromEnd, Vector2& point);
+    using SpanList = quarn::List<quarn::Ref<TrackSpan>>;
+    // The water crossing of a link's run of tracks (first to last, in
+    // travel order from the last with `backward`) as one crossing span:
+    // from the first crossing point in travel order, to the last one when
+    // their number is even (null when that span is shorter than 12), open
+    // to the end of travel when it is odd; null without water or crossings.
+    quarn::Ref<TrackSpan> CreateCrossing(quarn::Ref<Track> first, quarn::Ref<Track> last, bool backward);
+    // The stretches where the link of `first` runs close past the appeared
+    // stations that do not serve its line and are at neither of its ends,
+    // merged in travel order; null when there are none.
+    quarn::Ref<SpanList> CollectStationDetours(quarn::Ref<Track> first, quarn::Ref<Track> last, bool backward);
 
     // ---- Music timing ----
     // The game time of beat (or hour stamp) `beat`: in mode 1 counted from

@@ -3,9 +3,13 @@
 // BarrierIndex; a map without one has no water).
 
 #include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/BarrierIndex.h"
+#include "Game/Simulation/Tracks/Track.h"
+#include "Game/Simulation/Trains/TrackSpan.h"
 
 namespace Game
 {
@@ -19,6 +23,9 @@ Ref<BarrierIndex> WaterOf(const Ref<MapDefinition>& map)
 {
     return map ? map->GetWater() : nullptr;
 }
+
+// A crossing of the water shorter than this is no crossing to draw.
+constexpr float kShortestCrossing = 12.0f;
 
 }  // namespace
 
@@ -47,6 +54,41 @@ bool WorldController::FindWaterCrossing(Ref<LinkPath> path, bool fromEnd, Vector
     point = Vector2(0.0f, 0.0f);
     Ref<BarrierIndex> water = WaterOf(map);
     return water && water->FirstCrossingPoint(path, fromEnd, point);
+}
+
+Ref<TrackSpan> WorldController::CreateCrossing(Ref<Track> first, Ref<Track> last, bool backward)
+{
+    Ref<BarrierIndex> water = WaterOf(map);
+    Ref<BarrierIndex::PositionList> points = water ? water->CrossingsAlongTracks(first, last) : nullptr;
+    if (!points || points->Count() == 0)
+        return nullptr;
+    const std::int32_t count = points->Count();
+    auto span = quarn::New<TrackSpan>();
+    span->SetCrossing(true);
+    span->SetStartPosition(backward ? (*points)[count - 1] : (*points)[0]);
+    if (count % 2 == 1)
+        return span;
+    span->SetEndPosition(backward ? (*points)[0] : (*points)[count - 1]);
+    return span->GetLength() < kShortestCrossing ? nullptr : span;
+}
+
+Ref<WorldController::SpanList> WorldController::CollectStationDetours(Ref<Track> first, Ref<Track> last, bool backward)
+{
+    Ref<Link> link = first->GetLink();
+    Ref<TransitLine> line = link->GetLine();
+    Ref<Station> end0 = link->GetEnd0()->GetStation();
+    Ref<Station> end1 = link->GetEnd1()->GetStation();
+    Ref<SpanList> merged;
+    for (Ref<Station> station : *stations)
+    {
+        if (!station->HasAppeared() || station == end0 || station == end1 || (line && station->ServesLine(line)))
+            continue;
+        Ref<SpanList> spans = Station::FindPassBySpans(station, first, last, backward);
+        if (!spans || spans->Count() == 0)
+            continue;
+        merged = merged ? TrackSpan::Merge(merged, spans, backward) : spans;
+    }
+    return merged;
 }
 
 }  // namespace Game

@@ -5,6 +5,7 @@
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Scene2D/Geometry/StreamLimits.h"
 #include "Game/Shapes/Geometry2D.h"
+#include "Game/Simulation/Tracks/Track.h"
 
 namespace Game
 {
@@ -69,6 +70,7 @@ void BarrierIndex::QuarnDescribe(quarn::ClassBuilder<BarrierIndex>& quarnBuilder
     QUARN_METHOD(FirstHitParameter);
     QUARN_METHOD(FirstCrossingPoint);
     QUARN_METHOD(ClearTested);
+    QUARN_METHOD(CrossingsAlongTracks);
     QUARN_METHOD(TestSegment);
     QUARN_METHOD(CrossingParameter);
 }
@@ -396,6 +398,31 @@ bool BarrierIndex::FirstCrossingPoint(Ref<LinkPath> path, bool reverse, Vector2&
         }
     }
     return false;
+}
+
+Ref<BarrierIndex::PositionList> BarrierIndex::CrossingsAlongTracks(Ref<Track> from, Ref<Track> to)
+{
+    if (GetSegmentCount() == 0 || !root || !from)
+        return nullptr;
+    Ref<PositionList> positions;
+    Ref<Track> piece = from;
+    const std::int32_t limit = from->GetWalkLimit();
+    for (std::int32_t steps = 0; piece && steps <= limit; ++steps)
+    {
+        ClearTested();
+        Segment2D segment = piece->GetSegment();
+        if (BarrierNode::ParameterList found = root->CollectParameters(segment, Ref<BarrierIndex>(this)))
+            for (float t : *found)
+            {
+                if (!positions)
+                    positions = quarn::New<PositionList>();
+                positions->Add(TrackPosition::Advance(piece, t * piece->GetLength()));
+            }
+        if (piece == to)
+            break;
+        piece = piece->GetNext();
+    }
+    return positions;
 }
 
 void BarrierIndex::ClearTested()

@@ -9,7 +9,11 @@
 //   FirstHitParameter   where a segment first meets one, as a parameter;
 //   FirstCrossingPoint  where a path first meets one, walking its pieces
 //                       forward, or backward from its end with `reverse`.
-// (The crossings along a run of tracks come with the tracks.)
+//   CrossingsAlongTracks  the positions where a run of track pieces (from
+//                       `from` along the chain until `to` has been handled,
+//                       or the chain ends) meets a barrier, in walk order;
+//                       null without segments, without `from` or without a
+//                       crossing.
 //
 // Block form, little-endian: int32 segment count N; when N is not 0, N
 // segments of four float32 (start x, y, end x, y), then the root node.
@@ -43,6 +47,7 @@
 #include <cstdint>
 
 #include "Game/Foundation/Segment2D.h"
+#include "Game/Simulation/Tracks/TrackPosition.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/Quarn.h"
@@ -54,6 +59,7 @@ namespace Game
 
 class BarrierIndex;
 class LinkPath;
+class Track;
 
 class BarrierNode final : public quarn::Object
 {
@@ -124,6 +130,8 @@ public:
     bool Crosses(quarn::Ref<LinkPath> path);
     bool FirstHitParameter(Segment2D segment, float& t);
     bool FirstCrossingPoint(quarn::Ref<LinkPath> path, bool reverse, Vector2& point);
+    using PositionList = quarn::List<TrackPosition>;
+    quarn::Ref<PositionList> CrossingsAlongTracks(quarn::Ref<Track> from, quarn::Ref<Track> to);
     void ClearTested();
     bool TestSegment(Segment2D segment, std::int32_t index);
     float CrossingParameter(Segment2D segment, std::int32_t index);

@@ -11,10 +11,8 @@
 #include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/Scene2D/Geometry/MeshData.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
+#include "Game/Simulation/Map/CountdownFade.h"
 #include "Game/Simulation/Stations/Station.h"
-#include "Game/UI/Tween/Tween.h"
-#include "Game/UI/Tween/TweenConfig.h"
-#include "Game/UI/Tween/TweenManager.h"
 #include "ScriptingApi/Loading/Resources.h"
 #include "ScriptingApi/Math/Vectors.h"
 #include "ScriptingApi/Rendering/Mesh.h"
@@ -124,53 +122,24 @@ void CountdownRing::BuildMesh()
 
 void CountdownRing::StopFade()
 {
-    if (fadeTween)
-        fadeTween->Destroy();
-    fadeTween = nullptr;
+    CountdownFade::Stop(*this);
 }
 
 void CountdownRing::SetFillImmediate(float f)
 {
-    fill = f;
-    fade = 1.0f;
-    fadingOut = false;
-    StopFade();
+    CountdownFade::SetImmediate(*this, f);
     Refresh();
 }
 
 void CountdownRing::SetFill(float f)
 {
-    if (f == fill)
-        return;
-    if (fill == 0.0f)
-    {
-        fade = 1.0f;
-        fadingOut = false;
-        StopFade();
-    }
-    else if (f < fill && !fadingOut)
-    {
-        fadingOut = true;
-        FadeTo(0.0f);
-    }
-    else if (f > fill && fadingOut)
-    {
-        fadingOut = false;
-        FadeTo(1.0f);
-    }
-    fill = f;
-    Refresh();
+    if (CountdownFade::Set(*this, f))
+        Refresh();
 }
 
 void CountdownRing::FadeTo(float target)
 {
-    StopFade();
-    const float duration = std::fabs(target - fade) * kFadeSeconds;
-    if (duration <= 0.0f)
-        return;
-    Ref<TweenConfig> config =
-        quarn::New<TweenConfig>()->AddFloatProperty(quarn::Str(kFadeProperty), false, target)->SetEaseType(0);
-    fadeTween = TweenManager::To(Ref<CountdownRing>(this), duration, config);
+    CountdownFade::To(*this, target);
 }
 
 void CountdownRing::SetFade(float v)

@@ -10,10 +10,8 @@
 // Contract:
 // - Init (station) puts the ring at the station, 45 map units in radius, in
 //   the world map view's timer layer.
-// - SetFill (f): a falling fill starts one fade-out of the inner disc
-//   (1.33 s from fade 1), a rising one fades it back in; the same value
-//   changes nothing; a new ring (fill 0) takes any fill at full fade.
-//   SetFillImmediate shows a fill at once, fade 1.
+// - SetFill (f) and SetFillImmediate (f) follow CountdownFade's rules; the
+//   fade is the inner disc's.
 // - Refresh (every redraw): n = min(int(fill x 64) + 1, 64) triangles, four
 //   material values; nothing while the ring node is hidden or off stage
 //   (the next visible refresh catches up). No vertex is rebuilt.
@@ -40,19 +38,17 @@ class CountdownRing final : public SceneContainer
 {
 public:
     static constexpr float kStationRingSize = 45.0f;
-    static constexpr float kFadeSeconds = 1.33f;
     static constexpr float kRingDetail = 2.0f;
     static constexpr float kRotation = 90.0f;
     static constexpr std::int32_t kInkEntry = 2;
     static constexpr float kEdge = 0.8f;
     static constexpr float kEdgeShrink = 0.05f;
-    // The shader, its texture and its properties, and the tweened fade.
+    // The shader, its texture and its properties (the fade: CountdownFade).
     static constexpr const char* kRingShaderName = "Game/Countdown Ring";
     static constexpr const char* kRingTextureName = "Game/CountdownRing";
     static constexpr const char* kRingFillProperty = "_RingFill";
     static constexpr const char* kRingEdgeProperty = "_RingEdge";
     static constexpr const char* kRingTintProperty = "_RingTint";
-    static constexpr const char* kFadeProperty = "Fade";
 
     // ---- Fields, in declaration order ----
     std::int32_t renderLayer = 0;

@@ -9,11 +9,9 @@
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Drawables/MeshNode.h"
 #include "Game/Shapes/ShapeLibrary.h"
+#include "Game/Simulation/Map/CountdownFade.h"
 #include "Game/Simulation/Map/CountdownRing.h"
 #include "Game/Simulation/Stations/Station.h"
-#include "Game/UI/Tween/Tween.h"
-#include "Game/UI/Tween/TweenConfig.h"
-#include "Game/UI/Tween/TweenManager.h"
 
 namespace Game
 {
@@ -56,54 +54,24 @@ PieCountdown::PieCountdown(Ref<Station> station)
 
 void PieCountdown::StopFade()
 {
-    if (fadeTween)
-        fadeTween->Destroy();
-    fadeTween = nullptr;
+    CountdownFade::Stop(*this);
 }
 
 void PieCountdown::SetFillImmediate(float f)
 {
-    fill = f;
-    fade = 1.0f;
-    fadingOut = false;
-    StopFade();
+    CountdownFade::SetImmediate(*this, f);
     Rebuild();
 }
 
 void PieCountdown::SetFill(float f)
 {
-    if (f == fill)
-        return;
-    if (fill == 0.0f)
-    {
-        fade = 1.0f;
-        fadingOut = false;
-        StopFade();
-    }
-    else if (f < fill && !fadingOut)
-    {
-        fadingOut = true;
-        FadeTo(0.0f);
-    }
-    else if (f > fill && fadingOut)
-    {
-        fadingOut = false;
-        FadeTo(1.0f);
-    }
-    fill = f;
-    Rebuild();
+    if (CountdownFade::Set(*this, f))
+        Rebuild();
 }
 
 void PieCountdown::FadeTo(float target)
 {
-    StopFade();
-    const float duration = std::fabs(target - fade) * CountdownRing::kFadeSeconds;
-    if (duration <= 0.0f)
-        return;
-    Ref<TweenConfig> config = quarn::New<TweenConfig>()
-                                  ->AddFloatProperty(quarn::Str(CountdownRing::kFadeProperty), false, target)
-                                  ->SetEaseType(0);
-    fadeTween = TweenManager::To(Ref<PieCountdown>(this), duration, config);
+    CountdownFade::To(*this, target);
 }
 
 void PieCountdown::SetFade(float v)

@@ -3,7 +3,7 @@
 // pie of the filled fraction, and, while the pie fades out as the countdown
 // recovers, a shaded arc and a ring band around it; used for a countdown at
 // a screen position (or at a station, on the map). Fill, fade and their
-// rules are CountdownRing's; every change rebuilds the shapes.
+// rules are CountdownFade's; every change rebuilds the shapes.
 //
 // Contract:
 // - fill 1: one full disc, alpha fade x RingAlpha; 0 < fill < 1: the pie

@@ -29,6 +29,8 @@
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/StationFlash.h"
 #include "Game/Simulation/Stations/StationWarning.h"
+#include "Game/Simulation/Tracks/Track.h"
+#include "Game/Simulation/Trains/TrackSpan.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/UI/Tween/Tween.h"
@@ -705,6 +707,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(GetLines);
     QUARN_METHOD(CountLines);
     QUARN_METHOD(ServesLine);
+    QUARN_METHOD(FindPassBySpans);
     QUARN_METHOD(HasLine);
     QUARN_METHOD(IsTrainCalling);
     QUARN_METHOD(GetServiceGap);

@@ -71,6 +71,8 @@ class Station;
 class StationFlash;
 class StationWarning;
 class TimeStep;
+class Track;
+class TrackSpan;
 class Train;
 class TransitLine;
 class Tween;
@@ -288,6 +290,14 @@ public:
     bool ServesLine(quarn::Ref<TransitLine> line);
     bool HasLine(quarn::Ref<TransitLine> line) { return ServesLine(line); }
     bool IsTrainCalling();
+    // The stretches of the path from `fromTrack` to `toTrack` (a run of one
+    // link's pieces, walked from toTrack back with `reverse`) inside the
+    // circle of 72 around the station, as pass-by spans in travel order;
+    // null when the path never comes within 27 of it. A path that starts
+    // (ends) inside the circle opens (closes) its span at that end.
+    static quarn::Ref<quarn::List<quarn::Ref<TrackSpan>>> FindPassBySpans(quarn::Ref<Station> station,
+                                                                          quarn::Ref<Track> fromTrack,
+                                                                          quarn::Ref<Track> toTrack, bool reverse);
 
     // ---- Service gap ----
     // 0 for the own shape; -1 with no appeared station of the shape; else

@@ -56,6 +56,7 @@ TEST(AppMain, TheLayoutFiguresFollowTheScreenManager)
         {"4:3 takes the width rule", 2048, 1536, 2, 1, 64},
         {"wider takes the height rule", 2436, 1125, 2436.0f / 1024.0f, (1125.0f / 768.0f) * (1024.0f / 2436.0f), 76},
         {"a phone at 1334 x 750", 1334, 750, 1334.0f / 1024.0f, (750.0f / 768.0f) * (1024.0f / 1334.0f), 41},
+        {"a display scale of 1.5 gives 48 segments", 1536, 1152, 1.5f, 1, 48},
         {"fewer pixels than points keep 32 segments", 800, 600, 800.0f / 1024.0f, 1, 32},
     };
     for (const Case& c : cases)

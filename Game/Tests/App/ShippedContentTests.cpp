@@ -21,6 +21,7 @@
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Json/MapDataKeys.h"
+#include "Game/App/Json/TuningDataKeys.h"
 #include "Game/App/Localisation/ArabicShaper.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -86,6 +87,7 @@ Ref<quarn::String> RunCheck(const std::string& check, const Ref<quarn::String>& 
         {"[Game.dll]Game.ContentChecks::CheckLocaleTable", &Game::ContentChecks::CheckLocaleTable},
         {"[Game.dll]Game.ContentChecks::CheckMapTheme", &Game::ContentChecks::CheckMapTheme},
         {"[Game.dll]Game.ContentChecks::CheckOverrideTheme", &Game::ContentChecks::CheckOverrideTheme},
+        {"[Game.dll]Game.ContentChecks::CheckGameTuning", &Game::ContentChecks::CheckGameTuning},
     };
     for (const auto& [name, run] : checks)
         if (check == name)
@@ -179,7 +181,7 @@ protected:
 TEST_F(ShippedContent, EveryDocumentPassesItsCheck)
 {
     std::set<std::string> resources;
-    for (const char* content : {"Game/Locales/Locales.json", "Game/Themes/Themes.json"})
+    for (const char* content : {"Game/Locales/Locales.json", "Game/Themes/Themes.json", "Game/Tuning/Tuning.json"})
     {
         for (const ShippedDocument& document : Documents(content))
         {
@@ -191,6 +193,7 @@ TEST_F(ShippedContent, EveryDocumentPassesItsCheck)
     std::set<std::string> listed(Keys::kLocaleResourceNames.begin(), Keys::kLocaleResourceNames.end());
     listed.insert(Game::MapDataKeys::kThemeResourceNames.begin(), Game::MapDataKeys::kThemeResourceNames.end());
     listed.insert(std::string(Game::MapDataKeys::kOverrideThemeResource));
+    listed.insert(std::string(Game::TuningDataKeys::kResourceName));
     EXPECT_EQ(resources, listed) << "the game reads every document shipped, and ships every one it reads";
 }
 
@@ -351,6 +354,11 @@ TEST(ContentChecks, RefuseWhatTheGameWouldSkip)
         {&Game::ContentChecks::CheckMapTheme, "7", "it is not a JSON object"},
         {&Game::ContentChecks::CheckOverrideTheme, R"({"lines": []})", "<null>"},
         {&Game::ContentChecks::CheckOverrideTheme, R"({"id": "a"})", "it has no line colours"},
+        {&Game::ContentChecks::CheckGameTuning,
+         R"({"rewardThresholds": [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9]})", "<null>"},
+        {&Game::ContentChecks::CheckGameTuning, R"({"rewardThresholds": [1]})",
+         "needs a list 'rewardThresholds' of 21 integers"},
+        {&Game::ContentChecks::CheckGameTuning, "[]", "is not a table"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(c.check(Str(c.text))), c.verdict) << c.text;

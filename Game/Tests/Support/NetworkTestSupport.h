@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
@@ -36,10 +37,14 @@
 namespace GameTests
 {
 
-// The stock of the game stand-in, by tally kind.
+// The stock of the game stand-in, by tally kind, and what it was told of
+// link reports: how many were filed, and each highlight of the item bar as
+// +kind (on) or -kind (off).
 struct StockStandIn
 {
     static inline std::array<std::int32_t, 10> s_Stock{};
+    static inline std::int32_t s_Reported = 0;
+    static inline std::vector<std::int32_t> s_Highlights;
 
     static Game::GameControllerHooks Hooks()
     {
@@ -56,6 +61,10 @@ struct StockStandIn
         hooks.GetStock = [](quarn::Ref<quarn::Object>, std::int32_t kind) {
             return s_Stock.at(static_cast<std::size_t>(kind));
         };
+        hooks.LinkReported = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::LinkReport>) { ++s_Reported; };
+        hooks.SetItemHighlight = [](quarn::Ref<quarn::Object>, std::int32_t kind, bool on) {
+            s_Highlights.push_back(on ? kind : -kind);
+        };
         return hooks;
     }
 };
@@ -71,6 +80,8 @@ public:
         Game::g_DrawLayerIndexQuery = [](std::int32_t name) { return kLayerBase + name; };
         Game::g_GameControllerHooks = StockStandIn::Hooks();
         StockStandIn::s_Stock = {};
+        StockStandIn::s_Reported = 0;
+        StockStandIn::s_Highlights.clear();
         EngineDouble::s_FrameCount = 0;
         world = quarn::New<Game::WorldController>(TestMap(), quarn::New<Game::SeededRandom>(3), 0, false);
         m_Kept = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();

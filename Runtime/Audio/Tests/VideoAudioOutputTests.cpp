@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKitTesting.h"
+#include "Platform/MediaKit/MediaKit.h"
 #include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
 #include "Runtime/Audio/VideoAudioOutput.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -164,6 +166,115 @@ TEST_F(VideoAudioOutputTest, WithThreeChannelsAReadAtTheEndSkipsTheSplitFrameAnd
     Free(output);
 }
 
+// A DSP gives the mixer's rate and channels: a track of another rate or
+// channel count is converted on the read, so it keeps its pitch, its length
+// and its channels' places. Each channel of the track carries a tone of its
+// own; the output is read block by block as the mixer reads it.
+TEST_F(VideoAudioOutputTest, ATrackOfAnotherRateOrChannelCountIsReadAtTheMixersFormat)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t channels;
+        std::uint32_t trackRate, mixRate;
+        int outchannels;
+        std::vector<int> toneOfOutput;  // per output channel: the track channel heard there, -1 silence
+    } cases[] = {
+        {"mono at half the rate on both channels", 1, 24000, 48000, 2, {0, 0}},
+        {"stereo at 44100 into 48000", 2, 44100, 48000, 2, {0, 1}},
+        {"stereo at twice the rate", 2, 96000, 48000, 2, {0, 1}},
+        {"mono at the mixer's rate on both channels", 1, 48000, 48000, 2, {0, 0}},
+        {"three channels into two: the third dropped", 3, 48000, 48000, 2, {0, 1}},
+        {"stereo into four: two silent", 2, 32000, 48000, 4, {0, 1, -1, -1}},
+    };
+    const double tones[] = {1000.0, 1500.0, 2500.0};
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        VideoAudioOutput* output = NewVideoAudioOutput(row.channels, row.trackRate, row.mixRate);
+        ASSERT_NE(output, nullptr);
+        AudioKit::DSPDescription description{};
+        description.channels = row.channels;
+        description.read = &VideoAudioReadCallback;
+        description.userdata = output;
+        ASSERT_EQ(manager->GetAudioKitSystem()->createDSP(&description, &output->dsp), AudioKit::OK);
+        // A quarter second of the track, written in one go.
+        const std::uint32_t frames = row.trackRate / 4;
+        std::vector<float> samples(std::size_t(frames) * std::size_t(row.channels));
+        for (std::uint32_t f = 0; f < frames; ++f)
+            for (int c = 0; c < row.channels; ++c)
+                samples[std::size_t(f) * std::size_t(row.channels) + std::size_t(c)] =
+                    0.5f * float(std::sin(2.0 * 3.14159265358979 * tones[c] * double(f) / double(row.trackRate)));
+        ASSERT_EQ(WriteVideoAudio(*output, samples.data(), std::uint32_t(samples.size())), frames);
+        std::vector<float> heard;
+        for (int block = 0; block < 16; ++block)
+        {
+            const std::vector<float> part = Read(*output, 1024, row.outchannels);
+            heard.insert(heard.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(output->ring.readCounter.load(), output->ring.writeCounter.load()) << "every frame taken";
+        const std::size_t outFrames = heard.size() / std::size_t(row.outchannels);
+        for (int c = 0; c < row.outchannels; ++c)
+        {
+            SCOPED_TRACE(testing::Message() << "output channel " << c);
+            std::size_t first = outFrames, last = 0, rising = 0;
+            float peak = 0.0f;
+            for (std::size_t f = 0; f < outFrames; ++f)
+            {
+                const float value = heard[f * std::size_t(row.outchannels) + std::size_t(c)];
+                peak = std::max(peak, std::fabs(value));
+                if (std::fabs(value) > 1e-3f)
+                {
+                    first = std::min(first, f);
+                    last = f;
+                }
+                if (f > 0 && heard[(f - 1) * std::size_t(row.outchannels) + std::size_t(c)] < 0.0f && value >= 0.0f)
+                    ++rising;
+            }
+            const int tone = row.toneOfOutput[std::size_t(c)];
+            if (tone < 0)
+            {
+                EXPECT_EQ(peak, 0.0f);
+                continue;
+            }
+            ASSERT_LT(first, last);
+            const double seconds = double(last - first + 1) / double(row.mixRate);
+            EXPECT_NEAR(seconds, 0.25, 0.005) << "the track's length";
+            EXPECT_NEAR(double(rising) / seconds, tones[tone], tones[tone] * 0.02) << "the track's pitch";
+            EXPECT_NEAR(peak, 0.5f, 0.03f);
+        }
+        Free(output);
+    }
+    EXPECT_EQ(NewVideoAudioOutput(2, 44100, 7000), nullptr) << "a mixer rate out of range";
+}
+
+// The ring running dry in the middle of a track: the read gives silence
+// until more comes, then goes on where the track was, at the mixer's rate.
+TEST_F(VideoAudioOutputTest, AConvertedTrackWaitsSilentlyWhenTheRingRunsDry)
+{
+    VideoAudioOutput* output = NewVideoAudioOutput(1, 24000, 48000);
+    ASSERT_NE(output, nullptr);
+    AudioKit::DSPDescription description{};
+    description.channels = 1;
+    description.read = &VideoAudioReadCallback;
+    description.userdata = output;
+    ASSERT_EQ(manager->GetAudioKitSystem()->createDSP(&description, &output->dsp), AudioKit::OK);
+    const std::vector<float> level(2400, 0.25f);
+    WriteVideoAudio(*output, level.data(), 2400);
+    double sum = 0;
+    for (int block = 0; block < 8; ++block)
+        for (float value : Read(*output, 1024, 2))
+            sum += value;
+    EXPECT_EQ(Read(*output, 1024, 2), std::vector<float>(2048, 0.0f)) << "dry: silence";
+    WriteVideoAudio(*output, level.data(), 2400);
+    for (int block = 0; block < 8; ++block)
+        for (float value : Read(*output, 1024, 2))
+            sum += value;
+    // 4800 source frames at twice the rate on two channels, at 0.25.
+    EXPECT_NEAR(sum, 4800.0 * 2.0 * 2.0 * 0.25, 4800.0 * 0.01);
+    Free(output);
+}
+
 TEST_F(VideoAudioOutputTest, WhatDoesNotFitIsDroppedWithAWarningInFramesAndNothingOnceDetached)
 {
     VideoAudioOutput* output = Standalone(2, 8000);  // 65536 bytes: 8192 frames
@@ -248,6 +359,42 @@ TEST_F(VideoAudioOutputTest, RefusedTracksAndAFailedPlayGiveNullAndLeaveNothing)
         DestroyManager();
     }
     EXPECT_TRUE(source.GetVideoOutputs().empty());
+}
+
+// The media kit's sink for a movie's directly played tracks: there while
+// the kit runs (a stream's sound is mixed like any effect's, at the
+// mixer's rate), gone when the kit closes, and never there with audio
+// disabled.
+TEST_F(VideoAudioOutputTest, TheMoviesSinkIsThereWhileTheKitRunsAndNeverWithAudioDisabled)
+{
+    ASSERT_NE(media::GetAudioSink(), nullptr);
+    {
+        std::unique_ptr<media::AudioSinkStream> stream = media::GetAudioSink()->OpenStream(1, 24000);
+        ASSERT_NE(stream, nullptr);
+        std::vector<float> tone(2400);
+        for (std::size_t f = 0; f < tone.size(); ++f)
+            tone[f] = 0.5f * float(std::sin(2.0 * 3.14159265358979 * 1000.0 * double(f) / 24000.0));
+        stream->Write(tone.data(), int(tone.size()));
+        const std::vector<float> mixed = Mix(*manager, 8);
+        // The first 4000 frames at the mixer's rate lie inside the tenth
+        // of a second written.
+        constexpr std::size_t kFrames = 4000;
+        ASSERT_GE(mixed.size(), 2 * kFrames);
+        float peak = 0.0f;
+        std::size_t rising = 0;
+        for (std::size_t f = 1; f < kFrames; ++f)
+        {
+            peak = std::max(peak, std::fabs(mixed[2 * f]));
+            rising += mixed[2 * f - 2] < 0.0f && mixed[2 * f] >= 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(peak, 0.2f);
+        EXPECT_NEAR(double(rising) * kRate / double(kFrames), 1000.0, 30.0) << "the tone's pitch";
+    }
+    DestroyManager();
+    EXPECT_EQ(media::GetAudioSink(), nullptr) << "removed with the kit";
+    manager = StartManager([](AudioManager& m) { m.m_DisableAudio = true; });
+    EXPECT_EQ(media::GetAudioSink(), nullptr) << "with audio disabled nothing plays";
+    DestroyManager();
 }
 
 // One producer thread writes a tone while the kit's mixer reads it on its

@@ -3,7 +3,7 @@
 // AudioOutputInfo's setters for one test (restored afterwards), stand-ins of
 // the engine's audio settings, small float arrays, and test doubles of the
 // voice (VoiceView), of the voice player's mix events (MixEventSource) and of
-// a sample-bank slice (SampleSlice).
+// a sample-bank slice (SliceView).
 
 #include <cstdint>
 #include <initializer_list>
@@ -180,7 +180,7 @@ public:
 
 // A sample-bank slice: its 16-bit samples, "decoded" on the first request,
 // and how often it was asked.
-class SliceDouble final : public quarn::Object, public Game::SampleSlice
+class SliceDouble final : public quarn::Object, public Game::SliceView
 {
 public:
     Ref<quarn::Array<std::int16_t>> stored;
@@ -202,7 +202,7 @@ public:
 
     QUARN_CLASS("GameTests", SliceDouble, quarn::Object)
     {
-        QUARN_IMPLEMENTS(Game::SampleSlice);
+        QUARN_IMPLEMENTS(Game::SliceView);
         QUARN_FIELD(stored);
         QUARN_FIELD(decoded);
     }

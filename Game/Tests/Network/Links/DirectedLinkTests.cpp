@@ -1,7 +1,9 @@
 // Directed links along a chain of a test line: directions, neighbours,
 // ends and tracks in the travel direction, positions measured from the
 // starting end, signed ids and equality, extending, and walking a route
-// (turning back at the line's ends and at end caps).
+// (turning back at the line's ends and at end caps); and the directed
+// track pieces of the same links: neighbours across links, equality and
+// hashes, positions at a distance and the empty value's errors.
 
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "Game/Network/Links/LinkJoint.h"
 #include "Game/Network/Links/LinkView.h"
 #include "Game/Simulation/Map/LineEndLink.h"
+#include "Game/Simulation/Tracks/DirectedTrack.h"
+#include "Game/Simulation/Tracks/Track.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 
@@ -24,6 +28,7 @@ namespace
 using Game::DirectedLink;
 using Game::DirectedLinkList;
 using Game::DirectedLinkStopTest;
+using Game::DirectedTrack;
 using Game::LineEndLink;
 using Game::Link;
 using Game::LinkJoint;
@@ -149,6 +154,123 @@ TEST_F(DirectedLinkTest, SignedIdsAndEquality)
     EXPECT_TRUE(DirectedLink(second, 0).Equals(quarn::Box(DirectedLink(second, 0))));
     EXPECT_FALSE(DirectedLink(second, 0).Equals(quarn::Box(std::int32_t{3})));
     EXPECT_FALSE(DirectedLink(second, 0).Equals(Ref<quarn::Object>()));
+}
+
+TEST_F(DirectedLinkTest, WithLinkTextAndTheBuiltTest)
+{
+    EXPECT_TRUE(DirectedLink(second, 1).WithLink(first).Is(first, 1));
+    EXPECT_TRUE(DirectedLink(second, 1).WithLink(nullptr).Is(nullptr, 0)) << "no link: the empty value";
+    EXPECT_EQ(Utf8(DirectedLink(second, 1).ToString()), Utf8(second->ToString()) + " reverse");
+    EXPECT_EQ(Utf8(DirectedLink(second, 0).ToString()), Utf8(second->ToString()) + " forward");
+    EXPECT_EQ(Utf8(DirectedLink::Empty().ToString()), "none forward");
+
+    for (LinkKind kind : {LinkKind::Dangling, LinkKind::Pending, LinkKind::Built, LinkKind::Retired})
+    {
+        second->kind = kind;
+        EXPECT_EQ(DirectedLink::IsBuilt(second), kind == LinkKind::Built) << static_cast<int>(kind);
+    }
+    EXPECT_TRUE(quarn::testing::Raises<quarn::NullReferenceException>([] { DirectedLink::IsBuilt(nullptr); }));
+
+    auto never = quarn::MakeDelegate<bool(DirectedLink)>(&DirectedLink::NeverMatches);
+    for (const DirectedLink& candidate : {DirectedLink(first, 0), DirectedLink(last, 1), DirectedLink::Empty()})
+        EXPECT_FALSE(never->Invoke(candidate));
+}
+
+// ---- Directed track pieces ----
+
+TEST_F(DirectedLinkTest, TrackNeighboursFollowTheDirectionAcrossLinks)
+{
+    const Ref<Game::Track> firstEnd = first->GetLastTrack();       // 40 - 100
+    const Ref<Game::Track> secondStart = second->GetFirstTrack();  // 100 - 140
+    const Ref<Game::Track> secondEnd = second->GetLastTrack();     // 140 - 200
+    struct Row
+    {
+        const char* name;
+        DirectedTrack from;
+        DirectedTrack next;
+        DirectedTrack previous;
+    };
+    const Row rows[] = {
+        {"forward within a link", DirectedTrack(secondStart, 0), DirectedTrack(secondEnd, 0),
+         DirectedTrack(firstEnd, 0)},
+        {"reverse within a link", DirectedTrack(secondEnd, 1), DirectedTrack(secondStart, 1),
+         DirectedTrack(last->GetFirstTrack(), 1)},
+        {"forward into the next link", DirectedTrack(firstEnd, 0), DirectedTrack(secondStart, 0),
+         DirectedTrack(first->GetFirstTrack(), 0)},
+        {"reverse into the previous link", DirectedTrack(secondStart, 1), DirectedTrack(firstEnd, 1),
+         DirectedTrack(secondEnd, 1)},
+        {"the line's end", DirectedTrack(last->GetLastTrack(), 0), DirectedTrack(),
+         DirectedTrack(last->GetFirstTrack(), 0)},
+        {"the line's start, reversed", DirectedTrack(first->GetFirstTrack(), 1), DirectedTrack(),
+         DirectedTrack(firstEnd, 1)},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(Utf8(row.from.GetNext().ToString()), Utf8(row.next.ToString())) << row.name;
+        EXPECT_EQ(Utf8(row.from.GetPrevious().ToString()), Utf8(row.previous.ToString())) << row.name;
+        EXPECT_EQ(row.from.GetLink(), row.from.GetTrack()->GetLink()) << row.name;
+    }
+    EXPECT_EQ(DirectedTrack(secondEnd, 1).GetNext().GetDirection(), 1) << "the direction is kept";
+    EXPECT_EQ(DirectedTrack(last->GetLastTrack(), 1).GetPrevious().GetDirection(), 0) << "none: (null, 0)";
+}
+
+TEST_F(DirectedLinkTest, TrackEqualityHashesAndTheEmptyValue)
+{
+    const Ref<Game::Track> piece = second->GetFirstTrack();
+    const DirectedTrack forward(piece, 0);
+    const DirectedTrack reverse(piece, 1);
+    EXPECT_FALSE(forward == reverse);
+    EXPECT_TRUE(forward == DirectedTrack(piece, 0));
+    EXPECT_FALSE(forward == DirectedTrack(second->GetLastTrack(), 0));
+    EXPECT_EQ(forward.GetHashCode(), piece->GetId());
+    EXPECT_EQ(reverse.GetHashCode(), -piece->GetId());
+    EXPECT_TRUE(DirectedTrack() == DirectedTrack(nullptr, 1)) << "no piece is no piece, whatever the direction";
+    EXPECT_FALSE(DirectedTrack() == forward);
+    EXPECT_TRUE(forward.Equals(quarn::Box(DirectedTrack(piece, 0))));
+    EXPECT_FALSE(forward.Equals(quarn::Box(Game::TrackPosition(piece, 0))));
+    EXPECT_FALSE(forward.Equals(Ref<quarn::Object>()));
+    EXPECT_EQ(Utf8(reverse.ToString()), Utf8(piece->ToString()) + " reverse");
+    EXPECT_TRUE(forward.WithTrack(second->GetLastTrack()) == DirectedTrack(second->GetLastTrack(), 0));
+    EXPECT_TRUE(reverse.WithTrack(nullptr) == DirectedTrack());
+
+    const DirectedTrack empty = DirectedTrack::Empty();
+    EXPECT_EQ(empty.GetLength(), 0.0f);
+    EXPECT_FALSE(empty.GetLink());
+    EXPECT_EQ(Utf8(empty.ToString()), "none forward");
+    using quarn::NullReferenceException;
+    using quarn::testing::Raises;
+    EXPECT_TRUE(Raises<NullReferenceException>([&] { empty.GetNext(); }));
+    EXPECT_TRUE(Raises<NullReferenceException>([&] { empty.GetPrevious(); }));
+    EXPECT_TRUE(Raises<NullReferenceException>([&] { empty.GetHashCode(); }));
+    EXPECT_TRUE(Raises<NullReferenceException>([&] { empty.GetPositionAt(1.0f); }));
+}
+
+TEST_F(DirectedLinkTest, TrackPositionsAreMeasuredInTheTravelDirection)
+{
+    const Ref<Game::Track> piece = second->GetFirstTrack();  // 100 - 140
+    struct Row
+    {
+        const char* name;
+        DirectedTrack from;
+        float distance;
+        float x;  // the position's map point
+        Ref<Game::Track> on;
+    };
+    const Row rows[] = {
+        {"forward", DirectedTrack(piece, 0), 10.0f, 110.0f, piece},
+        {"reverse: from the far end", DirectedTrack(piece, 1), 10.0f, 130.0f, piece},
+        {"reverse at 0: the far end", DirectedTrack(piece, 1), 0.0f, 140.0f, piece},
+        {"forward past the end", DirectedTrack(piece, 0), 50.0f, 150.0f, second->GetLastTrack()},
+        {"reverse past the start, into the previous link", DirectedTrack(piece, 1), 55.0f, 85.0f,
+         first->GetLastTrack()},
+    };
+    for (const Row& row : rows)
+    {
+        const Game::TrackPosition at = row.from.GetPositionAt(row.distance);
+        EXPECT_FLOAT_EQ(at.GetPoint().x, row.x) << row.name;
+        EXPECT_EQ(at.GetTrack(), row.on) << row.name;
+    }
+    EXPECT_EQ(DirectedTrack(piece, 1).GetLength(), 40.0f);
 }
 
 TEST_F(DirectedLinkTest, ExtendingAtTheFinishingEnd)

@@ -353,6 +353,9 @@ TEST(ContextGlyphMatch, NeedsTheBaseFollowedByExactlyItsCodes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(context->Matches(quarn::String::FromUtf16(text), c.base, c.run), c.matches) << c.name;
+    // A run of the wrong length is refused before the text is read.
+    for (std::int32_t run : {0, 1, 2, 4, 30})
+        EXPECT_FALSE(context->Matches(nullptr, 0, run)) << run;
 }
 
 TEST_F(BitmapFontDescription, LettersAndTheGlyphsWithoutSpacing)
