@@ -1,10 +1,14 @@
 // Trains serving stations with passengers, in the running player (a
 // passenger's figure needs the application's shape library): alighting one
 // beat at a time, all at once or one per vehicle; the boarding order over
-// the vehicles; the boarding selection of a full train; released
-// reservations; a closing line's train emptied and taken off; a passenger a
-// full station refuses; and a world without a game run headless for 2,000
-// frames with every passenger in exactly one place every frame.
+// the vehicles and the transfer events' flags; the boarding selection by the
+// leader's route and riders alighting where their route leaves the train; a
+// new passenger's planned journey; released reservations; a closing line's
+// train emptied and taken off; a passenger a full station refuses; and a
+// world without a game run headless for 2,000 frames (on the game's route
+// search, and with riders changing) with every passenger in exactly one
+// place every frame. Unless a test says otherwise, passengers plan with the
+// scripted line-riding planner (Tests/Support/LineRidePlanner.h).
 
 #include <gtest/gtest.h>
 
@@ -661,9 +665,13 @@ std::string PlaceFaults(const Ref<WorldController>& world, std::int32_t& total)
     return faults;
 }
 
-TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFrames)
+// Steps a world with one quick train on the line (a link takes it about ten
+// units of game time) for 2,000 frames of 0.1, checking every frame that
+// each passenger is in one place; then it has spawned, carried and
+// delivered passengers, and the train has called at stations and left them.
+void CarryForTwoThousandFrames(const Ref<WorldController>& world, const Ref<TransitLine>& line, const Ref<Link>& first,
+                               const Ref<Game::TimeStep>& step)
 {
-    // A quick train: a link takes it about ten units of game time.
     Ref<TrainSpec> spec = world->GetMap()->GetVehicleSpecs()->GetSpec(0);
     spec->SetMaxSpeed(20.0f);
     spec->SetAcceleration(10.0f);
@@ -672,9 +680,6 @@ TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFram
     line->trains->Add(train);
     train->Place(first->GetFirstTrack(), 0.0f, 0, nullptr, -1.0f);
     train->AddCarriage(nullptr, -1.0f);
-    // Riders for a (shape 1) change at b: they get off there and wait for
-    // the train's next call.
-    planner.ChangeAt(b->GetId(), 1);
     std::int32_t mostAboard = 0;
     std::int32_t mostPlaced = 0;
     for (std::int32_t frame = 0; frame < 2000; ++frame)
@@ -683,7 +688,7 @@ TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFram
         world->SetAudioLatency(0.05f);
         world->GetClock()->Advance(step);
         std::int32_t placed = 0;
-        const std::string faults = PlaceFaults(world.Get(), placed);
+        const std::string faults = PlaceFaults(world, placed);
         ASSERT_EQ(faults, "") << "frame " << frame;
         mostPlaced = std::max(mostPlaced, placed);
         mostAboard = std::max(mostAboard, train->GetPeepCount());
@@ -691,9 +696,24 @@ TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFram
     EXPECT_GT(mostPlaced, 0) << "passengers spawned";
     EXPECT_GT(mostAboard, 0) << "passengers rode";
     EXPECT_GT(world->deliveredTotal, 0) << "passengers were delivered";
-    EXPECT_GT(Transfers::s_Changes, 0) << "passengers changed";
     EXPECT_GT(Transfers::Count(8), 2) << "the train arrived at stations";
     EXPECT_GT(Transfers::Count(16), 2) << "and left them";
+}
+
+TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersForTwoThousandFrames)
+{
+    // The passengers plan with the game's own route search.
+    planner.UseRouteSearch();
+    CarryForTwoThousandFrames(world.Get(), line.Get(), first, step);
+}
+
+TEST_F(TrainStopsInPlayer, AWorldWithoutAGameCarriesPassengersWhoChangeAtTheMiddleStation)
+{
+    // Riders for a (shape 1) get off at b and wait there for the train's
+    // next call.
+    planner.ChangeAt(b->GetId(), 1);
+    CarryForTwoThousandFrames(world.Get(), line.Get(), first, step);
+    EXPECT_GT(Transfers::s_Changes, 0) << "passengers changed";
 }
 
 }  // namespace

@@ -31,11 +31,7 @@ namespace GameTests::line_ride_planner
 class ScopedLineRidePlanner
 {
 public:
-    ScopedLineRidePlanner() : m_Saved(Game::g_RoutePlanHooks)
-    {
-        s_Calls = 0;
-        Game::g_RoutePlanHooks.Plan = &Plan;
-    }
+    ScopedLineRidePlanner() : m_Saved(Game::g_RoutePlanHooks) { Game::g_RoutePlanHooks.Plan = &Plan; }
     ~ScopedLineRidePlanner()
     {
         Game::g_RoutePlanHooks = m_Saved;
@@ -51,10 +47,11 @@ public:
         s_ChangeStationId = stationId;
         s_ChangeShape = shape;
     }
-    static std::int32_t Calls() { return s_Calls; }
+    // Back to the planner that was installed before (the game's route
+    // search) for the rest of the scope.
+    void UseRouteSearch() { Game::g_RoutePlanHooks = m_Saved; }
 
 private:
-    static inline std::int32_t s_Calls = 0;
     static inline std::int32_t s_ChangeStationId = -1;
     static inline std::int32_t s_ChangeShape = 0;
 
@@ -79,7 +76,6 @@ private:
     static Game::RoutePlan Plan(quarn::Ref<Game::Station> start, quarn::Ref<Game::Peep> passenger,
                                 quarn::Ref<Game::Train> givenTrain, quarn::Ref<Game::Train> currentTrain)
     {
-        ++s_Calls;
         Game::RoutePlan plan;
         const std::int32_t shape = passenger->GetSymbol();
         const bool changes = currentTrain && start->GetId() == s_ChangeStationId && shape == s_ChangeShape;
