@@ -37,6 +37,7 @@
 #include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/Tests/Support/LineRidePlanner.h"
 #include "Game/Tests/Support/PassengerPlayer.h"
+#include "Game/Tests/Support/TrackTestSupport.h"
 
 namespace GameTests::train_stop_player_tests
 {
@@ -117,16 +118,7 @@ protected:
         map->stationCapacity = kCapacity;
         map->interchangeCapacity = kCapacity;
         map->elementSize = 1.0f;
-        auto set = New<TrainSet>();
-        set->SetSeatCount(4);
-        auto made = New<TrainSpec>();
-        made->set = set;
-        made->SetId(Game::TallyKind::Kind2);
-        made->SetMaxSpeed(2.0f);
-        made->SetAcceleration(1.0f);
-        made->SetDeceleration(1.5f);
-        set->specs->Add(made);
-        map->vehicleSpecs = set;
+        map->vehicleSpecs = track_test_support::OneSpecSet(4, 2.0f, 1.0f, 1.5f);
         Ref<WorldController> madeWorld = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
         world = quarn::Handle<WorldController>(madeWorld);
         a = Add(1, 0.0f);
@@ -167,26 +159,7 @@ protected:
         return station;
     }
 
-    static void Lay(const Ref<Link>& link, float x)
-    {
-        Ref<Track> before;
-        for (float piece : {80.0f, 120.0f})
-        {
-            auto track = New<Track>(link, false, x, 0, x + piece, 0);
-            link->tracks->Add(track);
-            if (before)
-            {
-                before->SetNext(track);
-                track->SetPrevious(before);
-            }
-            before = track;
-            x += piece;
-            link->length += piece;
-        }
-        link->GetFirstTrack()->SetStartLinkEnd(link->GetEnd0());
-        link->GetLastTrack()->SetEndLinkEnd(link->GetEnd1());
-        link->kind = LinkKind::Built;
-    }
+    static void Lay(const Ref<Link>& link, float x) { track_test_support::LayStraight(link, {80.0f, 120.0f}, x); }
 
     // A train of `carriages` carriages standing at b, just arrived from a.
     Ref<Train> AtB(std::int32_t carriages)

@@ -27,6 +27,7 @@
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Game/Tests/Support/TrackTestSupport.h"
 
 namespace GameTests::train_motion_tests
 {
@@ -106,16 +107,8 @@ protected:
         first->GetLastTrack()->SetNext(second->GetFirstTrack());
         second->GetFirstTrack()->SetPrevious(first->GetLastTrack());
         SetStraightAtB(true);
-        auto set = New<TrainSet>();
-        set->SetSeatCount(4);
-        Ref<TrainSpec> made = New<TrainSpec>();
-        made->set = set;
-        made->SetId(Game::TallyKind::Kind2);
-        made->SetMaxSpeed(2.0f);
-        made->SetAcceleration(1.0f);
-        made->SetDeceleration(1.5f);
-        set->specs->Add(made);
-        spec = quarn::Handle<TrainSpec>(made);
+        Ref<TrainSet> set = track_test_support::OneSpecSet(4, 2.0f, 1.0f, 1.5f);
+        spec = quarn::Handle<TrainSpec>(set->GetSpec(0));
         net.world->GetMap()->vehicleSpecs = set;
         step->SetGameDelta(0.1f);
     }
@@ -136,22 +129,7 @@ protected:
 
     static void Lay(const Ref<Link>& link, std::vector<float> pieces, float x)
     {
-        Ref<Track> before;
-        for (float piece : pieces)
-        {
-            Ref<Track> track = NetworkScope::AddTrack(link, x, 0, x + piece, 0);
-            if (before)
-            {
-                before->SetNext(track);
-                track->SetPrevious(before);
-            }
-            before = track;
-            x += piece;
-            link->length += piece;
-        }
-        link->GetFirstTrack()->SetStartLinkEnd(link->GetEnd0());
-        link->GetLastTrack()->SetEndLinkEnd(link->GetEnd1());
-        link->kind = LinkKind::Built;
+        track_test_support::LayStraight(link, pieces, x);
     }
 
     // A train running on `link` (direction `direction`) at `offset` with
