@@ -18,6 +18,7 @@
 #include "Game/Tests/Support/PassengerPlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/UI/Tween/TweenManager.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::passenger_player::map_hint_tests
 {
@@ -107,7 +108,7 @@ TEST_F(MapHintsInPlayer, TheHintGoesFromTheFirstWaitingStationToAWantedShapeOnTh
     {
         SCOPED_TRACE(c.name);
         world = New<WorldController>(world->GetMap(), New<Game::SeededRandom>(3), 0, false);
-        std::vector<Ref<Station>> stations;
+        quarn::GcVector<Ref<Station>> stations;
         std::int32_t id = 1;
         for (const StationRow& row : c.stations)
         {

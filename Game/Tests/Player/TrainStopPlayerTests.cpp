@@ -38,6 +38,7 @@
 #include "Game/Tests/Support/LineRidePlanner.h"
 #include "Game/Tests/Support/PassengerPlayer.h"
 #include "Game/Tests/Support/TrackTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::train_stop_player_tests
 {
@@ -284,7 +285,7 @@ TEST_F(TrainStopsInPlayer, BoardersFillTheEmptiestVehicleFirst)
         Ref<Train> train = AtB(1);
         Rider(train, 0, 4);
         Rider(train, 0, 4);
-        std::vector<Ref<Peep>> boarders;
+        quarn::GcVector<Ref<Peep>> boarders;
         for (std::int32_t i = 0; i < row.waiting; ++i)
             boarders.push_back(Waiting(b, 4));
         NextBeat(train);
@@ -424,7 +425,7 @@ TEST_F(TrainStopsInPlayer, TheBoardingSelectionFollowsTheLeadersRoute)
             Rider(train, 0, 1);
         for (std::int32_t i = 0; i < row.otherRiders; ++i)
             Rider(other, 0, 1);
-        std::vector<Ref<Peep>> waiting;
+        quarn::GcVector<Ref<Peep>> waiting;
         for (std::int32_t i = 0; i < 3; ++i)
             waiting.push_back(Waiting(b, 4));
         // A passenger of another shape is planned in a round of its own.

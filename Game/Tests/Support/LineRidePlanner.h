@@ -24,6 +24,7 @@
 #include "Game/Services/Gameplay/RoutePlanning.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::line_ride_planner
 {
@@ -85,7 +86,7 @@ private:
             plan.Summary = Game::RouteSummary{0, -1};
             return plan;
         }
-        std::vector<quarn::Ref<Game::Train>> trains{currentTrain, givenTrain};
+        quarn::GcVector<quarn::Ref<Game::Train>> trains{currentTrain, givenTrain};
         quarn::Ref<Game::WorldController> world = start->GetWorld();
         for (std::int32_t l = 0; l < world->GetLineCount(); ++l)
             for (std::int32_t t = 0; t < world->GetLine(l)->GetTrainCount(); ++t)

@@ -28,6 +28,7 @@
 #include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/Tests/Support/TrackTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::train_motion_tests
 {
@@ -469,7 +470,7 @@ TEST_F(TrainMotionTest, AtTheTerminusATrainKeepsItsShareOfTheEndCaps)
     for (const Case& row : cases)
     {
         Ref<Train> train = row.standsAtC ? Standing(second, 0, 60.0f) : Standing(first, 0, 100.0f);
-        std::vector<Ref<Train>> others;
+        quarn::GcVector<Ref<Train>> others;
         if (row.trains > 1)
         {
             others.push_back(Running(first, 1, row.aheadOffset, 0.0f));
