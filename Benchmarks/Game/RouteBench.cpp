@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Game/App/AppMain.h"
+#include "Benchmarks/Game/HeadlessGameStart.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -20,14 +20,10 @@
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkRouter.h"
 #include "Game/Network/Maps/MapDefinition.h"
-#include "Game/Network/World/DrawLayers.h"
 #include "Game/Network/World/WorldController.h"
-#include "Game/Scene2D/Framework/SceneFramework.h"
-#include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Shapes/Geometry2D.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Platform/Quarn/Collector/GcAllocator.h"
-#include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace RouteBench
 {
@@ -45,11 +41,6 @@ constexpr std::int32_t kLinksPerLine = 8;
 // The drag's points, from below the network to above it.
 constexpr std::int32_t kDragSteps = 64;
 
-std::int32_t FrameCount()
-{
-    return 0;
-}
-
 struct Network
 {
     quarn::Handle<Game::WorldController> world;
@@ -63,22 +54,7 @@ Network& Build()
     static Network* built = nullptr;
     if (built)
         return *built;
-    quarn::ScriptingRuntimeInit("QUARN Root Domain");
-    quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_frameCount", &FrameCount);
-    Game::g_DrawLayerIndexQuery = [](std::int32_t name) { return 100 + name; };
-    auto app = New<Game::AppMain>();
-    app->layoutMode = Game::AppMain::kTabletLayout;
-    app->uiScale = 1.0f;
-    app->aspectRatio = 1024.0f / 768.0f;
-    Game::AppMain::instance = app;
-    auto screen = New<Game::SceneScreenManager>();
-    screen->width = 1024.0f;
-    screen->height = 768.0f;
-    screen->halfWidth = 512.0f;
-    screen->halfHeight = 384.0f;
-    screen->originX = 0.5f;
-    screen->originY = 0.5f;
-    Game::SceneFramework::ScreenManager = screen;
+    GameBenchmarks::StartHeadlessGame();
 
     auto theme = New<Game::MapTheme>();
     theme->mainColour = New<Game::ColorPair>(OmbraEngine::Color32(255, 255, 255, 255), true);

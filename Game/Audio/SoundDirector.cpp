@@ -6,6 +6,7 @@
 #include "Game/Network/World/SoundHooks.h"
 #include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Trains/Train.h"
 
 namespace Game
 {
@@ -30,6 +31,23 @@ const bool kSoundHooksInstalled = [] {
     g_SoundHooks.PostVehicleEvent = [](std::uint64_t kind, Ref<Carriage> vehicle, double time) {
         if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, nullptr, time))
             SoundDirector::GetInstance()->PostEvent(event);
+    };
+    g_SoundHooks.PostTrainEvent = [](std::uint64_t kind, Ref<Carriage> vehicle, Ref<Station> station, bool flag,
+                                     double time) {
+        if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, station, time))
+        {
+            event->uiFlag = flag;
+            SoundDirector::GetInstance()->PostEvent(event);
+        }
+    };
+    g_SoundHooks.PostTransferEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
+                                        Ref<Carriage> vehicle, bool flag, double time) {
+        Ref<Train> train = vehicle ? vehicle->GetTrain() : nullptr;
+        Ref<GameEvent> event =
+            GameEvent::CreateForPassenger(kind, passenger, station, train ? train->GetLine() : nullptr, time);
+        event->vehicle = vehicle;
+        event->uiFlag = flag;
+        SoundDirector::GetInstance()->PostEvent(event);
     };
     g_SoundHooks.PostLinkEvent = [](std::uint64_t kind, Ref<GameClock> clock, Ref<TransitLine> line, double time,
                                     float pan, float volume) {

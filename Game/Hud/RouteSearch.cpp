@@ -467,6 +467,7 @@ const bool kRoutePlanHooksInstalled = [] {
         {
             plan.FirstStation = node->Station;
             plan.FirstTrain = node->Train;
+            plan.FirstStopCount = node->StopCount;
         }
         return plan;
     };

@@ -249,6 +249,13 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(GetTrainCount);
     QUARN_METHOD(GetTrain);
     QUARN_METHOD(HasTrainCallingAt);
+    QUARN_METHOD(AllLinksKind8);
+    QUARN_METHOD(GetEndLinkLength);
+    QUARN_METHOD(IsNearSlowPoint);
+    QUARN_METHOD(MoveTrains);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(LookAhead);
+    QUARN_METHOD(PostStartEvents);
     QUARN_METHOD(GetCap);
     QUARN_METHOD(GetCapWidth);
     QUARN_METHOD(NewLink, quarn::MethodFlags::Private);

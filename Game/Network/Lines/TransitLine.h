@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "Game/Simulation/Tracks/TrackPosition.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"
@@ -31,6 +32,7 @@ class Link;
 class LinkEnd;
 class LinkPath;
 class Station;
+class TimeStep;
 class Train;
 class WorldController;
 
@@ -120,6 +122,26 @@ public:
     quarn::Ref<Train> GetTrain(std::int32_t i) { return (*trains)[i]; }
     // One of the line's trains stands at the station.
     bool HasTrainCallingAt(quarn::Ref<Station> station);
+    // The line is closing: it has links and every one is Retired. Its
+    // trains empty at their next stop and are taken off.
+    bool AllLinksKind8();
+    // The summed length of the line's end caps (the stubs past its last
+    // stations), what the trains' terminus spacing is measured against.
+    float GetEndLinkLength();
+    // Near one of the slow-down points of the position's link (its
+    // crossings with other lines).
+    bool IsNearSlowPoint(TrackPosition position);
+    // The trains' frame (TransitLineTrains.cpp): every train's approach
+    // decision first, then every train's motion and stop service; a train
+    // whose update says so is taken off (its vehicles fade, it leaves its
+    // link) and the walk goes on at the same index. LookAhead runs every
+    // train's beat-driven stop service.
+    void MoveTrains(quarn::Ref<TimeStep> step);
+    void Update(quarn::Ref<TimeStep> step);
+    void LookAhead(float lookAhead);
+    // Posts the running event of every train on the move, for the sound
+    // side to learn of them when the clock starts.
+    void PostStartEvents();
 
     // ---- Loop and caps ----
     bool IsLoop() { return bool(loopEnd); }

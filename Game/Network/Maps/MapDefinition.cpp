@@ -191,6 +191,7 @@ void MapDefinition::QuarnDescribe(quarn::ClassBuilder<MapDefinition>& quarnBuild
     QUARN_FIELD(zoomStartDay);
     QUARN_FIELD(zoomDays);
     QUARN_FIELD(stationCapacity);
+    QUARN_FIELD(fastTransfer);
     QUARN_FIELD(interchangeCapacity);
     QUARN_FIELD(scale);
     QUARN_FIELD(stopFlag);
@@ -248,6 +249,8 @@ void MapDefinition::QuarnDescribe(quarn::ClassBuilder<MapDefinition>& quarnBuild
     QUARN_METHOD(GetZoomStartDay);
     QUARN_METHOD(GetZoomDays);
     QUARN_METHOD(GetStationCapacity);
+    QUARN_METHOD(GetFastTransfer);
+    QUARN_METHOD(SetFastTransfer);
     QUARN_METHOD(GetInterchangeCapacity);
     QUARN_METHOD(GetScale);
     QUARN_METHOD(GetStopFlag);

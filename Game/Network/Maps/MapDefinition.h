@@ -154,6 +154,8 @@ public:
     std::int32_t zoomStartDay = 0;
     std::int32_t zoomDays = 0;
     std::int32_t stationCapacity = 0;
+    // Not part of the stored map: a rule a map's game sets.
+    bool fastTransfer = false;
     std::int32_t interchangeCapacity = 0;
     float scale = 0.0f;
     bool stopFlag = false;
@@ -219,6 +221,9 @@ public:
     std::int32_t GetZoomStartDay() { return zoomStartDay; }
     std::int32_t GetZoomDays() { return zoomDays; }
     std::int32_t GetStationCapacity() { return stationCapacity; }
+    // Every passenger of a stop alights and boards on one beat.
+    bool GetFastTransfer() { return fastTransfer; }
+    void SetFastTransfer(bool on) { fastTransfer = on; }
     std::int32_t GetInterchangeCapacity() { return interchangeCapacity; }
     float GetScale() { return scale; }
     bool GetStopFlag() { return stopFlag; }

@@ -16,6 +16,10 @@
 //   first when it has one (else null).
 // - PostVehicleEvent: one event of `kind` about the vehicle at audio time
 //   `time` (the director reads the vehicle's train, line and place).
+// - PostTrainEvent: the same with the station it concerns (may be null) and
+//   the event's flag (a train's stop decision); PostTransferEvent: an event
+//   about a passenger moving between the station and the vehicle, with its
+//   flag (a transfer, a passenger that has changed before).
 // - PostLinkEvent: one event of `kind` stamped with the clock (may be
 //   null), about the line (may be null), at audio time `time` with the pan
 //   and volume given (a shown link report).
@@ -48,6 +52,10 @@ struct SoundHooks
     void (*PostPassengerEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
                                quarn::Ref<TransitLine> line, double time);
     void (*PostVehicleEvent)(std::uint64_t kind, quarn::Ref<Carriage> vehicle, double time);
+    void (*PostTrainEvent)(std::uint64_t kind, quarn::Ref<Carriage> vehicle, quarn::Ref<Station> station, bool flag,
+                           double time);
+    void (*PostTransferEvent)(std::uint64_t kind, quarn::Ref<Peep> passenger, quarn::Ref<Station> station,
+                              quarn::Ref<Carriage> vehicle, bool flag, double time);
     void (*PostLinkEvent)(std::uint64_t kind, quarn::Ref<GameClock> clock, quarn::Ref<TransitLine> line, double time,
                           float pan, float volume);
     quarn::Ref<quarn::Object> (*CreatePanGains)();
@@ -60,6 +68,8 @@ inline SoundHooks g_SoundHooks = {
     [](std::uint64_t, quarn::Ref<Station>, std::int32_t, double) {},
     [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<TransitLine>, double) {},
     [](std::uint64_t, quarn::Ref<Carriage>, double) {},
+    [](std::uint64_t, quarn::Ref<Carriage>, quarn::Ref<Station>, bool, double) {},
+    [](std::uint64_t, quarn::Ref<Peep>, quarn::Ref<Station>, quarn::Ref<Carriage>, bool, double) {},
     [](std::uint64_t, quarn::Ref<GameClock>, quarn::Ref<TransitLine>, double, float, float) {},
     []() { return quarn::Ref<quarn::Object>(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, float) {},

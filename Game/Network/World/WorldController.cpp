@@ -1,11 +1,17 @@
 #include "Game/Network/World/WorldController.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Services/Gameplay/Locomotive.h"
+#include "Game/Simulation/Trains/Train.h"
 
 namespace Game
 {
@@ -145,6 +151,67 @@ float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uin
     return t;
 }
 
+std::int32_t WorldController::BeatAtTime(float lookAhead)
+{
+    const float beatLength = kHourLength / static_cast<float>(kBeatsPerHour);
+    const float since = clock->GetTime() + lookAhead - beatTime;
+    return static_cast<std::int32_t>(std::floor(since / beatLength)) + beatIndex * kBeatsPerHour;
+}
+
+void WorldController::Update(Ref<TimeStep> step, bool noSpawn)
+{
+    for (std::int32_t i = 0; i < stations->Count(); ++i)
+        (*stations)[i]->Update(step, noSpawn);
+    for (std::int32_t i = 0; i < lines->Count(); ++i)
+        (*lines)[i]->MoveTrains(step);
+    for (std::int32_t i = 0; i < lines->Count(); ++i)
+        (*lines)[i]->Update(step);
+}
+
+void WorldController::SetAudioLatency(float window)
+{
+    const bool queueTicks = !game || !g_GameControllerHooks.IsGamePaused(game);
+    for (std::int32_t i = 0; i < stations->Count(); ++i)
+        (*stations)[i]->ScheduleAhead(queueTicks, true, window);
+    for (std::int32_t i = 0; i < lines->Count(); ++i)
+        (*lines)[i]->LookAhead(window);
+}
+
+void WorldController::RebuildConnections()
+{
+    if (!connectionsDirty)
+        return;
+    for (const Ref<Station>& station : *stations)
+        station->ClearTransfers();
+    auto never = quarn::MakeDelegate<bool(Ref<Link>, std::int32_t)>([](Ref<Link>, std::int32_t) { return false; });
+    for (const Ref<TransitLine>& line : *lines)
+    {
+        if (line->IsRetiring())
+            continue;
+        for (std::int32_t t = 0; t < line->GetTrainCount(); ++t)
+        {
+            Ref<Train> train = line->GetTrain(t);
+            const DirectedLink from = train->GetDirectedLink();
+            Ref<Locomotive> lead = train->GetLocomotive();
+            if (from.IsEmpty() || !lead || lead->GetState() == Train::kLeaving)
+                continue;
+            auto route = quarn::New<DirectedLinkList>();
+            from.Walk(route, never);
+            for (std::int32_t i = 0; i < route->Count(); ++i)
+            {
+                const DirectedLink& entry = (*route)[i];
+                if (i == 0 && entry.GetKind() == LinkKind::Retired)
+                    continue;
+                Ref<Station> start = entry.GetStartEnd()->GetStation();
+                Ref<Station> finish = entry.GetFinishEnd()->GetStation();
+                if (start && finish)
+                    start->AddTransfer(finish, train);
+            }
+        }
+    }
+    connectionsDirty = false;
+}
+
 Ref<Station> WorldController::GetStationById(std::int32_t id)
 {
     for (Ref<Station> station : *stations)
@@ -202,6 +269,8 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(lineScale);
     QUARN_FIELD(stationCentroid);
     QUARN_FIELD(candidateBuffer);
+    QUARN_FIELD(perVehicleTransfer);
+    QUARN_FIELD(networkChanged);
     QUARN_METHOD(SetGame);
     QUARN_METHOD(TakePeepId);
     QUARN_METHOD(TakeLinkId);
@@ -225,6 +294,15 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(SetStationCentroid);
     QUARN_METHOD(TimeOfBeat);
     QUARN_METHOD(SetBeatReference);
+    QUARN_METHOD(BeatAtTime);
+    QUARN_METHOD(RebuildConnections);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(SetAudioLatency);
+    QUARN_METHOD(IsPerVehicleTransfer);
+    QUARN_METHOD(SetPerVehicleTransfer);
+    QUARN_METHOD(MarkNetworkChanged);
+    QUARN_METHOD(IsNetworkChanged);
+    QUARN_METHOD(ClearNetworkChanged);
     QUARN_METHOD(GetMap);
     QUARN_METHOD(GetTheme);
     QUARN_METHOD(GetLineColourCount);

@@ -41,6 +41,7 @@ namespace Game
 
 class LinkPath;
 class LinkValidator;
+class TimeStep;
 class Track;
 class TrackSpan;
 class TransitLine;
@@ -133,6 +134,10 @@ public:
     Vector2 stationCentroid;
     // Refilled by CollectLineCandidates.
     quarn::Ref<PointList> candidateBuffer;
+    // The one-passenger-per-vehicle transfer rule; off without rules.
+    bool perVehicleTransfer = false;
+    // Something of the network changed (a train crossed a Retired link).
+    bool networkChanged = false;
 
     // A new world on the map, framed at random from its random source (a
     // new one with a fresh seed when none is given) at zoom 1.
@@ -217,6 +222,25 @@ public:
         beatIndex = beat;
         beatTime = time;
     }
+    // The number of the beat (half an hour, the grid TimeOfBeat mode 1
+    // counts from the beat reference) that the clock time plus `lookAhead`
+    // falls in; TimeOfBeat (BeatAtTime (x), 1, ...) is never later than it.
+    std::int32_t BeatAtTime(float lookAhead);
+
+    // ---- The frame of the model ----
+    // Every station's update in list order, then every line's trains: all
+    // approach decisions first (MoveTrains), then every train's motion and
+    // stop (TransitLine::Update). The caller advances the clock.
+    void Update(quarn::Ref<TimeStep> step, bool noSpawn);
+    // The look-ahead `window` (game time) of the frame: every station's
+    // ScheduleAhead in list order (queue ticks unless the game is paused),
+    // then every line's trains' beat-driven stop service.
+    void SetAudioLatency(float window);
+    bool IsPerVehicleTransfer() { return perVehicleTransfer; }
+    void SetPerVehicleTransfer(bool on) { perVehicleTransfer = on; }
+    void MarkNetworkChanged() { networkChanged = true; }
+    bool IsNetworkChanged() { return networkChanged; }
+    void ClearNetworkChanged() { networkChanged = false; }
 
     // ---- Passengers ----
     // The map's passenger rate (its base rate; the station spawner's demand
@@ -250,6 +274,14 @@ public:
     std::int32_t GetVariant() { return variant; }
     bool IsPresetMode() { return presetMode; }
     void MarkConnectionsDirty() { connectionsDirty = true; }
+    // Once the connections are marked dirty: every station's next-stop
+    // entries (Station::AddTransfer) rebuilt from the routes the trains will
+    // run. For every line that is not retiring and every placed train with a
+    // lead that is not leaving, each directed link ahead on its route (the
+    // route walk, first entry skipped when its link is Retired) whose two
+    // ends are stations tells its start station that the far one is reached
+    // by that train. The passengers' route search reads these entries.
+    void RebuildConnections();
     // Asks each line in turn for a point and gives the first one with true;
     // without one the point is (0, 0) and the result false. The world has no
     // lines yet (they come with the world's line list), so there is none.

@@ -403,6 +403,13 @@ void Carriage::ClearPending()
     }
 }
 
+Ref<Carriage::PeepList> Carriage::SelectAlighting(Ref<Station> station, Ref<Station> nextStation, Ref<Train> owner)
+{
+    // Those the train would not take on from here if they stood on the
+    // platform: their journey, planned afresh, does not go on with it.
+    return seats->SelectStayers(station, nextStation, owner);
+}
+
 bool Carriage::Contains(Ref<Peep> peep)
 {
     return seats->Contains(peep);
@@ -697,6 +704,7 @@ void Carriage::QuarnDescribe(quarn::ClassBuilder<Carriage>& quarnBuilder)
     QUARN_METHOD(AddIncoming);
     QUARN_METHOD(AddOutgoing);
     QUARN_METHOD(ClearPending);
+    QUARN_METHOD(SelectAlighting);
     QUARN_METHOD(Contains);
     QUARN_METHOD(GetPassengers);
     QUARN_METHOD(GetPeepAt);

@@ -161,6 +161,12 @@ public:
     void AddIncoming(quarn::Ref<Peep> peep);
     void AddOutgoing(quarn::Ref<Peep> peep);
     void ClearPending();
+    // The free seated passengers that get off at `station`: those whose
+    // journey, planned afresh there, does not go on with `owner` to
+    // `nextStation` (every one whose destination is the station's shape
+    // among them). The queue's shared stayer list (PeepQueue::SelectStayers).
+    quarn::Ref<PeepList> SelectAlighting(quarn::Ref<Station> station, quarn::Ref<Station> nextStation,
+                                         quarn::Ref<Train> owner);
     bool Contains(quarn::Ref<Peep> peep);
     quarn::Ref<PeepList> GetPassengers();
     quarn::Ref<Peep> GetPeepAt(std::int32_t n);

@@ -4,8 +4,12 @@
 
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Drawables/ObjectDrawing.h"
+#include "Game/Services/Gameplay/RoutePlanning.h"
 #include "Game/Simulation/Map/ShapeSpacing.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Trains/Train.h"
 
 namespace Game
 {
@@ -386,6 +390,152 @@ void PeepQueue::RecordStation(Ref<Station> station)
 
 // ---- Registration -------------------------------------------------------------------------
 
+// ---- Boarding ----
+
+namespace
+{
+
+using SelectionList = quarn::List<quarn::Ref<Peep>>;
+
+quarn::Ref<SelectionList> Scratch(quarn::Ref<SelectionList>& list)
+{
+    if (!list)
+        list = quarn::New<SelectionList>();
+    list->Clear();
+    return list;
+}
+
+bool IsFree(const quarn::Ref<Peep>& passenger)
+{
+    return passenger && !passenger->HasBoarding() && !passenger->HasAlighting();
+}
+
+// What the route of a round's leader says for the passengers who share its
+// shape.
+struct LeaderRoute
+{
+    RouteSummary summary;
+    // The route's first ride is `train` to `target`.
+    bool direct = false;
+    // The train of the first ride serves this station now (it stands here or
+    // comes here next) and catches the passenger on this visit.
+    bool boardsHere = false;
+    quarn::Ref<Train> vehicle;
+    std::int32_t room = 0;
+};
+
+LeaderRoute PlanLeader(const quarn::Ref<Station>& station, const quarn::Ref<Station>& target,
+                       const quarn::Ref<Train>& train, const quarn::Ref<Train>& second, const quarn::Ref<Peep>& leader)
+{
+    LeaderRoute route;
+    const RoutePlan plan = g_RoutePlanHooks.Plan(station, leader, train, second);
+    if (!plan.Found)
+        return route;
+    route.summary = plan.Summary;
+    leader->SetRoute(plan.Summary);
+    route.vehicle = plan.FirstTrain;
+    route.direct = plan.FirstTrain && plan.FirstTrain == train && plan.FirstStation == target;
+    route.boardsHere = plan.FirstTrain && plan.FirstTrain->GetNextStation() == station && plan.FirstStopCount < 2;
+    if (route.boardsHere)
+        route.room = plan.FirstTrain->GetFreeSeatsAfterStop() + plan.FirstTrain->CountPeepsDueSoon() -
+                     plan.FirstTrain->GetReservationCount();
+    return route;
+}
+
+}  // namespace
+
+quarn::Ref<PeepQueue::PeepList> PeepQueue::SelectBoarders(quarn::Ref<Station> station, quarn::Ref<Station> target,
+                                                          quarn::Ref<Train> train, quarn::Ref<Train> second)
+{
+    quarn::Ref<PeepList> chosen = Scratch(s_Chosen);
+    quarn::Ref<PeepList> work = Scratch(s_Work);
+    if (Ref<WorldController> world = station->GetWorld())
+        world->RebuildConnections();
+    // Passengers holding a place on the train first, each group in queue
+    // order.
+    std::int32_t front = 0;
+    for (const quarn::Ref<Peep>& passenger : *slots)
+    {
+        if (!IsFree(passenger))
+            continue;
+        if (passenger->IsClaimedBy(train))
+            work->Insert(front++, passenger);
+        else
+            work->Add(passenger);
+    }
+    // One round per leader: its route is the route of every passenger of
+    // its shape, so they are settled together.
+    while (work->Count() > 0)
+    {
+        const quarn::Ref<Peep> leader = (*work)[0];
+        const std::int32_t shape = leader->GetSymbol();
+        LeaderRoute route = PlanLeader(station, target, train, second, leader);
+        auto choose = [&](const quarn::Ref<Peep>& passenger) {
+            passenger->SetRoute(route.summary);
+            chosen->Add(passenger);
+        };
+        for (std::int32_t i = 0; i < work->Count();)
+        {
+            const quarn::Ref<Peep> passenger = (*work)[i];
+            if (passenger->GetSymbol() != shape)
+            {
+                ++i;
+                continue;
+            }
+            if (route.boardsHere)
+            {
+                const bool holds = route.vehicle->Carries(passenger) || passenger->IsClaimedBy(route.vehicle);
+                if (!holds && route.room <= 0)
+                {
+                    // No room left on that train: the others wait for a
+                    // round of their own.
+                    if (passenger == leader)
+                        work->RemoveAt(i);
+                    else
+                        ++i;
+                    continue;
+                }
+                work->RemoveAt(i);
+                if (route.direct)
+                    choose(passenger);
+                if (!holds)
+                {
+                    passenger->SetRoute(route.summary);
+                    passenger->ClaimTrain(route.vehicle);
+                    route.room -= 1;
+                }
+                continue;
+            }
+            // A passenger holding a place on this train is planned on its
+            // own.
+            if (passenger != leader && passenger->IsClaimedBy(train))
+            {
+                ++i;
+                continue;
+            }
+            work->RemoveAt(i);
+            if (route.direct)
+                choose(passenger);
+            else if (passenger->IsClaimedBy(train))
+            {
+                passenger->ReleaseClaim();
+            }
+        }
+    }
+    return chosen;
+}
+
+quarn::Ref<PeepQueue::PeepList> PeepQueue::SelectStayers(quarn::Ref<Station> station, quarn::Ref<Station> target,
+                                                         quarn::Ref<Train> train)
+{
+    quarn::Ref<PeepList> chosen = SelectBoarders(station, target, train, train);
+    quarn::Ref<PeepList> stayers = Scratch(s_Stayers);
+    for (const quarn::Ref<Peep>& passenger : *slots)
+        if (IsFree(passenger) && !chosen->Contains(passenger))
+            stayers->Add(passenger);
+    return stayers;
+}
+
 void PeepQueue::QuarnDescribe(quarn::ClassBuilder<PeepQueue>& quarnBuilder)
 {
     using quarn::MethodFlags;
@@ -431,6 +581,11 @@ void PeepQueue::QuarnDescribe(quarn::ClassBuilder<PeepQueue>& quarnBuilder)
     QUARN_METHOD(ToList);
     QUARN_METHOD(GetRank);
     QUARN_METHOD(GetSlot);
+    QUARN_METHOD(SelectBoarders);
+    QUARN_METHOD(SelectStayers);
+    QUARN_STATIC_FIELD(s_Chosen, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_Work, quarn::FieldFlags::Private);
+    QUARN_STATIC_FIELD(s_Stayers, quarn::FieldFlags::Private);
     QUARN_METHOD(AddTime);
     QUARN_METHOD(RecordStation);
     QUARN_METHOD(Redraw, MethodFlags::Virtual);

@@ -46,7 +46,20 @@
 //   copies back); Clear destroys it for good.
 // - The boarding selection (SelectBoarders, SelectStayers) returns one of
 //   three class-wide scratch lists, refilled by the next call of either: a
-//   caller that keeps the result copies it first.
+//   caller that keeps the result copies it first. It brings the world's
+//   station connections up to date, then settles the free passengers (no
+//   boarding or alighting in progress), those holding a place on the train
+//   first, in rounds: the first one left leads, its route is planned
+//   through g_RoutePlanHooks (RoutePlanning.h) and stored on it, and every
+//   passenger of its shape is settled by that route. A route whose first
+//   ride is `train` to `target` boards them; a first ride on a train that
+//   serves this station now takes as many as that train has room for
+//   (free seats after the stop + riders leaving soon - places held), and
+//   the ones it takes without a place hold one on it; once the room is
+//   used up the others wait for a round of their own. A passenger holding
+//   a place on `train` that the route does not board loses it. Without a
+//   route nobody of that shape boards. SelectStayers (with `train` as both
+//   trains) gives the free passengers that SelectBoarders would not take.
 // - A null passenger raises NullReferenceException. Main thread only.
 
 #include <cstdint>
@@ -59,6 +72,8 @@
 
 namespace Game
 {
+
+class Train;
 
 class PeepQueue final : public SceneContainer
 {
@@ -85,6 +100,10 @@ public:
     std::int32_t colourIndex = 0;
     quarn::Ref<InstancedBatch> indicator;
     std::int32_t straightRow = -1;
+    // The boarding selection's result, work and stayer lists.
+    static inline quarn::Ref<PeepList> s_Chosen;
+    static inline quarn::Ref<PeepList> s_Work;
+    static inline quarn::Ref<PeepList> s_Stayers;
 
     PeepQueue(std::int32_t seatCount, std::int32_t figuresPerRow, bool seats, std::int32_t colour, float spacingX,
               float spacingY);
@@ -130,6 +149,16 @@ public:
     quarn::Ref<PeepList> ToList();
     std::int32_t GetRank(quarn::Ref<Peep> passenger);
     std::int32_t GetSlot(quarn::Ref<Peep> passenger) { return slots->IndexOf(passenger); }
+
+    // ---- Boarding ----
+    // The passengers that board `train` here for `target`, in boarding
+    // order (the shared result list); `second` is the train the queue's
+    // passengers ride (a vehicle's queue), null for a station's.
+    quarn::Ref<PeepList> SelectBoarders(quarn::Ref<Station> station, quarn::Ref<Station> target,
+                                        quarn::Ref<Train> train, quarn::Ref<Train> second);
+    // The free passengers that do not board `train` (the shared stayer list).
+    quarn::Ref<PeepList> SelectStayers(quarn::Ref<Station> station, quarn::Ref<Station> target,
+                                       quarn::Ref<Train> train);
 
     // ---- Every passenger at once ----
     void AddTime(float amount);

@@ -12,6 +12,7 @@ void RoutePlan::QuarnDescribe(quarn::ClassBuilder<RoutePlan>& quarnBuilder)
     QUARN_FIELD(Summary);
     QUARN_FIELD(FirstStation);
     QUARN_FIELD(FirstTrain);
+    QUARN_FIELD(FirstStopCount);
 }
 
 }  // namespace Game

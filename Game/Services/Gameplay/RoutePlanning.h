@@ -12,10 +12,14 @@
 //   nodes are reused by the next search, the plan is not.
 // - RoutePlan: Found, the route's summary (RouteSearch::GetSummary), and
 //   the first hop (the station and the train of the step after the start;
-//   null when the route has no step).
+//   null when the route has no step) with the links the train walks until
+//   it has made that hop (FirstStopCount; 2 or more when the passenger
+//   waits for a later visit of the train; -1 when not counted).
 // - Until the search has installed the table (a program without the Hud
 //   floor) no route is ever found: Found false, summary {-1, -1}.
 // Main thread only.
+
+#include <cstdint>
 
 #include "Game/Services/Gameplay/RouteSummary.h"
 #include "Platform/Quarn/Quarn.h"
@@ -33,6 +37,7 @@ struct RoutePlan
     RouteSummary Summary;
     quarn::Ref<Station> FirstStation;
     quarn::Ref<Train> FirstTrain;
+    std::int32_t FirstStopCount = -1;
 
     // Described in RoutePlanning.cpp.
     QUARN_STRUCT("Game", RoutePlan);

@@ -741,6 +741,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(HasPeep);
     QUARN_METHOD(GetWaitingDestinations);
     QUARN_METHOD(AddPeep);
+    QUARN_METHOD(SelectBoarders);
     QUARN_METHOD(BoardPeep);
     QUARN_METHOD(TakePeep);
     QUARN_METHOD(AddSpawnEntry);

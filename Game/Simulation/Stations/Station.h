@@ -358,6 +358,9 @@ public:
     // queued); false when it queues, or when a station of a world without a
     // game is full and refuses it (the caller keeps it).
     bool AddPeep(quarn::Ref<Peep> passenger);
+    // The queue's choice of passengers boarding `train` here on its way to
+    // `nextStation` (PeepQueue::SelectBoarders: a shared scratch list).
+    quarn::Ref<quarn::List<quarn::Ref<Peep>>> SelectBoarders(quarn::Ref<Station> nextStation, quarn::Ref<Train> train);
     // The passenger leaves the queue into its vehicle; the station's spawn
     // pressure rises when it boards at its origin.
     void BoardPeep(quarn::Ref<Peep> passenger);

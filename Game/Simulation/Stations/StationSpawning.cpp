@@ -22,8 +22,10 @@
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Services/Gameplay/PlannedPeep.h"
+#include "Game/Services/Gameplay/RoutePlanning.h"
 #include "Game/Simulation/Stations/PeepSchedule.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Trains/Train.h"
 
 namespace Game
 {
@@ -95,6 +97,12 @@ bool Station::AddPeep(Ref<Peep> passenger)
     passenger->SetColour(ColorPair::ResolveCurrent(GetTheme()->GetPassengerColour()));
     passenger->SetAlpha(GetPeepAlpha(queue->GetRank(passenger)));
     return false;
+}
+
+Ref<quarn::List<Ref<Peep>>> Station::SelectBoarders(Ref<Station> nextStation, Ref<Train> train)
+{
+    // Waiting passengers ride no train yet.
+    return queue->SelectBoarders(Ref<Station>(this), nextStation, train, nullptr);
 }
 
 void Station::BoardPeep(Ref<Peep> passenger)
@@ -328,10 +336,19 @@ bool Station::ShouldSpawn(Ref<PlannedPeep> plan, std::int32_t announced)
 
 void Station::AnnounceSpawn(Ref<PlannedPeep> plan)
 {
-    // The route plan of the new passenger (and the line of its first ride)
-    // joins with the route planner; until then the spawn names no line.
+    // The new passenger plans its journey from here; the event names the
+    // line of its first ride (none when it has no route yet).
     Ref<Peep> passenger = plan->GetOrCreatePeep(world);
-    PostPassengerEvent(kSpawnEvent, passenger);
+    world->RebuildConnections();
+    const RoutePlan route = g_RoutePlanHooks.Plan(Ref<Station>(this), passenger, nullptr, nullptr);
+    Ref<TransitLine> line;
+    if (route.Found)
+    {
+        passenger->SetRoute(route.Summary);
+        if (route.FirstTrain)
+            line = route.FirstTrain->GetLine();
+    }
+    g_SoundHooks.PostPassengerEvent(kSpawnEvent, passenger, Ref<Station>(this), line, g_SoundHooks.GetDspTime());
     plan->SetAppeared(true);
 }
 

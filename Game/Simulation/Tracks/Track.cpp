@@ -127,10 +127,10 @@ std::int32_t Track::GetWalkLimit()
 Ref<Track> Track::Walk(float& distance)
 {
     Ref<Track> piece(this);
-    const std::int32_t limit = GetWalkLimit();
+    WalkBound bound(this, 1, 0);
     if (distance < 0.0f)
     {
-        for (std::int32_t steps = 0; steps < limit; ++steps)
+        for (std::int32_t steps = 0; bound.Allows(steps); ++steps)
         {
             Ref<Track> before = piece->GetPrevious();
             if (!before)
@@ -142,11 +142,14 @@ Ref<Track> Track::Walk(float& distance)
         }
         return nullptr;
     }
-    for (std::int32_t steps = 0; piece->GetLength() < distance; ++steps)
+    for (std::int32_t steps = 0;; ++steps)
     {
-        if (steps >= limit)
+        const float length = piece->GetLength();
+        if (length >= distance)
+            break;
+        if (!bound.Allows(steps))
             return nullptr;
-        distance -= piece->GetLength();
+        distance -= length;
         Ref<Track> after = piece->GetNext();
         if (!after)
             return nullptr;

@@ -53,7 +53,9 @@ public:
 
     quarn::Ref<Link> GetLink() { return link; }
     Segment2D GetSegment() { return segment; }
-    float GetLength() { return segment.GetLength(); }
+    // Read without a call while the segment is up to date: walks ask it of
+    // every piece they cross.
+    float GetLength() { return segment.dirty ? segment.GetLength() : segment.length; }
     std::int32_t GetId() { return id; }
     bool GetFlag() { return flag; }
     void SetFlag(bool value) { flag = value; }
@@ -72,6 +74,29 @@ public:
     // How many pieces a walk along this piece's line may visit: the pieces
     // of the line's links and end caps, at least 1. Walks stop after it.
     std::int32_t GetWalkLimit();
+    // A walk's bound of `scale` x GetWalkLimit + `extra` steps, counted only
+    // once the walk gets past the least it can be (scale + extra): most
+    // walks cross a piece or two, and counting the line's pieces costs more
+    // than that. Allows (steps) is steps < the bound.
+    class WalkBound
+    {
+    public:
+        WalkBound(Track* from, std::int32_t scale, std::int32_t extra) : m_From(from), m_Scale(scale), m_Extra(extra) {}
+        bool Allows(std::int32_t steps)
+        {
+            if (steps < m_Scale + m_Extra)
+                return true;
+            if (m_Limit < 0)
+                m_Limit = m_Scale * m_From->GetWalkLimit() + m_Extra;
+            return steps < m_Limit;
+        }
+
+    private:
+        Track* m_From;
+        std::int32_t m_Scale;
+        std::int32_t m_Extra;
+        std::int32_t m_Limit = -1;
+    };
     // Tests that count ids from 1 again.
     static void ResetIds() { nextId = 1; }
     // The piece `distance` along the line from this piece's start; the

@@ -17,6 +17,11 @@ using quarn::Ref;
 namespace
 {
 
+// How much shorter than the chord the stretch behind the cursor must be for
+// Advance to skip the cursor's piece without cutting it: well above the
+// rounding of the cut, so the skip never changes which piece is hit.
+constexpr float kSurelyShort = 0.01f;
+
 std::int32_t Opposite(std::int32_t direction)
 {
     return direction == 0 ? 1 : 0;
@@ -199,8 +204,8 @@ bool TrackWalker::StepForwardOnce(bool bounded, float& a)
 TrackPosition TrackWalker::Step(bool bounded, float distance)
 {
     float a = direction == 0 ? offset - distance : offset + distance;
-    const std::int32_t limit = 2 * track->GetWalkLimit() + 2;
-    for (std::int32_t steps = 0; steps < limit; ++steps)
+    Track::WalkBound bound(track.Get(), 2, 2);
+    for (std::int32_t steps = 0; bound.Allows(steps); ++steps)
     {
         bool moved = false;
         if (a < 0.0f)
@@ -255,11 +260,24 @@ TrackPosition TrackWalker::Advance(float distance)
     const Vector2 centre = GetPosition().GetPoint();
     const Circle circle(centre, distance);
     Ref<Track> piece = track;
-    const std::int32_t limit = track->GetWalkLimit() + 1;
+    Track::WalkBound bound(track.Get(), 1, 1);
     TrackPosition result;
     bool found = false;
-    for (std::int32_t steps = 0; steps < limit && !found; ++steps)
+    for (std::int32_t steps = 0; bound.Allows(steps) && !found; ++steps)
     {
+        // The circle cuts the cursor's own (straight) piece behind it only
+        // `distance` back along it: where the piece is plainly shorter than
+        // that behind the cursor, go straight on to the piece before.
+        if (steps == 0 && offset >= 0.0f && offset <= piece->GetLength())
+        {
+            const float behind = direction == 0 ? offset : piece->GetLength() - offset;
+            Ref<Track> further;
+            if (behind < distance - kSurelyShort && NextTowardsRear(piece, further))
+            {
+                piece = further;
+                continue;
+            }
+        }
         Segment2D segment = piece->GetSegment();
         const SegmentCircleHits hits = Geometry2D::IntersectSegmentCircle(segment, circle);
         const Vector2 unit = segment.GetDirection();

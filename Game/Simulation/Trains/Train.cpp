@@ -38,9 +38,6 @@ using quarn::Ref;
 namespace
 {
 
-// A beat of the world's clock without a music pattern: half an hour.
-constexpr float kBeatLength = 0.41666666f;
-
 bool IsFinite(float value)
 {
     return std::isfinite(value);
@@ -267,6 +264,9 @@ void Train::Place(Ref<Track> track, float at, std::int32_t direction, Ref<Train>
     Ref<Link> link = track->GetLink();
     directedLink = DirectedLink(link, direction);
     link->AddTrain(Ref<Train>(this));
+    // The stations learn of the new train's stops.
+    if (Ref<WorldController> world = GetWorld())
+        world->MarkConnectionsDirty();
     // A train dropped on the end of a link at a station without a shape
     // starts at the link's other end.
     TrackPosition placed(track, at);
@@ -466,7 +466,7 @@ std::int32_t Train::GetWorldTick()
     Ref<WorldController> world = GetWorld();
     if (!world || !world->GetClock())
         return 0;
-    return static_cast<std::int32_t>(std::floor(world->GetClock()->GetTime() / kBeatLength));
+    return world->BeatAtTime(0.0f);
 }
 
 std::int32_t Train::GetLineColour()
@@ -764,6 +764,17 @@ void Train::QuarnDescribe(quarn::ClassBuilder<Train>& quarnBuilder)
     QUARN_METHOD(DescribePassengers);
     QUARN_METHOD(EstimateDriveTime);
     QUARN_METHOD(EstimateDwellTime);
+    QUARN_METHOD(Move);
+    QUARN_METHOD(UpdateStop);
+    QUARN_METHOD(SnapToLine);
+    QUARN_METHOD(Reverse);
+    QUARN_METHOD(GetNextStopEnd);
+    QUARN_METHOD(GetNextStopStation);
+    QUARN_METHOD(ShouldStop);
+    QUARN_METHOD(ProcessStop);
+    QUARN_METHOD(DistanceToTrainAhead);
+    QUARN_METHOD(CompareForBoarding);
+    QUARN_METHOD(PostRunningEvent);
 }
 
 }  // namespace Game

@@ -9,7 +9,8 @@
 //
 // File index: TrainRecord; Train's constants and fields; construction and
 // placement; vehicles and stock; reservations; queries; appearance;
-// journey-time estimates.
+// motion (TrainMotion.cpp); stops (TrainStops.cpp); journey-time estimates
+// (TrainEstimates.cpp).
 //
 // Contract:
 // - A new train (Train(index, spec)) is empty until Place puts it on a
@@ -30,6 +31,17 @@
 //   item is there; otherwise it takes nothing.
 // - Queries on a train without vehicles give 0 counts, null passengers and
 //   -1 for the distance query.
+// - Motion: every frame the line runs Move (the approach decision) of all
+//   its trains, then UpdateStop (speed, travel, arrival, link crossing,
+//   turning at the line's ends, the stop's per-frame part and the layout).
+//   UpdateStop false means the line must take the train off. A link
+//   crossing that cannot find the joint's piece on the new link keeps the
+//   offset as it was (the walk is bounded by the new link's pieces).
+// - Stops: ProcessStop runs at most once per beat of the world's clock and
+//   only schedules moves (alighting, boarding, a leaving carriage or train,
+//   departure) at beat times; UpdateStop completes each one when the clock
+//   reaches it, so a skipped frame only delays. A passenger whose station
+//   refuses it at alighting stays seated, its alighting cleared.
 // - EstimateHopTime follows the line link by link from where the train is;
 //   -1 when it does not make the hop (the walk ends after 1024 links with an
 //   error report).
@@ -53,6 +65,7 @@ class Carriage;
 class Locomotive;
 class Peep;
 class Station;
+class TimeStep;
 class TrainSpec;
 class TransitLine;
 class Tween;
@@ -228,6 +241,35 @@ public:
     quarn::Ref<quarn::String> ToString() override;
     quarn::Ref<quarn::String> DescribePassengers();
 
+    // ---- Motion (TrainMotion.cpp) ----
+    void Move();
+    bool UpdateStop(quarn::Ref<TimeStep> step);
+    // The lead position on the nearest point of its link (or, just after a
+    // joint's curve, of a link joined at its start end).
+    void SnapToLine();
+    // The same point facing the other way.
+    void Reverse();
+    // The end of the next stop: the far end of the current directed link
+    // while standing at its start; else the far end of the next directed
+    // link when that has a station; else the current start end (the train
+    // turns round and comes back).
+    quarn::Ref<LinkEnd> GetNextStopEnd();
+    quarn::Ref<Station> GetNextStopStation();
+
+    // ---- Stops (TrainStops.cpp) ----
+    // Whether the train has business at the station: a closing line with
+    // passengers, a leaving vehicle with passengers, reservations,
+    // passengers to set down, or free seats and someone to board.
+    bool ShouldStop(quarn::Ref<Station> station, quarn::Ref<Station> nextStation);
+    void ProcessStop(float lookAhead);
+    // The distance along the line to the next running train ahead; the
+    // whole round trip when there is none.
+    float DistanceToTrainAhead();
+    // Boarders go first to vehicles with more free seats after the stop,
+    // ties in vehicle order.
+    std::int32_t CompareForBoarding(quarn::Ref<Carriage> a, quarn::Ref<Carriage> b);
+    void PostRunningEvent();
+
     // ---- Journey-time estimates ----
     float EstimateHopTime(quarn::Ref<Station> from, quarn::Ref<Station> to, bool onBoard, bool skipFirstVisit,
                           bool endsThere, float& movingTime, std::int32_t& linkCount, float elapsed);
@@ -239,6 +281,27 @@ public:
 
 private:
     float GetSpeed();
+    // Motion.
+    void FindNextEnd();
+    void Arrive();
+    void CrossLinks();
+    void EnterNextLink(DirectedLink next);
+    void LayOutAndDraw(quarn::Ref<TimeStep> step);
+    void PostTrainEvent(std::uint64_t kind, quarn::Ref<Carriage> vehicle, quarn::Ref<Station> station, bool flag);
+    // Stops.
+    bool ServeStop();
+    void CompleteAlighting(quarn::Ref<Station> here, float now);
+    void CompleteBoarding(quarn::Ref<Station> here, float now);
+    void RemoveLeavingVehicles(float now);
+    void Depart(quarn::Ref<Station> here);
+    bool ScheduleAlighting(quarn::Ref<Station> here, quarn::Ref<Station> next, std::int32_t beat, bool fast,
+                           bool perVehicle);
+    bool TakeOffLeavingVehicles(std::int32_t beat);
+    bool ScheduleBoarding(quarn::Ref<Station> here, quarn::Ref<Station> next, std::int32_t beat, bool fast,
+                          bool perVehicle);
+    void TryDepart(quarn::Ref<Station> here, std::int32_t beat);
+    bool IsHeldAtTerminus();
+    void SortVehiclesForBoarding();
 };
 
 }  // namespace Game

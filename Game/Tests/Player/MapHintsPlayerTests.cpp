@@ -18,6 +18,7 @@
 #include "Game/Tests/Support/PassengerPlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/UI/Tween/TweenManager.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::passenger_player::map_hint_tests
 {

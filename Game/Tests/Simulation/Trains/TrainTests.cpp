@@ -24,6 +24,7 @@
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Game/Tests/Support/TrackTestSupport.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Platform/Quarn/Collector/Collector.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
@@ -84,22 +85,7 @@ protected:
 
     static void Lay(const Ref<Link>& link, std::vector<float> pieces, float x)
     {
-        Ref<Track> before;
-        for (float piece : pieces)
-        {
-            Ref<Track> track = NetworkScope::AddTrack(link, x, 0, x + piece, 0);
-            if (before)
-            {
-                before->SetNext(track);
-                track->SetPrevious(before);
-            }
-            before = track;
-            x += piece;
-            link->length += piece;
-        }
-        link->GetFirstTrack()->SetStartLinkEnd(link->GetEnd0());
-        link->GetLastTrack()->SetEndLinkEnd(link->GetEnd1());
-        link->kind = Game::LinkKind::Built;
+        track_test_support::LayStraight(link, pieces, x);
     }
 
     // A record of train 7 on `link` with `vehicles` vehicles of no passengers.
