@@ -3,9 +3,9 @@
 // counts as the kind of its train's specification (kind 0 for a train
 // without one; a carriage counts as 6); it keeps the train's current speed.
 //
-// The speed rule (UpdateSpeed), with the spec's top speed, acceleration and
+// The speed rule (UpdateSpeed), with its vehicle spec's top speed, acceleration and
 // deceleration and dt the frame's game time:
-// - a stop ahead that needs at least the spec's deceleration to make brakes
+// - a stop ahead that needs at least its vehicle spec's deceleration to make brakes
 //   by the larger of the two, never below 0;
 // - above the target it slows by the deceleration, down to the target;
 // - otherwise it speeds up by the acceleration, capped by the top speed
@@ -36,7 +36,7 @@ public:
 
     // distanceToStop above 0 is the distance to where the train must stand.
     void UpdateSpeed(quarn::Ref<TimeStep> step, float targetSpeed, float distanceToStop);
-    // The distance needed to slow to `target` at the spec's deceleration; 0
+    // The distance needed to slow to `target` at its vehicle spec's deceleration; 0
     // when already at or below it.
     float GetBrakingDistance(float target);
     float GetStoppingDistance() { return GetBrakingDistance(0.0f); }
