@@ -32,6 +32,7 @@ class Link;
 class LinkEnd;
 class LinkPath;
 class Station;
+class StoredLine;
 class TimeStep;
 class Train;
 class WorldController;
@@ -150,6 +151,13 @@ public:
     // Cap slot 0 (before the first link) or 1 (after the last); may be null.
     quarn::Ref<LineEndLink> GetCap(std::int32_t i);
     float GetCapWidth() { return capWidth; }
+
+    // ---- Stored form ----
+    // The line's saved record: null for a retiring line unless
+    // `includeAll`. It holds the loop when the line is one, the records of
+    // its Built links (of every link that yields one with `includeAll`) and,
+    // `withTrains`, the records of the trains whose locomotive is not held.
+    quarn::Ref<StoredLine> ToStored(bool includeAll, bool withTrains);
 
     // Described in TransitLine.cpp.
     QUARN_CLASS("Game", TransitLine, quarn::Object);

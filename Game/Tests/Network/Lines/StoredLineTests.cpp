@@ -5,9 +5,13 @@
 #include <string>
 
 #include "Game/Network/Lines/StoredLine.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/StoredLink.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/Tests/Support/RecordBytes.h"
 
 namespace GameTests::stored_line_tests
@@ -15,12 +19,15 @@ namespace GameTests::stored_line_tests
 namespace
 {
 
+using Game::Link;
 using Game::LinkKind;
 using Game::SlotAndLane;
+using Game::Station;
 using Game::StoredLine;
 using Game::StoredLink;
 using Game::StoredLinkEnd;
 using Game::TrainRecord;
+using Game::TransitLine;
 using quarn::New;
 using quarn::Ref;
 
@@ -205,6 +212,54 @@ TEST(StoredLineTest, ADamagedRecordIsRefusedWithItsReason)
     };
     for (const Row& row : rows)
         EXPECT_EQ(ReadFailure(row.bytes), row.message) << row.name;
+}
+
+// ---- A line's record ----
+
+// Which links a line's record holds, by the links' kinds, the retiring
+// flag and `includeAll`; and the loop end it names.
+TEST(StoredLineTest, ALineRecordsItsBuiltLinksAndItsLoop)
+{
+    NetworkScope net;
+    Ref<Station> a = net.AddStation(0, 0);
+    Ref<Station> b = net.AddStation(100, 0);
+    Ref<Station> c = net.AddStation(200, 0);
+    Ref<TransitLine> line = net.NewLine(a);
+    Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
+    Ref<Link> second = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
+    first->SetKind(LinkKind::Built);
+    second->SetKind(LinkKind::Built);
+    second->SetKind(LinkKind::Retired);
+    Ref<Link> dangling = line->CreateLinkAt(c, 0);
+
+    auto ids = [](const Ref<StoredLine>& stored) {
+        std::string out;
+        for (const Ref<StoredLink>& link : *stored->links)
+            out += std::to_string(link->id) + " ";
+        return out;
+    };
+    const std::string firstId = std::to_string(first->GetId()) + " ";
+    const std::string secondId = std::to_string(second->GetId()) + " ";
+
+    Ref<StoredLine> stored = line->ToStored(false, true);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->index, line->GetIndex());
+    EXPECT_FALSE(stored->IsLoop());
+    EXPECT_EQ(ids(stored), firstId) << "only built links";
+    EXPECT_EQ(stored->trains->Count(), 0);
+    EXPECT_EQ(ids(line->ToStored(true, false)), firstId + secondId) << "every link that has a record";
+
+    line->loopEnd = second->GetEnd1();
+    stored = line->ToStored(true, false);
+    EXPECT_EQ(stored->loopLinkId, second->GetId());
+    EXPECT_EQ(stored->loopEndIndex, 1);
+
+    line->retiring = true;
+    EXPECT_FALSE(line->ToStored(false, true)) << "a retiring line is left out";
+    EXPECT_TRUE(line->ToStored(true, true)) << "unless every line is asked for";
+    line->loopEnd = nullptr;
+    line->retiring = false;
+    line->RemoveLink(dangling, false);
 }
 
 }  // namespace
