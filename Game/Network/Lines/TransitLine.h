@@ -7,8 +7,8 @@
 // What is here: the fields, the line the player starts at a station (its
 // first Dangling link with end 0 there), the making of new links (at a
 // station, continuing a link, or beside a link's end), the colour, the
-// loop and cap queries and the link list. Editing, upkeep, trains, events
-// and the stored form join with their own parts.
+// loop and cap queries, the link list and the saved record (StoredLine).
+// Editing, upkeep, trains and events join with their own parts.
 //
 // - The colour slot is colorOverride when set, else index; a line drawn
 //   while no slot was free (slot -1) draws in the palette's no-slot colour
