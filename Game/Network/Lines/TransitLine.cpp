@@ -3,11 +3,13 @@
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/Foundation/DebugLog.h"
+#include "Game/Network/Lines/StoredLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
@@ -207,6 +209,40 @@ Ref<LineEndLink> TransitLine::GetCap(std::int32_t i)
     return (*caps)[i];
 }
 
+// ---- Stored form ----
+
+Ref<StoredLine> TransitLine::ToStored(bool includeAll, bool withTrains)
+{
+    if (retiring && !includeAll)
+        return nullptr;
+    auto stored = quarn::New<StoredLine>();
+    stored->index = index;
+    if (loopEnd && loopEnd->GetLink())
+    {
+        stored->loopLinkId = loopEnd->GetLink()->GetId();
+        stored->loopEndIndex = loopEnd->GetIndex();
+    }
+    for (const Ref<Link>& link : *links)
+    {
+        if (!includeAll && link->GetKind() != LinkKind::Built)
+            continue;
+        if (Ref<StoredLink> record = link->ToStored())
+            stored->links->Add(record);
+    }
+    if (withTrains)
+    {
+        for (const Ref<Train>& train : *trains)
+        {
+            Ref<Locomotive> locomotive = train->GetLocomotive();
+            if (locomotive && locomotive->GetState() == Train::kHeld)
+                continue;
+            if (Ref<TrainRecord> record = train->ToRecord())
+                stored->trains->Add(record);
+        }
+    }
+    return stored;
+}
+
 void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
 {
     QUARN_FIELD(world);
@@ -258,6 +294,7 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(PostStartEvents);
     QUARN_METHOD(GetCap);
     QUARN_METHOD(GetCapWidth);
+    QUARN_METHOD(ToStored);
     QUARN_METHOD(NewLink, quarn::MethodFlags::Private);
     QUARN_METHOD(NoSlotColor, quarn::MethodFlags::Private);
 }

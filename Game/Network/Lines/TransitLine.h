@@ -7,8 +7,8 @@
 // What is here: the fields, the line the player starts at a station (its
 // first Dangling link with end 0 there), the making of new links (at a
 // station, continuing a link, or beside a link's end), the colour, the
-// loop and cap queries and the link list. Editing, upkeep, trains, events
-// and the stored form join with their own parts.
+// loop and cap queries, the link list and the saved record (StoredLine).
+// Editing, upkeep, trains and events join with their own parts.
 //
 // - The colour slot is colorOverride when set, else index; a line drawn
 //   while no slot was free (slot -1) draws in the palette's no-slot colour
@@ -32,6 +32,7 @@ class Link;
 class LinkEnd;
 class LinkPath;
 class Station;
+class StoredLine;
 class TimeStep;
 class Train;
 class WorldController;
@@ -150,6 +151,13 @@ public:
     // Cap slot 0 (before the first link) or 1 (after the last); may be null.
     quarn::Ref<LineEndLink> GetCap(std::int32_t i);
     float GetCapWidth() { return capWidth; }
+
+    // ---- Stored form ----
+    // The line's saved record: null for a retiring line unless
+    // `includeAll`. It holds the loop when the line is one, the records of
+    // its Built links (of every link that yields one with `includeAll`) and,
+    // `withTrains`, the records of the trains whose locomotive is not held.
+    quarn::Ref<StoredLine> ToStored(bool includeAll, bool withTrains);
 
     // Described in TransitLine.cpp.
     QUARN_CLASS("Game", TransitLine, quarn::Object);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Network/Lines/StoredLine.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -247,6 +248,24 @@ TEST_F(TrainTest, TheStoredRecordRoundTripsAndRefusesTruncatedBytes)
         EXPECT_FALSE(TrainRecord::Read(New<quarn::BinaryReader>(shorter))) << cut << " bytes";
         EXPECT_FALSE(log.Texts().empty()) << cut << " bytes";
     }
+}
+
+// A line's record holds its trains' records, less those whose locomotive is
+// a held copy, and none when asked for none.
+TEST_F(TrainTest, ALineRecordsItsTrainsButNotHeldCopies)
+{
+    Ref<Train> running = NewTrain(1);
+    auto copy = New<Train>(2, spec.Get());
+    line->trains->Add(copy);
+    copy->Place(second->GetFirstTrack(), 5.0f, 0, running, 1.0f);
+    ASSERT_EQ(copy->GetLocomotive()->GetState(), Train::kHeld);
+
+    Ref<Game::StoredLine> stored = line->ToStored(false, true);
+    ASSERT_EQ(stored->trains->Count(), 1);
+    EXPECT_EQ((*stored->trains)[0]->index, running->index);
+    EXPECT_EQ((*stored->trains)[0]->vehicles->Count(), 2);
+    EXPECT_EQ(line->ToStored(false, false)->trains->Count(), 0);
+    copy->RemoveVehicles(false);
 }
 
 // ---- Composition ----
