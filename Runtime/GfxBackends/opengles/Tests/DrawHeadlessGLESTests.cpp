@@ -217,4 +217,116 @@ TEST_F(DrawGLESHeadlessTest, ATexturedQuadMatchesItsGoldenPicture)
     }
 }
 
+// Depth-tested draws into a target with a depth buffer of each format, kept
+// in a depth texture or in a renderbuffer: a small near quad drawn first must
+// hide the middle of a large far quad drawn after it.
+TEST_F(DrawGLESHeadlessTest, DepthBuffersOfEveryFormatHideWhatIsBehind)
+{
+    const std::uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    device->UploadTexture2D(kQuadTexture, 2, white, sizeof(white), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0);
+    GpuProgramCreateInfo info;
+    info.shaderName = "Test/TexturedQuad";
+    std::unique_ptr<GpuProgram> program(
+        device->CreateGlslProgram(kGlslProgramKind, reinterpret_cast<const std::uint8_t*>(kTexturedQuadProgram),
+                                  sizeof(kTexturedQuadProgram), info));
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& layout = *info.createdParameters;
+    const std::uint32_t channelMask = static_cast<GlslGpuProgramGLES*>(program.get())->GetChannelMask();
+    const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+    const std::uint16_t indices[] = {0, 2, 1, 2, 3, 1};
+    GfxBuffer* vertexBuffer = MakeBuffer(kGfxBufferTargetVertex, vertices, sizeof(vertices));
+    GfxBuffer* indexBuffer = MakeBuffer(kGfxBufferTargetIndex, indices, sizeof(indices));
+    VertexChannelsLayout channels;
+    channels.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    channels.channels[kShaderChannelTexCoord0] = {0, 12, kChannelFormatFloat, 2};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
+    const VertexStreamSource stream{vertexBuffer, 20, 0};
+    const DeviceDepthState* depthState = device->CreateDepthState(GfxDepthState{});  // write, less or equal
+
+    // The quad at `scale` of the target, at clip depth `z`, in `tint`.
+    auto drawQuad = [&](float scale, float z, const float tint[4]) {
+        const std::vector<std::uint8_t> parameters = QuadParameters(layout, tint);
+        GpuProgram* programs[kShaderStageCount] = {program.get()};
+        const GpuProgramParameters* layouts[kShaderStageCount] = {&layout};
+        const std::uint8_t* blocks[kShaderStageCount] = {parameters.data()};
+        device->SetShadersThreadable(programs, layouts, blocks);
+        Matrix4x4f world;
+        world.SetScale(Vector3f(scale, scale, 1.0f));
+        world.Get(2, 3) = z;
+        device->SetWorldMatrix(world);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, int(channelMask));
+    };
+
+    struct Case
+    {
+        const char* name;
+        int depthFormat;         // 1: 16 bits, 2: 24 bits with stencil
+        TextureID depthTexture;  // 0: a renderbuffer
+    };
+    const Case cases[] = {
+        {"16-bit depth texture", 1, 921},
+        {"16-bit depth renderbuffer", 1, 0},
+        {"24-bit depth texture", 2, 922},
+        {"24-bit depth renderbuffer", 2, 0},
+    };
+    constexpr TextureID kColorTexture = 920;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceHandle color = device->CreateRenderColorSurface(kColorTexture, 16, 16, 1, 1, 2, 0, 0);
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(c.depthTexture, 16, 16, 1, 1, 2, c.depthFormat, 0);
+        ASSERT_EQ(depth.object->flags & (int(kSurfaceCreateFailed) | int(kSurfaceFlagNoGpuObject)), 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.depth = depth.object;
+        setup.colorCount = 1;
+        device->BeginFrame();
+        device->SetRenderTargets(setup);
+        device->SetViewport(RectInt{0, 0, 16, 16});
+        device->Clear(1 | 2 | 4, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        device->SetDepthState(depthState);
+        const float red[4] = {1, 0, 0, 1};
+        const float blue[4] = {0, 0, 1, 1};
+        drawQuad(0.5f, -0.5f, red);  // near
+        drawQuad(1.0f, 0.5f, blue);  // far, drawn last
+        Image image(16, 16, kTexFormatRGBA32);
+        EXPECT_TRUE(device->ReadbackImage(0, 0, 16, 16, &image));
+        const std::uint8_t* middle = image.GetRowPtr(8) + 8 * 4;
+        const std::uint8_t* corner = image.GetRowPtr(1) + 1 * 4;
+        EXPECT_EQ((std::vector<int>{middle[0], middle[1], middle[2]}), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{0, 0, 255}));
+
+        RenderTargetSetup backBuffer;
+        backBuffer.color[0] = device->GetBackBufferColorSurface().object;
+        backBuffer.depth = device->GetBackBufferDepthSurface().object;
+        backBuffer.colorCount = 1;
+        device->SetRenderTargets(backBuffer);
+        device->EndFrame();
+        device->DestroyRenderSurface(color);
+        device->DestroyRenderSurface(depth);
+    }
+    device->DestroyGpuProgram(program.release());
+    device->DeleteTexture(kQuadTexture);
+}
+
+// A depth format the device does not know (a bit count passed where a format
+// is expected) is reported and the surface marked failed, holding no buffer:
+// it never leaves a target's framebuffer incomplete.
+TEST_F(DrawGLESHeadlessTest, AnUnknownDepthFormatIsReportedAndMakesNoBuffer)
+{
+    for (TextureID texture : {TextureID(930), TextureID(0)})
+    {
+        ReportCapture capture;
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(texture, 16, 16, 1, 1, 2, 16, 0);
+        EXPECT_TRUE(capture.Contains("OpenGL ES: depth buffer format 16 has no GL form")) << texture;
+        EXPECT_NE(depth.object->flags & kSurfaceCreateFailed, 0) << texture;
+        EXPECT_NE(depth.object->flags & kSurfaceFlagNoGpuObject, 0) << texture;
+        device->DestroyRenderSurface(depth);
+    }
+}
+
 }  // namespace draw_headless_gles_tests
