@@ -149,12 +149,8 @@ bool RenderSkyboxEnvironment(int size, float* output, const RenderSettings& sett
         return false;
     const bool half = GetGraphicsCaps().supportsRenderTextureFormat[int(RenderTextureFormat::RGBAHalf)];
     const int colorFormat = half ? int(RenderTextureFormat::RGBAHalf) : int(RenderTextureFormat::RGBA8);
-    // No depth buffer: the skybox is drawn alone into a cleared target, and
-    // on the OpenGL ES back end a depth-tested skybox pass drew nothing into
-    // a temporary target with a 16-bit depth buffer (every face came back
-    // black).
-    RenderTexture* target =
-        GetTempRenderTexturePool()->GetTempBuffer(size, size, 0, colorFormat, 0, kRTReadWriteDefault, 1);
+    RenderTexture* target = GetTempRenderTexturePool()->GetTempBuffer(size, size, int(DepthBufferFormat::Depth16),
+                                                                      colorFormat, 0, kRTReadWriteDefault, 1);
     if (target == nullptr)
         return false;
     {

@@ -547,7 +547,16 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int f
     auto* gles = static_cast<RenderSurfaceGLES*>(surface);
     if (format == 0)
         gles->flags |= kSurfaceFlagNoGpuObject;  // no depth buffer
-    return CreateSurfaceStorage(gles, m_Api.GetTranslation().GetFormatForDepth(format));
+    const FormatGLES row = m_Api.GetTranslation().GetFormatForDepth(format);
+    // An unknown format has no storage to make: attached, the surface would
+    // leave the target's framebuffer incomplete and every draw into it lost.
+    if (format != 0 && row <= 0)
+    {
+        gles->flags |= kSurfaceFlagNoGpuObject;
+        ErrorStringFormat("OpenGL ES: depth buffer format %d has no GL form", format);
+        return false;
+    }
+    return CreateSurfaceStorage(gles, row);
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)

@@ -341,7 +341,12 @@ void RenderTexture::SetRenderTextureDesc(const RenderTextureDesc& desc)
 {
     if (ReportIfCreated("Setting render texture desc of already created render texture is not supported!"))
         return;
+    // A depth format its setter refuses must not stay behind from the copy:
+    // nothing mends it later, and the device would get a format it has no
+    // buffer for. The texture keeps the depth format it had.
+    const int32_t depthFormat = m_Desc.depthFormat;
     m_Desc = desc;
+    m_Desc.depthFormat = depthFormat;
     SetWidth(desc.width);
     SetHeight(desc.height);
     SetColorFormat(desc.colorFormat);

@@ -213,6 +213,22 @@ TEST_F(RenderTextureTest, InvalidValuesAreRefused)
     EXPECT_EQ(desc.dimension, kTexDim2D);
 }
 
+// A bit count where a depth format belongs (16) is refused, and the
+// descriptor keeps its previous depth format instead of the refused value.
+TEST_F(RenderTextureTest, ADescriptorsRefusedDepthFormatIsNotKept)
+{
+    RenderTexture* texture = MakeTexture();
+    RenderTextureDesc desc = texture->GetRenderTextureDesc();
+    desc.depthFormat = 16;
+    ReportCapture capture;
+    texture->SetRenderTextureDesc(desc);
+    EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"Invalid DepthBufferFormat!"}));
+    EXPECT_EQ(texture->GetRenderTextureDesc().depthFormat, int(DepthBufferFormat::Depth24));
+    desc.depthFormat = int(DepthBufferFormat::Depth16);
+    texture->SetRenderTextureDesc(desc);
+    EXPECT_EQ(texture->GetRenderTextureDesc().depthFormat, int(DepthBufferFormat::Depth16));
+}
+
 TEST_F(RenderTextureTest, AwakeFromLoadMendsStoredValues)
 {
     RenderTexture* texture = MakeTexture(0, 0);

@@ -112,6 +112,55 @@ protected:
         return buffers.back();
     }
 
+    // The quad program with its layout, and the quad in device buffers:
+    // position (float3) and uv (float2), wound clockwise (the engine's front
+    // faces).
+    void MakeQuad()
+    {
+        programInfo = std::make_unique<GpuProgramCreateInfo>();
+        programInfo->shaderName = "Test/TexturedQuad";
+        program.reset(device->CreateGlslProgram(kGlslProgramKind,
+                                                reinterpret_cast<const std::uint8_t*>(kTexturedQuadProgram),
+                                                sizeof(kTexturedQuadProgram), *programInfo));
+        ASSERT_TRUE(program->IsSupported());
+        layout = programInfo->createdParameters;
+        channelMask = static_cast<GlslGpuProgramGLES*>(program.get())->GetChannelMask();
+        const std::uint16_t indices[] = {0, 2, 1, 2, 3, 1};
+        vertexBuffer = MakeBuffer(kGfxBufferTargetVertex, kQuadVertices, sizeof(kQuadVertices));
+        indexBuffer = MakeBuffer(kGfxBufferTargetIndex, indices, sizeof(indices));
+        VertexChannelsLayout channels;
+        channels.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        channels.channels[kShaderChannelTexCoord0] = {0, 12, kChannelFormatFloat, 2};
+        declaration = device->GetVertexDeclaration(channels);
+    }
+    void DestroyQuad()
+    {
+        device->DestroyGpuProgram(program.release());
+        programInfo.reset();
+        layout = nullptr;
+        device->DeleteTexture(kQuadTexture);
+    }
+    // Binds the quad program with `tint` and `world` as its object-to-world
+    // matrix.
+    void BindQuadProgram(const float tint[4], const Matrix4x4f& world)
+    {
+        const std::vector<std::uint8_t> parameters = QuadParameters(*layout, tint);
+        GpuProgram* programs[kShaderStageCount] = {program.get()};
+        const GpuProgramParameters* layouts[kShaderStageCount] = {layout};
+        const std::uint8_t* blocks[kShaderStageCount] = {parameters.data()};
+        device->SetShadersThreadable(programs, layouts, blocks);
+        device->SetWorldMatrix(world);
+    }
+    void DrawQuadBuffers()
+    {
+        const VertexStreamSource stream{vertexBuffer, 20, 0};
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, int(channelMask));
+    }
+
     // Draws the textured quad at half the target's size into a 64x64 render
     // texture cleared to black and reads it back: from device buffers, or as
     // one quad of dynamic geometry.
@@ -121,40 +170,17 @@ protected:
         const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
         device->UploadTexture2D(kQuadTexture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0);
         device->SetTextureParams(kQuadTexture, 2, 0, 1, 1, 0.0f, false, 0, 1);
-
-        GpuProgramCreateInfo info;
-        info.shaderName = "Test/TexturedQuad";
-        std::unique_ptr<GpuProgram> program(
-            device->CreateGlslProgram(kGlslProgramKind, reinterpret_cast<const std::uint8_t*>(kTexturedQuadProgram),
-                                      sizeof(kTexturedQuadProgram), info));
-        ASSERT_TRUE(program->IsSupported());
-        const GpuProgramParameters& layout = *info.createdParameters;
-        const std::uint32_t channelMask = static_cast<GlslGpuProgramGLES*>(program.get())->GetChannelMask();
+        MakeQuad();
+        ASSERT_FALSE(HasFailure());
         EXPECT_EQ(channelMask, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
-
-        // Position (float3) and uv (float2).
-        const float vertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
-        const std::uint16_t indices[] = {0, 2, 1, 2, 3, 1};  // clockwise: the engine's front faces
-        GfxBuffer* vertexBuffer = MakeBuffer(kGfxBufferTargetVertex, vertices, sizeof(vertices));
-        GfxBuffer* indexBuffer = MakeBuffer(kGfxBufferTargetIndex, indices, sizeof(indices));
-        VertexChannelsLayout channels;
-        channels.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-        channels.channels[kShaderChannelTexCoord0] = {0, 12, kChannelFormatFloat, 2};
-        VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
-        const VertexStreamSource stream{vertexBuffer, 20, 0};
 
         DrawOffscreen(
             ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f),
             [&] {
                 const float tint[4] = {1.0f, 0.5f, 1.0f, 1.0f};
-                const std::vector<std::uint8_t> parameters = QuadParameters(layout, tint);
-                GpuProgram* programs[kShaderStageCount] = {program.get()};
-                const GpuProgramParameters* layouts[kShaderStageCount] = {&layout};
-                const std::uint8_t* blocks[kShaderStageCount] = {parameters.data()};
-                device->SetShadersThreadable(programs, layouts, blocks);
                 Matrix4x4f half;
                 half.SetScale(Vector3f(0.5f, 0.5f, 1.0f));
-                device->SetWorldMatrix(half);
+                BindQuadProgram(tint, half);
                 if (dynamicGeometry)
                 {
                     // One quad, wound clockwise: (-1,-1), (-1,1), (1,1), (1,-1).
@@ -165,24 +191,26 @@ protected:
                     DynamicVBOChunk chunk;
                     ASSERT_TRUE(dynamic.GetChunk(20, 4, 0, kPrimitiveQuads, &chunk));
                     for (int v = 0; v < 4; ++v)
-                        std::memcpy(static_cast<std::uint8_t*>(chunk.vertexData) + v * 20, vertices + order[v] * 5, 20);
+                        std::memcpy(static_cast<std::uint8_t*>(chunk.vertexData) + v * 20, kQuadVertices + order[v] * 5,
+                                    20);
                     dynamic.ReleaseChunk(chunk, 4, 0);
                     dynamic.DrawChunk(chunk, channelMask, channelMask, declaration, nullptr, 0);
                 }
                 else
-                {
-                    DrawBuffersRange range;
-                    range.topology = kPrimitiveTriangles;
-                    range.indexCount = 6;
-                    range.vertexCount = 4;
-                    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, int(channelMask));
-                }
+                    DrawQuadBuffers();
             },
             result, kTargetSize, kTargetSize);
-        device->DestroyGpuProgram(program.release());
-        device->DeleteTexture(kQuadTexture);
+        DestroyQuad();
     }
 
+    static constexpr float kQuadVertices[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+    std::unique_ptr<GpuProgramCreateInfo> programInfo;  // owns the program's layout
+    std::unique_ptr<GpuProgram> program;
+    const GpuProgramParameters* layout = nullptr;
+    std::uint32_t channelMask = 0;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    VertexDeclaration* declaration = nullptr;
     std::vector<GfxBuffer*> buffers;
 };
 
@@ -214,6 +242,75 @@ TEST_F(DrawGLESHeadlessTest, ATexturedQuadMatchesItsGoldenPicture)
                     << "pixel " << probe.x << "," << probe.y << " channel " << c;
 
         png_file_test_support::ExpectMatchesGoldenPNG(drawn, kGoldenPath);
+    }
+}
+
+// Depth-tested draws into a target with a depth buffer of each format, kept
+// in a depth texture or in a renderbuffer: a small near quad drawn first must
+// hide the middle of a large far quad drawn after it.
+TEST_F(DrawGLESHeadlessTest, DepthBuffersOfEveryFormatHideWhatIsBehind)
+{
+    const std::uint8_t white[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    device->UploadTexture2D(kQuadTexture, 2, white, sizeof(white), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0);
+    MakeQuad();
+    ASSERT_FALSE(HasFailure());
+    const DeviceDepthState* depthState = device->CreateDepthState(GfxDepthState{});  // write, less or equal
+    // The quad at `scale` of the target, at clip depth `z`, in `tint`.
+    auto drawQuad = [&](float scale, float z, const float tint[4]) {
+        Matrix4x4f world;
+        world.SetScale(Vector3f(scale, scale, 1.0f));
+        world.Get(2, 3) = z;
+        BindQuadProgram(tint, world);
+        DrawQuadBuffers();
+    };
+
+    struct Case
+    {
+        const char* name;
+        int depthFormat;         // 1: 16 bits, 2: 24 bits with stencil
+        TextureID depthTexture;  // 0: a renderbuffer
+    };
+    const Case cases[] = {
+        {"16-bit depth texture", 1, 921},
+        {"16-bit depth renderbuffer", 1, 0},
+        {"24-bit depth texture", 2, 922},
+        {"24-bit depth renderbuffer", 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Image image(1, 1, kTexFormatRGBA32);
+        DrawOffscreen(
+            ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f),
+            [&] {
+                device->SetDepthState(depthState);
+                const float red[4] = {1, 0, 0, 1};
+                const float blue[4] = {0, 0, 1, 1};
+                drawQuad(0.5f, -0.5f, red);  // near
+                drawQuad(1.0f, 0.5f, blue);  // far, drawn last
+            },
+            image, 16, 16, c.depthFormat, c.depthTexture);
+        const std::uint8_t* middle = image.GetRowPtr(8) + 8 * 4;
+        const std::uint8_t* corner = image.GetRowPtr(1) + 1 * 4;
+        EXPECT_EQ((std::vector<int>{middle[0], middle[1], middle[2]}), (std::vector<int>{255, 0, 0}));
+        EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{0, 0, 255}));
+    }
+    DestroyQuad();
+}
+
+// A depth format the device does not know (a bit count passed where a format
+// is expected) is reported and the surface marked failed, holding no buffer:
+// it never leaves a target's framebuffer incomplete.
+TEST_F(DrawGLESHeadlessTest, AnUnknownDepthFormatIsReportedAndMakesNoBuffer)
+{
+    for (TextureID texture : {TextureID(930), TextureID(0)})
+    {
+        ReportCapture capture;
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(texture, 16, 16, 1, 1, 2, 16, 0);
+        EXPECT_TRUE(capture.Contains("OpenGL ES: depth buffer format 16 has no GL form")) << texture;
+        EXPECT_NE(depth.object->flags & kSurfaceCreateFailed, 0) << texture;
+        EXPECT_NE(depth.object->flags & kSurfaceFlagNoGpuObject, 0) << texture;
+        device->DestroyRenderSurface(depth);
     }
 }
 

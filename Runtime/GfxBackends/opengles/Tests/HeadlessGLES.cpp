@@ -197,13 +197,14 @@ void HeadlessDeviceTest::TearDown()
 }
 
 void HeadlessDeviceTest::DrawOffscreen(const ColorRGBAf& background, const std::function<void()>& draw, Image& result,
-                                       int width, int height)
+                                       int width, int height, int depthFormat, TextureID depthTexture)
 {
     width = width > 0 ? width : m_Width;
     height = height > 0 ? height : m_Height;
     constexpr TextureID kOffscreenTexture = 990;
     RenderSurfaceHandle color = device->CreateRenderColorSurface(kOffscreenTexture, width, height, 1, 1, 2, 0, 0);
-    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, width, height, 1, 1, 2, 2, 0);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(depthTexture, width, height, 1, 1, 2, depthFormat, 0);
+    EXPECT_EQ(depth.object->flags & (int(kSurfaceCreateFailed) | int(kSurfaceFlagNoGpuObject)), 0);
     RenderTargetSetup setup;
     setup.color[0] = color.object;
     setup.depth = depth.object;

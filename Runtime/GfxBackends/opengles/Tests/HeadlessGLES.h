@@ -63,11 +63,13 @@ protected:
     void TearDown() override;
 
     // One frame into an offscreen colour and depth target (the fixture's size
-    // unless `width` and `height` are given): cleared to `background`, `draw`
-    // run, read back into `result` (RGBA32, row 0 at the bottom); the back
-    // buffer is the target again afterwards.
+    // unless `width` and `height` are given; the depth buffer of
+    // `depthFormat`, in the texture `depthTexture` or, for 0, a
+    // renderbuffer): cleared to `background`, `draw` run, read back into
+    // `result` (RGBA32, row 0 at the bottom); the back buffer is the target
+    // again afterwards.
     void DrawOffscreen(const ColorRGBAf& background, const std::function<void()>& draw, Image& result, int width = 0,
-                       int height = 0);
+                       int height = 0, int depthFormat = 2, TextureID depthTexture = 0);
 
     std::unique_ptr<HeadlessShell> shell;
     std::unique_ptr<GfxDeviceGLES> device;
