@@ -21,7 +21,7 @@ using Game::PlaybackHandle;
 using Game::Voice;
 using Game::VoicePlayer;
 
-constexpr double kBuffer = 1024.0 / 48000.0;
+constexpr double kHandleBuffer = 1024.0 / 48000.0;
 
 std::int32_t Queued(const Ref<VoicePlayer>& player)
 {
@@ -38,7 +38,7 @@ struct StartCase
 
 TEST(PlaybackHandle, EachStartQueuesOneVoiceWhereItSays)
 {
-    const double at = 0.25 + 4 * kBuffer;
+    const double at = 0.25 + 4 * kHandleBuffer;
     const std::vector<StartCase> cases = {
         {"Play", [](PlaybackHandle& h, Ref<VoicePlayer>) { h.Play(0.5); }, false, false},
         {"PlayOn", [](PlaybackHandle& h, Ref<VoicePlayer> p) { h.PlayOn(p, 0.5); }, false, false},
@@ -107,18 +107,18 @@ TEST(PlaybackHandle, AScheduledStartLessThanABufferAheadLeavesTheHandleIdle)
     auto handle = New<PlaybackHandle>(data, BothChannels());
     handle->set_Duration(0.5);
 
-    handle->PlayScheduledOn(player, 1.0 + 0.5 * kBuffer, 1.0);
+    handle->PlayScheduledOn(player, 1.0 + 0.5 * kHandleBuffer, 1.0);
     EXPECT_EQ(Queued(player), 0);
     EXPECT_EQ(handle->get_State(), PlaybackHandle::kIdle);
     EXPECT_EQ(handle->get_EndTime(), -1.0);
     EXPECT_EQ(data->get_ReferenceCount(), 0);
 
     // Free to start again: two buffers ahead is honoured.
-    handle->PlayScheduledOn(player, 1.0 + 2 * kBuffer, 1.0);
+    handle->PlayScheduledOn(player, 1.0 + 2 * kHandleBuffer, 1.0);
     ASSERT_EQ(player->get_ScheduledList()->Count(), 1);
-    EXPECT_EQ(player->get_ScheduledList()->head->get_StartTime(), 1.0 + 2 * kBuffer);
+    EXPECT_EQ(player->get_ScheduledList()->head->get_StartTime(), 1.0 + 2 * kHandleBuffer);
     EXPECT_EQ(handle->get_State(), PlaybackHandle::kStarted);
-    EXPECT_EQ(handle->get_EndTime(), 1.0 + 2 * kBuffer + 0.5);
+    EXPECT_EQ(handle->get_EndTime(), 1.0 + 2 * kHandleBuffer + 0.5);
 }
 
 TEST(PlaybackHandle, AFailingStartRaisesAndLeavesTheHandleIdle)
