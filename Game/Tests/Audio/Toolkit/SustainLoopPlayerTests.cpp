@@ -127,6 +127,19 @@ TEST(SustainLoopPlayer, ANoteWithoutALoopPlaysToItsReleaseEnd)
     EXPECT_EQ(rig.player->get_PoolCount(), 30);
 }
 
+TEST(SustainLoopPlayer, AReleaseOfZeroFramesEndsTheNoteAtOnce)
+{
+    TrackRig rig;
+    auto note = New<SustainLoopPlayer>(BufferOf(std::vector<float>(4096, 0.5f)));
+    ASSERT_TRUE(note->Configure(0, 0, 300, 0, 0, 0));
+    note->PlayOn(rig.player, 0, 1.0f);
+    std::vector<float> expected(300, 0.5f);
+    expected.resize(1024, 0.0f);
+    EXPECT_EQ(rig.Heard(1), expected);
+    EXPECT_FALSE(note->get_Playing());
+    EXPECT_EQ(rig.player->get_PoolCount(), 30);
+}
+
 TEST(SustainLoopPlayer, AReleaseInTheLoopBodyBeginsAtTheCrossfadeStart)
 {
     TrackRig rig;
