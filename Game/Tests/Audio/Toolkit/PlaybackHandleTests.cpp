@@ -5,7 +5,6 @@
 // the data retained before the voice is queued.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,7 @@ std::int32_t Queued(const Ref<VoicePlayer>& player)
 struct StartCase
 {
     const char* name;
-    std::function<void(PlaybackHandle&, Ref<VoicePlayer>)> start;
+    void (*start)(PlaybackHandle&, Ref<VoicePlayer>, double at);
     bool scheduled;
     bool onTrack;
 };
@@ -40,18 +39,20 @@ TEST(PlaybackHandle, EachStartQueuesOneVoiceWhereItSays)
 {
     const double at = 0.25 + 4 * kHandleBuffer;
     const std::vector<StartCase> cases = {
-        {"Play", [](PlaybackHandle& h, Ref<VoicePlayer>) { h.Play(0.5); }, false, false},
-        {"PlayOn", [](PlaybackHandle& h, Ref<VoicePlayer> p) { h.PlayOn(p, 0.5); }, false, false},
-        {"PlayOnTrack", [](PlaybackHandle& h, Ref<VoicePlayer>) { h.PlayOnTrack(1, 0.5); }, false, true},
-        {"PlayOnPlayerTrack", [](PlaybackHandle& h, Ref<VoicePlayer> p) { h.PlayOnPlayerTrack(p, 1, 0.5); }, false,
-         true},
-        {"PlayScheduled", [at](PlaybackHandle& h, Ref<VoicePlayer>) { h.PlayScheduled(at, 0.5); }, true, false},
-        {"PlayScheduledOn", [at](PlaybackHandle& h, Ref<VoicePlayer> p) { h.PlayScheduledOn(p, at, 0.5); }, true,
+        {"Play", [](PlaybackHandle& h, Ref<VoicePlayer>, double at) { h.Play(0.5); }, false, false},
+        {"PlayOn", [](PlaybackHandle& h, Ref<VoicePlayer> p, double at) { h.PlayOn(p, 0.5); }, false, false},
+        {"PlayOnTrack", [](PlaybackHandle& h, Ref<VoicePlayer>, double at) { h.PlayOnTrack(1, 0.5); }, false, true},
+        {"PlayOnPlayerTrack", [](PlaybackHandle& h, Ref<VoicePlayer> p, double at) { h.PlayOnPlayerTrack(p, 1, 0.5); },
+         false, true},
+        {"PlayScheduled", [](PlaybackHandle& h, Ref<VoicePlayer>, double at) { h.PlayScheduled(at, 0.5); }, true,
          false},
-        {"PlayScheduledOnTrack", [at](PlaybackHandle& h, Ref<VoicePlayer>) { h.PlayScheduledOnTrack(1, at, 0.5); },
-         true, true},
+        {"PlayScheduledOn", [](PlaybackHandle& h, Ref<VoicePlayer> p, double at) { h.PlayScheduledOn(p, at, 0.5); },
+         true, false},
+        {"PlayScheduledOnTrack",
+         [](PlaybackHandle& h, Ref<VoicePlayer>, double at) { h.PlayScheduledOnTrack(1, at, 0.5); }, true, true},
         {"PlayScheduledOnPlayerTrack",
-         [at](PlaybackHandle& h, Ref<VoicePlayer> p) { h.PlayScheduledOnPlayerTrack(p, 1, at, 0.5); }, true, true},
+         [](PlaybackHandle& h, Ref<VoicePlayer> p, double at) { h.PlayScheduledOnPlayerTrack(p, 1, at, 0.5); }, true,
+         true},
     };
     for (const StartCase& row : cases)
     {
@@ -66,7 +67,7 @@ TEST(PlaybackHandle, EachStartQueuesOneVoiceWhereItSays)
         Ref<Game::FixedPanGains> pan = BothChannels();
         auto handle = New<PlaybackHandle>(data, pan);
         handle->set_Duration(2.0);
-        row.start(*handle, player);
+        row.start(*handle, player, at);
         handle->Play(1.0);  // ignored: the handle is started
         EXPECT_EQ(handle->get_State(), PlaybackHandle::kStarted);
         EXPECT_EQ(data->get_ReferenceCount(), 1) << "retained once, before the voice is queued";

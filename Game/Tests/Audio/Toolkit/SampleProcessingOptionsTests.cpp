@@ -3,7 +3,6 @@
 // in, fade out) on a ramp.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "Game/Audio/Toolkit/SampleProcessingOptions.h"
@@ -48,30 +47,34 @@ TEST_F(SampleProcessingOptionsTest, SettersKeepTheirRulesAndStampTheirTimes)
     {
         const char* name;
         bool normaliseFirst;
-        std::function<void(SampleProcessingOptions&)> set;
-        std::function<double(SampleProcessingOptions&)> get;
+        void (*set)(SampleProcessingOptions&);
+        double (*get)(SampleProcessingOptions&);
         double expected;
         bool stampsChange;
         bool stampsLength;
     };
     using O = SampleProcessingOptions;
     const std::vector<Case> cases = {
-        {"length 10 becomes 64", false, [](O& o) { o.set_Length(10); }, [](O& o) { return o.get_Length(); }, 64, true,
+        {"length 10 becomes 64", false, [](O& o) { o.set_Length(10); }, [](O& o) -> double { return o.get_Length(); },
+         64, true, true},
+        {"length 100", false, [](O& o) { o.set_Length(100); }, [](O& o) -> double { return o.get_Length(); }, 100, true,
          true},
-        {"length 100", false, [](O& o) { o.set_Length(100); }, [](O& o) { return o.get_Length(); }, 100, true, true},
-        {"negative fade-in", false, [](O& o) { o.set_FadeIn(-3); }, [](O& o) { return o.get_FadeIn(); }, 0, true,
-         false},
-        {"fade-out", false, [](O& o) { o.set_FadeOut(12); }, [](O& o) { return o.get_FadeOut(); }, 12, true, false},
-        {"negative extra length", false, [](O& o) { o.set_ExtraLength(-1); }, [](O& o) { return o.get_ExtraLength(); },
-         0, true, false},
-        {"reverse", false, [](O& o) { o.set_Reverse(true); }, [](O& o) { return o.get_Reverse(); }, 1, true, false},
-        {"level while normalise is off", false, [](O& o) { o.set_Level(0.5f); }, [](O& o) { return o.get_Level(); },
-         0.5, false, false},
-        {"level while normalise is on", true, [](O& o) { o.set_Level(0.5f); }, [](O& o) { return o.get_Level(); }, 0.5,
+        {"negative fade-in", false, [](O& o) { o.set_FadeIn(-3); }, [](O& o) -> double { return o.get_FadeIn(); }, 0,
          true, false},
-        {"negative level", true, [](O& o) { o.set_Level(-1.0f); }, [](O& o) { return o.get_Level(); }, 0, true, false},
+        {"fade-out", false, [](O& o) { o.set_FadeOut(12); }, [](O& o) -> double { return o.get_FadeOut(); }, 12, true,
+         false},
+        {"negative extra length", false, [](O& o) { o.set_ExtraLength(-1); },
+         [](O& o) -> double { return o.get_ExtraLength(); }, 0, true, false},
+        {"reverse", false, [](O& o) { o.set_Reverse(true); }, [](O& o) -> double { return o.get_Reverse(); }, 1, true,
+         false},
+        {"level while normalise is off", false, [](O& o) { o.set_Level(0.5f); },
+         [](O& o) -> double { return o.get_Level(); }, 0.5, false, false},
+        {"level while normalise is on", true, [](O& o) { o.set_Level(0.5f); },
+         [](O& o) -> double { return o.get_Level(); }, 0.5, true, false},
+        {"negative level", true, [](O& o) { o.set_Level(-1.0f); }, [](O& o) -> double { return o.get_Level(); }, 0,
+         true, false},
         {"length and fades", false, [](O& o) { o.SetLengthAndFades(8, -1, 4); },
-         [](O& o) { return o.get_Length() + o.get_FadeIn() + o.get_FadeOut(); }, 64 + 0 + 4, true, true},
+         [](O& o) -> double { return o.get_Length() + o.get_FadeIn() + o.get_FadeOut(); }, 64 + 0 + 4, true, true},
     };
     for (const Case& row : cases)
     {
