@@ -11,6 +11,11 @@
 // The voices play long buffers whose position every voice (and the anchor)
 // rewinds every 32 buffers, so none ends while it is measured. The engine
 // calls the player makes are small stand-ins registered here.
+//
+// The pitched sample player: one chunk of 1,024 frames rendered at pitch
+// 1.37 (read, resampled, mixed through fixed pan gains), against
+// SampleBuffer::ResampleFrom of the same frames from the same source in the
+// same run. Goal: at most 1.5 times the resample.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +28,7 @@
 #include "Game/Audio/Toolkit/EffectFilters.h"
 #include "Game/Audio/Toolkit/MixTrack.h"
 #include "Game/Audio/Toolkit/PanGains.h"
+#include "Game/Audio/Toolkit/PitchedSamplePlayer.h"
 #include "Game/Audio/Toolkit/SampleAllocator.h"
 #include "Game/Audio/Toolkit/SampleBuffer.h"
 #include "Game/Audio/Toolkit/VoicePlayer.h"
@@ -225,8 +231,61 @@ void BM_PlainInterleavedSum(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+// ---- The pitched sample player ----------------------------------------------------------------------
+
+constexpr double kPitch = 1.37;
+
+void BM_PitchedRenderChunk(benchmark::State& state)
+{
+    SetUpToolkit();
+    auto player = New<Game::VoicePlayer>();
+    player->Awake();
+    player->m_NativeObjectAddress = &s_Native;
+    const Source source = MakeSources(1)[0];
+    auto handle = New<Game::PitchedSamplePlayer>(BufferOf(source),
+                                                 New<Game::FixedPanGains>(Floats::From({source.left, source.right})));
+    handle->set_Pitch(kPitch);
+    handle->set_Loop(true);
+    handle->PlayOn(player, kVoiceGain);
+    auto data = Floats::New(kChannels * kFrames);
+    // The first buffer takes the voice into the playing list and renders its first chunk.
+    player->MixBuffer(data, kChannels);
+    Ref<Game::Voice> voice = player->get_PlayingList()->head;
+    for (auto _ : state)
+    {
+        handle->RenderChunk(voice, kFrames, data);
+        benchmark::DoNotOptimize(data->Data());
+        benchmark::ClobberMemory();
+    }
+    player->StopAll();
+    player->MixBuffer(data, kChannels);
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_ResampleFrom(benchmark::State& state)
+{
+    SetUpToolkit();
+    const Source source = MakeSources(1)[0];
+    auto src = Floats::New(kSourceFrames);
+    std::copy(source.samples.begin(), source.samples.end(), src->Data());
+    auto dst = New<Game::SampleBuffer>(Floats::New(kFrames));
+    const double last = kSourceFrames - 2 - kFrames * kPitch;
+    double position = 0.0;
+    for (auto _ : state)
+    {
+        position = dst->ResampleFrom(src, kFrames, 0, position, kPitch);
+        if (position > last)
+            position = 0.0;
+        benchmark::DoNotOptimize(dst->get_Samples()->Data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PitchedRenderChunk);
+BENCHMARK(BM_ResampleFrom);
 BENCHMARK(BM_VoicePlayerMix)
     ->ArgNames({"voices", "track", "filter"})
     ->ArgsProduct({{0, 30, 64}, {kPanned, kOnTrack}, {0, 1}});

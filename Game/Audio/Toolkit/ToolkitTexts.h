@@ -88,4 +88,12 @@ inline constexpr const char* kTrackBufferSuffix = " buffer";
 inline constexpr const char* kTrackStreamPrefix = "Mix track ";
 inline constexpr const char* kTrackStreamSuffix = " output";
 
+// SustainLoopPlayer
+inline constexpr const char* kSustainConfigureWhilePlaying =
+    "SustainLoopPlayer: the loop can't be configured while the note plays.";
+inline constexpr const char* kSustainCrossfadeTooLong =
+    "SustainLoopPlayer: the crossfade is longer than the part before the loop start.";
+inline constexpr const char* kSustainLoopPastData =
+    "SustainLoopPlayer: the loop ends past the sample's data; the note is not played.";
+
 }  // namespace Game::ToolkitTexts

@@ -139,6 +139,14 @@ void Voice::MixProcessed(Ref<Floats> output, std::int32_t frames)
         MixThroughPan(panTarget, this, frames, output, 1.0f, true);
 }
 
+void Voice::MixScratch(Ref<Floats> output, std::int32_t frames, float level)
+{
+    if (track)
+        track->AddVoice(VoicePlayer::s_Scratch, 0, startOffset, frames, level);
+    else if (panTarget)
+        MixThroughPan(panTarget, this, frames, output, level, true);
+}
+
 void Voice::MixFaded(Ref<Floats> output, std::int32_t frames)
 {
     CopyToScratch(frames);

@@ -85,6 +85,10 @@ public:
     void SetFadeOut(std::int32_t endFrame, std::int32_t fadeFrames);
     // Copies `frames` samples from the play position into the scratch buffer.
     void CopyToScratch(std::int32_t frames);
+    // Mixes the first `frames` samples of the scratch buffer, scaled by
+    // `level`, through the voice's track or pan target: what a chunk callback
+    // that renders the chunk itself calls.
+    void MixScratch(quarn::Ref<quarn::Array<float>> output, std::int32_t frames, float level);
     // Releases the buffer and clears the per-playback state.
     void Reset();
 
@@ -151,6 +155,7 @@ public:
         QUARN_METHOD(Mix);
         QUARN_METHOD(SetFadeOut);
         QUARN_METHOD(CopyToScratch);
+        QUARN_METHOD(MixScratch);
         QUARN_METHOD(Reset);
         QUARN_METHOD(get_Id);
         QUARN_METHOD(get_StartTime);
