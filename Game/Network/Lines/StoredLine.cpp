@@ -12,7 +12,7 @@ using quarn::Ref;
 namespace
 {
 
-[[noreturn]] void Refuse(std::int32_t index, const std::string& what)
+[[noreturn]] void RefuseLine(std::int32_t index, const std::string& what)
 {
     quarn::Throw<quarn::IOException>("The saved line " + std::to_string(index) + " " + what);
 }
@@ -27,7 +27,7 @@ std::int64_t BytesLeft(const Ref<quarn::BinaryReader>& reader)
 std::int32_t ReadCount(const Ref<quarn::BinaryReader>& reader, std::int32_t index, const char* what)
 {
     if (BytesLeft(reader) < 4)
-        Refuse(index, std::string("is cut short before its ") + what);
+        RefuseLine(index, std::string("is cut short before its ") + what);
     return reader->ReadInt32();
 }
 
@@ -66,18 +66,18 @@ Ref<StoredLine> StoredLine::Read(Ref<quarn::BinaryReader> reader)
     line->loopEndIndex = reader->ReadInt32();
     const std::int32_t linkCount = reader->ReadInt32();
     if (linkCount < 0 || static_cast<std::int64_t>(linkCount) * StoredLink::kBytes > BytesLeft(reader))
-        Refuse(line->index, "lists " + std::to_string(linkCount) + " links, more than the data holds");
+        RefuseLine(line->index, "lists " + std::to_string(linkCount) + " links, more than the data holds");
     for (std::int32_t i = 0; i < linkCount; ++i)
         line->links->Add(StoredLink::Read(reader));
 
     const std::int32_t trainCount = ReadCount(reader, line->index, "train count");
     if (trainCount < 0 || static_cast<std::int64_t>(trainCount) * kSmallestTrainBytes > BytesLeft(reader))
-        Refuse(line->index, "lists " + std::to_string(trainCount) + " trains, more than the data holds");
+        RefuseLine(line->index, "lists " + std::to_string(trainCount) + " trains, more than the data holds");
     for (std::int32_t i = 0; i < trainCount; ++i)
     {
         Ref<TrainRecord> train = TrainRecord::Read(reader);
         if (!train)
-            Refuse(line->index, "has a damaged record for train " + std::to_string(i));
+            RefuseLine(line->index, "has a damaged record for train " + std::to_string(i));
         line->trains->Add(train);
     }
     line->Check();
@@ -90,20 +90,20 @@ void StoredLine::Check()
     if (!open)
     {
         if (loopEndIndex != 0 && loopEndIndex != 1)
-            Refuse(index, "closes its loop at end " + std::to_string(loopEndIndex) + "; a link has ends 0 and 1");
+            RefuseLine(index, "closes its loop at end " + std::to_string(loopEndIndex) + "; a link has ends 0 and 1");
         if (!FindLink(loopLinkId))
-            Refuse(index, "closes its loop at link " + std::to_string(loopLinkId) + ", which is not in the line");
+            RefuseLine(index, "closes its loop at link " + std::to_string(loopLinkId) + ", which is not in the line");
     }
     for (const Ref<StoredLink>& link : *links)
     {
         if (!link)
-            Refuse(index, "has an empty link record");
+            RefuseLine(index, "has an empty link record");
         for (std::int32_t i = 0; i < 2; ++i)
         {
             const std::int32_t joined = link->GetEnd(i)->joinedLinkId;
             if (joined != -1 && !FindLink(joined))
-                Refuse(index, "joins end " + std::to_string(i) + " of link " + std::to_string(link->id) + " to link " +
-                                  std::to_string(joined) + ", which is not in the line");
+                RefuseLine(index, "joins end " + std::to_string(i) + " of link " + std::to_string(link->id) +
+                                      " to link " + std::to_string(joined) + ", which is not in the line");
         }
     }
 }
