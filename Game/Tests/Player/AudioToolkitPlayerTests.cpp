@@ -186,6 +186,13 @@ TEST_F(AudioToolkitInPlayer, APitchedLoopSoundsAtItsPitchAndFadesOutToItsEnd)
         (*values)[k] = kAmplitude * float(std::sin(2.0 * M_PI * k / kPeriod));
     auto sample = quarn::New<Game::SampleBuffer>(values);
     auto pan = quarn::New<Game::FixedPanGains>(quarn::Array<float>::From({1.0f, 1.0f}));
+    auto startLoop = [&](double pitch) {
+        auto voice = quarn::New<Game::PitchedSamplePlayer>(sample, pan);
+        voice->set_Pitch(pitch);
+        voice->set_Loop(true);
+        voice->PlayOn(player, 1.0);
+        return voice;
+    };
 
     // 0.3 s of steady sound (longer than the source: it loops), then a
     // 0.1 s fade to silence, then 0.1 s more.
@@ -202,10 +209,7 @@ TEST_F(AudioToolkitInPlayer, APitchedLoopSoundsAtItsPitchAndFadesOutToItsEnd)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        auto voice = quarn::New<Game::PitchedSamplePlayer>(sample, pan);
-        voice->set_Pitch(row.pitch);
-        voice->set_Loop(true);
-        voice->PlayOn(player, 1.0);
+        Ref<Game::PitchedSamplePlayer> voice = startLoop(row.pitch);
         std::vector<float> out = MixChannel0(steadyBlocks);
         EXPECT_EQ(voice->get_State(), Game::PlaybackHandle::kPlaying);
         voice->FadeOut(double(fadeFrames) / rate);
@@ -271,10 +275,7 @@ TEST_F(AudioToolkitInPlayer, APitchedLoopSoundsAtItsPitchAndFadesOutToItsEnd)
     for (const Exact& row : exact)
     {
         SCOPED_TRACE(row.name);
-        auto voice = quarn::New<Game::PitchedSamplePlayer>(sample, pan);
-        voice->set_Pitch(row.pitch);
-        voice->set_Loop(true);
-        voice->PlayOn(player, 1.0);
+        Ref<Game::PitchedSamplePlayer> voice = startLoop(row.pitch);
         std::vector<float> out = MixChannel0((kCount + block) / block + 1);
         voice->RequestStop();
         MixChannel0(2);
