@@ -203,17 +203,22 @@ void PitchedSamplePlayer::Begin(Voice& voice, std::int32_t count)
         StartFade({0.0f, 1.0f, 0.0, fadeInDuration});
 }
 
-std::int32_t PitchedSamplePlayer::ReadChunk(SampleBuffer& scratch, std::int32_t n, bool& end)
+std::int32_t PitchedSamplePlayer::ReadChunk(SampleBuffer& scratch, std::int32_t n, std::int32_t to, bool& end)
 {
     if (pitch == 1.0)
-        return reader->Read(&scratch, n, 0, false);
+        return reader->Read(&scratch, n, to, false);
     if (pitch == -1.0)
-        return reader->Read(&scratch, n, 0, true);
-    return reader->ReadResampled(&scratch, n, 0, end, pitch);
+        return reader->Read(&scratch, n, to, true);
+    return reader->ReadResampled(&scratch, n, to, end, pitch);
 }
 
 bool PitchedSamplePlayer::RenderChunk(Ref<Voice> voice, std::int32_t n, Ref<Floats> output)
 {
+    // The voice cuts a chunk at its data's end and marks it the last. This
+    // player reads the source through its own reader, at any pitch and
+    // looped, so it renders the whole chunk and decides its end itself.
+    n = std::max(n, voice->ChunkFrames());
+    voice->SetLastChunk(false);
     const double t = OmbraEngine::AudioSettings::get_dspTime();
     if (cancelRequest.exchange(false))
     {
@@ -245,18 +250,25 @@ bool PitchedSamplePlayer::RenderChunk(Ref<Voice> voice, std::int32_t n, Ref<Floa
 
     Ref<SampleBuffer> scratch = VoicePlayer::get_Scratch();
     bool end = false;
-    std::int32_t c = ReadChunk(*scratch, n, end);
+    std::int32_t c = ReadChunk(*scratch, n, 0, end);
     if (stopAtEndTime && t >= endTime)
         RequestStop();
     if (c < n || end)
     {
         if (loop && (!loopCallback || loopCallback->Invoke()))
         {
+            // A source shorter than the rest of the chunk starts again as
+            // often as it takes to fill it.
             reader->set_Position(AdjustedStart(count));
-            if (c < n)
+            while (c < n)
             {
                 bool ignored = false;
-                reader->ReadResampled(scratch, n - c, c, ignored, pitch);
+                const std::int32_t got = ReadChunk(*scratch, n - c, c, ignored);
+                if (got <= 0)
+                    break;
+                c += got;
+                if (c < n)
+                    reader->set_Position(AdjustedStart(count));
             }
             c = n;
         }

@@ -188,7 +188,7 @@ private:
     // The start (and loop) frame after the reversed and forward adjustments.
     std::int32_t AdjustedStart(std::int32_t count) const;
     void Begin(Voice& voice, std::int32_t count);
-    std::int32_t ReadChunk(SampleBuffer& scratch, std::int32_t n, bool& end);
+    std::int32_t ReadChunk(SampleBuffer& scratch, std::int32_t n, std::int32_t to, bool& end);
     void StartFade(const GainFade& fade);
 };
 

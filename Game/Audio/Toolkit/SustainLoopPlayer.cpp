@@ -227,6 +227,11 @@ bool SustainLoopPlayer::Releasing(Voice& voice, SampleBuffer& scratch, std::int3
 
 bool SustainLoopPlayer::RenderChunk(Ref<Voice> voice, std::int32_t n, Ref<Floats> output)
 {
+    // The voice cuts a chunk at its data's end and marks it the last; this
+    // player keeps its own read position, so it fills the whole chunk and
+    // ends the note itself.
+    n = std::max(n, voice->ChunkFrames());
+    voice->SetLastChunk(false);
     Ref<SampleBuffer> scratch = VoicePlayer::get_Scratch();
     std::int32_t w = 0;
     bool done = false;

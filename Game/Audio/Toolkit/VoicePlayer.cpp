@@ -174,6 +174,7 @@ bool Voice::Mix(Ref<Floats> output, std::int32_t bufferFrames)
         startOffset -= bufferFrames;
         return mark;
     }
+    chunkFrames = frames;
     if (end - position < frames)
     {
         lastChunk = true;

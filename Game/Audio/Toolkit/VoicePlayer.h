@@ -108,6 +108,10 @@ public:
     std::int32_t get_Id() const { return id; }
     double get_StartTime() const { return startTime; }
     std::int32_t get_End() const { return end; }
+    // Frames of this output buffer from the voice's start frame on, before
+    // the cut at its data's end: a callback that reads its own source
+    // renders this many.
+    std::int32_t ChunkFrames() const { return chunkFrames; }
 
     std::int32_t id = 0;
     bool firstChunk = false;
@@ -125,6 +129,7 @@ public:
     std::int32_t end = 0;
     std::int32_t fadeStart = -1;
     std::int32_t fadeLength = 0;
+    std::int32_t chunkFrames = 0;
 
     static inline std::int32_t s_NextId = 1;
     static inline quarn::Ref<Voice> s_NullVoice;

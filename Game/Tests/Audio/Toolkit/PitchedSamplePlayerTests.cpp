@@ -161,6 +161,32 @@ TEST(PitchedSamplePlayer, AtTheSourcesEndTheLoopCallbackDecides)
     }
 }
 
+TEST(PitchedSamplePlayer, ASourceShorterThanABufferLoopsWithoutGaps)
+{
+    // The voice's data ends inside the first or second output buffer; the
+    // player still fills every buffer, wrapping round the source.
+    for (const std::int32_t count : {600, 1024})
+    {
+        SCOPED_TRACE(count);
+        Rig rig;
+        auto voice = New<PitchedSamplePlayer>(RampOf(count), BothChannels());
+        voice->set_Loop(true);
+        voice->PlayOn(rig.player, 1.0);
+        std::vector<float> played;
+        for (int b = 0; b < 3; ++b)
+        {
+            std::vector<float> left = Left(rig.clock.Next());
+            played.insert(played.end(), left.begin(), left.end());
+        }
+        EXPECT_EQ(voice->get_State(), PitchedSamplePlayer::kPlaying);
+        std::int32_t wrong = 0;
+        for (std::size_t i = 0; i < played.size(); ++i)
+            if (played[i] != RampValue(std::int32_t(i % std::size_t(count))))
+                ++wrong;
+        EXPECT_EQ(wrong, 0) << "of " << played.size() << " frames";
+    }
+}
+
 TEST(PitchedSamplePlayer, AFadeOutBeforeTheFirstChunkPlaysNothing)
 {
     Rig rig;

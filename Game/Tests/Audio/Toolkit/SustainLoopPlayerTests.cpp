@@ -183,6 +183,16 @@ TEST(SustainLoopPlayer, AChunkEndingOnTheLoopEndGoesOnFromTheLoopStart)
               std::vector<float>(data.begin() + 1024, data.begin() + 1536));
 }
 
+TEST(SustainLoopPlayer, ANoteOnDataShorterThanABufferKeepsLooping)
+{
+    TrackRig rig;
+    auto note = New<SustainLoopPlayer>(BufferOf(std::vector<float>(600, 0.5f)));
+    ASSERT_TRUE(note->Configure(0, 0, 200, 300, 100, 100));
+    note->PlayOn(rig.player, 0, 1.0f);
+    ExpectNear(rig.Heard(3), std::vector<float>(3072, 0.5f));
+    EXPECT_TRUE(note->get_Playing());
+}
+
 TEST(SustainLoopPlayer, TheAttackRisesFromTheStart)
 {
     TrackRig rig;

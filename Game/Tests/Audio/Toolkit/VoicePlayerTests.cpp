@@ -314,6 +314,26 @@ TEST(VoicePlayer, AChunkCallbackThatWritesItselfKeepsTheVoiceFromWriting)
     EXPECT_EQ(player->get_PoolCount(), 30) << "the callback ended the voice";
 }
 
+TEST(VoicePlayer, AChunkCutAtTheDataEndStillTellsTheWholeChunk)
+{
+    ToolkitSession session;
+    Ref<VoicePlayer> player = MakePlayer();
+    BufferClock clock(player);
+    // frames given, whole chunk, marked last
+    auto seen = quarn::Array<std::int32_t>::New(3);
+    auto callback = Game::VoiceChunkCallback::FromCallable([seen](Ref<Voice> voice, std::int32_t frames, Ref<Floats>) {
+        (*seen)[0] = frames;
+        (*seen)[1] = voice->ChunkFrames();
+        (*seen)[2] = voice->IsLastChunk() ? 1 : 0;
+        return true;
+    });
+    player->PlayData(BufferOf(std::vector<float>(600, 0.5f)), BothChannels(), callback, 1.0f);
+    std::vector<float> out = clock.Next();
+    EXPECT_EQ(std::vector<std::int32_t>(seen->begin(), seen->end()), (std::vector<std::int32_t>{600, 1024, 1}));
+    EXPECT_FLOAT_EQ(out[599 * 2], 0.5f);
+    EXPECT_FLOAT_EQ(out[600 * 2], 0.0f) << "the voice wrote its data and no more";
+}
+
 TEST(VoicePlayer, EngineBuffersOfAnotherSizeOrChannelCount)
 {
     ToolkitSession session;
