@@ -23,11 +23,11 @@ namespace
 
 using Game::BiquadFilter;
 
-constexpr std::int32_t kRate = 48000;
-constexpr double kRootTwo = 1.4142135623730951;
+constexpr std::int32_t kDesignRate = 48000;
+constexpr double kDesignRootTwo = 1.4142135623730951;
 
 template <class T>
-Ref<BiquadFilter> Make(float hz, double q, float db)
+Ref<BiquadFilter> Designed(float hz, double q, float db)
 {
     Ref<BiquadFilter> filter = OmbraEngine::ScriptableObject::CreateInstance<T>();
     filter->SetParameters(hz, q, db);
@@ -36,7 +36,7 @@ Ref<BiquadFilter> Make(float hz, double q, float db)
 
 // One configuration of a type, with the analogue prototype the type is the
 // bilinear transform of (V = 10^(|G|/20), normalised to the corner).
-struct Design
+struct BiquadDesign
 {
     const char* name;
     std::function<Ref<BiquadFilter>()> make;
@@ -44,12 +44,12 @@ struct Design
     Prototype prototype;
 };
 
-double V(double db)
+double Linear(double db)
 {
     return std::pow(10.0, std::fabs(db) / 20.0);
 }
 
-std::vector<Design> Designs()
+std::vector<BiquadDesign> BiquadDesigns()
 {
     using Game::BandPassFilter;
     using Game::HighShelfFilter;
@@ -59,35 +59,41 @@ std::vector<Design> Designs()
     using Game::PeakFilter;
     const double q1 = 0.76;
     return {
-        {"low-pass 1 kHz", [] { return Make<LowPassFilter>(1000, 0.76, 5); }, 1000, {0, 0, 1, 1, 1 / q1, 1}},
-        {"low-pass 12 kHz", [] { return Make<LowPassFilter>(12000, 0.76, 5); }, 12000, {0, 0, 1, 1, 1 / q1, 1}},
-        {"low-pass 200 Hz, Q 4", [] { return Make<LowPassFilter>(200, 4.0, 5); }, 200, {0, 0, 1, 1, 0.25, 1}},
-        {"band-pass 2 kHz, Q 2", [] { return Make<BandPassFilter>(2000, 2.0, 5); }, 2000, {0, 0.5, 0, 1, 0.5, 1}},
-        {"notch 3 kHz, Q 1.5", [] { return Make<NotchFilter>(3000, 1.5, 5); }, 3000, {1, 0, 1, 1, 1 / 1.5, 1}},
-        {"peak 1.5 kHz +6 dB", [] { return Make<PeakFilter>(1500, 1.2, 6); }, 1500, {1, V(6) / 1.2, 1, 1, 1 / 1.2, 1}},
-        {"peak 1.5 kHz -6 dB", [] { return Make<PeakFilter>(1500, 1.2, -6); }, 1500, {1, 1 / 1.2, 1, 1, V(6) / 1.2, 1}},
+        {"low-pass 1 kHz", [] { return Designed<LowPassFilter>(1000, 0.76, 5); }, 1000, {0, 0, 1, 1, 1 / q1, 1}},
+        {"low-pass 12 kHz", [] { return Designed<LowPassFilter>(12000, 0.76, 5); }, 12000, {0, 0, 1, 1, 1 / q1, 1}},
+        {"low-pass 200 Hz, Q 4", [] { return Designed<LowPassFilter>(200, 4.0, 5); }, 200, {0, 0, 1, 1, 0.25, 1}},
+        {"band-pass 2 kHz, Q 2", [] { return Designed<BandPassFilter>(2000, 2.0, 5); }, 2000, {0, 0.5, 0, 1, 0.5, 1}},
+        {"notch 3 kHz, Q 1.5", [] { return Designed<NotchFilter>(3000, 1.5, 5); }, 3000, {1, 0, 1, 1, 1 / 1.5, 1}},
+        {"peak 1.5 kHz +6 dB",
+         [] { return Designed<PeakFilter>(1500, 1.2, 6); },
+         1500,
+         {1, Linear(6) / 1.2, 1, 1, 1 / 1.2, 1}},
+        {"peak 1.5 kHz -6 dB",
+         [] { return Designed<PeakFilter>(1500, 1.2, -6); },
+         1500,
+         {1, 1 / 1.2, 1, 1, Linear(6) / 1.2, 1}},
         {"low shelf 800 Hz +9 dB",
-         [] { return Make<LowShelfFilter>(800, 0.76, 9); },
+         [] { return Designed<LowShelfFilter>(800, 0.76, 9); },
          800,
-         {1, std::sqrt(2 * V(9)), V(9), 1, kRootTwo, 1}},
+         {1, std::sqrt(2 * Linear(9)), Linear(9), 1, kDesignRootTwo, 1}},
         {"low shelf 800 Hz -9 dB",
-         [] { return Make<LowShelfFilter>(800, 0.76, -9); },
+         [] { return Designed<LowShelfFilter>(800, 0.76, -9); },
          800,
-         {1, kRootTwo, 1, 1, std::sqrt(2 * V(9)), V(9)}},
+         {1, kDesignRootTwo, 1, 1, std::sqrt(2 * Linear(9)), Linear(9)}},
         {"high shelf 5 kHz +4 dB",
-         [] { return Make<HighShelfFilter>(5000, 0.76, 4); },
+         [] { return Designed<HighShelfFilter>(5000, 0.76, 4); },
          5000,
-         {V(4), std::sqrt(2 * V(4)), 1, 1, kRootTwo, 1}},
+         {Linear(4), std::sqrt(2 * Linear(4)), 1, 1, kDesignRootTwo, 1}},
         {"high shelf 5 kHz -4 dB",
-         [] { return Make<HighShelfFilter>(5000, 0.76, -4); },
+         [] { return Designed<HighShelfFilter>(5000, 0.76, -4); },
          5000,
-         {1, kRootTwo, 1, V(4), std::sqrt(2 * V(4)), 1}},
+         {1, kDesignRootTwo, 1, Linear(4), std::sqrt(2 * Linear(4)), 1}},
     };
 }
 
 TEST(BiquadFilterTypes, AnImpulseThroughEachType)
 {
-    OutputFormat format(1, 1024, kRate);
+    OutputFormat format(1, 1024, kDesignRate);
     // The impulse responses of the bilinear transforms of the prototypes
     // above (K = tan(π·fc/48000)), worked out apart from the filter code.
     struct Row
@@ -119,12 +125,12 @@ TEST(BiquadFilterTypes, AnImpulseThroughEachType)
         {"high shelf 5 kHz -4 dB",
          {0.692255011, 0.115089981, 0.093256967, 0.064223351, 0.037572889, 0.017385920, 0.004309857, -0.002769706}},
     };
-    const std::vector<Design> designs = Designs();
+    const std::vector<BiquadDesign> designs = BiquadDesigns();
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        const Design* design = nullptr;
-        for (const Design& d : designs)
+        const BiquadDesign* design = nullptr;
+        for (const BiquadDesign& d : designs)
             if (std::string(d.name) == row.name)
                 design = &d;
         ASSERT_TRUE(design);
@@ -137,18 +143,18 @@ TEST(BiquadFilterTypes, AnImpulseThroughEachType)
 
 TEST(BiquadFilterTypes, ASineComesOutAtThePrototypesMagnitude)
 {
-    OutputFormat format(1, 1024, kRate);
+    OutputFormat format(1, 1024, kDesignRate);
     // Whole hertz: the last second holds whole periods; the first half
     // second lets the filter settle.
     const double frequencies[] = {50, 200, 440, 1000, 1500, 2500, 6000, 12000, 18000};
-    for (const Design& design : Designs())
+    for (const BiquadDesign& design : BiquadDesigns())
     {
         SCOPED_TRACE(design.name);
         for (double hz : frequencies)
         {
-            std::vector<float> out = RunFilter(design.make(), Sine(hz, kRate, kRate * 3 / 2, 0.5));
-            const double measured = SineAmplitude(out, hz, kRate, kRate / 2, kRate) / 0.5;
-            const double expected = design.prototype.Magnitude(hz, design.corner, kRate);
+            std::vector<float> out = RunFilter(design.make(), Sine(hz, kDesignRate, kDesignRate * 3 / 2, 0.5));
+            const double measured = SineAmplitude(out, hz, kDesignRate, kDesignRate / 2, kDesignRate) / 0.5;
+            const double expected = design.prototype.Magnitude(hz, design.corner, kDesignRate);
             EXPECT_NEAR(measured, expected, 2e-5 + 1e-4 * expected) << hz << " Hz";
         }
     }
@@ -156,11 +162,11 @@ TEST(BiquadFilterTypes, ASineComesOutAtThePrototypesMagnitude)
 
 TEST(BiquadFilterTypes, PeakAndShelvesOfZeroGainPassTheSignal)
 {
-    OutputFormat format(1, 1024, kRate);
+    OutputFormat format(1, 1024, kDesignRate);
     const std::vector<std::function<Ref<BiquadFilter>()>> makers = {
-        [] { return Make<Game::PeakFilter>(1500, 1.2, 0); },
-        [] { return Make<Game::LowShelfFilter>(800, 0.76, 0); },
-        [] { return Make<Game::HighShelfFilter>(5000, 0.76, 0); },
+        [] { return Designed<Game::PeakFilter>(1500, 1.2, 0); },
+        [] { return Designed<Game::LowShelfFilter>(800, 0.76, 0); },
+        [] { return Designed<Game::HighShelfFilter>(5000, 0.76, 0); },
     };
     const std::vector<float> noise = Noise(4096);
     for (const auto& make : makers)
@@ -179,11 +185,11 @@ TEST(BiquadFilterTypes, PeakAndShelvesOfZeroGainPassTheSignal)
 
 TEST(BiquadFilterTypes, TheLowPassAtAQuarterOfTheRate)
 {
-    OutputFormat format(1, 1024, kRate);
+    OutputFormat format(1, 1024, kDesignRate);
     const double qs[] = {0.5, 0.76, 1.0, 3.0};
     for (double q : qs)
     {
-        Ref<BiquadFilter> filter = Make<Game::LowPassFilter>(kRate / 4, q, 5);
+        Ref<BiquadFilter> filter = Designed<Game::LowPassFilter>(kDesignRate / 4, q, 5);
         EXPECT_NEAR(filter->k, 1.0, 1e-7) << q;
         EXPECT_NEAR(filter->b0, 1.0 / (2.0 + 1.0 / q), 1e-7) << q;
         EXPECT_NEAR(filter->b1, 2.0 / (2.0 + 1.0 / q), 1e-7) << q;
@@ -194,14 +200,14 @@ TEST(BiquadFilterTypes, TheLowPassAtAQuarterOfTheRate)
 
 TEST(BiquadFilterTypes, TheNotchRemovesASineAtItsCentre)
 {
-    OutputFormat format(1, 1024, kRate);
+    OutputFormat format(1, 1024, kDesignRate);
     const double centres[] = {440, 3000, 9000};
     for (double hz : centres)
     {
         std::vector<float> out =
-            RunFilter(Make<Game::NotchFilter>(float(hz), 1.5, 5), Sine(hz, kRate, kRate * 3 / 2, 0.8));
+            RunFilter(Designed<Game::NotchFilter>(float(hz), 1.5, 5), Sine(hz, kDesignRate, kDesignRate * 3 / 2, 0.8));
         float loudest = 0.0f;
-        for (std::size_t i = kRate; i < out.size(); ++i)
+        for (std::size_t i = kDesignRate; i < out.size(); ++i)
             loudest = std::max(loudest, std::fabs(out[i]));
         EXPECT_LT(loudest, 1e-5f) << hz << " Hz";
     }
@@ -209,7 +215,7 @@ TEST(BiquadFilterTypes, TheNotchRemovesASineAtItsCentre)
 
 TEST(BiquadFilterTypes, ThePerChannelWrapperSetsEveryCopyAndFiltersEachChannelApart)
 {
-    OutputFormat format(2, 1024, kRate);
+    OutputFormat format(2, 1024, kDesignRate);
     EngineLifeDouble::Install();
     Ref<Game::FilterStack> stack = OmbraEngine::ScriptableObject::CreateInstance<Game::FilterStack>();
     stack->Initialise(2);
@@ -238,7 +244,7 @@ TEST(BiquadFilterTypes, ThePerChannelWrapperSetsEveryCopyAndFiltersEachChannelAp
     // Noise on the left, a sine on the right: each channel comes out as a
     // mono filter of the same settings makes it.
     const std::vector<float> left = Noise(2048);
-    const std::vector<float> right = Sine(700, kRate, 2048, 0.5);
+    const std::vector<float> right = Sine(700, kDesignRate, 2048, 0.5);
     std::vector<float> interleaved;
     for (std::size_t i = 0; i < left.size(); ++i)
     {
@@ -247,7 +253,7 @@ TEST(BiquadFilterTypes, ThePerChannelWrapperSetsEveryCopyAndFiltersEachChannelAp
     }
     std::vector<float> mixed = RunFilter(stack->GetFilter(1), interleaved, 512);
     auto mono = [] {
-        Ref<BiquadFilter> filter = Make<Game::LowPassFilter>(3000.0f, 0.9, -2.0f);
+        Ref<BiquadFilter> filter = Designed<Game::LowPassFilter>(3000.0f, 0.9, -2.0f);
         filter->SetMix(0.75f);
         return filter;
     };
@@ -262,8 +268,8 @@ TEST(BiquadFilterTypes, ThePerChannelWrapperSetsEveryCopyAndFiltersEachChannelAp
 
 TEST(BiquadFilterTypes, TheLowPassSetsItsParametersAgainWhenEnabled)
 {
-    OutputFormat format(1, 1024, kRate);
-    Ref<BiquadFilter> filter = Make<Game::LowPassFilter>(12000.0f, 0.76, 5.0f);
+    OutputFormat format(1, 1024, kDesignRate);
+    Ref<BiquadFilter> filter = Designed<Game::LowPassFilter>(12000.0f, 0.76, 5.0f);
     EXPECT_NEAR(filter->k, 1.0, 1e-7);
     // The output rate changes under the filter; enabling it again follows.
     Game::AudioOutputInfo::set_OutputSampleRate(24000);
@@ -274,7 +280,7 @@ TEST(BiquadFilterTypes, TheLowPassSetsItsParametersAgainWhenEnabled)
 
 TEST(BiquadFilterTypes, EachTypeIsRegisteredByName)
 {
-    OutputFormat format(1, 1024, kRate);
+    OutputFormat format(1, 1024, kDesignRate);
     EngineLifeDouble::Install();
     struct Row
     {
@@ -307,15 +313,15 @@ TEST(BiquadFilterTypes, EachTypeIsRegisteredByName)
 // spectrogram shows each response's shape.
 TEST(BiquadFilterTypes, WritesADemonstrationSoundPerDesign)
 {
-    OutputFormat format(1, 1024, kRate);
-    const std::vector<float> noise = Noise(std::size_t(kRate) * 2, 0.4f);
-    for (const Design& design : Designs())
+    OutputFormat format(1, 1024, kDesignRate);
+    const std::vector<float> noise = Noise(std::size_t(kDesignRate) * 2, 0.4f);
+    for (const BiquadDesign& design : BiquadDesigns())
     {
         std::string name = std::string("biquad ") + design.name;
         for (char& c : name)
             if (c == ' ' || c == ',' || c == '+')
                 c = c == '+' ? 'p' : '-';
-        const auto path = WriteListeningWav(name, RunFilter(design.make(), noise), kRate);
+        const auto path = WriteListeningWav(name, RunFilter(design.make(), noise), kDesignRate);
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
     }
 }
