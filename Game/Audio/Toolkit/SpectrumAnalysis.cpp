@@ -275,20 +275,36 @@ Ref<quarn::String> SpectrumPeak::ToString()
                       Number(magnitude) + ToolkitTexts::kPeakNote + std::to_string(MidiNote()));
 }
 
+namespace
+{
+// The strongest bin of [from, to) above 0, or -1 when there is none.
+std::int32_t StrongestBin(const Ref<Floats>& spectrum, std::int32_t from, std::int32_t to)
+{
+    const std::int32_t index = AudioToolkitUtils::IndexOfMax(spectrum, from, to);
+    return index >= from && index < to && (*spectrum)[index] > 0.0f ? index : -1;
+}
+}  // namespace
+
 Ref<quarn::List<Ref<SpectrumPeak>>> SpectrumPeak::FindPeaks(Ref<Floats> spectrum, std::int32_t from, std::int32_t to,
                                                             float binWidth, float ratio)
 {
     auto peaks = quarn::New<quarn::List<Ref<SpectrumPeak>>>();
-    Ref<SpectrumPeak> strongest =
-        quarn::New<SpectrumPeak>(spectrum, AudioToolkitUtils::IndexOfMax(spectrum, from + 1, to - 1), binWidth);
+    // A range with nothing above 0 has no peak (rather than one at bin 0,
+    // whose neighbour below lies outside the spectrum).
+    const std::int32_t first = StrongestBin(spectrum, from + 1, to - 1);
+    if (first < 0)
+        return peaks;
+    Ref<SpectrumPeak> strongest = quarn::New<SpectrumPeak>(spectrum, first, binWidth);
     peaks->Add(strongest);
     std::int32_t last = strongest->bin;
     if (last - from - 2 < 3)
         return peaks;
     for (;;)
     {
-        Ref<SpectrumPeak> peak =
-            quarn::New<SpectrumPeak>(spectrum, AudioToolkitUtils::IndexOfMax(spectrum, from + 1, last - 1), binWidth);
+        const std::int32_t next = StrongestBin(spectrum, from + 1, last - 1);
+        if (next < 0)
+            break;
+        Ref<SpectrumPeak> peak = quarn::New<SpectrumPeak>(spectrum, next, binWidth);
         if (peak->magnitude < ratio * strongest->magnitude)
             break;
         peaks->Add(peak);

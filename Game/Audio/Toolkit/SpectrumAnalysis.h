@@ -37,7 +37,9 @@
 // error) and moves by delta = (s[b+1] - s[b-1]) / (2·(2·s[b] - s[b-1] -
 // s[b+1])) (0 for a flat top); FindPeaks returns the strongest peak of a
 // range, then each strongest peak below the last one found while its
-// magnitude stays at or above ratio × the first's.
+// magnitude stays at or above ratio × the first's; the search ends where no
+// bin above 0 is left below the last peak (a range without one gives an
+// empty list).
 
 #include <cstdint>
 
