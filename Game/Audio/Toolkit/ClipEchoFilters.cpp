@@ -27,6 +27,30 @@ void SetClamped(float& field, float value, float low, float high)
 
 // The repeats until an echo of this decay falls to a thousandth.
 constexpr double kTailLevel = 0.001;
+
+// A clip's sample rule over a block: an empty block is left and answers
+// false, a block of no samples answers true.
+template <class Clip>
+bool ClipBlock(const Clip& clip, const Ref<Floats>& data, std::int32_t from, std::int32_t length, bool empty)
+{
+    if (empty)
+        return false;
+    if (length <= 0)
+        return true;
+    float* samples = AudioFilter::CheckedRange(data, from, length);
+    for (std::int32_t i = from; i < from + length; ++i)
+        samples[i] = clip.Clip(samples[i]);
+    return true;
+}
+
+// The same over one channel of an interleaved block.
+template <class Clip>
+void ClipStrided(const Clip& clip, const Ref<Floats>& data, std::int32_t from, std::int32_t length, std::int32_t stride)
+{
+    float* samples = AudioFilter::CheckedStride(data, from, length, stride);
+    for (std::int32_t i = from; i < from + length; i += stride)
+        samples[i] = clip.Clip(samples[i]);
+}
 }  // namespace
 
 // ---- HardClipFilter -----------------------------------------------------------------------
@@ -60,21 +84,12 @@ float HardClipFilter::Clip(float x) const
 
 bool HardClipFilter::Process(Ref<Floats> data, std::int32_t from, std::int32_t length, bool empty)
 {
-    if (empty)
-        return false;
-    if (length <= 0)
-        return true;
-    float* samples = CheckedRange(data, from, length);
-    for (std::int32_t i = from; i < from + length; ++i)
-        samples[i] = Clip(samples[i]);
-    return true;
+    return ClipBlock(*this, data, from, length, empty);
 }
 
 void HardClipFilter::ProcessStrided(Ref<Floats> data, std::int32_t from, std::int32_t length, std::int32_t stride)
 {
-    float* samples = CheckedStride(data, from, length, stride);
-    for (std::int32_t i = from; i < from + length; i += stride)
-        samples[i] = Clip(samples[i]);
+    ClipStrided(*this, data, from, length, stride);
 }
 
 // ---- SoftClipFilter -----------------------------------------------------------------------
@@ -112,21 +127,12 @@ float SoftClipFilter::Clip(float x) const
 
 bool SoftClipFilter::Process(Ref<Floats> data, std::int32_t from, std::int32_t length, bool empty)
 {
-    if (empty)
-        return false;
-    if (length <= 0)
-        return true;
-    float* samples = CheckedRange(data, from, length);
-    for (std::int32_t i = from; i < from + length; ++i)
-        samples[i] = Clip(samples[i]);
-    return true;
+    return ClipBlock(*this, data, from, length, empty);
 }
 
 void SoftClipFilter::ProcessStrided(Ref<Floats> data, std::int32_t from, std::int32_t length, std::int32_t stride)
 {
-    float* samples = CheckedStride(data, from, length, stride);
-    for (std::int32_t i = from; i < from + length; i += stride)
-        samples[i] = Clip(samples[i]);
+    ClipStrided(*this, data, from, length, stride);
 }
 
 // ---- EchoFilter ----------------------------------------------------------------------------
