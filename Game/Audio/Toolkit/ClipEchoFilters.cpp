@@ -1,6 +1,7 @@
 #include "Game/Audio/Toolkit/ClipEchoFilters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,18 @@ void SetClamped(float& field, float value, float low, float high)
     if (value == field)
         return;
     field = Mathf::Clamp(value, low, high);
+}
+
+// The echo's line as the audio thread reads it, and its publication from
+// the main thread: a whole new line, never a half-made one.
+Ref<Floats> LoadLine(Ref<Floats>& field)
+{
+    return std::atomic_ref<Ref<Floats>>(field).load(std::memory_order_acquire);
+}
+
+void PublishLine(Ref<Floats>& field, const Ref<Floats>& line)
+{
+    std::atomic_ref<Ref<Floats>>(field).store(line, std::memory_order_release);
 }
 
 // The repeats until an echo of this decay falls to a thousandth.
@@ -177,8 +190,9 @@ void EchoFilter::RebuildLine()
     const std::int32_t length = Mathf::RoundToInt(delay * sampleRate / 1000.0f);
     // The new line is complete before it is published; the length follows
     // it, and a block reads both once (see Run).
-    delayLine = Floats::New(length > 0 ? length : 0);
-    delayLineLength = delayLine->Length();
+    Ref<Floats> line = Floats::New(length > 0 ? length : 0);
+    PublishLine(delayLine, line);
+    delayLineLength = line->Length();
     UpdateTail();
 }
 
@@ -196,7 +210,7 @@ void EchoFilter::Run(float* samples, std::int32_t from, std::int32_t end, std::i
 {
     // One read of the line per block: a delay change publishes a new line,
     // and this block finishes on the one it started with.
-    Ref<Floats> line = delayLine;
+    Ref<Floats> line = LoadLine(delayLine);
     if (!line || line->Length() == 0)
         return;
     float* taps = line->Data();
@@ -222,7 +236,7 @@ void EchoFilter::Run(float* samples, std::int32_t from, std::int32_t end, std::i
 bool EchoFilter::Process(Ref<Floats> data, std::int32_t from, std::int32_t length, bool empty)
 {
     // Without a line the echo passes its audio through, and has no tail.
-    const Ref<Floats>& line = delayLine;
+    const Ref<Floats> line = LoadLine(delayLine);
     if (!line || line->Length() == 0)
     {
         CheckedRange(data, from, length);
@@ -254,7 +268,7 @@ void EchoFilter::ProcessStrided(Ref<Floats> data, std::int32_t from, std::int32_
 
 void EchoFilter::Reset()
 {
-    Ref<Floats> line = delayLine;
+    Ref<Floats> line = LoadLine(delayLine);
     if (line)
         std::fill(line->begin(), line->end(), 0.0f);
     position = 0;
