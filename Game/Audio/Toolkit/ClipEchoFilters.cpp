@@ -217,20 +217,22 @@ void EchoFilter::Run(float* samples, std::int32_t from, std::int32_t end, std::i
     const std::int32_t length = line->Length();
     const float wet = mix;
     const float feedback = decay;
-    std::int32_t at = position;
+    // The position modulo the length once; after that the index steps and
+    // wraps by a compare (the same sequence of indices).
+    std::int32_t index = position % length;
     float out = lastOutput;
     for (std::int32_t j = from; j < end; j += stride)
     {
-        const std::int32_t index = at % length;
         const float delayed = taps[index];
         const float input = samples[j];
         out = delayed * wet + input * (1.0f - wet);
         samples[j] = out;
         taps[index] = delayed * feedback + input;
-        at = index + 1;
+        if (++index == length)
+            index = 0;
     }
     lastOutput = out;
-    position = at;
+    position = index;
 }
 
 bool EchoFilter::Process(Ref<Floats> data, std::int32_t from, std::int32_t length, bool empty)
