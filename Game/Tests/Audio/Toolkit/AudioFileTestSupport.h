@@ -22,22 +22,6 @@
 namespace GameTests::toolkit
 {
 
-// What OmbraEngine.Application::get_streamingAssetsPath answers.
-struct StreamingAssetsDouble
-{
-    static inline std::string s_Path;
-    static quarn::String* Path() { return quarn::Str(s_Path).Get(); }
-    static void Install(const std::string& path)
-    {
-        static const bool s_Registered = [] {
-            quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_streamingAssetsPath", &Path);
-            return true;
-        }();
-        (void)s_Registered;
-        s_Path = path;
-    }
-};
-
 // A fresh folder under /tmp, removed with everything in it at the end; it is
 // also the streaming-assets and persistent folders while it lives.
 class SoundFolder
@@ -49,14 +33,14 @@ public:
         if (mkdtemp(pattern) == nullptr)
             std::abort();
         m_Path = pattern;
-        StreamingAssetsDouble::Install(m_Path);
+        EngineDouble::s_StreamingAssetsPath = m_Path;
         EngineDouble::s_PersistentDataPath = m_Path;
     }
     ~SoundFolder()
     {
         std::error_code error;
         std::filesystem::remove_all(m_Path, error);
-        StreamingAssetsDouble::s_Path.clear();
+        EngineDouble::s_StreamingAssetsPath.clear();
         EngineDouble::s_PersistentDataPath.clear();
     }
     SoundFolder(const SoundFolder&) = delete;

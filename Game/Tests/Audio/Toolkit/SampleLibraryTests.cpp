@@ -259,7 +259,7 @@ TEST_F(SampleLibraryTest, TheProcessingCollectionKeepsACacheOfItsSamples)
 
 TEST(SoundFileList, NamesSizesAndPaths)
 {
-    StreamingAssetsDouble::Install("/data/Streaming");
+    EngineDouble::s_StreamingAssetsPath = "/data/Streaming";
     Ref<SoundFileList> list = New<SoundFileList>();
     EXPECT_EQ(list->get_SmallestFrameCount(), 2147483647);
     EXPECT_EQ(list->get_LargestFrameCount(), 0);
@@ -291,7 +291,7 @@ TEST(SoundFileList, NamesSizesAndPaths)
         Ref<SoundFileInfo> info = New<SoundFileInfo>(quarn::Str(unsafe), nullptr, 1, 10, true);
         EXPECT_TRUE(Raises<Game::ToolkitException>([&] { info->get_FullPath(); })) << unsafe;
     }
-    StreamingAssetsDouble::s_Path.clear();
+    EngineDouble::s_StreamingAssetsPath.clear();
 }
 
 TEST(SoundFileList, SizeFigures)
