@@ -110,12 +110,9 @@ inline std::vector<std::uint8_t> WavBytes(std::int32_t channels, std::int32_t ra
     Put16(bytes, 20, layout.formatTag);
     Put16(bytes, 22, static_cast<std::uint16_t>(layout.channelField >= 0 ? layout.channelField : channels));
     Put16(bytes, 34, layout.bitsPerSample);
-    if (layout.formatSize == 18)
-    {
-        Put32(bytes, 16, 18);
-        bytes.push_back(0);
-        bytes.push_back(0);
-    }
+    // A longer format chunk carries its extra bytes (zero) after the 16.
+    Put32(bytes, 16, layout.formatSize);
+    bytes.insert(bytes.end(), std::size_t(std::max<std::uint32_t>(layout.formatSize, 16) - 16), 0);
     if (layout.listBytes >= 0)
     {
         AppendTag(bytes, "LIST");
