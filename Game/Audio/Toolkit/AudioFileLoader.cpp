@@ -28,31 +28,16 @@ using Buffers = AudioLoadOperation::Buffers;
 
 // ---- The worker and its reports ----------------------------------------------------
 
-// One background thread loading one operation at a time; the loader starts it
-// again for every operation. The thread reaches the worker through its own
-// stack, so the worker lives while the thread runs.
-class LoaderWorker final : public quarn::Object
+LoaderWorker::~LoaderWorker()
 {
-public:
-    ~LoaderWorker()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
+    Join();
+}
 
-    bool get_CancellationPending() const { return cancel.load(std::memory_order_acquire); }
-    void CancelAsync() { cancel.store(true, std::memory_order_release); }
-    void Join()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::atomic<bool> cancel{false};
-    std::thread thread;
-
-    QUARN_CLASS("Game", LoaderWorker, quarn::Object) {}
-};
+void LoaderWorker::Join()
+{
+    if (thread.joinable())
+        thread.join();
+}
 
 namespace
 {

@@ -31,7 +31,9 @@
 // - Buffers handed to the file-loaded callback carry no reference: the
 //   receiver retains what it keeps.
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "Game/App/Audio/AudioFileReader.h"
 #include "Game/App/Audio/LoadOperation.h"
@@ -43,7 +45,24 @@ namespace Game
 
 class SampleLibrary;
 class AudioFileLoader;
-class LoaderWorker;
+
+// One background thread loading one operation at a time; the loader starts
+// it again for every operation. The thread reaches the worker through the
+// loader, which keeps it until the thread's last report is delivered.
+class LoaderWorker final : public quarn::Object
+{
+public:
+    ~LoaderWorker();
+
+    bool get_CancellationPending() const { return cancel.load(std::memory_order_acquire); }
+    void CancelAsync() { cancel.store(true, std::memory_order_release); }
+    void Join();
+
+    std::atomic<bool> cancel{false};
+    std::thread thread;
+
+    QUARN_CLASS("Game", LoaderWorker, quarn::Object) {}
+};
 
 namespace SampleAllocationMode
 {
