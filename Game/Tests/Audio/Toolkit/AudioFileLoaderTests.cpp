@@ -14,6 +14,7 @@
 #include "Game/Audio/Toolkit/AudioFilePaths.h"
 #include "Game/Audio/Toolkit/SampleAllocator.h"
 #include "Game/Audio/Toolkit/SampleLibrary.h"
+#include "Game/Audio/Toolkit/SoundFileList.h"
 #include "Game/Audio/Toolkit/ToolkitException.h"
 #include "Game/Tests/Audio/Toolkit/AudioFileTestSupport.h"
 #include "Game/Tests/Audio/Toolkit/VoicePlayerTestSupport.h"
@@ -348,6 +349,31 @@ TEST_F(AudioFileLoaderTest, LoadReaderDeinterleavesOnTheCallingThread)
     reader = Game::AudioFileReader::Open(quarn::Str(m_Folder / "big.wav"));
     EXPECT_FALSE(loader->LoadReader(reader, 1)) << "pooled memory exhausted";
     reader->Dispose();
+}
+
+TEST_F(AudioFileLoaderTest, ALibraryLoadsNamedFilesInTheBackground)
+{
+    WriteWav(m_Folder / "Sounds/hit.wav", 1, 48000, Counting(6, 10));
+    WriteWav(m_Folder / "Sounds/pad.wav", 2, 48000, Counting(8));
+    Ref<Game::SoundFileList> list = New<Game::SoundFileList>();
+    list->set_SampleRate(48000);
+    list->AddFile(quarn::Str("Sounds/hit.wav"), nullptr, 1, 6, true);
+    list->AddFile(quarn::Str("Sounds/pad.wav"), nullptr, 2, 4, true);
+    list->AddFile(quarn::Str("Bank/tick.wav"), nullptr, 1, 4, false);
+    Ref<Game::SampleLibrary> library = New<Game::SampleLibrary>();
+    library->get_Lists()->Add(list);
+    library->set_LoadOnAwake(false);
+    library->Awake();
+    auto names = New<quarn::List<Ref<quarn::String>>>();
+    for (const char* name : {"hit", "pad", "tick.wav"})
+        names->Add(quarn::Str(name));
+    library->LoadNamedAsync(names, Journal()->OnDone("library"));
+    EXPECT_FALSE(library->get_IsLoaded()) << "nothing arrives before the reports are delivered";
+    Drain();
+    EXPECT_EQ(Journal()->Events(), (std::vector<std::string>{"library done 5/0"}));
+    EXPECT_EQ(library->get_Count(), 3);
+    EXPECT_FLOAT_EQ(library->Get(quarn::Str("hit"))->get_Item(5), 15.0f / 32767.0f);
+    EXPECT_EQ(library->Get(quarn::Str("pad_1"))->get_Count(), 4);
 }
 
 }  // namespace
