@@ -217,12 +217,7 @@ void SampleBuffer::CopyFromInt16Divided(Ref<Shorts> src, std::int32_t from, std:
 void SampleBuffer::CopyFromInterleaved(Ref<Floats> src, std::int32_t length, std::int32_t srcIndex,
                                        std::int32_t srcStride)
 {
-    Floats& s = *src;
-    Floats& d = *samples;
-    std::int32_t n = std::min(InRange(offset, 1, length, d.Length()), InRange(srcIndex, srcStride, length, s.Length()));
-    for (std::int32_t k = 0; k < n; ++k)
-        d.Data()[offset + k] = s.Data()[srcIndex + std::int64_t{k} * srcStride];
-    FinishChecked(n, length);
+    CopyFromInterleavedAt(src, length, 0, srcIndex, srcStride);
 }
 
 void SampleBuffer::CopyFrom(Ref<Floats> src, std::int32_t dstIndex, std::int32_t srcIndex, std::int32_t count)
@@ -269,13 +264,7 @@ void SampleBuffer::MixChannelFrom(Ref<Floats> src, std::int32_t srcStart, std::i
 
 void SampleBuffer::MixFrom(Ref<Floats> src, std::int32_t dstIndex, std::int32_t srcIndex, std::int32_t count)
 {
-    Floats& s = *src;
-    Floats& d = *samples;
-    std::int64_t at = std::int64_t{offset} + dstIndex;
-    std::int32_t n = std::min(InRange(at, 1, count, d.Length()), InRange(srcIndex, 1, count, s.Length()));
-    for (std::int32_t k = 0; k < n; ++k)
-        d.Data()[at + k] += s.Data()[srcIndex + k];
-    FinishChecked(n, count);
+    MixChannelFrom(src, srcIndex, count, dstIndex, 0, 1);
 }
 
 void SampleBuffer::CopyToBufferWithGain(Ref<SampleBuffer> dst, std::int32_t from, std::int32_t dstIndex,

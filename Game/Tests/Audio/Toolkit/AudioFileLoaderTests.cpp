@@ -88,14 +88,7 @@ class AudioFileLoaderTest : public ::testing::Test
 protected:
     AudioFileLoaderTest()
     {
-        // Chunks up to 65536 samples for the pooled loads.
-        auto settings = New<Game::SampleAllocatorSettings>();
-        settings->duration = 4.0f;
-        settings->binWidth = 16384;
-        settings->binCount = 4;
-        settings->spareChunkObjects = 4;
-        Game::AudioToolkitManager::get_Allocator()->Dispose();
-        Game::AudioToolkitManager::set_Allocator(New<Game::SampleAllocator>(settings));
+        UseLargeChunks();
         // A loader of this test's read buffer size.
         AudioFileLoader::s_Instance = nullptr;
     }

@@ -42,17 +42,7 @@ std::vector<float> CacheWindow(const Ref<SampleBuffer>& buffer)
 class ProcessedSampleCacheTest : public ::testing::Test
 {
 protected:
-    ProcessedSampleCacheTest()
-    {
-        // Chunks up to 65536 samples: a processed version of 12000 fits.
-        auto settings = New<Game::SampleAllocatorSettings>();
-        settings->duration = 4.0f;
-        settings->binWidth = 16384;
-        settings->binCount = 4;
-        settings->spareChunkObjects = 4;
-        Game::AudioToolkitManager::get_Allocator()->Dispose();
-        Game::AudioToolkitManager::set_Allocator(New<Game::SampleAllocator>(settings));
-    }
+    ProcessedSampleCacheTest() { UseLargeChunks(); }
     ToolkitSession m_Session{2, 1024, 48000};
     quarn::Handle<ProcessedSampleCache> m_Cache{New<ProcessedSampleCache>(4)};
 };
