@@ -82,7 +82,7 @@ TEST_F(SampleLibraryTest, SelectsTheListAtTheOutputRate)
     for (const Case& row : cases)
     {
         Ref<SampleLibrary> library = New<SampleLibrary>();
-        std::vector<Ref<SoundFileList>> made;
+        quarn::GcVector<Ref<SoundFileList>> made;
         for (std::int32_t rate : row.rates)
         {
             made.push_back(rate ? ListAtRate(rate) : nullptr);
