@@ -392,12 +392,11 @@ void AudioFileLoader::StartOperation(Ref<AudioLoadOperation> operation)
     worker = quarn::New<LoaderWorker>();
     currentOperation = operation;
     operation->MarkRunning();
-    Run(operation);
+    Run();
 }
 
-void AudioFileLoader::Run(Ref<AudioLoadOperation> operation)
+void AudioFileLoader::Run()
 {
-    (void)operation;
     worker->Join();
     // The thread captures nothing managed (its closure lives in memory the
     // collector does not scan): once attached it takes the loader, the worker,
@@ -509,7 +508,7 @@ void AudioFileLoader::OnCompleted(bool failed, bool cancelled)
     currentOperation = next;
     next->MarkRunning();
     worker->cancel.store(false, std::memory_order_release);
-    Run(next);
+    Run();
 }
 
 void AudioFileLoader::CancelAll()

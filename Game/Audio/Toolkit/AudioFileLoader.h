@@ -217,7 +217,8 @@ public:
 private:
     void OnProgress(const ProgressInfo& info);
     void OnCompleted(bool failed, bool cancelled);
-    void Run(quarn::Ref<AudioLoadOperation> operation);
+    // Starts the worker's thread on the current operation.
+    void Run();
 };
 
 }  // namespace Game

@@ -139,6 +139,17 @@ TEST(SampleTransfer, CopiesAndMixesWithTheirIndexErrors)
     Ref<SampleBuffer> wide = Window(16);
     wide->CopyChannelFrom(source, 4, 3, 10, 1, 2);
     EXPECT_EQ(SamplesOf(wide->get_Samples()), (std::vector<float>{F, F, F, F, F, F, F, F, F, F, F, F, 5, 7, 9, F}));
+
+    // The transfers run once per buffer on the audio thread: they allocate
+    // nothing.
+    Ref<SampleBuffer> scratch = Window(16);
+    const auto allocations = quarn::ManagedAllocationCount();
+    scratch->CopyChannelFrom(source, 0, 6, 0, 1, 2);
+    scratch->MixChannelFrom(source, 0, 6, 0, 0, 2);
+    scratch->CopyFromInterleavedAt(source, 4, 6, 0, 3);
+    scratch->MixFrom(source, 0, 0, 10);
+    scratch->CopyFrom(source, 2, 5, 8);
+    EXPECT_EQ(quarn::ManagedAllocationCount(), allocations);
 }
 
 TEST(ClipSampleImporter, ImportsOneBufferOrOnePerChannel)
