@@ -19,7 +19,7 @@ using Floats = quarn::Array<float>;
 namespace
 {
 // Stores the value clamped to [low, high] unless it is the value already there.
-void SetClamped(float& field, float value, float low, float high)
+void SetParameterClamped(float& field, float value, float low, float high)
 {
     if (value == field)
         return;
@@ -39,7 +39,7 @@ void PublishLine(Ref<Floats>& field, const Ref<Floats>& line)
 }
 
 // The repeats until an echo of this decay falls to a thousandth.
-constexpr double kTailLevel = 0.001;
+constexpr double kEchoTailLevel = 0.001;
 
 // A clip's sample rule over a block: an empty block is left and answers
 // false, a block of no samples answers true.
@@ -70,22 +70,22 @@ void ClipStrided(const Clip& clip, const Ref<Floats>& data, std::int32_t from, s
 
 void HardClipFilter::set_Gain(float value)
 {
-    SetClamped(gain, value, 0.0f, 3.0f);
+    SetParameterClamped(gain, value, 0.0f, 3.0f);
 }
 
 void HardClipFilter::set_Threshold(float value)
 {
-    SetClamped(threshold, value, 0.00001f, 1.0f);
+    SetParameterClamped(threshold, value, 0.00001f, 1.0f);
 }
 
 void HardClipFilter::set_Mix(float value)
 {
-    SetClamped(mix, value, 0.0f, 1.0f);
+    SetParameterClamped(mix, value, 0.0f, 1.0f);
 }
 
 void HardClipFilter::set_OutputGain(float value)
 {
-    SetClamped(outputGain, value, 0.0f, 5.0f);
+    SetParameterClamped(outputGain, value, 0.0f, 5.0f);
 }
 
 float HardClipFilter::Clip(float x) const
@@ -109,17 +109,17 @@ void HardClipFilter::ProcessStrided(Ref<Floats> data, std::int32_t from, std::in
 
 void SoftClipFilter::set_Gain(float value)
 {
-    SetClamped(gain, value, 0.0f, 3.0f);
+    SetParameterClamped(gain, value, 0.0f, 3.0f);
 }
 
 void SoftClipFilter::set_Threshold(float value)
 {
-    SetClamped(threshold, value, 0.0f, 1.0f);
+    SetParameterClamped(threshold, value, 0.0f, 1.0f);
 }
 
 void SoftClipFilter::set_Softness(float value)
 {
-    SetClamped(softness, value, 0.0f, 1.0f);
+    SetParameterClamped(softness, value, 0.0f, 1.0f);
 }
 
 float SoftClipFilter::Clip(float x) const
@@ -174,7 +174,7 @@ void EchoFilter::set_Delay(float milliseconds)
 
 void EchoFilter::set_Mix(float value)
 {
-    SetClamped(mix, value, 0.0f, 1.0f);
+    SetParameterClamped(mix, value, 0.0f, 1.0f);
 }
 
 void EchoFilter::set_Decay(float value)
@@ -203,7 +203,7 @@ void EchoFilter::UpdateTail()
         tailDuration = std::numeric_limits<float>::infinity();
         return;
     }
-    tailDuration = float(std::log(kTailLevel) / std::log(double(decay)) * (double(delay) / 1000.0));
+    tailDuration = float(std::log(kEchoTailLevel) / std::log(double(decay)) * (double(delay) / 1000.0));
 }
 
 void EchoFilter::Run(float* samples, std::int32_t from, std::int32_t end, std::int32_t stride)

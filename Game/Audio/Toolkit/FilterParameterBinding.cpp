@@ -18,14 +18,14 @@ using quarn::Ref;
 
 namespace
 {
-Ref<VoicePlayer> PlayerOrDefault(const Ref<VoicePlayer>& player)
+Ref<VoicePlayer> BindingPlayer(const Ref<VoicePlayer>& player)
 {
     if (OmbraEngine::Object::op_Equality(player, nullptr))
         return AudioToolkitManager::get_DefaultPlayer();
     return player;
 }
 
-bool IsPublicInstance(const quarn::FieldInfo* field)
+bool IsPublicInstanceField(const quarn::FieldInfo* field)
 {
     const std::uint32_t flags = quarn::ScriptingFieldGetFlags(field);
     const auto access = quarn::FieldFlags(flags) & quarn::FieldFlags::AccessMask;
@@ -41,7 +41,7 @@ FilterParameterBinding::FilterParameterBinding(Ref<quarn::Object> bound, Ref<qua
 FilterParameterBinding::FilterParameterBinding(std::int32_t trackIndex, std::int32_t slot, Ref<quarn::String> fieldName,
                                                Ref<VoicePlayer> player)
 {
-    Ref<VoicePlayer> resolved = PlayerOrDefault(player);
+    Ref<VoicePlayer> resolved = BindingPlayer(player);
     Ref<MixTrack> track = resolved->GetTrack(trackIndex);
     if (!track)
         quarn::Throw<ToolkitException>(std::string(ToolkitTexts::kBindingNoTrackPrefix) + std::to_string(trackIndex) +
@@ -56,7 +56,7 @@ FilterParameterBinding::FilterParameterBinding(std::int32_t trackIndex, std::int
 
 FilterParameterBinding::FilterParameterBinding(std::int32_t slot, Ref<quarn::String> fieldName, Ref<VoicePlayer> player)
 {
-    Ref<VoicePlayer> resolved = PlayerOrDefault(player);
+    Ref<VoicePlayer> resolved = BindingPlayer(player);
     Ref<AudioFilter> filter = resolved->get_FilterStack()->GetFilter(slot);
     if (!filter)
         quarn::Throw<ToolkitException>(std::string(ToolkitTexts::kBindingNoOutputFilterPrefix) + std::to_string(slot) +
@@ -74,7 +74,7 @@ void FilterParameterBinding::BindField(const Ref<quarn::String>& fieldName)
     {
         void* iterator = nullptr;
         while (quarn::FieldInfo* candidate = quarn::ScriptingClassGetFields(klass, &iterator))
-            if (IsPublicInstance(candidate) && name == quarn::ScriptingFieldGetName(candidate))
+            if (IsPublicInstanceField(candidate) && name == quarn::ScriptingFieldGetName(candidate))
             {
                 field = candidate;
                 break;

@@ -21,13 +21,13 @@ using Floats = quarn::Array<float>;
 namespace
 {
 // The float 2π the transform's angles use.
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTransformTwoPi = 6.2831855f;
 // The smallest float above 0: keeps the logarithm of a silent bin finite.
 constexpr float kSmallestMagnitude = 1.401298e-45f;
 // 20 / ln 10: the natural logarithm of a magnitude to decibels.
 constexpr float kDecibelsPerNeper = 8.685889f;
 
-std::string Number(float value)
+std::string PeakText(float value)
 {
     char text[32];
     auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
@@ -119,7 +119,7 @@ void FastFourierTransform::Transform(Ref<Floats> real, Ref<Floats> imaginaryPart
     std::int32_t span = size;
     for (std::int32_t stage = 0, c = 1; stage < log2Size; ++stage, c <<= 1, span >>= 1)
     {
-        float angle = kTwoPi * float(c) / float(size);
+        float angle = kTransformTwoPi * float(c) / float(size);
         if (!inverse)
             angle = -angle;
         const float cosine = std::cos(angle);
@@ -271,8 +271,8 @@ std::int32_t SpectrumPeak::MidiNote() const
 
 Ref<quarn::String> SpectrumPeak::ToString()
 {
-    return quarn::Str(std::string(ToolkitTexts::kPeakPrefix) + Number(frequency) + ToolkitTexts::kPeakMagnitude +
-                      Number(magnitude) + ToolkitTexts::kPeakNote + std::to_string(MidiNote()));
+    return quarn::Str(std::string(ToolkitTexts::kPeakPrefix) + PeakText(frequency) + ToolkitTexts::kPeakMagnitude +
+                      PeakText(magnitude) + ToolkitTexts::kPeakNote + std::to_string(MidiNote()));
 }
 
 namespace
