@@ -19,6 +19,7 @@
 #include <numbers>
 #include <vector>
 
+#include "Benchmarks/Game/ToolkitStandIns.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/Toolkit/BiquadFilters.h"
 #include "Game/Audio/Toolkit/ClipEchoFilters.h"
@@ -36,17 +37,6 @@ using Floats = quarn::Array<float>;
 constexpr std::int32_t kFrames = 1024;
 constexpr std::int32_t kRate = 48000;
 
-char s_Native;
-
-quarn::Object* CreateScriptableObject(quarn::Object* type)
-{
-    quarn::Class* klass = quarn::ScriptingClassFromSystemType(type);
-    quarn::Object* object = klass ? quarn::ScriptingObjectNew(klass) : nullptr;
-    if (auto* engineObject = dynamic_cast<OmbraEngine::Object*>(object))
-        engineObject->m_NativeObjectAddress = &s_Native;
-    return object;
-}
-
 double DspTime()
 {
     return 0.0;
@@ -57,7 +47,7 @@ void SetUp()
     static const bool s_Done = [] {
         quarn::ScriptingRuntimeInit("QUARN Root Domain");
         quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType",
-                                        &CreateScriptableObject);
+                                        &toolkit_bench::CreateLiveScriptableObject);
         quarn::ScriptingAddInternalCall("OmbraEngine.AudioSettings::get_dspTime", &DspTime);
         Game::AudioOutputInfo::set_ChannelCount(2);
         Game::AudioOutputInfo::set_DspBufferSize(kFrames);

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ Ref<BiquadFilter> Designed(float hz, double q, float db)
 struct BiquadDesign
 {
     const char* name;
-    std::function<Ref<BiquadFilter>()> make;
+    Ref<BiquadFilter> (*make)();
     float corner;
     Prototype prototype;
 };
@@ -163,7 +162,7 @@ TEST(BiquadFilterTypes, ASineComesOutAtThePrototypesMagnitude)
 TEST(BiquadFilterTypes, PeakAndShelvesOfZeroGainPassTheSignal)
 {
     OutputFormat format(1, 1024, kDesignRate);
-    const std::vector<std::function<Ref<BiquadFilter>()>> makers = {
+    Ref<BiquadFilter> (*const makers[])() = {
         [] { return Designed<Game::PeakFilter>(1500, 1.2, 0); },
         [] { return Designed<Game::LowShelfFilter>(800, 0.76, 0); },
         [] { return Designed<Game::HighShelfFilter>(5000, 0.76, 0); },

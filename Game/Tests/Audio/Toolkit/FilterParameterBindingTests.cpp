@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,26 +147,29 @@ TEST(FilterParameterBinding, BindsTheFilterAtASlotOfATrackOrOfTheOutput)
     Game::AudioToolkitManager::set_DefaultPlayer(player);
     EXPECT_EQ(New<FilterParameterBinding>(1, 2, quarn::Str("mix"), nullptr)->get_Target(), Ref<quarn::Object>(lowPass));
 
+    using Player = Ref<Game::VoicePlayer>;
     struct Row
     {
         const char* name;
-        std::function<void()> bind;
+        void (*bind)(const Player&);
         std::string text;
     };
     const std::vector<Row> rows = {
-        {"no filter at slot 3 of track 1", [&] { New<FilterParameterBinding>(1, 3, quarn::Str("gain"), player); },
+        {"no filter at slot 3 of track 1",
+         [](const Player& p) { New<FilterParameterBinding>(1, 3, quarn::Str("gain"), p); },
          "FilterParameterBinding: there is no filter at slot 3 of track 1"},
-        {"no track 5", [&] { New<FilterParameterBinding>(5, 2, quarn::Str("gain"), player); },
+        {"no track 5", [](const Player& p) { New<FilterParameterBinding>(5, 2, quarn::Str("gain"), p); },
          "FilterParameterBinding: the voice player has no track 5."},
-        {"no track -1", [&] { New<FilterParameterBinding>(-1, 2, quarn::Str("gain"), player); },
+        {"no track -1", [](const Player& p) { New<FilterParameterBinding>(-1, 2, quarn::Str("gain"), p); },
          "FilterParameterBinding: the voice player has no track -1."},
-        {"no output filter at slot 4", [&] { New<FilterParameterBinding>(4, quarn::Str("gain"), player); },
+        {"no output filter at slot 4", [](const Player& p) { New<FilterParameterBinding>(4, quarn::Str("gain"), p); },
          "FilterParameterBinding: there is no filter at slot 4 of the voice player's output."},
-        {"the name in another case", [&] { New<FilterParameterBinding>(1, 2, quarn::Str("Frequency"), player); },
+        {"the name in another case",
+         [](const Player& p) { New<FilterParameterBinding>(1, 2, quarn::Str("Frequency"), p); },
          Game::ToolkitTexts::kBindingNoField},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(RaisedText<ToolkitException>(row.bind), row.text) << row.name;
+        EXPECT_EQ(RaisedText<ToolkitException>([&] { row.bind(player); }), row.text) << row.name;
     EXPECT_TRUE(Raises<quarn::InvalidCastException>([&] {
         New<FilterParameterBinding>(1, 2, quarn::Str("q"), player)->get_Value();
     })) << "Q is a double";
