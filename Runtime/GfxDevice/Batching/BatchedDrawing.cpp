@@ -360,7 +360,11 @@ void DrawBatchBlock(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawIt
             const StaticBatchSubMesh* subMesh = mesh != nullptr ? SubMeshOf(*mesh, items[i].subMesh) : nullptr;
             if (subMesh == nullptr || mesh->vertexData == nullptr || mesh->indexData == nullptr)
                 continue;
-            if (mesh->sharedData != nullptr)
+            // One reference per mesh for the block's life: the items of a
+            // block mostly share one mesh, whose count is then taken (and
+            // later given back) once rather than by every item.
+            if (mesh->sharedData != nullptr &&
+                (block->heldCount == 0 || block->held[block->heldCount - 1] != mesh->sharedData))
             {
                 mesh->sharedData->AddRef();
                 block->held[block->heldCount++] = mesh->sharedData;
