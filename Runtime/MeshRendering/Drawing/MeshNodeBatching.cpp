@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/CoreServices/Utilities/Prefetch.h"
 #include "Runtime/GfxDevice/Batching/BatchedDrawing.h"
 #include "Runtime/GfxDevice/Buffers/DefaultVertexStreams.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -115,6 +116,7 @@ public:
             m_Dense.assign(std::size_t(highest) + 1, nullptr);
             for (uint32_t i = 0; i < count; ++i)
             {
+                PrefetchAhead(nodes, items, i, count);
                 const MeshBatchRecord*& record = m_Dense[items[i].node];
                 if (record == nullptr)
                     record = RecordOf(nodes[items[i].node]);
@@ -128,6 +130,7 @@ public:
         m_Mask = size - 1;
         for (uint32_t i = 0; i < count; ++i)
         {
+            PrefetchAhead(nodes, items, i, count);
             NodeRecord& slot = SlotOf(items[i].node);
             if (slot.node == kNoNode)
                 slot = NodeRecord{items[i].node, RecordOf(nodes[items[i].node])};
@@ -172,6 +175,13 @@ public:
     {
         MeshNodeDraw(m_Nodes, uint32_t(node), subMesh, m_Args);
     }
+    void PrefetchNodes(int far, int near) const override
+    {
+        if (far >= 0)
+            PrefetchObject(&m_Nodes[far]);
+        if (near >= 0)
+            PrefetchNode(m_Nodes[near]);
+    }
 
 private:
     struct NodeRecord
@@ -179,6 +189,17 @@ private:
         uint32_t node;
         const MeshBatchRecord* record;
     };
+    // The nodes the constructor visits after item i, fetched ahead of it.
+    void PrefetchAhead(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t i, uint32_t count) const
+    {
+        const uint32_t near = i + uint32_t(kBatchPrefetchAhead);
+        if (near >= count)
+            return;
+        if (near + uint32_t(kBatchPrefetchAhead) < count)
+            PrefetchObject(&nodes[items[near + uint32_t(kBatchPrefetchAhead)].node]);
+        PrefetchNode(nodes[items[near].node]);
+    }
+
     // The node index of an empty slot (render nodes are far fewer).
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
     // The node table is indexed by node number when the highest number is
@@ -193,6 +214,14 @@ private:
         while (m_Slots[slot].node != node && m_Slots[slot].node != kNoNode)
             slot = (slot + 1) & m_Mask;
         return m_Slots[slot];
+    }
+
+    // What the draw reads through a node (fetched before it is visited):
+    // its rendering record and that record's slot in the node table.
+    void PrefetchNode(const RenderNode& node) const
+    {
+        if (node.customData != nullptr)
+            PrefetchObject(static_cast<const MeshRenderingData*>(node.customData));
     }
 
     // The record of the node's mesh, made on first sight of the mesh.
