@@ -1,0 +1,443 @@
+// A line's own operations on a small test map: train indexes and vehicle
+// placement, the train a finished edit places (or the line left waiting
+// for one), events and when they stay silent, retiring and removal, caps at
+// taken slots and on loops, commits without anything to commit, distances
+// to the line, and the Retired stretches trains still run over.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Services/Gameplay/Locomotive.h"
+#include "Game/Simulation/Map/LineEndLink.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Trains/Train.h"
+#include "Game/Simulation/Trains/TrainSet.h"
+#include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Game/Tests/Support/TrackTestSupport.h"
+
+namespace GameTests::transit_line_tests
+{
+namespace
+{
+
+using Game::LineEndLink;
+using Game::Link;
+using Game::LinkKind;
+using Game::Station;
+using Game::TrackPosition;
+using Game::Train;
+using Game::TransitLine;
+using quarn::Ref;
+
+// Stations A (0, 0), B (200, 0), C (400, 0) and D (200, -200); the map's
+// train set has one locomotive type (2).
+class TransitLineTest : public ::testing::Test
+{
+public:
+    NetworkScope net;
+    LineEventLog events;
+    Ref<Station> a = net.AddStation(0, 0);
+    Ref<Station> b = net.AddStation(200, 0);
+    Ref<Station> c = net.AddStation(400, 0);
+    Ref<Station> d = net.AddStation(200, -200);
+    quarn::Handle<Game::TimeStep> step{quarn::New<Game::TimeStep>()};
+
+    void SetUp() override { net.world->GetMap()->vehicleSpecs = track_test_support::OneSpecSet(4, 2.0f, 1.0f, 1.0f); }
+
+    // A line through the stations, finished as an edit finishes it (caps,
+    // links laid out), with a first train when `placeTrain`.
+    Ref<TransitLine> Build(std::vector<Ref<Station>> stops, bool placeTrain, std::int32_t slot = 0)
+    {
+        Ref<TransitLine> line = net.NewLine(stops[0], slot);
+        Ref<Link> link = NetworkScope::Finish(line->GetLink(0), stops[1]);
+        for (std::size_t i = 2; i < stops.size(); ++i)
+            link = NetworkScope::Finish(line->ExtendFrom(link, false, true), stops[i]);
+        line->Commit(nullptr, nullptr);
+        line->FinishEdit(false, nullptr, placeTrain, false);
+        LineEventLog::TakeCodes();
+        StockStandIn::s_LineCalls.clear();
+        return line;
+    }
+
+    // A train of index `index` at the start of the line's first link.
+    static Ref<Train> AddTrainAt(const Ref<TransitLine>& line, std::int32_t index, std::int32_t leadState = 0)
+    {
+        auto train = quarn::New<Train>(index, line->GetWorld()->GetMap()->GetVehicleSpecs()->GetSpec(0));
+        line->trains->Add(train);
+        Ref<Link> first = line->GetFirstLink();
+        train->Place(first->GetFirstTrack(), 0.0f, 0, nullptr, 0.0f);
+        train->GetLocomotive()->state = leadState;
+        return train;
+    }
+};
+
+TEST_F(TransitLineTest, TheNextFreeTrainIndexSkipsUsedOnesButNotLeavingOnes)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::int32_t> indexes;
+        std::vector<std::int32_t> states;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {"no trains", {}, {}, 0},
+        {"0 used", {0}, {0}, 1},
+        {"a gap at 2", {0, 1, 3}, {0, 0, 0}, 2},
+        {"all four running", {0, 1, 2, 3}, {0, 0, 0, 0}, -1},
+        {"train 2 leaving", {0, 1, 2, 3}, {0, 0, 2, 0}, 2},
+        {"trains 1 and 3 leaving", {3, 1, 2, 0}, {2, 2, 0, 0}, 1},
+        {"a held copy still counts", {0, 1, 2, 3}, {0, 1, 0, 0}, -1},
+        {"index 1 shared by a leaving and a running train", {0, 1, 1, 2, 3}, {0, 2, 0, 0, 0}, -1},
+    };
+    for (const Row& row : rows)
+    {
+        Ref<TransitLine> line = Build({a, b, c}, false);
+        for (std::size_t i = 0; i < row.indexes.size(); ++i)
+            AddTrainAt(line, row.indexes[i], row.states[i]);
+        EXPECT_EQ(line->NextFreeTrainIndex(), row.expected) << row.name;
+        line->Destroy();
+    }
+}
+
+TEST_F(TransitLineTest, FourActiveTrainsRefuseANewLocomotiveButLetOneOfTheirsMove)
+{
+    net.WithGame(0);
+    StockStandIn::s_Stock[2] = 1;
+    Ref<TransitLine> line = Build({a, b, c}, false);
+    for (std::int32_t i = 0; i < 4; ++i)
+        AddTrainAt(line, i);
+    const TrackPosition at(line->GetFirstLink()->GetFirstTrack(), 10.0f);
+
+    EXPECT_FALSE(line->DeployVehicle(2, at, false, nullptr, false)) << "a fifth locomotive";
+    EXPECT_EQ(StockStandIn::s_Stock[2], 1) << "nothing taken";
+    EXPECT_EQ(line->GetTrainCount(), 4);
+    EXPECT_TRUE(line->DeployVehicle(2, at, false, line->GetTrain(1)->GetLocomotive(), false))
+        << "one of its own trains moves";
+    EXPECT_EQ(StockStandIn::s_Stock[2], 1) << "a moved train takes nothing from the stock";
+
+    struct Row
+    {
+        const char* name;
+        std::int32_t type;
+        bool placed;
+    };
+    const Row refused[] = {{"a carriage with none in stock", 6, false}, {"type 5", 5, false}, {"type 1", 1, false}};
+    for (const Row& row : refused)
+        EXPECT_EQ(line->DeployVehicle(row.type, at, false, nullptr, false), row.placed) << row.name;
+    EXPECT_EQ(StockStandIn::s_LineCalls, (std::vector<std::string>{"placed 6"}))
+        << "only the placements from the stock are recorded";
+}
+
+TEST_F(TransitLineTest, AFinishedEditPlacesATrainFromTheStockOrLeavesANewLineWaiting)
+{
+    net.WithGame(0);
+    // No locomotive in stock: a line drawn from scratch waits for one and
+    // shows its colour as used; a reshaped line does neither.
+    Ref<TransitLine> waiting = net.NewLine(a, 1);
+    NetworkScope::Finish(waiting->GetLink(0), b);
+    waiting->FinishEdit(false, nullptr, true, false);
+    EXPECT_TRUE(waiting->IsAwaitingTrain());
+    EXPECT_EQ(waiting->GetTrainCount(), 0);
+    EXPECT_EQ(StockStandIn::s_LineCalls, (std::vector<std::string>{"changed"}));
+
+    Ref<TransitLine> reshaped = Build({c, d}, false, 2);
+    NetworkScope::Finish(reshaped->ExtendFrom(reshaped->GetLastLink(), false, true), b);
+    reshaped->Commit(nullptr, nullptr);
+    reshaped->FinishEdit(false, nullptr, true, false);
+    EXPECT_FALSE(reshaped->IsAwaitingTrain());
+    EXPECT_EQ(reshaped->GetTrainCount(), 0);
+    EXPECT_EQ(StockStandIn::s_LineCalls, (std::vector<std::string>{})) << "a reshaped line tells nobody";
+
+    // A running train taken off returns its locomotive and a carriage; the
+    // locomotive goes straight to the waiting line.
+    Ref<Train> running = AddTrainAt(reshaped, 0);
+    running->AddCarriage(nullptr, 0.0f);
+    reshaped->RemoveTrain(running, false);
+    EXPECT_EQ(reshaped->GetTrainCount(), 0);
+    EXPECT_EQ(waiting->GetTrainCount(), 1);
+    EXPECT_FALSE(waiting->IsAwaitingTrain());
+    EXPECT_EQ(StockStandIn::s_Stock[2], 0) << "the returned locomotive was deployed";
+    EXPECT_EQ(StockStandIn::s_Stock[6], 1) << "the carriage stays in the stock";
+
+    // With a locomotive in stock the finished line gets it, forward from
+    // the start of its first link (backward from the end of its last with
+    // startAtEnd1).
+    StockStandIn::s_Stock[2] = 2;
+    struct Row
+    {
+        const char* name;
+        bool startAtEnd1;
+        std::int32_t direction;
+        bool atLastLink;
+    };
+    const Row rows[] = {{"from the start", false, 0, false}, {"from the end", true, 1, true}};
+    for (const Row& row : rows)
+    {
+        Ref<TransitLine> line = net.NewLine(a, 3);
+        Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
+        Ref<Link> last = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
+        line->Commit(nullptr, nullptr);
+        line->FinishEdit(row.startAtEnd1, nullptr, true, false);
+        ASSERT_EQ(line->GetTrainCount(), 1) << row.name;
+        EXPECT_EQ(line->GetTrain(0)->GetDirection(), row.direction) << row.name;
+        EXPECT_EQ(line->GetTrain(0)->GetDirectedLink().link, row.atLastLink ? last : first) << row.name;
+        line->Destroy();
+    }
+    EXPECT_EQ(StockStandIn::s_Stock[2], 2) << "each destroyed line's running train went back";
+}
+
+TEST_F(TransitLineTest, ARandomPlacementReplaysFromTheWorldsSeed)
+{
+    auto placeOnce = [&](std::int32_t seed) {
+        net.world->random->SetSeed(seed);
+        Ref<TransitLine> line = net.NewLine(a, 4);
+        Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
+        NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
+        line->Commit(nullptr, nullptr);
+        line->FinishEdit(false, nullptr, true, true);
+        const Game::DirectedLink on = line->GetTrain(0)->GetDirectedLink();
+        const std::string where = std::to_string(line->links->IndexOf(on.link)) + "/" + std::to_string(on.direction);
+        line->Destroy();
+        return where;
+    };
+    for (std::int32_t seed : {1, 7, 12345})
+        EXPECT_EQ(placeOnce(seed), placeOnce(seed)) << "seed " << seed;
+}
+
+TEST_F(TransitLineTest, EventsStaySilentWhileUnheardOrForARetiringLineWhoseColourIsTaken)
+{
+    struct Row
+    {
+        const char* name;
+        void (*setUp)(TransitLineTest&, const Ref<TransitLine>&);
+        bool posted;
+    };
+    const Row rows[] = {
+        {"heard", [](TransitLineTest&, const Ref<TransitLine>&) {}, true},
+        {"sound off", [](TransitLineTest& t, const Ref<TransitLine>&) { t.net.world->SetSoundEnabled(false); }, false},
+        {"the game unheard",
+         [](TransitLineTest& t, const Ref<TransitLine>&) {
+             t.net.WithGame(0);
+             StockStandIn::s_Audible = false;
+         },
+         false},
+        {"retiring alone", [](TransitLineTest&, const Ref<TransitLine>& line) { line->retiring = true; }, true},
+        {"retiring, its colour drawn again",
+         [](TransitLineTest& t, const Ref<TransitLine>& line) {
+             line->retiring = true;
+             t.Build({t.c, t.d}, false, line->GetIndex());
+         },
+         false},
+        {"retiring, another colour drawn",
+         [](TransitLineTest& t, const Ref<TransitLine>& line) {
+             line->retiring = true;
+             t.Build({t.c, t.d}, false, line->GetIndex() + 1);
+         },
+         true},
+    };
+    for (const Row& row : rows)
+    {
+        while (net.world->GetLineCount() > 0)
+            net.world->RemoveLine(net.world->GetLine(0));
+        net.world->SetGame(nullptr);
+        net.world->SetSoundEnabled(true);
+        StockStandIn::s_Audible = true;
+        Ref<TransitLine> line = Build({a, b}, false);
+        row.setUp(*this, line);
+        line->PostEvent(TransitLine::kEventStationAdded, b);
+        const std::vector<LineEventLog::Entry> expected =
+            row.posted ? std::vector<LineEventLog::Entry>{{0, 16, b->GetId()}} : std::vector<LineEventLog::Entry>{};
+        EXPECT_EQ(LineEventLog::s_Entries, expected) << row.name;
+        LineEventLog::s_Entries.clear();
+    }
+}
+
+TEST_F(TransitLineTest, RetiringReturnsTheSlotAndWaitsForTheLastTrain)
+{
+    net.WithGame(0);
+    Ref<TransitLine> line = Build({a, b, c}, false);
+    Ref<Train> train = AddTrainAt(line, 0);
+    line->Retire();
+    EXPECT_TRUE(line->IsRetiring());
+    EXPECT_EQ(LineEventLog::TakeCodes(), std::vector<std::int32_t>{512});
+    EXPECT_EQ(StockStandIn::s_LineCalls, (std::vector<std::string>{"end changed"}));
+    EXPECT_EQ(StockStandIn::s_Stock[TransitLine::kLineItem], 1) << "the line item went back";
+    for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+        EXPECT_EQ(line->GetLink(i)->GetKind(), LinkKind::Retired) << i;
+    EXPECT_FALSE(line->GetCap(0));
+    EXPECT_FALSE(line->GetCap(1));
+    EXPECT_EQ(line->CountAssets(2), 0) << "a retiring line uses no stock";
+
+    line->Retire();
+    EXPECT_EQ(LineEventLog::TakeCodes(), std::vector<std::int32_t>{}) << "a retiring line stays as it is";
+
+    // The train still runs: the line stays, its links too.
+    EXPECT_TRUE(line->Update(step.Get()));
+    EXPECT_EQ(LineEventLog::TakeCodes(), std::vector<std::int32_t>{});
+    EXPECT_GE(line->GetLinkCount(), 1) << "the train's link stays";
+
+    // The last train finishes: the line posts 1024 and asks to go.
+    train->GetLocomotive()->state = Train::kHeld;
+    EXPECT_FALSE(line->Update(step.Get()));
+    EXPECT_EQ(LineEventLog::TakeCodes(), std::vector<std::int32_t>{1024});
+    EXPECT_EQ(line->GetTrainCount(), 0);
+
+    // The world removes such a line in its own frame (a world without a
+    // game: its stations ask the game nothing).
+    net.world->SetGame(nullptr);
+    Ref<TransitLine> other = Build({a, d}, false, 1);
+    Ref<Train> last = AddTrainAt(other, 0);
+    other->Retire();
+    last->GetLocomotive()->state = Train::kHeld;
+    net.world->lines->Remove(line);
+    net.world->Update(step.Get(), true);
+    EXPECT_EQ(net.world->GetLineCount(), 0);
+    EXPECT_EQ(LineEventLog::TakeCodes(), (std::vector<std::int32_t>{512, 1024, 1024}))
+        << "retired, finished, destroyed";
+}
+
+TEST_F(TransitLineTest, AnOpenLinesCapMakesWayForAnotherEndAtItsSlotAndLane)
+{
+    Ref<TransitLine> line = Build({a, b}, false);
+    Ref<LineEndLink> cap = line->GetCap(0);
+    ASSERT_TRUE(cap);
+    Ref<Game::LinkEnd> capEnd = cap->GetStationEnd();
+    line->RefreshCaps();
+    EXPECT_EQ(line->GetCap(0), cap) << "a cap whose slot is free stays";
+
+    // Another line's end takes the cap's slot and lane at A.
+    Ref<TransitLine> other = net.NewLine(a, 1);
+    other->GetLink(0)->GetEnd0()->SetSlotAndLane(capEnd->GetSlotAndLane());
+    line->RefreshCaps();
+    ASSERT_TRUE(line->GetCap(0));
+    EXPECT_NE(line->GetCap(0), cap) << "a fresh cap";
+    EXPECT_EQ(line->GetCap(0)->GetStationEnd()->GetStation(), a);
+    EXPECT_EQ(line->GetCap(0)->GetStationEnd()->GetJoinedEnd(), line->GetFirstLink()->GetEnd0());
+}
+
+TEST_F(TransitLineTest, ALoopKeepsItsOneCapAndLosesAnyInSlotOne)
+{
+    Ref<TransitLine> line = net.NewLine(a);
+    Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
+    Ref<Link> second = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
+    Ref<Link> closing = NetworkScope::Finish(line->ExtendFrom(second, false, true), a);
+    line->Commit(nullptr, nullptr);
+    line->FinishEdit(false, closing, false, false);
+    ASSERT_TRUE(line->IsLoop());
+    Ref<LineEndLink> cap = line->GetCap(0);
+    ASSERT_TRUE(cap);
+    EXPECT_FALSE(line->GetCap(1));
+    EXPECT_EQ(cap->GetStationEnd()->GetJoinedEnd(), line->GetLoopEnd());
+
+    (*line->caps)[1] = quarn::New<LineEndLink>(line, net.world->TakeLinkId(), 1.0f);
+    for (std::int32_t i = 0; i < 3; ++i)
+    {
+        line->RefreshCaps();
+        line->RefreshLinks();
+        EXPECT_EQ(line->GetCap(0), cap) << "refresh " << i;
+        EXPECT_FALSE(line->GetCap(1)) << "refresh " << i;
+    }
+}
+
+TEST_F(TransitLineTest, ACommitWithoutPendingLinksCancelsAndAFreeEndFinishesNothing)
+{
+    Ref<TransitLine> line = Build({a, b}, false);
+    Ref<Link> built = line->GetFirstLink();
+    built->SetReplaced(true, false);
+    Ref<Link> dangling = line->ExtendFrom(built, false, false);
+    line->Commit(nullptr, nullptr);
+    EXPECT_FALSE(built->IsReplaced()) << "the replaced mark is cleared";
+    EXPECT_EQ(built->GetKind(), LinkKind::Built);
+    EXPECT_EQ(dangling->GetKind(), LinkKind::Dangling) << "nothing becomes Built";
+
+    Ref<LineEndLink> caps[2] = {line->GetCap(0), line->GetCap(1)};
+    line->FinishEdit(false, built, true, false);
+    EXPECT_EQ(dangling->GetKind(), LinkKind::Dangling);
+    EXPECT_FALSE(line->IsLoop());
+    EXPECT_EQ(line->GetCap(0), caps[0]);
+    EXPECT_EQ(line->GetCap(1), caps[1]);
+    EXPECT_EQ(line->GetTrainCount(), 0);
+}
+
+TEST_F(TransitLineTest, TheDistanceToALineIsNeverBetweenMinusOneAndZero)
+{
+    Ref<TransitLine> line = net.NewLine(a);
+    EXPECT_EQ(line->GetDistanceTo(OmbraEngine::Vector2(0, 0)), -1.0f) << "only a Dangling link";
+    NetworkScope::Finish(line->GetLink(0), b);
+    line->Commit(nullptr, nullptr);
+    struct Row
+    {
+        float y;
+        float expected;
+    };
+    const Row rows[] = {{0.0f, 0.0f}, {3.0f, 0.0f}, {6.0f, 0.0f}, {10.0f, 4.0f}, {-31.0f, 25.0f}};
+    for (const Row& row : rows)
+        EXPECT_FLOAT_EQ(line->GetDistanceTo(OmbraEngine::Vector2(100.0f, row.y)), row.expected) << row.y;
+    line->GetFirstLink()->SetKind(LinkKind::Retired);
+    EXPECT_EQ(line->GetDistanceTo(OmbraEngine::Vector2(0, 0)), -1.0f) << "only a Retired link";
+}
+
+// A train on a Retired stretch keeps it until it is back on the live line.
+TEST_F(TransitLineTest, ATrainKeepsTheRetiredStretchItStillRunsOver)
+{
+    Ref<TransitLine> line = Build({a, b, c}, false);
+    Ref<Link> ab = line->GetFirstLink();
+    Ref<Link> bc = line->GetLastLink();
+    auto train = quarn::New<Train>(0, net.world->GetMap()->GetVehicleSpecs()->GetSpec(0));
+    line->trains->Add(train);
+    train->Place(bc->GetFirstTrack(), 0.0f, 0, nullptr, 0.0f);
+    bc->SetKind(LinkKind::Retired);
+
+    // Forward it runs to C, turns and comes back to B: as long as the way
+    // back, and the forward path wins the tie.
+    Ref<Game::DirectedLinkList> path = line->FindTrainPath(train, true);
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->Count(), 2);
+    EXPECT_EQ((*path)[0], Game::DirectedLink(bc, 0));
+    EXPECT_EQ((*path)[1], Game::DirectedLink(bc, 1));
+    EXPECT_TRUE(line->ReachesLiveLine(Game::DirectedLink(bc, 1))) << "A-B leaves B";
+    EXPECT_FALSE(line->ReachesLiveLine(Game::DirectedLink(bc, 0))) << "nothing live leaves C";
+    EXPECT_FALSE(line->FindTrainPath(AddTrainAt(line, 1), true)) << "a train on a live link has no path";
+
+    for (std::int32_t frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_TRUE(line->Update(step.Get()));
+        EXPECT_TRUE(line->links->Contains(bc)) << "frame " << frame;
+    }
+    // Once the train has left it, the stretch goes in the next frame.
+    line->RemoveTrain(train, false);
+    EXPECT_TRUE(line->Update(step.Get()));
+    EXPECT_FALSE(line->links->Contains(bc));
+    EXPECT_TRUE(line->links->Contains(ab));
+    EXPECT_EQ(LineEventLog::TakeCodes(), std::vector<std::int32_t>{256});
+}
+
+// A Retired chain that closes on itself never reaches the live line: the
+// search ends without a path instead of walking round for ever.
+TEST_F(TransitLineTest, ARetiredLoopGivesNoPathAndTheSearchEnds)
+{
+    Ref<TransitLine> line = net.NewLine(a);
+    Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
+    Ref<Link> second = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
+    Ref<Link> closing = NetworkScope::Finish(line->ExtendFrom(second, false, true), a);
+    line->Commit(nullptr, nullptr);
+    line->FinishEdit(false, closing, false, false);
+    auto train = quarn::New<Train>(0, net.world->GetMap()->GetVehicleSpecs()->GetSpec(0));
+    line->trains->Add(train);
+    train->Place(second->GetFirstTrack(), 0.0f, 0, nullptr, 0.0f);
+    for (Ref<Link> link : {first, second, closing})
+        link->SetKind(LinkKind::Retired);
+    EXPECT_FALSE(line->FindTrainPath(train, true));
+    EXPECT_FALSE(line->FindTrainPath(train, false));
+}
+
+}  // namespace
+}  // namespace GameTests::transit_line_tests
