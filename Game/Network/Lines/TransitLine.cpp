@@ -44,6 +44,65 @@ TransitLine::TransitLine(Ref<WorldController> owner, std::int32_t colourSlot, Re
     CreateLinkAt(station, 0);
 }
 
+TransitLine::TransitLine(Ref<WorldController> owner, Ref<StoredLine> stored)
+    : world(owner), links(quarn::New<LinkList>()), caps(CapArray::New(2)), trains(quarn::New<TrainList>())
+{
+    if (!stored)
+        quarn::Throw<quarn::ArgumentNullException>("a saved line is rebuilt from its record, not from null");
+    // The whole record is checked before any link is attached to a
+    // station: a refused line leaves nothing behind in the world.
+    stored->Check();
+    for (const Ref<StoredLink>& record : *stored->links)
+        Link::CheckStored(world, record);
+    index = stored->index;
+    bool allRetired = true;
+    for (const Ref<StoredLink>& record : *stored->links)
+    {
+        links->Add(quarn::New<Link>(Ref<TransitLine>(this), record));
+        allRetired = allRetired && record->kind == LinkKind::Retired;
+    }
+    retiring = allRetired;
+    RestoreJoints(stored);
+    if (stored->loopLinkId != -1 && stored->loopEndIndex != -1)
+        if (Ref<Link> link = FindLink(stored->loopLinkId))
+            loopEnd = link->GetEnd(stored->loopEndIndex);
+    if (!retiring)
+        RefreshCaps();
+    RefreshLinks();
+    for (const Ref<TrainRecord>& record : *stored->trains)
+        if (Ref<Train> train = Train::FromRecord(Ref<TransitLine>(this), record))
+        {
+            train->index = NextFreeTrainIndex();
+            trains->Add(train);
+        }
+}
+
+void TransitLine::RestoreJoints(Ref<StoredLine> stored)
+{
+    for (std::int32_t i = 0; i < stored->links->Count(); ++i)
+        for (std::int32_t j = 0; j < 2; ++j)
+        {
+            Ref<LinkEnd> end = (*links)[i]->GetEnd(j);
+            const std::int32_t joinedId = (*stored->links)[i]->GetEnd(j)->joinedLinkId;
+            if (joinedId == -1 || end->GetJoint())
+                continue;
+            std::int32_t k = 0;
+            while (k < stored->links->Count() && (*stored->links)[k]->id != joinedId)
+                ++k;
+            if (k == stored->links->Count())
+                continue;
+            Ref<LinkEnd> other = (*links)[k]->GetEnd(1 - j);
+            auto joint = quarn::New<LinkJoint>(end, other);
+            end->SetJoint(joint);
+            // The other end owns the joint only when its record names this
+            // link back.
+            if ((*stored->links)[k]->GetEnd(1 - j)->joinedLinkId == (*stored->links)[i]->id && !other->GetJoint())
+                other->SetJoint(joint);
+            else
+                other->AddSecondaryJoint(joint);
+        }
+}
+
 Ref<Link> TransitLine::NewLink()
 {
     auto link = quarn::New<Link>(Ref<TransitLine>(this), world->TakeLinkId());
@@ -618,6 +677,16 @@ Ref<StoredLine> TransitLine::ToStored(bool includeAll, bool withTrains)
         if (Ref<StoredLink> record = link->ToStored())
             stored->links->Add(record);
     }
+    // A joint to a link the record leaves out (an edit's link, a Retired
+    // one) is saved as no joint: the record names only its own links, as
+    // its reader requires.
+    for (const Ref<StoredLink>& record : *stored->links)
+        for (std::int32_t i = 0; i < 2; ++i)
+        {
+            Ref<StoredLinkEnd> end = record->GetEnd(i);
+            if (end->joinedLinkId != -1 && !stored->FindLink(end->joinedLinkId))
+                end->joinedLinkId = -1;
+        }
     if (withTrains)
     {
         for (const Ref<Train>& train : *trains)

@@ -117,6 +117,13 @@ public:
     // A line the player starts at the station: one Dangling link, end 0
     // there.
     TransitLine(quarn::Ref<WorldController> owner, std::int32_t colourSlot, quarn::Ref<Station> station, bool byPlayer);
+    // A saved line rebuilt in the world: its links with their joints and
+    // loop, its caps (none for a line whose links are all Retired, or that
+    // has none: it loads retiring), and the trains its record restores (a
+    // train record that cannot be restored is reported and skipped). A
+    // record that names a link end, loop or station the world cannot have
+    // raises IOException naming the line or link before anything is made.
+    TransitLine(quarn::Ref<WorldController> owner, quarn::Ref<StoredLine> stored);
 
     // ---- Links ----
     // A new Dangling link (the world's next link id) with end `whichEnd`
@@ -380,6 +387,7 @@ public:
 private:
     quarn::Ref<Link> NewLink();
     Color32 NoSlotColor();
+    void RestoreJoints(quarn::Ref<StoredLine> stored);
     // A live link of the line's own chain: not Retired, not replaced, no
     // cap.
     bool IsChainMember(const quarn::Ref<Link>& link);
