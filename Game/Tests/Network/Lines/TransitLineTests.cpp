@@ -66,15 +66,32 @@ public:
         return line;
     }
 
-    // A train of index `index` at the start of the line's first link.
-    static Ref<Train> AddTrainAt(const Ref<TransitLine>& line, std::int32_t index, std::int32_t leadState = 0)
+    // A train of index `index` at the start of the line's first link
+    // (travelling backward from its end with `direction` 1).
+    static Ref<Train> AddTrainAt(const Ref<TransitLine>& line, std::int32_t index, std::int32_t leadState = 0,
+                                 std::int32_t direction = 0)
     {
         auto train = quarn::New<Train>(index, line->GetWorld()->GetMap()->GetVehicleSpecs()->GetSpec(0));
         line->trains->Add(train);
         Ref<Link> first = line->GetFirstLink();
-        train->Place(first->GetFirstTrack(), 0.0f, 0, nullptr, 0.0f);
+        if (direction == 0)
+            train->Place(first->GetFirstTrack(), 0.0f, 0, nullptr, 0.0f);
+        else
+            train->Place(first->GetLastTrack(), first->GetLastTrack()->GetLength(), 1, nullptr, 0.0f);
         train->GetLocomotive()->state = leadState;
         return train;
+    }
+
+    // A-B-C closed back to A.
+    Ref<TransitLine> BuildLoop(std::int32_t slot = 0)
+    {
+        Ref<TransitLine> line = net.NewLine(a, slot);
+        Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
+        Ref<Link> second = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
+        Ref<Link> closing = NetworkScope::Finish(line->ExtendFrom(second, false, true), a);
+        line->FinishEdit(false, closing, false, false);
+        LineEventLog::TakeCodes();
+        return line;
     }
 };
 
@@ -325,12 +342,7 @@ TEST_F(TransitLineTest, AnOpenLinesCapMakesWayForAnotherEndAtItsSlotAndLane)
 
 TEST_F(TransitLineTest, ALoopKeepsItsOneCapAndLosesAnyInSlotOne)
 {
-    Ref<TransitLine> line = net.NewLine(a);
-    Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
-    Ref<Link> second = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
-    Ref<Link> closing = NetworkScope::Finish(line->ExtendFrom(second, false, true), a);
-    line->Commit(nullptr, nullptr);
-    line->FinishEdit(false, closing, false, false);
+    Ref<TransitLine> line = BuildLoop();
     ASSERT_TRUE(line->IsLoop());
     Ref<LineEndLink> cap = line->GetCap(0);
     ASSERT_TRUE(cap);
@@ -437,6 +449,104 @@ TEST_F(TransitLineTest, ARetiredLoopGivesNoPathAndTheSearchEnds)
         link->SetKind(LinkKind::Retired);
     EXPECT_FALSE(line->FindTrainPath(train, true));
     EXPECT_FALSE(line->FindTrainPath(train, false));
+}
+
+// A new train without a position: forward on an open line; on a loop
+// against the majority of the trains there, or against the first train
+// when they balance.
+TEST_F(TransitLineTest, ANewTrainOnALoopRunsAgainstTheMajority)
+{
+    struct Row
+    {
+        const char* name;
+        bool loop;
+        std::vector<std::int32_t> directions;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {"an open line", false, {1, 1}, 0},
+        {"an empty loop", true, {}, 0},
+        {"a loop of forward trains", true, {0, 0}, 1},
+        {"a loop of backward trains", true, {1, 0, 1}, 0},
+        {"a balanced loop, the first forward", true, {0, 1}, 1},
+        {"a balanced loop, the first backward", true, {1, 0}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        Ref<TransitLine> line = row.loop ? BuildLoop() : Build({a, b, c}, false);
+        for (std::size_t i = 0; i < row.directions.size(); ++i)
+            AddTrainAt(line, static_cast<std::int32_t>(i), 0, row.directions[i]);
+        Ref<Train> added = line->AddTrain(2, TrackPosition(), false, nullptr, 0.0f);
+        ASSERT_TRUE(added) << row.name;
+        EXPECT_EQ(added->GetDirection(), row.expected) << row.name;
+        EXPECT_EQ(added->GetIndex(), static_cast<std::int32_t>(row.directions.size())) << row.name;
+        line->Destroy();
+    }
+}
+
+TEST_F(TransitLineTest, APlacedLocomotiveIsHeardAndTakenFromTheStock)
+{
+    static std::vector<std::uint64_t> s_Kinds;
+    s_Kinds.clear();
+    Game::g_SoundHooks.PostVehicleEvent = [](std::uint64_t kind, Ref<Game::Carriage>, double) {
+        s_Kinds.push_back(kind);
+    };
+    net.WithGame(0);
+    StockStandIn::s_Stock[2] = 1;
+    Ref<TransitLine> line = Build({a, b, c}, false);
+    EXPECT_TRUE(line->DeployVehicle(2, TrackPosition(), false, nullptr, true));
+    EXPECT_EQ(s_Kinds, (std::vector<std::uint64_t>{0x100000, 0x400000}));
+    EXPECT_EQ(StockStandIn::s_Stock[2], 0);
+    EXPECT_EQ(StockStandIn::s_LineCalls, (std::vector<std::string>{"placed 2"}));
+    EXPECT_FALSE(line->DeployVehicle(2, TrackPosition(), false, nullptr, true)) << "the stock is empty";
+    EXPECT_EQ(line->GetTrainCount(), 1);
+
+    // The stock the line uses: its trains, carriages and crossings, and the
+    // line item it claims back after a load.
+    StockStandIn::s_Stock[6] = 2;
+    EXPECT_TRUE(line->DeployVehicle(6, TrackPosition(), false, nullptr, false));
+    struct Row
+    {
+        std::int32_t kind;
+        std::int32_t count;
+    };
+    const Row rows[] = {{2, 1}, {6, 1}, {7, 0}, {1, 0}, {3, 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(line->CountAssets(row.kind), row.count) << "kind " << row.kind;
+    StockStandIn::s_Stock = {};
+    StockStandIn::s_Stock[1] = 1;
+    StockStandIn::s_Stock[2] = 1;
+    StockStandIn::s_Stock[6] = 1;
+    EXPECT_TRUE(line->ClaimAssets());
+    EXPECT_EQ(StockStandIn::s_Stock, (std::array<std::int32_t, 10>{}));
+    EXPECT_FALSE(line->ClaimAssets()) << "nothing left to claim";
+}
+
+// A touch within 25 map units of the line's edge (6 from its middle) grabs
+// the nearest Built link.
+TEST_F(TransitLineTest, ATouchNearABuiltLinkStartsADragOnIt)
+{
+    net.WithGame(0);
+    Ref<TransitLine> line = Build({a, b, c}, false);
+    Ref<Link> ab = line->GetFirstLink();
+    struct Row
+    {
+        float y;
+        bool grabs;
+    };
+    const Row rows[] = {{0.0f, true}, {20.0f, true}, {31.0f, true}, {32.0f, false}, {-40.0f, false}};
+    for (const Row& row : rows)
+    {
+        StockStandIn::s_LineCalls.clear();
+        const OmbraEngine::Vector2 screen = net.world->GetView()->MapToScreen(100.0f, row.y);
+        line->OnTouchDown(net.world->GetGame(), screen);
+        const std::vector<std::string> expected =
+            row.grabs ? std::vector<std::string>{"grab " + std::to_string(ab->GetId())} : std::vector<std::string>{};
+        EXPECT_EQ(StockStandIn::s_LineCalls, expected) << row.y;
+    }
+    line->SelectInPanel(net.world->GetGame());
+    line->DeselectInPanel(net.world->GetGame());
+    EXPECT_EQ(StockStandIn::s_LineCalls, (std::vector<std::string>{"select", "deselect"}));
 }
 
 }  // namespace
