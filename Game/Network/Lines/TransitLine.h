@@ -397,6 +397,7 @@ private:
     static quarn::Ref<LinkEnd> CapStationEnd(quarn::Ref<LineEndLink> cap);
     static bool IsSlotTakenByOther(quarn::Ref<LinkEnd> capEnd);
     quarn::Ref<Link> FirstOfKind(LinkKind kind);
+    static bool IsPendingLink(const quarn::Ref<Link>& link);
     void CloseLoop(quarn::Ref<Link> first, quarn::Ref<Link> last, quarn::Ref<Link> loopLink);
     void PlaceFirstTrain(std::int32_t type, bool startAtEnd1, bool randomPlacement, quarn::Ref<Link> first,
                          quarn::Ref<Link> last);

@@ -42,6 +42,11 @@ void TransitLine::JoinCapEnd(Ref<LinkEnd> capEnd, Ref<LinkEnd> lineEnd)
     lineEnd->AddSecondaryJoint(joint);
 }
 
+bool TransitLine::IsPendingLink(const Ref<Link>& link)
+{
+    return link && link->GetKind() == LinkKind::Pending;
+}
+
 Ref<Link> TransitLine::FirstOfKind(LinkKind kind)
 {
     for (const Ref<Link>& link : *links)
@@ -62,19 +67,20 @@ bool TransitLine::CommitPending(Ref<Link> linkBefore, Ref<Link> linkAfter)
         loopEnd = pending->GetEnd0();
     }
     RetireReplaced();
+    // The stretch is the run of Pending links joined to the first one. The
+    // walks are bounded by the link count: a damaged chain that closes on
+    // itself ends instead of spinning.
     if (linkBefore)
     {
-        // The walks are bounded by the link count: a damaged chain that
-        // closes on itself ends instead of spinning.
         Ref<Link> first = pending;
-        for (std::int32_t n = links->Count(); n > 0 && first->PrevLink(); --n)
+        for (std::int32_t n = links->Count(); n > 0 && IsPendingLink(first->PrevLink()); --n)
             first = first->PrevLink();
         JoinOwn(linkBefore->GetEnd1(), first->GetEnd0());
     }
     if (linkAfter)
     {
         Ref<Link> last = pending;
-        for (std::int32_t n = links->Count(); n > 0 && last->NextLink(); --n)
+        for (std::int32_t n = links->Count(); n > 0 && IsPendingLink(last->NextLink()); --n)
             last = last->NextLink();
         JoinOwn(last->GetEnd1(), linkAfter->GetEnd0());
     }

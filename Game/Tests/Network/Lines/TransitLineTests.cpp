@@ -451,6 +451,53 @@ TEST_F(TransitLineTest, ARetiredLoopGivesNoPathAndTheSearchEnds)
     EXPECT_FALSE(line->FindTrainPath(train, false));
 }
 
+// The chain check over links in list order: B a Built link with stations
+// at both ends, F a Built link with a free end 1, D0 a Dangling link from a
+// station (end 0) to the finger, D1 a Dangling link from the finger to a
+// station (end 1), R a Retired link.
+TEST_F(TransitLineTest, TheChainCheckAllowsOneDragAtEitherEndOfTheChain)
+{
+    struct Row
+    {
+        std::vector<std::string> links;
+        bool valid;
+    };
+    const Row rows[] = {
+        {{"B", "B"}, true},       {{"B", "D0"}, true},  {{"D1", "B"}, true},  {{"B", "D0", "R"}, true},
+        {{"R", "D1", "B"}, true}, {{"D0", "B"}, false}, {{"B", "D1"}, false}, {{"D1", "D0"}, false},
+        {{"B", "F"}, false},      {{}, true},
+    };
+    for (const Row& row : rows)
+    {
+        Ref<TransitLine> line = net.NewLine(a);
+        line->RemoveLink(line->GetLink(0), false);
+        std::string name;
+        for (const std::string& kind : row.links)
+        {
+            name += kind + " ";
+            if (kind == "D0")
+            {
+                line->CreateLinkAt(b, 0);
+            }
+            else if (kind == "D1")
+            {
+                line->CreateLinkAt(b, 1);
+            }
+            else
+            {
+                Ref<Link> link = line->CreateLinkAt(c, 0);
+                if (kind != "F")
+                    link->GetEnd1()->SetStation(d);
+                link->SetKind(LinkKind::Built);
+                if (kind == "R")
+                    link->SetKind(LinkKind::Retired);
+            }
+        }
+        EXPECT_EQ(line->IsChainValid(), row.valid) << name;
+        line->Destroy();
+    }
+}
+
 // A new train without a position: forward on an open line; on a loop
 // against the majority of the trains there, or against the first train
 // when they balance.
