@@ -13,6 +13,7 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkJoint.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Map/LineEndLink.h"
@@ -496,6 +497,59 @@ TEST_F(TransitLineTest, TheChainCheckAllowsOneDragAtEitherEndOfTheChain)
         EXPECT_EQ(line->IsChainValid(), row.valid) << name;
         line->Destroy();
     }
+}
+
+// Where the player sees a line begin: the loop's link, else the chain walked
+// back from the first live link in list order, through a drag at the start
+// when there is one.
+TEST_F(TransitLineTest, TheChainStartIsWhereThePlayerSeesTheLineBegin)
+{
+    Ref<TransitLine> loop = BuildLoop(2);
+    ASSERT_TRUE(loop->IsLoop());
+    EXPECT_EQ(loop->FindChainStart(), loop->GetLoopEnd()->GetLink());
+    loop->Destroy();
+
+    Ref<TransitLine> open = Build({a, b, c}, false);
+    EXPECT_EQ(open->FindChainStart(), open->GetFirstLink());
+    EXPECT_EQ(open->FindChainStart()->GetEnd0()->GetStation(), a);
+
+    // B-C drawn first, then A-B before it: the list starts in the middle.
+    Ref<TransitLine> backwards = net.NewLine(b, 1);
+    Ref<Link> bc = NetworkScope::Finish(backwards->GetLink(0), c);
+    backwards->Commit(nullptr, nullptr);
+    Ref<Link> ab = NetworkScope::Finish(backwards->CreateLinkAt(a, 0), b);
+    ASSERT_TRUE(Game::LinkJoint::JoinLinks(ab, bc));
+    backwards->Commit(nullptr, nullptr);
+    EXPECT_EQ(backwards->GetLink(0), bc);
+    EXPECT_EQ(backwards->FindChainStart(), ab);
+
+    // A drag from the start station leads the chain.
+    Ref<Link> drag = open->ExtendFrom(open->GetFirstLink(), true, true);
+    EXPECT_EQ(open->FindChainStart(), drag);
+}
+
+// The train nearest a position of the line, passing over the excluded one
+// and trains with a leaving vehicle; none for a position off the line.
+TEST_F(TransitLineTest, TheNearestTrainSkipsTheExcludedAndLeavingOnes)
+{
+    Ref<TransitLine> line = Build({a, b, c}, false);
+    Ref<Link> ab = line->GetFirstLink();
+    // A train set down at the end of a link at a station drawn without a
+    // shape starts from the link's other end: the backward one stands at A.
+    Ref<Train> near = AddTrainAt(line, 1, 0, 1);
+    Ref<Train> far = AddTrainAt(line, 0);
+    near->PlaceVehicles();
+    far->PlaceVehicles();
+    const TrackPosition atStart(ab->GetFirstTrack(), 5.0f);
+    EXPECT_EQ(line->FindTrainNear(atStart, nullptr), near);
+    EXPECT_EQ(line->FindTrainNear(atStart, near), far);
+    near->GetLocomotive()->state = Train::kLeaving;
+    EXPECT_EQ(line->FindTrainNear(atStart, nullptr), far);
+    EXPECT_FALSE(line->FindTrainNear(atStart, far));
+    EXPECT_FALSE(line->FindTrainNear(TrackPosition(), nullptr));
+    Ref<TransitLine> other = Build({c, d}, false, 1);
+    EXPECT_FALSE(line->FindTrainNear(TrackPosition(other->GetFirstLink()->GetFirstTrack(), 0.0f), nullptr))
+        << "a position on another line";
 }
 
 // A new train without a position: forward on an open line; on a loop
