@@ -14,6 +14,7 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
+#include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Map/LineEndLink.h"
@@ -526,6 +527,52 @@ TEST_F(TransitLineTest, TheChainStartIsWhereThePlayerSeesTheLineBegin)
     // A drag from the start station leads the chain.
     Ref<Link> drag = open->ExtendFrom(open->GetFirstLink(), true, true);
     EXPECT_EQ(open->FindChainStart(), drag);
+}
+
+// Where a drawn path first meets the line, from its start or from its end;
+// the links that end at one of the path's stations are not met.
+TEST_F(TransitLineTest, TheNearestCrossingOfAPathIsCountedFromTheChosenEnd)
+{
+    Ref<Station> f = net.AddStation(0, -200);
+    Ref<Station> e = net.AddStation(150, 200);
+    Ref<TransitLine> line = Build({a, b, f}, false);
+    Ref<TransitLine> other = Build({c, d}, false, 1);
+    auto path = quarn::New<Game::LinkPath>(other->GetFirstLink());
+    path->SetPreview(e, 150.0f, -300.0f);
+    struct Row
+    {
+        bool fromEnd;
+        float y;
+    };
+    const Row rows[] = {{false, 0.0f}, {true, -50.0f}};
+    for (const Row& row : rows)
+    {
+        OmbraEngine::Vector2 point(7.0f, 7.0f);
+        ASSERT_TRUE(line->GetNearestCrossing(path, row.fromEnd, point)) << row.fromEnd;
+        EXPECT_NEAR(point.x, 150.0f, 0.5f) << row.fromEnd;
+        EXPECT_NEAR(point.y, row.y, 0.5f) << row.fromEnd;
+    }
+    OmbraEngine::Vector2 none;
+    path->SetPreview(a, 150.0f, -300.0f);
+    ASSERT_TRUE(line->GetNearestCrossing(path, false, none));
+    EXPECT_NEAR(none.y, -133.3f, 1.0f) << "A-B ends at the path's station: only B-F is met";
+    path->SetPreview(e, 300.0f, 200.0f);
+    EXPECT_FALSE(line->GetNearestCrossing(path, false, none)) << "a path above the line";
+
+    // The link queries over the same line.
+    EXPECT_EQ(line->CountLiveLinks(), 2);
+    EXPECT_FALSE(line->HasEditLinks());
+    EXPECT_TRUE(line->ServesStation(f));
+    EXPECT_FALSE(line->ServesStation(c));
+    EXPECT_FLOAT_EQ(line->GetBuiltLength(), line->GetDrawnLength());
+    const TrackPosition nearest = line->GetNearestLinkPoint(OmbraEngine::Vector2(100.0f, 40.0f));
+    ASSERT_TRUE(nearest.track);
+    EXPECT_EQ(nearest.GetLink(), line->GetFirstLink());
+    EXPECT_NEAR(nearest.GetPoint().x, 100.0f, 0.5f);
+    EXPECT_TRUE(line->IsOnTrackPosition(nearest));
+    line->ExtendFrom(line->GetLastLink(), false, true);
+    EXPECT_TRUE(line->HasEditLinks());
+    EXPECT_GT(line->GetDrawnLength(), line->GetBuiltLength() - 0.001f);
 }
 
 // The train nearest a position of the line, passing over the excluded one
