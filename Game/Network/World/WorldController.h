@@ -298,14 +298,10 @@ public:
     // ends are stations tells its start station that the far one is reached
     // by that train. The passengers' route search reads these entries.
     void RebuildConnections();
-    // Asks each line in turn for a point and gives the first one with true;
-    // without one the point is (0, 0) and the result false. The world has no
-    // lines yet (they come with the world's line list), so there is none.
-    bool TryGetLinePoint(Vector2& point)
-    {
-        point = Vector2(0.0f, 0.0f);
-        return false;
-    }
+    // Asks each line in turn for a point (TransitLine::FindLinePoint) and
+    // gives the first one with true; without one the point is (0, 0) and
+    // the result false.
+    bool TryGetLinePoint(Vector2& point);
 
     // ---- Framing (WorldFraming.cpp) ----
     // The largest 4:3 area inside the stage: its width (H x 4/3 when the

@@ -62,6 +62,15 @@ void WorldController::NotifyLineRemoved(Ref<TransitLine> line)
         g_GameControllerHooks.LineRemoved(game, line);
 }
 
+bool WorldController::TryGetLinePoint(Vector2& point)
+{
+    for (const Ref<TransitLine>& line : *lines)
+        if (line->FindLinePoint(point))
+            return true;
+    point = Vector2(0.0f, 0.0f);
+    return false;
+}
+
 bool WorldController::IsAudible()
 {
     if (!soundEnabled)

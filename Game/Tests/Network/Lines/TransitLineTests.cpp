@@ -575,6 +575,26 @@ TEST_F(TransitLineTest, TheNearestCrossingOfAPathIsCountedFromTheChosenEnd)
     EXPECT_GT(line->GetDrawnLength(), line->GetBuiltLength() - 0.001f);
 }
 
+// The world's line point: the label point of the first Built link of the
+// first line that has one.
+TEST_F(TransitLineTest, TheWorldsLinePointIsTheFirstLabelPointOfABuiltLink)
+{
+    OmbraEngine::Vector2 point(9.0f, 9.0f);
+    EXPECT_FALSE(net.world->TryGetLinePoint(point));
+    EXPECT_EQ(point, OmbraEngine::Vector2(0.0f, 0.0f));
+    Ref<TransitLine> first = Build({a, b}, false);
+    Ref<TransitLine> second = Build({c, d}, false, 1);
+    for (const Ref<TransitLine>& line : {first, second})
+        line->GetFirstLink()->hasLabelPoint = false;
+    Ref<Link> labelled = second->GetFirstLink();
+    labelled->hasLabelPoint = true;
+    labelled->labelPoint = OmbraEngine::Vector2(5.0f, 6.0f);
+    EXPECT_TRUE(net.world->TryGetLinePoint(point));
+    EXPECT_EQ(point, OmbraEngine::Vector2(5.0f, 6.0f));
+    labelled->SetKind(LinkKind::Retired);
+    EXPECT_FALSE(net.world->TryGetLinePoint(point)) << "only Built links";
+}
+
 // The train nearest a position of the line, passing over the excluded one
 // and trains with a leaving vehicle; none for a position off the line.
 TEST_F(TransitLineTest, TheNearestTrainSkipsTheExcludedAndLeavingOnes)
