@@ -91,7 +91,7 @@ public:
     static constexpr std::int32_t kCrossingItem = 7;
     // Most active trains on a line (train indexes 0-3).
     static constexpr std::int32_t kMaxTrains = 4;
-    // Retired trains re-tint over this many seconds.
+    // A retiring line's trains re-tint over this many seconds.
     static constexpr float kRetireTintTime = 0.45f;
     // Half the line's drawn width: distances to a line are measured from
     // its edge. A grab reaches this far beyond it.
@@ -344,11 +344,12 @@ public:
     // Near one of the slow-down points of the position's link (its
     // crossings with other lines).
     bool IsNearSlowPoint(TrackPosition position);
-    // The trains' frame (TransitLineTrains.cpp): every train's approach
-    // decision first, then every train's motion and stop service; a train
-    // whose update says so is taken off (its vehicles fade, it leaves its
-    // link) and the walk goes on at the same index. LookAhead runs every
-    // train's beat-driven stop service.
+    // The trains' frame (TransitLineTrains.cpp): MoveTrains refreshes the
+    // links and caps, then runs every train's approach decision; Update
+    // then runs every train's motion and stop service, and a train whose
+    // update says so is taken off (its vehicles fade, it leaves its link)
+    // and the walk goes on at the same index. LookAhead runs every train's
+    // beat-driven stop service.
     void MoveTrains(quarn::Ref<TimeStep> step);
     // The trains' stop step (a finished train is taken off), the Retired
     // links pruned and the pending event posted (256 when the link count
@@ -395,7 +396,6 @@ private:
     static void JoinOwn(quarn::Ref<LinkEnd> a, quarn::Ref<LinkEnd> b);
     static void JoinCapEnd(quarn::Ref<LinkEnd> capEnd, quarn::Ref<LinkEnd> lineEnd);
     static quarn::Ref<LinkEnd> CapStationEnd(quarn::Ref<LineEndLink> cap);
-    static bool IsSlotTakenByOther(quarn::Ref<LinkEnd> capEnd);
     quarn::Ref<Link> FirstOfKind(LinkKind kind);
     static bool IsPendingLink(const quarn::Ref<Link>& link);
     void CloseLoop(quarn::Ref<Link> first, quarn::Ref<Link> last, quarn::Ref<Link> loopLink);

@@ -323,7 +323,9 @@ void TransitLine::RefreshOpenCaps()
             continue;
         }
         Ref<LinkEnd> atStation = CapStationEnd(cap);
-        if (atStation && IsSlotTakenByOther(atStation))
+        // Another line end at the cap's slot and lane (caps aside) takes
+        // its place: the cap is made again where it is free.
+        if (atStation && atStation->GetStation()->IsSlotTaken(atStation->GetSlot(), atStation->GetLane()))
             RemoveCap(cap, true);
     }
     for (std::int32_t i = 0; i < 2; ++i)
@@ -338,16 +340,6 @@ void TransitLine::RefreshOpenCaps()
         if (Ref<Station> station = lineEnd->GetStation())
             capEnd->SetStation(station);
     }
-}
-
-bool TransitLine::IsSlotTakenByOther(Ref<LinkEnd> capEnd)
-{
-    Ref<Station> station = capEnd->GetStation();
-    for (const Ref<LinkEnd>& end : *station->GetLinkEnds())
-        if (end != capEnd && !quarn::Is<LineEndLink>(end->GetLink()) && end->GetSlot() == capEnd->GetSlot() &&
-            end->GetLane() == capEnd->GetLane())
-            return true;
-    return false;
 }
 
 void TransitLine::RemoveCap(Ref<LineEndLink> cap, bool animate)

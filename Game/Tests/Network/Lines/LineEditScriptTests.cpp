@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -138,7 +137,7 @@ void WritePicture(const Ref<TransitLine>& line, const std::string& step, const s
 
 class LineEditScript : public ::testing::Test
 {
-protected:
+public:
     NetworkScope net;
     LineEventLog events;
     Ref<Station> a = net.AddStation(0, 0);
@@ -146,92 +145,97 @@ protected:
     Ref<Station> c = net.AddStation(400, 0);
     Ref<Station> d = net.AddStation(200, -200);
     quarn::Handle<Game::TimeStep> step{quarn::New<Game::TimeStep>()};
+    // The line the script edits, and its links in the order it makes them.
+    Ref<TransitLine> line;
+    quarn::Handle<quarn::List<Ref<Link>>> made{quarn::New<quarn::List<Ref<Link>>>()};
+    Ref<Link> link(std::int32_t i) { return (*made.Get())[i]; }
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("ombra-line-edit-review-" + std::to_string(::getpid()));
 };
 
 TEST_F(LineEditScript, BuildExtendCloseOpenAndRetire)
 {
-    Ref<TransitLine> line = net.NewLine(a);
-    // The links by their stations, as the script makes them.
-    quarn::Handle<quarn::List<Ref<Link>>> made(quarn::New<quarn::List<Ref<Link>>>());
+    line = net.NewLine(a);
     made->Add(line->GetLink(0));
-    auto link = [&](std::int32_t i) { return (*made.Get())[i]; };
 
     struct Step
     {
         const char* name;
-        std::function<void()> edit;
+        void (*edit)(LineEditScript&);
         std::vector<std::int32_t> codes;
         const char* stations;
         const char* caps;
     };
     const Step steps[] = {
-        {"1 start at A", [&] { line->SetPendingEvent(TransitLine::kEventStarted, a); }, {1}, "", ""},
+        {"1 start at A",
+         [](LineEditScript& t) { t.line->SetPendingEvent(TransitLine::kEventStarted, t.a); },
+         {1},
+         "",
+         ""},
         {"2 draw to B",
-         [&] {
-             link(0)->GetEnd1()->SetStation(b);
-             line->Commit(nullptr, nullptr);
-             line->FinishEdit(false, nullptr, false, false);
-             line->SetPendingEvent(TransitLine::kEventEditFinished, nullptr);
+         [](LineEditScript& t) {
+             t.link(0)->GetEnd1()->SetStation(t.b);
+             t.line->Commit(nullptr, nullptr);
+             t.line->FinishEdit(false, nullptr, false, false);
+             t.line->SetPendingEvent(TransitLine::kEventEditFinished, nullptr);
          },
          {64},
          "A B",
          "0@A on A-B.0, 1@B on A-B.1"},
         {"3 extend to C",
-         [&] {
-             line->SetPendingEvent(TransitLine::kEventEndPickedUp, b);
-             made->Add(line->ExtendFrom(link(0), false, true));
+         [](LineEditScript& t) {
+             t.line->SetPendingEvent(TransitLine::kEventEndPickedUp, t.b);
+             t.made->Add(t.line->ExtendFrom(t.link(0), false, true));
          },
          {2},
          "A B",
          "0@A on A-B.0, 1@B on A-B.1"},
         {"4 drop at C",
-         [&] {
-             link(1)->GetEnd1()->SetStation(c);
-             line->Commit(nullptr, nullptr);
-             line->FinishEdit(true, nullptr, false, false);
-             line->SetPendingEvent(TransitLine::kEventEditFinished, nullptr);
+         [](LineEditScript& t) {
+             t.link(1)->GetEnd1()->SetStation(t.c);
+             t.line->Commit(nullptr, nullptr);
+             t.line->FinishEdit(true, nullptr, false, false);
+             t.line->SetPendingEvent(TransitLine::kEventEditFinished, nullptr);
          },
          {64},
          "A B C",
          "0@A on A-B.0, 1@C on B-C.1"},
         {"5 close the loop at A",
-         [&] {
-             made->Add(line->ExtendFrom(link(1), false, true));
-             link(2)->GetEnd1()->SetStation(a);
-             line->Commit(nullptr, nullptr);
-             line->FinishEdit(false, link(2), false, false);
+         [](LineEditScript& t) {
+             t.made->Add(t.line->ExtendFrom(t.link(1), false, true));
+             t.link(2)->GetEnd1()->SetStation(t.a);
+             t.line->Commit(nullptr, nullptr);
+             t.line->FinishEdit(false, t.link(2), false, false);
          },
          {},
          "C A B C",
          "0@A on C-A.1"},
         {"6 refresh the loop's cap",
-         [&] {
-             line->RefreshCaps();
-             line->RefreshLinks();
+         [](LineEditScript& t) {
+             t.line->RefreshCaps();
+             t.line->RefreshLinks();
          },
          {},
          "C A B C",
          "0@A on C-A.1"},
         {"7 open the loop",
-         [&] {
-             link(2)->SetReplaced(true, false);
-             line->loopEnd = nullptr;
-             line->RetireReplaced();
-             line->RefreshCaps();
-             line->SetPendingEvent(TransitLine::kEventLoopOpened, a);
+         [](LineEditScript& t) {
+             t.link(2)->SetReplaced(true, false);
+             t.line->loopEnd = nullptr;
+             t.line->RetireReplaced();
+             t.line->RefreshCaps();
+             t.line->SetPendingEvent(TransitLine::kEventLoopOpened, t.a);
          },
          {4},
          "A B C",
          "0@A on A-B.0, 1@C on B-C.1"},
         {"8 replace B-C by B-D",
-         [&] {
-             link(1)->SetReplaced(true, false);
-             made->Add(line->ExtendFrom(link(0), false, false));
-             link(3)->GetEnd1()->SetStation(d);
-             line->Commit(link(0), nullptr);
-             line->FinishEdit(false, nullptr, false, false);
+         [](LineEditScript& t) {
+             t.link(1)->SetReplaced(true, false);
+             t.made->Add(t.line->ExtendFrom(t.link(0), false, false));
+             t.link(3)->GetEnd1()->SetStation(t.d);
+             t.line->Commit(t.link(0), nullptr);
+             t.line->FinishEdit(false, nullptr, false, false);
          },
          {256},
          "A B D",
@@ -240,20 +244,17 @@ TEST_F(LineEditScript, BuildExtendCloseOpenAndRetire)
 
     for (const Step& row : steps)
     {
-        row.edit();
+        row.edit(*this);
         line->RefreshLinks();
         EXPECT_TRUE(line->Update(step.Get())) << row.name;
         EXPECT_EQ(LineEventLog::TakeCodes(), row.codes) << row.name;
         EXPECT_TRUE(line->IsChainValid()) << row.name;
-        std::vector<Ref<Link>> all;
+        std::string faults;
         for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
-            all.push_back(line->GetLink(i));
+            faults += JointHoldingFaults({line->GetLink(i)});
         for (std::int32_t i = 0; i < 2; ++i)
             if (line->GetCap(i))
-                all.push_back(line->GetCap(i));
-        std::string faults;
-        for (const Ref<Link>& each : all)
-            faults += JointHoldingFaults({each});
+                faults += JointHoldingFaults({line->GetCap(i)});
         EXPECT_EQ(faults, "") << row.name;
         EXPECT_EQ(ChainStations(line), std::string(row.stations)) << row.name;
         EXPECT_EQ(Caps(line), std::string(row.caps)) << row.name;

@@ -55,12 +55,13 @@ public:
 
     // A line through the stations, finished as an edit finishes it (caps,
     // links laid out), with a first train when `placeTrain`.
-    Ref<TransitLine> Build(std::vector<Ref<Station>> stops, bool placeTrain, std::int32_t slot = 0)
+    Ref<TransitLine> Build(std::initializer_list<Ref<Station>> stops, bool placeTrain, std::int32_t slot = 0)
     {
-        Ref<TransitLine> line = net.NewLine(stops[0], slot);
-        Ref<Link> link = NetworkScope::Finish(line->GetLink(0), stops[1]);
+        const Ref<Station>* stop = stops.begin();
+        Ref<TransitLine> line = net.NewLine(stop[0], slot);
+        Ref<Link> link = NetworkScope::Finish(line->GetLink(0), stop[1]);
         for (std::size_t i = 2; i < stops.size(); ++i)
-            link = NetworkScope::Finish(line->ExtendFrom(link, false, true), stops[i]);
+            link = NetworkScope::Finish(line->ExtendFrom(link, false, true), stop[i]);
         line->Commit(nullptr, nullptr);
         line->FinishEdit(false, nullptr, placeTrain, false);
         LineEventLog::TakeCodes();
