@@ -653,6 +653,29 @@ TEST_F(TransitLineTest, ANewTrainOnALoopRunsAgainstTheMajority)
     }
 }
 
+// On a loop the first train running the other way picks the new train's
+// link: its own while it is in the first half of it, else the one before
+// it on its route. (Set down at a station drawn without a shape, the
+// oncoming train starts from its link's far end.)
+TEST_F(TransitLineTest, ANewTrainOnALoopStartsWhereTheOncomingTrainIs)
+{
+    Ref<TransitLine> line = BuildLoop();
+    Ref<Train> oncoming = AddTrainAt(line, 0);
+    const Game::DirectedLink on = oncoming->GetDirectedLink();
+    ASSERT_GT(oncoming->GetOffset(), on.GetLength() * 0.5f);
+    ASSERT_FALSE(on.GetPrevious().IsEmpty());
+    Ref<Train> added = line->AddTrain(2, TrackPosition(), false, nullptr, 0.0f);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->GetDirection(), 1) << "against the one forward train";
+    EXPECT_EQ(added->GetDirectedLink().link, on.GetPrevious().link);
+
+    // Moved into the first half of its link, it keeps the new train there.
+    oncoming->SetOffset(on.GetLength() * 0.25f);
+    Ref<Train> second = line->AddTrain(2, TrackPosition(), false, nullptr, 0.0f);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetDirectedLink().link, on.link);
+}
+
 TEST_F(TransitLineTest, APlacedLocomotiveIsHeardAndTakenFromTheStock)
 {
     static std::vector<std::uint64_t> s_Kinds;
