@@ -261,8 +261,7 @@ Ref<Train> TransitLine::AddTrain(std::int32_t type, TrackPosition position, bool
 {
     DebugLog::Assert(IsLocomotiveType(type), "a train is made of a locomotive type (2-4)");
     Ref<TrainSpec> spec = FindVehicleSpec(type);
-    DebugLog::Assert(!replacedTrain || replacedTrain->GetSpec() == spec,
-                     "a replaced train has a specification of the same type");
+    DebugLog::Assert(!replacedTrain || replacedTrain->GetSpec() == spec, "a replaced train is of the same type");
     awaitingTrain = false;
     if (!position.track && !ChooseSpot(position, reversed))
         return nullptr;

@@ -23,6 +23,7 @@
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Tests/Support/LineTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 
 namespace GameTests::line_edit_script_tests
@@ -135,16 +136,9 @@ void WritePicture(const Ref<TransitLine>& line, const std::string& step, const s
     std::ofstream(folder / (step + ".svg")) << svg;
 }
 
-class LineEditScript : public ::testing::Test
+class LineEditScript : public LineTestMap
 {
 public:
-    NetworkScope net;
-    LineEventLog events;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(200, 0);
-    Ref<Station> c = net.AddStation(400, 0);
-    Ref<Station> d = net.AddStation(200, -200);
-    quarn::Handle<Game::TimeStep> step{quarn::New<Game::TimeStep>()};
     // The line the script edits, and its links in the order it makes them.
     Ref<TransitLine> line;
     quarn::Handle<quarn::List<Ref<Link>>> made{quarn::New<quarn::List<Ref<Link>>>()};

@@ -21,6 +21,7 @@
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Simulation/Trains/TrainSet.h"
+#include "Game/Tests/Support/LineTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/Tests/Support/TrackTestSupport.h"
 
@@ -38,19 +39,10 @@ using Game::Train;
 using Game::TransitLine;
 using quarn::Ref;
 
-// Stations A (0, 0), B (200, 0), C (400, 0) and D (200, -200); the map's
-// train set has one locomotive type (2).
-class TransitLineTest : public ::testing::Test
+// The lines' test map, whose train set has one locomotive type (2).
+class TransitLineTest : public LineTestMap
 {
 public:
-    NetworkScope net;
-    LineEventLog events;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(200, 0);
-    Ref<Station> c = net.AddStation(400, 0);
-    Ref<Station> d = net.AddStation(200, -200);
-    quarn::Handle<Game::TimeStep> step{quarn::New<Game::TimeStep>()};
-
     void SetUp() override { net.world->GetMap()->vehicleSpecs = track_test_support::OneSpecSet(4, 2.0f, 1.0f, 1.0f); }
 
     // A line through the stations, finished as an edit finishes it (caps,
