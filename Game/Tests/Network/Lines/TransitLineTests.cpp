@@ -270,6 +270,12 @@ TEST_F(TransitLineTest, EventsStaySilentWhileUnheardOrForARetiringLineWhoseColou
         EXPECT_EQ(LineEventLog::s_Entries, expected) << row.name;
         LineEventLog::s_Entries.clear();
     }
+
+    // Re-sending the network's sound state: code 16 without a station.
+    net.world->SetGame(nullptr);
+    Ref<TransitLine> heard = Build({a, c}, false, 4);
+    heard->ResendSoundState();
+    EXPECT_EQ(LineEventLog::s_Entries, (std::vector<LineEventLog::Entry>{{4, 16, -1}}));
 }
 
 TEST_F(TransitLineTest, RetiringReturnsTheSlotAndWaitsForTheLastTrain)
