@@ -556,7 +556,9 @@ void TransitLine::Retire()
 
 void TransitLine::Destroy()
 {
-    PostEvent(kEventRemoved, nullptr);
+    if (!removalPosted)
+        PostEvent(kEventRemoved, nullptr);
+    removalPosted = true;
     Ref<quarn::Object> game = world->GetGame();
     if (game && index != -1 && !retiring)
         g_GameControllerHooks.AddStock(game, kLineItem);

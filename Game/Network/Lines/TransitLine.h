@@ -107,6 +107,9 @@ public:
     float capWidth = 1.0f;
     quarn::Ref<CapArray> caps;
     bool retiring = false;
+    // Set once the line has announced its removal, so that the world's
+    // destruction of a finished retiring line does not announce it again.
+    bool removalPosted = false;
     bool awaitingTrain = false;
     quarn::Ref<TrainList> trains;
     bool inEdit = false;

@@ -97,6 +97,7 @@ bool TransitLine::Update(Ref<TimeStep> step)
         {
             PruneRetired();
             PostEvent(kEventRemoved, nullptr);
+            removalPosted = true;
             return false;
         }
     }

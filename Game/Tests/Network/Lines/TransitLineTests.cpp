@@ -318,8 +318,8 @@ TEST_F(TransitLineTest, RetiringReturnsTheSlotAndWaitsForTheLastTrain)
     net.world->lines->Remove(line);
     net.world->Update(step.Get(), true);
     EXPECT_EQ(net.world->GetLineCount(), 0);
-    EXPECT_EQ(LineEventLog::TakeCodes(), (std::vector<std::int32_t>{512, 1024, 1024}))
-        << "retired, finished, destroyed";
+    EXPECT_EQ(LineEventLog::TakeCodes(), (std::vector<std::int32_t>{512, 1024}))
+        << "retired, then finished: the world's destruction does not announce the removal again";
 }
 
 TEST_F(TransitLineTest, AnOpenLinesCapMakesWayForAnotherEndAtItsSlotAndLane)
