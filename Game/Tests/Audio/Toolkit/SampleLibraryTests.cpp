@@ -125,6 +125,24 @@ TEST_F(SampleLibraryTest, LoadsStreamingFilesByNameAndChecksBankFiles)
         << "a missing bank slice is reported once, the file's other channel skipped";
     EXPECT_TRUE(Raises<quarn::KeyNotFoundException>([&] { library->Get(quarn::Str("tick.wav")); }));
 
+    // An Ogg Vorbis file of the list loads the same way, channel by channel.
+    std::vector<float> chord;
+    for (int f = 0; f < 4800; ++f)
+    {
+        chord.push_back(0.4f);
+        chord.push_back(-0.2f);
+    }
+    WriteOgg(m_Folder / "Sounds/chord.ogg", 2, 48000, chord);
+    Ref<SoundFileList> oggs = ListAtRate(48000);
+    oggs->AddFile(quarn::Str("Sounds/chord.ogg"), nullptr, 2, 4800, true);
+    Ref<SampleLibrary> decoded = New<SampleLibrary>();
+    decoded->get_Lists()->Add(oggs);
+    decoded->Awake();
+    ASSERT_EQ(SortedNames(decoded->get_Names()), (std::vector<std::string>{"chord_0", "chord_1"}));
+    EXPECT_EQ(decoded->Get(quarn::Str("chord_1"))->get_Count(), 4800);
+    EXPECT_NEAR(decoded->Get(quarn::Str("chord_0"))->get_Item(2400), 0.4f, 0.02f);
+    EXPECT_NEAR(decoded->Get(quarn::Str("chord_1"))->get_Item(2400), -0.2f, 0.02f);
+
     Ref<SampleLibrary> named = New<SampleLibrary>();
     named->get_Lists()->Add(list);
     named->set_LoadOnAwake(false);
