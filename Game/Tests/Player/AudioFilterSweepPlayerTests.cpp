@@ -18,6 +18,7 @@
 #include "Game/Audio/Toolkit/ParameterLfo.h"
 #include "Game/Audio/Toolkit/VoicePlayer.h"
 #include "Game/Tests/Support/AudioToolkitPlayer.h"
+#include "Game/Tests/Support/ListeningFolder.h"
 
 namespace audio_filter_sweep_player_tests
 {
@@ -100,8 +101,7 @@ TEST_F(AudioToolkitInPlayer, AnOscillatorSweepsALowPassOnATrackAsTheSoundShows)
     EXPECT_NEAR(double(dullest), double(lowest), 3.0);
     EXPECT_GT(brightness[std::size_t(highest)], 10.0 * brightness[std::size_t(lowest)]);
 
-    const std::filesystem::path folder = OMBRA_LISTENING_FOLDER;
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = GameTests::ListeningFolder();
     WriteWav(folder / "lfo-low-pass-sweep.wav", heard, rate);
 
     // Disabled with its object, the oscillator leaves the cutoff alone.

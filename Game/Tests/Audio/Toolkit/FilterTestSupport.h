@@ -17,6 +17,7 @@
 #include "Game/Audio/Toolkit/AudioFilter.h"
 #include "Game/Audio/Toolkit/WavFormat.h"
 #include "Game/Tests/Audio/Toolkit/ToolkitTestSupport.h"
+#include "Game/Tests/Support/ListeningFolder.h"
 
 namespace GameTests::toolkit
 {
@@ -105,14 +106,12 @@ struct Prototype
     }
 };
 
-// Writes the mono samples as a 16-bit WAV into the build's listening
-// folder, for a person to hear or look at (sox ... spectrogram); never read
-// back. Returns the path.
+// Writes the mono samples as a 16-bit WAV into the listening folder, for a
+// person to hear or look at; never read back. Returns the path.
 inline std::filesystem::path WriteListeningWav(const std::string& name, const std::vector<float>& samples,
                                                std::int32_t rate)
 {
-    const std::filesystem::path folder = OMBRA_LISTENING_FOLDER;
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = GameTests::ListeningFolder();
     const std::filesystem::path path = folder / (name + ".wav");
     const std::int32_t length = Game::WavFormat::HeaderSize + std::int32_t(samples.size()) * 2;
     Ref<Game::WavFormat::Bytes> header = Game::WavFormat::BuildHeader(1, rate, length);
