@@ -7,6 +7,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Hud/NotificationManager.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/Atlas/AtlasFormat.h"
@@ -103,6 +104,7 @@ void AppMain::StartUp()
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
     g_DrawLayerIndexQuery = [](std::int32_t name) { return instance->GetStageLayers()->GetLayerIndex(name); };
+    screenOverlay = quarn::New<ScreenOverlay>();
     ThemeCatalogue::GetInstance()->Load();
     // The maps after the themes: their regions are read in their theme's style.
     MapCatalog::GetInstance()->LoadAll();
@@ -125,6 +127,9 @@ void AppMain::OnScreenChanged(bool /*orientationChanged*/) {}
 void AppMain::OnScreenResized(std::int32_t /*width*/, std::int32_t /*height*/)
 {
     const SceneScreenManager& screen = *SceneFramework::ScreenManager;
+    if (screenOverlay)
+        screenOverlay->OnResize(static_cast<std::int32_t>(screen.pixelWidth),
+                                static_cast<std::int32_t>(screen.pixelHeight));
     aspectRatio = screen.width / screen.height;
     const float base = aspectRatio > kReferenceAspect ? screen.pixelHeight / kReferenceHeight
                                                       : screen.pixelWidth * kReferenceWidthInverse;
@@ -140,6 +145,12 @@ void AppMain::Update()
 {
     float deltaTime = OmbraEngine::Time::get_deltaTime();
     SoundDirector::GetInstance()->Update(deltaTime);
+    // This frame came: the frames drawn with the effect on trial did not
+    // crash the run.
+    Ref<ProfileStore> store = ProfileStore::GetInstance();
+    if (store->GetEffectState() == ImageEffectState::Testing)
+        store->SetEffectState(ImageEffectState::Passed);
+    NotificationManager::GetInstance()->Update(deltaTime);
     // Last: the frame's touches and keys have reached every focus group.
     FocusGroup::ResetHandledKeys();
 }

@@ -28,7 +28,8 @@
 //   32-bit texture, AtlasRegistry::LoadAtlasPage mode kFirstAtlasMode), then
 //   each of kSingleImageAtlases as a single image. An atlas whose content is
 //   missing or damaged raises FrameworkException (AtlasRegistry.h);
-// - the stage layer registry is made (both stages and their draw layers);
+// - the stage layer registry is made (both stages and their draw layers),
+//   then the screen overlay on its overlay stage (with the backdrop effect);
 // - the map themes are loaded (ThemeCatalogue.h);
 // - the maps are loaded (MapCatalog.h; build switch A picks the alternative
 //   of the catalogue's second map). A map that cannot be read raises the
@@ -48,8 +49,11 @@
 // screen is ever current in this build, so nothing is rebuilt.
 //
 // Update (the engine's per-frame message): the sound director advances by the
-// frame's delta time; last, the keyboard shortcuts handled in the frame are
-// forgotten, so each key can activate one button again next frame.
+// frame's delta time; a backdrop effect on trial (installed in an earlier
+// frame, which was drawn without a crash) is confirmed; the notifications
+// advance by the frame's delta time; last, the keyboard shortcuts handled in
+// the frame are forgotten, so each key can activate one button again next
+// frame.
 
 #include <cstdint>
 
@@ -59,6 +63,7 @@
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/Services/Presentation/ScreenOverlay.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
@@ -91,6 +96,7 @@ public:
     quarn::Ref<quarn::String> assetFolder;
     std::int32_t layoutMode = 0;
     quarn::Ref<StageLayers> stageLayers;
+    quarn::Ref<ScreenOverlay> screenOverlay;
     quarn::Ref<FontRegistry> fontRegistry;
     quarn::Ref<quarn::String> FontPathPrefix = quarn::Str(FontFormat::kFontPathPrefix);
     float aspectRatio = 0.0f;
@@ -127,12 +133,14 @@ public:
     static float GetReferenceAspect() { return kReferenceAspect; }
     quarn::Ref<quarn::String> GetAssetFolder() { return assetFolder; }
     quarn::Ref<StageLayers> GetStageLayers() { return stageLayers; }
+    quarn::Ref<ScreenOverlay> GetScreenOverlay() { return screenOverlay; }
 
     QUARN_CLASS("Game", AppMain, OmbraEngine::QuarnBehaviour)
     {
         QUARN_FIELD(assetFolder, quarn::FieldFlags::Private);
         QUARN_FIELD(layoutMode, quarn::FieldFlags::Private);
         QUARN_FIELD(stageLayers, quarn::FieldFlags::Private);
+        QUARN_FIELD(screenOverlay, quarn::FieldFlags::Private);
         QUARN_FIELD(fontRegistry, quarn::FieldFlags::Private);
         QUARN_FIELD(FontPathPrefix, quarn::FieldFlags::Private);
         QUARN_FIELD(aspectRatio, quarn::FieldFlags::Private);
@@ -164,6 +172,7 @@ public:
         QUARN_METHOD(GetReferenceAspect);
         QUARN_METHOD(GetAssetFolder);
         QUARN_METHOD(GetStageLayers);
+        QUARN_METHOD(GetScreenOverlay);
     }
 };
 

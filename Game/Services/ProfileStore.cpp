@@ -18,6 +18,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
 #include "Game/Foundation/DebugLog.h"
+#include "Game/Hud/PreferenceHooks.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/Platform.h"
@@ -331,6 +332,25 @@ std::string CutUtf8(const std::string& text, std::size_t bytes)
         --end;
     return text.substr(0, end);
 }
+
+// The HUD's backdrop and display bootstrap keep their preferences here;
+// installed while the library is loaded (PreferenceHooks.h).
+[[maybe_unused]] const bool s_PreferenceHooksInstalled = [] {
+    g_PreferenceHooks = {
+        [] { return static_cast<std::int32_t>(ProfileStore::GetInstance()->GetEffectState()); },
+        [](std::int32_t state) { ProfileStore::GetInstance()->SetEffectState(static_cast<ImageEffectState>(state)); },
+        [] { return ProfileStore::GetInstance()->LoadPreferences(); },
+        [] { return ProfileStore::GetInstance()->IsWindowed(); },
+        [](std::int32_t width, std::int32_t height, bool windowed) {
+            Ref<ProfileStore> store = ProfileStore::GetInstance();
+            store->SetWindowWidth(width);
+            store->SetWindowHeight(height);
+            store->SetWindowed(windowed);
+            store->SavePreferences();
+        },
+    };
+    return true;
+}();
 }  // namespace
 
 // --- Life cycle -----------------------------------------------------------
