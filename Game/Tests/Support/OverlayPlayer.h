@@ -1,0 +1,81 @@
+#pragma once
+// The application controller in the running player for the tests of what
+// lies over the game (the screen overlay, the backdrop effect, display
+// requests, notifications): ShapeLibraryInPlayer's start-up, with the
+// application's folders in a temporary folder of the test's own (the
+// preferences the effect's trial writes never reach a real home), a fresh
+// profile store, notification manager and tween manager per test, and the
+// map theme light or dark.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Game/App/Data/ThemeCatalogue.h"
+#include "Game/Hud/NotificationManager.h"
+#include "Game/Services/ProfileStore.h"
+#include "Game/Tests/Support/ShapePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
+#include "Platform/System/PlatformSystem.h"
+
+namespace GameTests::overlay_player
+{
+
+using namespace shape_player;
+
+class OverlayInPlayer : public ShapeLibraryInPlayer
+{
+protected:
+    void SetUp() override
+    {
+        m_PreviousRoot = GetApplicationFoldersRoot();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Root = std::filesystem::temp_directory_path() /
+                 ("ombra-overlay-" + std::to_string(::getpid()) + "-" + test->name());
+        std::filesystem::remove_all(m_Root);
+        std::filesystem::create_directories(m_Root);
+        SetApplicationFoldersRoot(m_Root.string());
+        Game::ProfileStore::ResetInstance();
+        Game::NotificationManager::ResetInstance();
+        ResetTweenManager();
+        ShapeLibraryInPlayer::SetUp();
+    }
+    void TearDown() override
+    {
+        ShapeLibraryInPlayer::TearDown();
+        ResetTweenManager();
+        Game::ProfileStore::ResetInstance();
+        Game::NotificationManager::ResetInstance();
+        SetApplicationFoldersRoot(m_PreviousRoot);
+        std::filesystem::remove_all(m_Root);
+    }
+
+    static Ref<Game::ScreenOverlay> Overlay() { return AppMain::GetInstance()->GetScreenOverlay(); }
+
+    // The game's default theme, dark or light: the game's themes are light
+    // and turn dark under the profile's alternate palette, which is read
+    // whenever a theme's darkness is asked for.
+    static Ref<Game::MapTheme> ThemeOf(bool dark)
+    {
+        Game::ProfileStore::GetInstance()->GetProfile()->AlternatePalette = dark;
+        Ref<Game::MapTheme> theme = Game::ThemeCatalogue::GetInstance()->GetDefaultTheme();
+        return theme && theme->IsDark() == dark ? theme : nullptr;
+    }
+
+    // The preferences file as it is on disk ("" when there is none).
+    std::string PreferencesText() const
+    {
+        std::ifstream in(m_Root / "Documents" / "preferences.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path m_Root;
+    std::string m_PreviousRoot;
+};
+
+}  // namespace GameTests::overlay_player
