@@ -12,6 +12,7 @@
 #include "Game/Hud/BackdropEffect.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Services/Presentation/ScreenOverlay.h"
+#include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/OverlayPlayer.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
@@ -322,6 +323,88 @@ TEST_F(BackdropTests, AnAnimatedThemeTweensTheDarknessAndReplacesARunningTween)
     effect->ApplyTheme(ThemeOf(true), true);
     RunFrames(3);
     EXPECT_EQ(effect->get_Darkness(), 1.0f);
+}
+
+// ---- The pictures ----
+
+// Strengths 0, 0.5 and 1 from left to right, a light map theme above a dark
+// one, over a map of coloured bars; the grain at full texture alpha.
+class BackdropOnGLES : public GLESPlayerTest<OverlayInPlayer>
+{
+protected:
+    static constexpr int kWidth = 96;
+    static constexpr int kHeight = 64;
+    // Map units per pixel of this small screen.
+    static constexpr float kUnit = 10.0f;
+
+    BackdropOnGLES() : GLESPlayerTest(kWidth, kHeight)
+    {
+        m_ScreenWidth = kWidth;
+        m_ScreenHeight = kHeight;
+    }
+
+    void AddBars()
+    {
+        const Color32 colours[] = {Color32(220, 60, 50, 255), Color32(40, 120, 220, 255), Color32(250, 200, 40, 255),
+                                   Color32(30, 30, 36, 255)};
+        Ref<Game::Stage> map = Layers()->GetMainStack();
+        for (std::int32_t i = 0; i < 8; ++i)
+        {
+            auto bar = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer1Index(), 0);
+            bar->set_ScaleX(kUnit * 4.0f);
+            bar->set_ScaleY(kUnit * (24.0f - 2.0f * static_cast<float>(i)));
+            bar->SetPosition(kUnit * (-42.0f + 12.0f * static_cast<float>(i)),
+                             kUnit * (4.0f * static_cast<float>(i % 3) - 4.0f));
+            bar->set_Color(colours[i % 4]);
+            map->AddChild(bar);
+        }
+    }
+
+    // One tile per strength and theme, into a sheet of three by two.
+    void DrawSheet(const Ref<BackdropEffect>& effect, Image& sheet)
+    {
+        sheet.ReformatImage(3 * kWidth, 2 * kHeight, kTexFormatRGBA32);
+        const float strengths[] = {0.0f, 0.5f, 1.0f};
+        for (std::int32_t row = 0; row < 2; ++row)
+        {
+            const bool dark = row == 1;
+            Overlay()->ApplyTheme(ThemeOf(dark), false);
+            effect->ApplyTheme(ThemeOf(dark), false);
+            for (std::int32_t column = 0; column < 3; ++column)
+            {
+                effect->set_TextureAlpha(1.0f);
+                effect->set_Strength(strengths[column]);
+                RunFrames(2);
+                Image tile;
+                ReadBack(tile);
+                // Read-backs have row 0 at the bottom: the light row goes on top.
+                sheet.BlitImageAt(column * kWidth, (1 - row) * kHeight, tile);
+            }
+            effect->set_Strength(0.0f);
+        }
+    }
+};
+
+TEST_F(BackdropOnGLES, TheBlurredBackdropAtThreeStrengthsOnLightAndDarkThemes)
+{
+    AddBars();
+    Ref<BackdropEffect> effect = Overlay()->GetImageEffect();
+    ASSERT_EQ(effect->UsesFallback, 0);
+    Image sheet;
+    DrawSheet(effect, sheet);
+    png_file_test_support::ExpectMatchesGoldenPNG(sheet, "Player/Data/BackdropBlur.png");
+}
+
+TEST_F(BackdropOnGLES, TheFallbackAtThreeStrengthsOnLightAndDarkThemes)
+{
+    AddBars();
+    // A run after a trial that did not come back: the fallback.
+    ProfileStore::GetInstance()->effectState = ImageEffectState::Failed;
+    auto effect = New<BackdropEffect>();
+    ASSERT_EQ(effect->UsesFallback, 1);
+    Image sheet;
+    DrawSheet(effect, sheet);
+    png_file_test_support::ExpectMatchesGoldenPNG(sheet, "Player/Data/BackdropFallback.png");
 }
 
 }  // namespace
