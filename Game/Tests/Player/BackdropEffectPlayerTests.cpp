@@ -14,7 +14,6 @@
 #include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/OverlayPlayer.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -29,26 +28,6 @@ namespace
 using Game::BackdropEffect;
 using Game::ImageEffectState;
 using Game::ProfileStore;
-
-// The player's log lines while it lives.
-class LogLines
-{
-public:
-    LogLines() { RegisterLogListener(&LogLines::Receive, this); }
-    ~LogLines() { UnregisterLogListener(&LogLines::Receive, this); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    int Count(const std::string& text) const { return static_cast<int>(std::count(lines.begin(), lines.end(), text)); }
-
-    std::vector<std::string> lines;
-
-private:
-    static void Receive(void* self, const core::string& message, const core::string&, LogType, bool)
-    {
-        static_cast<LogLines*>(self)->lines.emplace_back(message.c_str());
-    }
-};
 
 // The recording device with the OpenGL ES back end's program factory (on a
 // surfaceless context), so that the effect's shaders are supported and

@@ -9,10 +9,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/Hud/NotificationManager.h"
@@ -20,11 +22,37 @@
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Platform/System/PlatformSystem.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace GameTests::overlay_player
 {
 
 using namespace shape_player;
+
+// The player's log lines while it lives.
+class LogLines
+{
+public:
+    LogLines() { RegisterLogListener(&LogLines::Receive, this); }
+    ~LogLines() { UnregisterLogListener(&LogLines::Receive, this); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    int Count(const std::string& text) const { return static_cast<int>(std::count(lines.begin(), lines.end(), text)); }
+    bool Mentions(const std::string& text) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    static void Receive(void* self, const core::string& message, const core::string&, LogType, bool)
+    {
+        static_cast<LogLines*>(self)->lines.emplace_back(message.c_str());
+    }
+};
 
 class OverlayInPlayer : public ShapeLibraryInPlayer
 {
