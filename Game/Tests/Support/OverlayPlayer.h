@@ -1,7 +1,8 @@
 #pragma once
 // The application controller in the running player for the tests of what
 // lies over the game (the screen overlay, the backdrop effect, display
-// requests, notifications): ShapeLibraryInPlayer's start-up, with the
+// requests, notifications): the widget kit's start-up (the engine font in
+// every font slot, the sound events recorded), with the
 // application's folders in a temporary folder of the test's own (the
 // preferences the effect's trial writes never reach a real home), a fresh
 // profile store, notification manager and tween manager per test, and the
@@ -19,8 +20,7 @@
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/Hud/NotificationManager.h"
 #include "Game/Services/ProfileStore.h"
-#include "Game/Tests/Support/ShapePlayer.h"
-#include "Game/Tests/Support/TweenPlayerTest.h"
+#include "Game/Tests/Support/WidgetKitPlayer.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
@@ -28,6 +28,7 @@ namespace GameTests::overlay_player
 {
 
 using namespace shape_player;
+using namespace widget_kit_player;
 
 // The player's log lines while it lives.
 class LogLines
@@ -54,7 +55,7 @@ private:
     }
 };
 
-class OverlayInPlayer : public ShapeLibraryInPlayer
+class OverlayInPlayer : public WidgetKitPlayerTest
 {
 protected:
     void SetUp() override
@@ -68,13 +69,11 @@ protected:
         SetApplicationFoldersRoot(m_Root.string());
         Game::ProfileStore::ResetInstance();
         Game::NotificationManager::ResetInstance();
-        ResetTweenManager();
-        ShapeLibraryInPlayer::SetUp();
+        WidgetKitPlayerTest::SetUp();
     }
     void TearDown() override
     {
-        ShapeLibraryInPlayer::TearDown();
-        ResetTweenManager();
+        WidgetKitPlayerTest::TearDown();
         Game::ProfileStore::ResetInstance();
         Game::NotificationManager::ResetInstance();
         SetApplicationFoldersRoot(m_PreviousRoot);
