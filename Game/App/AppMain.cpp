@@ -146,10 +146,9 @@ void AppMain::Update()
     float deltaTime = OmbraEngine::Time::get_deltaTime();
     SoundDirector::GetInstance()->Update(deltaTime);
     // This frame came: the frames drawn with the effect on trial did not
-    // crash the run.
-    Ref<ProfileStore> store = ProfileStore::GetInstance();
-    if (store->GetEffectState() == ImageEffectState::Testing)
-        store->SetEffectState(ImageEffectState::Passed);
+    // crash the run. (The effect's trial made the store.)
+    if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetEffectState() == ImageEffectState::Testing)
+        ProfileStore::GetInstance()->SetEffectState(ImageEffectState::Passed);
     NotificationManager::GetInstance()->Update(deltaTime);
     // Last: the frame's touches and keys have reached every focus group.
     FocusGroup::ResetHandledKeys();

@@ -13,6 +13,9 @@
 // - IsWindowed: the stored windowed flag.
 // - StoreWindow: the window size and windowed flag stored, then the
 //   preferences written.
+// - The writes read the stored preferences first (once per run), so that
+//   they never write initial values over what was stored. Reading the
+//   state makes no store: before one exists it reads 0.
 // - Until the store has installed the table (a program without the
 //   services floor) the state reads 0 and nothing is kept.
 // Main thread only.

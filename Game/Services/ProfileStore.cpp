@@ -337,12 +337,27 @@ std::string CutUtf8(const std::string& text, std::size_t bytes)
 // installed while the library is loaded (PreferenceHooks.h).
 [[maybe_unused]] const bool s_PreferenceHooksInstalled = [] {
     g_PreferenceHooks = {
-        [] { return static_cast<std::int32_t>(ProfileStore::GetInstance()->GetEffectState()); },
-        [](std::int32_t state) { ProfileStore::GetInstance()->SetEffectState(static_cast<ImageEffectState>(state)); },
+        // Asking makes no store: one not made yet has loaded nothing, and its
+        // state would be the initial one.
+        [] {
+            if (!ProfileStore::HasInstance())
+                return static_cast<std::int32_t>(ImageEffectState::Untested);
+            Ref<ProfileStore> store = ProfileStore::GetInstance();
+            store->LoadPreferences();
+            return static_cast<std::int32_t>(store->GetEffectState());
+        },
+        // Every write reads the stored preferences first (once per run), so
+        // that it never writes the initial values over them.
+        [](std::int32_t state) {
+            Ref<ProfileStore> store = ProfileStore::GetInstance();
+            store->LoadPreferences();
+            store->SetEffectState(static_cast<ImageEffectState>(state));
+        },
         [] { return ProfileStore::GetInstance()->LoadPreferences(); },
         [] { return ProfileStore::GetInstance()->IsWindowed(); },
         [](std::int32_t width, std::int32_t height, bool windowed) {
             Ref<ProfileStore> store = ProfileStore::GetInstance();
+            store->LoadPreferences();
             store->SetWindowWidth(width);
             store->SetWindowHeight(height);
             store->SetWindowed(windowed);

@@ -54,6 +54,10 @@ ScreenOverlay::ScreenOverlay()
     {
         textureSprite = quarn::New<SpriteNode>(grain, SceneShader::GetSlot(SceneShaderSlot::kColorTexture),
                                                layers->GetLayer29Index(), kSpriteFlag);
+        // Clear until the first theme says whether the map is light: what
+        // is drawn before any map (the start-up, the tools' pictures) has
+        // no grain over it.
+        textureSprite->set_Alpha(kDarkThemeAlpha);
         FillScreen(textureSprite, width, height);
         stage->AddChild(textureSprite);
     }

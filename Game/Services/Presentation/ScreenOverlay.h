@@ -22,8 +22,8 @@
 //   FadeTo's third target: 1 in mode 0, 0 in mode 1, the current value
 //   otherwise. A new FadeTo ends both running effect tweens first;
 //   SetEffectValue ends the third's.
-// - ApplyTheme: the first call sets the grain sprite's alpha at once (255
-//   light, 0 dark), whatever `animate` says; later calls tween it over the
+// - The grain sprite is clear until the first ApplyTheme, which sets its
+//   alpha at once (255 light, 0 dark), whatever `animate` says; later calls tween it over the
 //   UI's short tween time and ease when asked, and change nothing but the
 //   effect when the darkness is the same.
 // - SetShown and SetCoverShown with the current state do nothing; the

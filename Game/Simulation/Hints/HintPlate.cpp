@@ -5,10 +5,12 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/Network/World/SoundHooks.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/Scene2D/Text/WordWrap.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game
@@ -22,15 +24,19 @@ constexpr float kCentrePan = 0.5f;
 constexpr float kFullLevel = 1.0f;
 }  // namespace
 
-HintPlate::HintPlate(Ref<LocaleInfo> locale, Ref<quarn::String> text, Ref<MapTheme> theme, std::int32_t value)
+HintPlate::HintPlate(Ref<LocaleInfo> locale, Ref<quarn::String> shownText, Ref<MapTheme> theme, std::int32_t value)
+    : text(shownText)
 {
     const bool dark = theme ? theme->IsDark() : ColorPair::IsAlternatePaletteOn();
     Ref<StageLayers> layers = ShapeLibrary::Layers();
     Ref<ColorPair> textColour = UiPalette::Get(kTextColourEntry);
     Ref<ColorPair> plateColour = UiPalette::Get(kPlateColourEntry);
 
-    label = quarn::New<LabelNode>(FontSlots::Get(kFontSlot)->GetFont(locale), text, locale->IsRightToLeft() ? 1 : 0,
-                                  layers->GetLayer25Index(), value, nullptr);
+    Ref<FontFace> face = FontSlots::Get(kFontSlot)->GetFont(locale);
+    const float wrapWidth = SceneFramework::ScreenManager->width - kWrapMargin;
+    Ref<quarn::String> wrapped = WrapWords(face, LabelNode::DefaultSpacing(), locale, shownText, wrapWidth);
+    label = quarn::New<LabelNode>(face, wrapped, locale->IsRightToLeft() ? 1 : 0, layers->GetLayer25Index(), value,
+                                  nullptr);
     label->set_Color(dark ? textColour->get_Second() : textColour->get_First());
     label->SetAnchor(0.5f, 0.5f);
 

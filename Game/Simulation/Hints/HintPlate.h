@@ -10,8 +10,10 @@
 //   entry 10 for the plate and entry 0 for the text, their second colours
 //   when dark.
 // - The label is in kFontSlot's face for the text's locale, drawn in the
-//   locale's direction, centred on the plate's origin; `value` goes to
-//   both nodes as their draw-order depth.
+//   locale's direction, centred on the plate's origin, its words wrapped
+//   at the framework's screen width less kWrapMargin (WrapWords); `value`
+//   goes to both nodes as their draw-order depth. GetText is the text as
+//   given, before the wrap.
 // - Show fades the plate in from alpha 0 to 255 over kShowTime and posts
 //   the bubble's sound event (kind kSoundEventKind at the sound director's
 //   time, pan 0.5, level 1).
@@ -34,25 +36,28 @@ class HintPlate final : public SceneContainer
 {
 public:
     static constexpr float kMargin = 5.0f;
+    static constexpr float kWrapMargin = 250.0f;
     static constexpr std::int32_t kFontSlot = 19;
     static constexpr std::int32_t kTextColourEntry = 0;
     static constexpr std::int32_t kPlateColourEntry = 10;
     static constexpr float kShowTime = 1.0f;
     static constexpr std::uint64_t kSoundEventKind = 0x2000000;
 
+    quarn::Ref<quarn::String> text;
     quarn::Ref<LabelNode> label;
     quarn::Ref<MeshNode> plate;
     OmbraEngine::Rect bounds;
 
-    HintPlate(quarn::Ref<LocaleInfo> locale, quarn::Ref<quarn::String> text, quarn::Ref<MapTheme> theme,
+    HintPlate(quarn::Ref<LocaleInfo> locale, quarn::Ref<quarn::String> shownText, quarn::Ref<MapTheme> theme,
               std::int32_t value);
 
     void Show();
     OmbraEngine::Rect GetBounds() { return bounds; }
-    quarn::Ref<quarn::String> GetText() { return label->get_Text(); }
+    quarn::Ref<quarn::String> GetText() { return text; }
 
     QUARN_CLASS("Game", HintPlate, SceneContainer)
     {
+        QUARN_FIELD(text);
         QUARN_FIELD(label);
         QUARN_FIELD(plate);
         QUARN_FIELD(bounds);

@@ -248,6 +248,7 @@ TEST_F(BackdropTests, TheFirstInstallPutsTheEffectOnTrialOnDiskAndTheNextFrameCo
     for (const Case& c : cases)
     {
         Ref<ProfileStore> store = ProfileStore::GetInstance();
+        store->LoadPreferences();
         store->effectState = c.before;
         Ref<BackdropEffect> effect = Overlay()->GetImageEffect();
         effect->set_Strength(0.0f);
@@ -378,6 +379,7 @@ TEST_F(BackdropOnGLES, TheFallbackAtThreeStrengthsOnLightAndDarkThemes)
 {
     AddBars();
     // A run after a trial that did not come back: the fallback.
+    ProfileStore::GetInstance()->LoadPreferences();
     ProfileStore::GetInstance()->effectState = ImageEffectState::Failed;
     auto effect = New<BackdropEffect>();
     ASSERT_EQ(effect->UsesFallback, 1);

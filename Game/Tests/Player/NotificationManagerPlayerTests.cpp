@@ -3,6 +3,7 @@
 // showing and in the gap, the placements, hiding and showing the bubble,
 // and the application controller advancing it every frame.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,25 @@ TEST_F(NotificationTests, PlacementsPutTheBubbleTopCentreBottomLeftOrAtTheOrigin
         EXPECT_GT(bounds.width, 10.0f) << "the text's rectangle grown by 5 on every side";
         NotificationManager::ResetInstance();
     }
+}
+
+TEST_F(NotificationTests, ALongTextWrapsWithinTheScreenWidthLessTheMargin)
+{
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += (i ? " word" : "word") + std::to_string(i);
+    Ref<NotificationManager> manager = NotificationManager::GetInstance();
+    manager->Post(Message(words.c_str()), 1);
+    manager->Update(0.5f);
+    ASSERT_TRUE(manager->current);
+    EXPECT_EQ(Shown(manager), words) << "the text as posted";
+    const std::string drawn = manager->current->label->get_Text()->ToUtf8();
+    EXPECT_GT(std::count(drawn.begin(), drawn.end(), '\n'), 1) << drawn;
+    const float limit = Game::SceneFramework::ScreenManager->width - 250.0f;
+    EXPECT_LE(manager->current->GetBounds().width, limit + 10.0f);
+    // The duplicate test compares the posted text, not the wrapped one.
+    manager->Post(Message(words.c_str()), 0);
+    EXPECT_TRUE(QueuedTexts(manager).empty());
 }
 
 TEST_F(NotificationTests, HidingAndShowingReattachesTheSameBubble)

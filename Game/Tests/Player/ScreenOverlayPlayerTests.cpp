@@ -59,7 +59,7 @@ TEST_F(OverlayTests, ConstructionLeavesTheTintClearAndBothSpritesOnTheOverlaySta
     EXPECT_EQ(overlay->GetLevel(), 1.0f);
     EXPECT_EQ(overlay->tintSprite->get_Alpha(), 0);
     ASSERT_TRUE(overlay->textureSprite) << "the grain texture is in the data";
-    EXPECT_EQ(overlay->textureSprite->get_Alpha(), 255);
+    EXPECT_EQ(overlay->textureSprite->get_Alpha(), 0) << "clear until the first theme";
     EXPECT_TRUE(OnOverlayStage(overlay->tintSprite));
     EXPECT_TRUE(OnOverlayStage(overlay->textureSprite));
     EXPECT_FALSE(overlay->flashRectangle->get_Container());
