@@ -197,18 +197,21 @@ TEST_F(DisplayTests, TheBootstrapRecordsTheAppliedModeAndLoadsTheNextScene)
     auto holder = quarn::New<OmbraEngine::GameObject>(quarn::Str("Bootstrap"));
     Ref<DisplayBootstrap> bootstrap = holder->AddComponent<DisplayBootstrap>();
     const OmbraEngine::Resolution current = Screen::get_currentResolution();
+    // The shell applies a pending mode after each frame.
     for (int i = 0; i < 6 && !(bootstrap->Settings && bootstrap->Settings->IsComplete()); ++i)
+    {
         RunFrames(1);
+        GetScreenManager().ApplyResolutionRequest();
+    }
     ASSERT_TRUE(bootstrap->Settings);
     ASSERT_TRUE(bootstrap->Settings->IsComplete());
     Ref<Game::ProfileStore> reloaded = Game::ProfileStore::GetInstance();
     EXPECT_EQ(reloaded->GetWindowWidth(), bootstrap->Settings->GetWidth());
     EXPECT_EQ(reloaded->GetWindowHeight(), bootstrap->Settings->GetHeight());
     EXPECT_EQ(bootstrap->Settings->GetWidth(), current.get_width());
-    // Windowed is the negation of the mode obtained (full screen where the
-    // screen takes it).
-    EXPECT_EQ(bootstrap->Settings->GetFullScreen(), Screen::get_fullScreen());
-    EXPECT_EQ(reloaded->IsWindowed(), !bootstrap->Settings->GetFullScreen());
+    // The screen took full screen: windowed is stored false.
+    EXPECT_TRUE(bootstrap->Settings->GetFullScreen());
+    EXPECT_FALSE(reloaded->IsWindowed());
     const std::string written = PreferencesText();
     EXPECT_NE(written.find(std::to_string(current.get_width())), std::string::npos) << written;
     EXPECT_TRUE(log.Mentions("level1")) << "the next scene was asked for (this data has none)";
