@@ -99,7 +99,7 @@ void AppMain::StartUp()
     SceneFramework::instance->Init(MakeSceneParams());
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
-    OnScreenResized(static_cast<std::int32_t>(screen->width), static_cast<std::int32_t>(screen->height));
+    OnScreenResized(static_cast<std::int32_t>(screen->pixelWidth), static_cast<std::int32_t>(screen->pixelHeight));
     LoadAtlases();
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
@@ -124,12 +124,11 @@ void AppMain::LoadAtlases()
 
 void AppMain::OnScreenChanged(bool /*orientationChanged*/) {}
 
-void AppMain::OnScreenResized(std::int32_t /*width*/, std::int32_t /*height*/)
+void AppMain::OnScreenResized(std::int32_t width, std::int32_t height)
 {
     const SceneScreenManager& screen = *SceneFramework::ScreenManager;
     if (screenOverlay)
-        screenOverlay->OnResize(static_cast<std::int32_t>(screen.pixelWidth),
-                                static_cast<std::int32_t>(screen.pixelHeight));
+        screenOverlay->OnResize(width, height);
     aspectRatio = screen.width / screen.height;
     const float base = aspectRatio > kReferenceAspect ? screen.pixelHeight / kReferenceHeight
                                                       : screen.pixelWidth * kReferenceWidthInverse;
@@ -145,6 +144,7 @@ void AppMain::Update()
 {
     float deltaTime = OmbraEngine::Time::get_deltaTime();
     SoundDirector::GetInstance()->Update(deltaTime);
+    UpdateDisplayRequest();
     // This frame came: the frames drawn with the effect on trial did not
     // crash the run. (The effect's trial made the store.)
     if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetEffectState() == ImageEffectState::Testing)
@@ -152,6 +152,32 @@ void AppMain::Update()
     NotificationManager::GetInstance()->Update(deltaTime);
     // Last: the frame's touches and keys have reached every focus group.
     FocusGroup::ResetHandledKeys();
+}
+
+void AppMain::RequestDisplayMode(std::int32_t width, std::int32_t height, bool fullScreen)
+{
+    screenOverlay->SetCoverShown(true);
+    displayRequest = quarn::New<DisplaySettings>(width, height, fullScreen, 0);
+}
+
+void AppMain::UpdateDisplayRequest()
+{
+    if (!displayRequest)
+        return;
+    displayRequest->Update();
+    if (!displayRequest->IsComplete())
+        return;
+    Ref<DisplaySettings> done = displayRequest;
+    displayRequest = nullptr;
+    Ref<ProfileStore> store = ProfileStore::GetInstance();
+    store->LoadPreferences();
+    store->SetWindowWidth(done->GetWidth());
+    store->SetWindowHeight(done->GetHeight());
+    store->SetWindowed(!done->GetFullScreen());
+    store->SavePreferences();
+    if (done->HasChanged())
+        OnScreenResized(done->GetWidth(), done->GetHeight());
+    screenOverlay->SetCoverShown(false);
 }
 
 }  // namespace Game

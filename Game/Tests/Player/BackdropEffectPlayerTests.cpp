@@ -14,10 +14,7 @@
 #include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/OverlayPlayer.h"
-#include "Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "ScriptingApi/Rendering/Camera.h"
 
 namespace GameTests::overlay_player
@@ -29,49 +26,16 @@ using Game::BackdropEffect;
 using Game::ImageEffectState;
 using Game::ProfileStore;
 
-// The recording device with the OpenGL ES back end's program factory (on a
-// surfaceless context), so that the effect's shaders are supported and
-// their passes show in the trace.
-class BackdropOnRecordingDevice : public OverlayInPlayer
+// The recording device as the player's, beside an OpenGL ES device (on a
+// surfaceless context) whose capabilities and program factory make the
+// effect's shaders supported, so that their passes show in the trace.
+class BackdropOnRecordingDevice : public GLESPlayerTest<OverlayInPlayer>
 {
 protected:
-    void SetUp() override
-    {
-        setenv("EGL_PLATFORM", "surfaceless", 0);
-        m_Shell = std::make_unique<headless_gles::HeadlessShell>(64, 64);
-        if (!m_Shell->IsAvailable())
-        {
-            m_Shell.reset();
-            GTEST_SKIP() << "no surfaceless EGL on this machine";
-        }
-        ResetGraphicsCaps();
-        CreateTextureIdMap();
-        InstallGfxDeviceGLES();
-        // Made for the capabilities it records; the player draws on the
-        // recording device.
-        m_Capabilities.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        ASSERT_NE(m_Capabilities, nullptr);
-        m_Started = true;
-        OverlayInPlayer::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!m_Started)
-            return;
-        OverlayInPlayer::TearDown();
-        m_Capabilities.reset();
-        RemoveGfxDeviceGLES();
-        m_Shell.reset();
-        if (HasTextureIdMap())
-            DestroyTextureIdMap();
-        ResetGraphicsCaps();
-    }
+    BackdropOnRecordingDevice() : GLESPlayerTest(1024, 768) {}
     GfxDevice* PlayerDevice() override { return &m_Device; }
 
     RecordingGfxDevice m_Device{kGfxRendererOpenGLES3x};
-    std::unique_ptr<headless_gles::HeadlessShell> m_Shell;
-    std::unique_ptr<GfxDeviceGLES> m_Capabilities;
-    bool m_Started = false;
 };
 
 // One draw of the trace: the colour target it went to and the program it ran.

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/AppMain.h"
 #include "Game/Hud/DisplayBootstrap.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Services/Presentation/DisplaySettings.h"
+#include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Tests/Support/OverlayPlayer.h"
 #include "Platform/Host/Application.h"
 #include "Runtime/Player/Platform/ScreenManager.h"
@@ -156,6 +158,35 @@ TEST_F(DisplayTests, TheIdleTimerSwitchReachesTheApplication)
         Game::IdleTimer::SetDisabled(disabled);
         EXPECT_EQ(host::Application::Shared().IsIdleTimerDisabled(), disabled);
     }
+}
+
+TEST_F(DisplayTests, TheControllerCoversTheScreenWhileItsRequestRunsAndRecordsTheModeObtained)
+{
+    Ref<AppMain> app = AppMain::GetInstance();
+    Ref<Game::ScreenOverlay> overlay = app->GetScreenOverlay();
+    SetScreen(1024, 768);
+    app->RequestDisplayMode(900, 600, true);
+    EXPECT_TRUE(overlay->IsCoverShown());
+    int frames = 0;
+    while (overlay->IsCoverShown() && frames < 6)
+    {
+        RunFrames(1);
+        ++frames;
+        // The shell applies the mode and lays its surface out at the size.
+        if (GetScreenManager().ApplyResolutionRequest())
+            SetScreen(900, 600);
+    }
+    EXPECT_FALSE(overlay->IsCoverShown());
+    EXPECT_EQ(frames, 2) << "applied on the first frame after the request, read back on the next";
+    Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
+    EXPECT_EQ(store->GetWindowWidth(), 900);
+    EXPECT_EQ(store->GetWindowHeight(), 600);
+    EXPECT_FALSE(store->IsWindowed());
+    EXPECT_NE(PreferencesText().find("900"), std::string::npos) << PreferencesText();
+    // The overlay follows the new size (its resize handling ran).
+    RunFrames(1);
+    const OmbraEngine::Rect tint = overlay->tintSprite->get_TextureRect();
+    EXPECT_FLOAT_EQ(overlay->tintSprite->get_ScaleX() * tint.width, 902.0f / Game::SceneFramework::pixelsPerPoint);
 }
 
 // ---- The display bootstrap ----
