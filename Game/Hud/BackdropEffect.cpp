@@ -124,7 +124,7 @@ void BackdropEffect::ApplyTheme(Ref<MapTheme> theme, bool animate)
     if (ThemeTween)
         ThemeTween->Destroy();
     Ref<TweenConfig> config = quarn::New<TweenConfig>()
-                                  ->AddFloatProperty(quarn::Str("Darkness"), false, target)
+                                  ->AddFloatProperty(quarn::Str(kDarknessProperty), false, target)
                                   ->SetEaseType(GameTuning::ShortTweenEase);
     ThemeTween = TweenManager::To(Ref<BackdropEffect>(this), GameTuning::ShortTweenTime, config);
 }

@@ -71,6 +71,8 @@ public:
     static constexpr const char* kTextureTintProperty = "_TextureTint";
     static constexpr const char* kVeilColourProperty = "_VeilColor";
 
+    // The effect's own tweened property.
+    static constexpr const char* kDarknessProperty = "Darkness";
     // The passes of the blur shader.
     static constexpr std::int32_t kHorizontalPass = 0;
     static constexpr std::int32_t kVerticalPass = 1;

@@ -22,7 +22,8 @@ using quarn::Ref;
 
 namespace
 {
-constexpr std::int32_t kTintSlot = 0;
+// The effect tweens' slots: the first two parameters, the third.
+constexpr std::int32_t kStrengthSlot = 0;
 constexpr std::int32_t kTextureSlot = 1;
 // The third argument of the overlay's sprite constructors.
 constexpr std::int32_t kSpriteFlag = 1;
@@ -142,7 +143,7 @@ void ScreenOverlay::FadeTo(std::int32_t mode, float first, float second, float d
 {
     const float current = mode == 1 ? 0.0f : imageEffect->get_TextureAlpha();
     const float third = mode != 0 ? current : 1.0f;
-    EndEffectTween(kTintSlot);
+    EndEffectTween(kStrengthSlot);
     EndEffectTween(kTextureSlot);
     if (duration <= 0.0f)
     {
@@ -156,7 +157,7 @@ void ScreenOverlay::FadeTo(std::int32_t mode, float first, float second, float d
                                 ->AddFloatProperty(quarn::Str(kDivisorProperty), false, second)
                                 ->SetEaseType(kFadeEase)
                                 ->SetDelay(delay);
-    (*effectTweens)[kTintSlot] = TweenManager::To(imageEffect, duration, both);
+    (*effectTweens)[kStrengthSlot] = TweenManager::To(imageEffect, duration, both);
     Ref<TweenConfig> texture = Config()
                                    ->AddFloatProperty(quarn::Str(kTextureAlphaProperty), false, third)
                                    ->SetEaseType(kFadeEase)
