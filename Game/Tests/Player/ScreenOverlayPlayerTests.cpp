@@ -11,6 +11,7 @@
 #include "Game/Tests/Support/OverlayPlayer.h"
 #include "Game/UI/Tween/FloatPropertyTween.h"
 #include "Game/UI/Tween/TweenManager.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::overlay_player
 {
@@ -23,19 +24,19 @@ using Game::Tween;
 using Game::TweenManager;
 
 // The overlay's children in order, as what they are.
-std::vector<Game::SceneNode*> OverlayChildren()
+quarn::GcVector<Ref<Game::SceneNode>> OverlayChildren()
 {
-    std::vector<Game::SceneNode*> children;
+    quarn::GcVector<Ref<Game::SceneNode>> children;
     Ref<Game::Stage> stage = AppMain::GetInstance()->GetStageLayers()->GetOverlayStack();
     for (Ref<Game::SceneNode> child = stage->bottomChild; child; child = child->above)
-        children.push_back(child.Get());
+        children.push_back(child);
     return children;
 }
 
 bool OnOverlayStage(const Ref<Game::SceneNode>& node)
 {
-    const std::vector<Game::SceneNode*> children = OverlayChildren();
-    return std::count(children.begin(), children.end(), node.Get()) == 1;
+    const quarn::GcVector<Ref<Game::SceneNode>> children = OverlayChildren();
+    return std::count(children.begin(), children.end(), node) == 1;
 }
 
 // The names of a tween's by-name properties, in order.
@@ -245,7 +246,7 @@ TEST_F(OverlayTests, TheCoverIsOnTheStageOnceHoweverOftenItIsShown)
     overlay->SetCoverShown(true);
     EXPECT_TRUE(overlay->IsCoverShown());
     EXPECT_EQ(OverlayChildren().size(), before + 1);
-    EXPECT_EQ(OverlayChildren().back(), overlay->cover.Get()) << "the last child";
+    EXPECT_EQ(OverlayChildren().back().Get(), overlay->cover.Get()) << "the last child";
     overlay->SetCoverShown(false);
     overlay->SetCoverShown(false);
     EXPECT_FALSE(overlay->IsCoverShown());
@@ -261,10 +262,10 @@ TEST_F(OverlayTests, HidingTakesBothSpritesOffAndShowingPutsThemBackLast)
     EXPECT_FALSE(overlay->textureSprite->get_Container());
     overlay->SetCoverShown(true);
     overlay->SetShown(true);
-    const std::vector<Game::SceneNode*> children = OverlayChildren();
+    const quarn::GcVector<Ref<Game::SceneNode>> children = OverlayChildren();
     ASSERT_GE(children.size(), 3u);
-    EXPECT_EQ(children[children.size() - 2], overlay->tintSprite.Get());
-    EXPECT_EQ(children.back(), overlay->textureSprite.Get());
+    EXPECT_EQ(children[children.size() - 2].Get(), overlay->tintSprite.Get());
+    EXPECT_EQ(children.back().Get(), overlay->textureSprite.Get());
     const std::size_t count = children.size();
     overlay->SetShown(true);
     EXPECT_EQ(OverlayChildren().size(), count) << "showing again changes nothing";
@@ -277,7 +278,7 @@ TEST_F(OverlayTests, AFlashFadesOverTwoSecondsAfterAQuarterAndLeavesTheStage)
     Ref<Game::MeshNode> flash = overlay->flashRectangle;
     EXPECT_EQ(flash->get_Alpha(), 255);
     EXPECT_TRUE(flash->get_IsVisible());
-    EXPECT_EQ(OverlayChildren().back(), flash.Get());
+    EXPECT_EQ(OverlayChildren().back().Get(), flash.Get());
     Ref<TweenManager::TargetTweenList> tweens = TweenManager::TweensWithTarget(flash, false);
     ASSERT_EQ(tweens->Count(), 1);
     EXPECT_EQ((*tweens)[0]->GetDuration(), 2.0f);
