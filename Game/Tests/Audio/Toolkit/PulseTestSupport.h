@@ -78,6 +78,11 @@ inline Ref<quarn::Array<bool>> AllOn(std::int32_t count)
     return mask;
 }
 
+inline std::vector<bool> FlagsOf(const Ref<quarn::Array<bool>>& mask)
+{
+    return std::vector<bool>(mask->begin(), mask->end());
+}
+
 // A master pulse as the engine brings it up: its mask set, Awake, OnEnable.
 inline Ref<Game::MasterPulse> MakeMaster(double period, Ref<quarn::Array<bool>> mask)
 {
