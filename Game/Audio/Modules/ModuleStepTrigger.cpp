@@ -6,8 +6,8 @@
 namespace Game
 {
 
-using quarn::Ref;
 using OmbraEngine::Object;
+using quarn::Ref;
 
 ModuleStepTrigger::ModuleStepTrigger() : playerHolder(quarn::New<BankReference>()) {}
 

@@ -9,8 +9,8 @@
 namespace Game
 {
 
-using quarn::Ref;
 using OmbraEngine::Object;
+using quarn::Ref;
 
 namespace
 {

@@ -147,7 +147,8 @@ bool Pulse::SetPrePulse(Ref<quarn::Object> listener)
 bool Pulse::ClearPrePulse(Ref<quarn::Object> listener)
 {
     PrePulseListener* view = quarn::AsInterface<PrePulseListener>(listener);
-    if (view && prePulse && prePulse->Equals(quarn::MakeTargetedDelegate<PulseHandler>(listener, ListenerPrePulseCall{view}).Get()))
+    if (view && prePulse &&
+        prePulse->Equals(quarn::MakeTargetedDelegate<PulseHandler>(listener, ListenerPrePulseCall{view}).Get()))
     {
         prePulse = nullptr;
         return false;

@@ -175,20 +175,11 @@ void PulsedSamplePlayer::ChooseIndex(Ref<PulseInfo> info)
 {
     switch (choiceMode)
     {
-    case kStepLocked:
-        index = sampleCount == 0 ? info->step : info->step % sampleCount;
-        return;
-    case kSequential:
-        index = sampleCount == 0 ? index + 1 : (index + 1) % sampleCount;
-        return;
-    case kRandom:
-        index = OmbraEngine::Random::RangeInt(0, sampleCount);
-        return;
-    case kMasterStep:
-        index = info->owner->GetMaster()->info->step;
-        return;
-    default:
-        return;
+    case kStepLocked: index = sampleCount == 0 ? info->step : info->step % sampleCount; return;
+    case kSequential: index = sampleCount == 0 ? index + 1 : (index + 1) % sampleCount; return;
+    case kRandom: index = OmbraEngine::Random::RangeInt(0, sampleCount); return;
+    case kMasterStep: index = info->owner->GetMaster()->info->step; return;
+    default: return;
     }
 }
 

@@ -95,8 +95,7 @@ struct SampleCallbackName
 };
 // One scheduled sample: (the subclass's entry, the sample index, the start
 // time on the audio clock).
-using SampleCallback =
-    quarn::Delegate<void(quarn::Ref<quarn::Object>, std::int32_t, double), SampleCallbackName>;
+using SampleCallback = quarn::Delegate<void(quarn::Ref<quarn::Object>, std::int32_t, double), SampleCallbackName>;
 
 class PulsedSamplePlayer : public PulseClient
 {

@@ -128,11 +128,8 @@ void SubPulse::RecomputePeriod()
         else
             set_Period(parentPeriod / divisor);
         return;
-    case kOwnPeriod:
-        return;
-    default:
-        set_Period(1.0);
-        return;
+    case kOwnPeriod: return;
+    default: set_Period(1.0); return;
     }
 }
 

@@ -119,8 +119,7 @@ TEST_F(EnvelopeControl, SettersForwardWithTheEnvelopesRules)
          [](SampleProcessingOptions& e) { return double(e.get_Length()); }, 44100, 44100, false, false},
         {"the same level", [](EnvelopeController& c) { c.set_NormalizeValue(0.3f); },
          [](EnvelopeController& c) { return double(c.get_NormalizeValue()); },
-         [](SampleProcessingOptions& e) { return double(e.get_Level()); }, double(0.3f), double(0.3f), false,
-         false},
+         [](SampleProcessingOptions& e) { return double(e.get_Level()); }, double(0.3f), double(0.3f), false, false},
     };
     for (const Case& c : cases)
     {
@@ -158,8 +157,7 @@ TEST_F(EnvelopeControl, TheLengthFollowsTheStepDuration)
         {"a length beyond the int range", 44100, 0, 0, 1.0e9f, 1.0e3, std::numeric_limits<std::int32_t>::max(), 0, 0},
         {"a step of 0 changes nothing", 44100, 0, 0, 1.0f, 0.0, 44100, 0, 0},
         {"a negative step changes nothing", 44100, 0, 0, 1.0f, -1.0, 44100, 0, 0},
-        {"an endless step changes nothing", 44100, 0, 0, 1.0f, std::numeric_limits<double>::infinity(), 44100, 0,
-         0},
+        {"an endless step changes nothing", 44100, 0, 0, 1.0f, std::numeric_limits<double>::infinity(), 44100, 0, 0},
     };
     for (const Case& c : cases)
     {

@@ -105,8 +105,12 @@ TEST_F(PulseClock, AStepFiresOnceItLiesWithinTheLatency)
     };
     // Latency 0.1: the step at 10.0 is due once the clock passes 9.9; a late
     // frame fires every step it passed.
-    const Frame frames[] = {{9.0, {}},           {9.85, {}},         {9.9001, {10.0}},
-                            {9.95, {10.0}},      {10.45, {10.0, 10.5}}, {11.42, {10.0, 10.5, 11.0, 11.5}}};
+    const Frame frames[] = {{9.0, {}},
+                            {9.85, {}},
+                            {9.9001, {10.0}},
+                            {9.95, {10.0}},
+                            {10.45, {10.0, 10.5}},
+                            {11.42, {10.0, 10.5, 11.0, 11.5}}};
     for (const Frame& frame : frames)
     {
         SCOPED_TRACE(frame.clock);
