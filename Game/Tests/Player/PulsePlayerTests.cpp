@@ -165,6 +165,31 @@ TEST_F(PulsesInPlayer, ASubPulseOfAFourStepMasterClicksEveryThirdOfASecond)
         EXPECT_NEAR(double(heard[k]), double(expected[k]), 1.0) << "click " << k;
 }
 
+TEST_F(PulsesInPlayer, AClientFindsThePulseOnItsGameObject)
+{
+    Holder("Audio")->AddComponent<Game::AudioToolkitManager>();
+    Ref<OE::GameObject> holder = Holder("Beat");
+    auto pulse = holder->AddComponent<Game::MasterPulse>();
+    auto clicks = holder->AddComponent<ClickPlayer>();
+    ASSERT_TRUE(clicks);
+    EXPECT_EQ(clicks->GetPulse(), pulse) << "Awake takes the pulse beside it";
+    EXPECT_EQ(clicks->GetPlayer(), Game::AudioToolkitManager::get_DefaultPlayer());
+    EXPECT_EQ(clicks->get_SampleCount(), 1);
+    EXPECT_FALSE(clicks->get_Subscribed()) << "no samples yet";
+    clicks->SetSamples(holder);
+    EXPECT_TRUE(clicks->get_Subscribed());
+
+    // Destroying the pulse: the client stays marked subscribed, as a destroyed
+    // pulse cannot be left; enabling it again clears the mark and finds no
+    // pulse to subscribe to.
+    OE::Object::DestroyImmediate(pulse);
+    clicks->Unsubscribe();
+    EXPECT_TRUE(clicks->get_Subscribed());
+    clicks->set_enabled(false);
+    clicks->set_enabled(true);
+    EXPECT_FALSE(clicks->get_Subscribed());
+}
+
 }  // namespace pulse_player_tests
 
 QUARN_DEFINE(pulse_player_tests::ClickPlayer);
