@@ -5,7 +5,9 @@
 // every step. The audio kit's manual output is mixed a block at a time
 // between the frames; the steps come at a third of a second apart over four
 // seconds, each announced ahead of the audio clock, and every click is found
-// in the mixed output at its step's frame.
+// in the mixed output at its step's frame. A four-entry pattern on the master
+// pulse plays processed clicks from a sample collection: each at its step's
+// frame, at its entry's gain.
 
 #include <cmath>
 #include <cstdint>
@@ -13,10 +15,13 @@
 
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
+#include "Game/Audio/Toolkit/EnvelopeController.h"
 #include "Game/Audio/Toolkit/PanGains.h"
+#include "Game/Audio/Toolkit/PatternModule.h"
 #include "Game/Audio/Toolkit/Pulse.h"
 #include "Game/Audio/Toolkit/PulseClient.h"
 #include "Game/Audio/Toolkit/SampleBuffer.h"
+#include "Game/Audio/Toolkit/SampleLibrary.h"
 #include "Game/Audio/Toolkit/SubPulse.h"
 #include "Game/Audio/Toolkit/VoicePlayer.h"
 #include "Game/Tests/Support/GamePlayer.h"
@@ -94,6 +99,20 @@ protected:
         return left;
     }
 
+    // Blocks of audio with a frame before each, until `seconds` of it.
+    std::vector<float> Render(double seconds)
+    {
+        const std::int32_t rate = Game::AudioOutputInfo::get_OutputSampleRate();
+        std::vector<float> out;
+        while (out.size() < std::size_t(seconds * rate))
+        {
+            RunFrames(1);
+            std::vector<float> block = MixBlock();
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return out;
+    }
+
     std::vector<Ref<OE::GameObject>> m_Holders;
 };
 
@@ -163,6 +182,64 @@ TEST_F(PulsesInPlayer, ASubPulseOfAFourStepMasterClicksEveryThirdOfASecond)
     ASSERT_EQ(heard.size(), expected.size());
     for (std::size_t k = 0; k < heard.size(); ++k)
         EXPECT_NEAR(double(heard[k]), double(expected[k]), 1.0) << "click " << k;
+}
+
+TEST_F(PulsesInPlayer, AFourStepPatternPlaysItsProcessedEntriesOnTheSteps)
+{
+    Holder("Audio")->AddComponent<Game::AudioToolkitManager>();
+    RunFrames(1);
+    const std::int32_t rate = Game::AudioOutputInfo::get_OutputSampleRate();
+    MixBlock();
+
+    // One click in the collection; the envelope keeps 2048 samples of it,
+    // normalised to 0.6, without fades.
+    Ref<OE::GameObject> sounds = Holder("Sounds");
+    auto library = sounds->AddComponent<Game::ProcessingSampleCollection>();
+    auto samples = quarn::Array<float>::New(4096);
+    (*samples)[0] = 0.8f;
+    library->AddSample(quarn::New<Game::SampleBuffer>(samples), quarn::Str("click"));
+    auto envelope = sounds->AddComponent<Game::EnvelopeController>();
+    envelope->set_Length(2048);
+    envelope->set_FadeOut(0);
+    envelope->set_NormalizeValue(0.6f);
+
+    Ref<OE::GameObject> bar = Holder("Bar");
+    auto master = bar->AddComponent<Game::MasterPulse>();
+    master->set_StartOnAwake(false);
+    auto pattern = bar->AddComponent<Game::Toolkit::PatternModule>();
+    pattern->set_Player(Game::AudioToolkitManager::get_DefaultPlayer());
+    pattern->set_Library(library);
+    pattern->set_ProcessingSettings(envelope);
+    pattern->set_Pulse(master);
+    for (int i = 0; i < 4; ++i)
+        pattern->AddEntry(quarn::Str("click"));
+    const float gains[] = {1.0f, 0.5f, 0.25f, 0.5f};
+    for (int i = 0; i < 4; ++i)
+        (*pattern->GetEntries())[i]->set_Gain(gains[i]);
+    ASSERT_TRUE(pattern->get_Subscribed());
+
+    const double origin = OE::AudioSettings::get_dspTime();
+    const double start = origin + 0.5;
+    master->StartAt(0, start);
+    std::vector<float> out = Render(4.4);
+
+    // The four steps of the bar, a second apart; on the default track,
+    // centred: half of 0.6 times the entry's gain on the left channel.
+    std::vector<std::int64_t> heard;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (std::fabs(out[i]) > 0.01f)
+            heard.push_back(std::int64_t(i));
+    ASSERT_EQ(heard.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(double(heard[k]), (start + double(k) - origin) * rate, 1.0);
+        EXPECT_NEAR(out[std::size_t(heard[k])], 0.3f * gains[k], 1e-4f);
+    }
+    Ref<Game::ProcessedSample> processed = (*pattern->GetEntries())[0]->get_Processed();
+    ASSERT_TRUE(processed);
+    EXPECT_EQ(processed->get_Length(), 2048);
+    EXPECT_EQ((*pattern->GetEntries())[1]->get_Processed(), processed) << "one processed sample for one name and pitch";
 }
 
 TEST_F(PulsesInPlayer, AClientFindsThePulseOnItsGameObject)
