@@ -33,11 +33,6 @@ void PulsedModule::set_Library(Ref<SampleLibrary> value)
     Subscribe();
 }
 
-void PulsedModule::OnDisable()
-{
-    Unsubscribe();
-}
-
 bool PulsedModule::CanPlay()
 {
     return Object::op_Implicit(pulse) && library && library->get_IsLoaded() && player;

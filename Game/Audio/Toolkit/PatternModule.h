@@ -67,7 +67,7 @@ public:
     void set_StepObserver(quarn::Ref<PatternStepObserver> value) { stepObserver = value; }
     bool get_Subscribed() const { return subscribed; }
 
-    void OnDisable();
+    // A destroyed module leaves its pulse.
     void OnDestroy() { Unsubscribe(); }
 
     // Ready: a live pulse, a loaded library and a player.
@@ -114,7 +114,6 @@ public:
         QUARN_METHOD(get_StepObserver);
         QUARN_METHOD(set_StepObserver);
         QUARN_METHOD(get_Subscribed);
-        QUARN_METHOD(OnDisable);
         QUARN_METHOD(OnDestroy);
         QUARN_METHOD(CanPlay, MethodFlags::Virtual);
         QUARN_METHOD(Subscribe);
