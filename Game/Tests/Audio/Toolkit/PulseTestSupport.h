@@ -3,8 +3,10 @@
 // value and random int drawn from a seeded generator (the same xorshift128
 // the engine uses, seeded as the engine seeds it), pulses made as the engine
 // makes components (Awake, OnEnable, a live native twin), a frame loop that
-// moves the fake audio clock and updates the pulses, and a listener that
-// records what a pulse hands it.
+// moves the fake audio clock and updates the pulses, a listener that
+// records what a pulse hands it, and the seeded fixture of the pulse tests.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -166,6 +168,28 @@ public:
     void OnStepsChanged(Ref<quarn::Array<bool>> mask) override { maskLengths.push_back(mask->Length()); }
 
     QUARN_CLASS("GameTests", StepRecorder, quarn::Object) { QUARN_IMPLEMENTS(Game::PulseListener); }
+};
+
+inline Ref<StepRecorder> ListenTo(const Ref<Game::Pulse>& pulse)
+{
+    auto recorder = New<StepRecorder>();
+    pulse->Subscribe(recorder);
+    return recorder;
+}
+
+// A pulse test: the engine stand-ins reset, the random generator seeded
+// with the fixture's seed, the output format of the toolkit's tests.
+template <std::uint32_t Seed>
+class SeededPulseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EngineDouble::Reset();
+        SeededRandomDouble::Install(Seed);
+    }
+
+    OutputFormat m_Format;
 };
 
 }  // namespace GameTests::toolkit

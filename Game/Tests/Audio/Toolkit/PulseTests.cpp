@@ -24,17 +24,7 @@ using Game::Pulse;
 using Game::PulseInfo;
 using Game::SubPulse;
 
-class PulseClock : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EngineDouble::Reset();
-        SeededRandomDouble::Install(20261230u);
-    }
-
-    OutputFormat m_Format;
-};
+using PulseClock = SeededPulseTest<20261230u>;
 
 // Whether each step reported a period change.
 class ChangeRecorder final : public quarn::Object
@@ -52,13 +42,6 @@ public:
     void OnPrePulse(Ref<PulseInfo> info) override { seen.push_back(info->GetStep()); }
     QUARN_CLASS("GameTests", PreRecorder, quarn::Object) { QUARN_IMPLEMENTS(Game::PrePulseListener); }
 };
-
-Ref<StepRecorder> Listen(const Ref<Pulse>& pulse)
-{
-    auto recorder = New<StepRecorder>();
-    pulse->Subscribe(recorder);
-    return recorder;
-}
 
 TEST_F(PulseClock, StepsWrapByTheStepCount)
 {
@@ -94,7 +77,7 @@ TEST_F(PulseClock, StepsWrapByTheStepCount)
 TEST_F(PulseClock, AStepFiresOnceItLiesWithinTheLatency)
 {
     auto pulse = MakeMaster(0.5, AllOn(4));
-    Ref<StepRecorder> recorder = Listen(pulse);
+    Ref<StepRecorder> recorder = ListenTo(pulse);
     AudioSettingsDouble::s_DspTime = 5.0;
     pulse->StartAt(0, 10.0);
 
@@ -161,7 +144,7 @@ TEST_F(PulseClock, StartAtTakesAFutureTimeAndMovesAPastOneToTheLatency)
 TEST_F(PulseClock, APeriodSetOnTheMasterAppliesAtTheNextStep)
 {
     auto pulse = MakeMaster(0.5, AllOn(4));
-    Ref<StepRecorder> recorder = Listen(pulse);
+    Ref<StepRecorder> recorder = ListenTo(pulse);
     auto changes = New<ChangeRecorder>();
     pulse->add_OnPulse(Game::PulseHandler::FromCallable(
         [changes](Ref<PulseInfo> info) { changes->changed.push_back(info->HasPeriodChanged()); }));
@@ -229,7 +212,7 @@ TEST_F(PulseClock, TooShortPeriodsAreRefused)
 TEST_F(PulseClock, AfterAStallTheMasterResumesAtTheClockInsteadOfCatchingUp)
 {
     auto pulse = MakeMaster(0.5, AllOn(4));
-    Ref<StepRecorder> recorder = Listen(pulse);
+    Ref<StepRecorder> recorder = ListenTo(pulse);
     AudioSettingsDouble::s_DspTime = 0.0;
     pulse->StartAt(0, 1.0);
     PulseFrames frames({pulse});
@@ -254,7 +237,7 @@ TEST_F(PulseClock, AfterAStallTheMasterResumesAtTheClockInsteadOfCatchingUp)
 TEST_F(PulseClock, TheMaskMuteAndPreciseTriggersDecideWhatReachesTheStepListeners)
 {
     auto pulse = MakeMaster(0.5, Mask({true, false, true, true}));
-    Ref<StepRecorder> recorder = Listen(pulse);
+    Ref<StepRecorder> recorder = ListenTo(pulse);
     auto everyStep = New<StepRecorder>();
     pulse->add_OnPulse(Game::PulseHandler::FromCallable(
         [everyStep](Ref<PulseInfo> info) { everyStep->steps.push_back(info->GetStep()); }));
@@ -302,7 +285,7 @@ TEST_F(PulseClock, AListenerIsSubscribedOnceAndUnsubscribedForGood)
 TEST_F(PulseClock, AMaskOfTheSameLengthIsNotTakenAShorterOneMovesTheNextStepHome)
 {
     auto pulse = MakeMaster(0.5, AllOn(4));
-    Ref<StepRecorder> recorder = Listen(pulse);
+    Ref<StepRecorder> recorder = ListenTo(pulse);
     Ref<quarn::Array<bool>> original = pulse->get_StepMask();
     pulse->SetStepMask(Mask({false, false, false, false}));
     EXPECT_EQ(pulse->get_StepMask(), original);
@@ -331,7 +314,7 @@ TEST_F(PulseClock, AMaskOfTheSameLengthIsNotTakenAShorterOneMovesTheNextStepHome
 TEST_F(PulseClock, ARandomSkipDropsAboutItsShareOfTheSteps)
 {
     auto pulse = MakeMaster(0.01, AllOn(4));
-    Ref<StepRecorder> recorder = Listen(pulse);
+    Ref<StepRecorder> recorder = ListenTo(pulse);
     auto every = New<ChangeRecorder>();
     pulse->add_OnPulse(Game::PulseHandler::FromCallable([every](Ref<PulseInfo>) { every->changed.push_back(true); }));
     pulse->set_RandomSkip(true);

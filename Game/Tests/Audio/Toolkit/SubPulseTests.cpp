@@ -20,24 +20,7 @@ using Game::MasterPulse;
 using Game::Pulse;
 using Game::SubPulse;
 
-class SubPulseClock : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EngineDouble::Reset();
-        SeededRandomDouble::Install(7u);
-    }
-
-    OutputFormat m_Format;
-};
-
-Ref<StepRecorder> ListenTo(const Ref<Pulse>& pulse)
-{
-    auto recorder = New<StepRecorder>();
-    pulse->Subscribe(recorder);
-    return recorder;
-}
+using SubPulseClock = SeededPulseTest<7u>;
 
 TEST_F(SubPulseClock, EachModeDividesTheParentsPeriodItsOwnWay)
 {
