@@ -68,17 +68,18 @@ class PulsesInPlayer : public GamePlayerTest
 protected:
     void TearDown() override
     {
-        for (Ref<OE::GameObject>& holder : m_Holders)
-            if (OE::Object::op_Implicit(holder))
-                OE::Object::DestroyImmediate(holder);
+        for (const quarn::Handle<OE::GameObject>& holder : m_Holders)
+            if (OE::Object::op_Implicit(holder.Get()))
+                OE::Object::DestroyImmediate(holder.Get());
         m_Holders.clear();
         GamePlayerTest::TearDown();
     }
 
     Ref<OE::GameObject> Holder(const char* name)
     {
-        m_Holders.push_back(quarn::New<OE::GameObject>(quarn::Str(name)));
-        return m_Holders.back();
+        Ref<OE::GameObject> holder = quarn::New<OE::GameObject>(quarn::Str(name));
+        m_Holders.emplace_back(holder);
+        return holder;
     }
 
     // One block of the kit's manual output; channel 0 of each frame.
@@ -113,7 +114,8 @@ protected:
         return out;
     }
 
-    std::vector<Ref<OE::GameObject>> m_Holders;
+    // Handles: the fixture's memory is not seen by the collector.
+    std::vector<quarn::Handle<OE::GameObject>> m_Holders;
 };
 
 TEST_F(PulsesInPlayer, ASubPulseOfAFourStepMasterClicksEveryThirdOfASecond)

@@ -116,7 +116,7 @@ inline Ref<Game::SubPulse> MakeSub(Ref<Game::Pulse> parent, std::int32_t mode, R
 class PulseFrames
 {
 public:
-    PulseFrames(std::vector<Ref<Game::Pulse>> pulses, double frameSeconds = 1.0 / 60.0)
+    PulseFrames(quarn::GcVector<Ref<Game::Pulse>> pulses, double frameSeconds = 1.0 / 60.0)
         : m_Pulses(std::move(pulses)), m_Frame(frameSeconds)
     {
     }
@@ -145,7 +145,7 @@ public:
     }
 
 private:
-    std::vector<Ref<Game::Pulse>> m_Pulses;
+    quarn::GcVector<Ref<Game::Pulse>> m_Pulses;
     double m_Frame;
 };
 
