@@ -124,6 +124,14 @@ inline constexpr const char* kSustainCrossfadeTooLong =
 inline constexpr const char* kSustainLoopPastData =
     "SustainLoopPlayer: the loop ends past the sample's data; the note is not played.";
 
+// Pulse and SubPulse: the refused period is followed by the value in seconds.
+inline constexpr const char* kPeriodRefused =
+    "Pulse: a period must be a finite number of at least 0.001 s; the old period is kept. Refused: ";
+inline constexpr const char* kSubPulseNoSteps =
+    "SubPulse: a sub-pulse without steps can't divide its parent's period; the old period is kept.";
+inline constexpr const char* kSubPulseNoDivisor =
+    "SubPulse: a divisor of 0 can't divide the parent's period; the old period is kept.";
+
 // ProcessedSampleCache
 inline constexpr const char* kProcessedPitchTooLow =
     "ProcessedSampleCache: a processed sample's pitch must be at least 0.01.";
