@@ -250,15 +250,23 @@ MemoryManager& BuildEngineManager();
 
 inline void* MemoryManager::AllocateEngineTemp(std::size_t size)
 {
-    StackAllocator* stack =
-        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
+    const TLSAllocator* tls = ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire);
+    // The thread's newest binding is the engine's: a stack without a null test.
+    if (TLSAllocator::OwnsNewestBinding(tls)) [[likely]]
+        return TLSAllocator::NewestThreadStack()->AllocateSmall(size);
+    StackAllocator* stack = TLSAllocator::ThreadStackOf(tls);
     return stack != nullptr ? stack->AllocateSmall(size) : nullptr;
 }
 
 inline bool MemoryManager::FreeEngineTemp(void* ptr)
 {
-    StackAllocator* stack =
-        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
+    const TLSAllocator* tls = ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire);
+    if (TLSAllocator::OwnsNewestBinding(tls)) [[likely]]
+    {
+        TLSAllocator::NewestThreadStack()->Deallocate(ptr);
+        return true;
+    }
+    StackAllocator* stack = TLSAllocator::ThreadStackOf(tls);
     if (stack == nullptr)
         return false;
     stack->Deallocate(ptr);

@@ -18,6 +18,10 @@ StackAllocator::StackAllocator(MemoryManager& manager, std::size_t blockSize, Me
     // the end used stay multiples of 16.
     m_Free = m_Block;
     m_End = m_Block + (blockSize & ~std::size_t(15));
+    // Never an address handed out: allocations start 16 bytes into the
+    // block, and without a block no address is in it.
+    m_Bottom = m_Block != nullptr ? m_Block : reinterpret_cast<unsigned char*>(this);
+    m_Top = m_Bottom;
     m_BlockSize = blockSize;
     m_ReservedBytes = blockSize;
 }
@@ -65,7 +69,7 @@ void StackAllocator::AfterIrregularPop(const Header* popped)
         m_Free -= popped->Padding();
         --m_Irregular;
     }
-    while (m_Top != nullptr && HeaderOf(m_Top)->IsFreed())
+    while (m_Top != m_Bottom && HeaderOf(m_Top)->IsFreed())
     {
         const Header* record = HeaderOf(m_Top);
         m_Free = m_Top - kHeaderSize - record->Padding();
@@ -95,7 +99,7 @@ void StackAllocator::DeallocateOther(void* ptr)
         return;
     }
     // Above the top is space already given back: a second free, ignored.
-    if (m_Top == nullptr || ptr > m_Top)
+    if (m_Top == m_Bottom || ptr > m_Top)
         return;
     Header* record = HeaderOf(ptr);
     if (record->IsFreed())
@@ -123,7 +127,7 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
         return fallback ? fallback->Reallocate(ptr, size, static_cast<int>(RoundUp(align, 16))) : nullptr;
     }
     // Above the top, or marked freed: not a live allocation.
-    if (m_Top == nullptr || ptr > m_Top || HeaderOf(ptr)->IsFreed())
+    if (m_Top == m_Bottom || ptr > m_Top || HeaderOf(ptr)->IsFreed())
         return nullptr;
     Header* record = HeaderOf(ptr);
     const std::size_t oldSize = record->Size();
@@ -145,12 +149,9 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
 
 bool StackAllocator::Contains(const void* ptr) const
 {
-    if (ptr != nullptr && ptr == m_Top)
-        return true;
-    if (m_Top != nullptr && IsInBlock(ptr))
-        return true;
+    // In the block: live allocations exist (the top is in the block).
     if (IsInBlock(ptr))
-        return false;
+        return m_Top != m_Bottom;
     BaseAllocator* fallback = Fallback();
     return fallback != nullptr && fallback->Contains(ptr);
 }

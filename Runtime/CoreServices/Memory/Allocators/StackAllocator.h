@@ -14,6 +14,9 @@
 //   size shifted left by one (bit 0 set once freed below the top), and the
 //   padding an alignment above 16 put in front of the header (0 otherwise).
 //   The top is never marked freed: freeing it pops it.
+// - An empty stack's top is its bottom: the block's start (or, without a
+//   block, the allocator itself), an address no allocation is given, so the
+//   free of the top needs no null test.
 // - The block holds at most 2^31 - 1 bytes (sizes are kept in 31 bits); a
 //   larger size asked for is cut to that.
 //
@@ -58,8 +61,9 @@ public:
     void Deallocate(void* ptr) override
     {
         // The common case inline: the newest allocation, freed first (the
-        // top is never marked freed: freeing it pops it).
-        if (ptr != nullptr && ptr == m_Top) [[likely]]
+        // top is never marked freed: freeing it pops it; null is never the
+        // top).
+        if (ptr == m_Top) [[likely]]
             PopTop();
         else
             DeallocateOther(ptr);
@@ -80,7 +84,8 @@ public:
         const unsigned char* at = static_cast<const unsigned char*>(ptr);
         return at >= m_Block && at < m_End;
     }
-    const void* GetTop() const { return m_Top; }
+    // The newest live allocation, or null when the stack is empty.
+    const void* GetTop() const { return m_Top != m_Bottom ? m_Top : nullptr; }
     MemoryLabel GetFallbackLabel() const { return m_FallbackLabel; }
     std::size_t GetBlockSize() const { return m_BlockSize; }
 
@@ -171,7 +176,7 @@ private:
     // not be forwarded from it (a stall of the whole pair).
     unsigned char* m_Free;  // where the next header starts (a multiple of 16)
     unsigned char* m_End;   // the block's end rounded down to 16
-    unsigned char* m_Top = nullptr;
+    unsigned char* m_Top;   // m_Bottom while empty
     std::uint32_t m_Peak = 0;
     // Allocations with padding plus allocations marked freed below the top
     // (one padded and freed counts twice): while 0, a pop is the plain step.
@@ -180,6 +185,7 @@ private:
 
     MemoryManager& m_Manager;
     unsigned char* m_Block;
+    unsigned char* m_Bottom;  // the empty stack's top
     std::size_t m_BlockSize;
     MemoryLabel m_FallbackLabel;
 
