@@ -51,30 +51,37 @@ void* StackAllocator::AllocateAligned(std::size_t size, std::uintptr_t alignment
         return nullptr;
     unsigned char* ptr = reinterpret_cast<unsigned char*>(position + header);
     Header* record = HeaderOf(ptr);
+    // Both the free position and the header are multiples of 16, so any
+    // padding has room for its own size in its last 8 bytes.
     const std::uint64_t padding = static_cast<std::uint64_t>(reinterpret_cast<unsigned char*>(record) - m_Free);
-    record->previous = m_Top;
-    record->sizeAndPadding = padding << 32 | std::uint64_t(size) << 1;
+    record->SetPreviousAndSize(static_cast<std::uint32_t>(m_Top - m_Bottom), size);
+    record->countAndUsedBelow = m_CountAndUsed;
     if (padding != 0)
+    {
+        reinterpret_cast<std::uint64_t*>(record)[-1] = padding;
+        record->previous |= kPaddedBit;
         ++m_Irregular;
+    }
     m_Top = ptr;
     m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
     Count(kOneAllocation + size);
     return ptr;
 }
 
-void StackAllocator::AfterIrregularPop(const Header* popped)
+void StackAllocator::PopIrregular(const Header* popped)
 {
-    if (popped->Padding() != 0)
-    {
-        m_Free -= popped->Padding();
-        --m_Irregular;
-    }
+    // The copies in the headers may be stale: subtract instead (allocations
+    // freed below the top were subtracted when they were freed).
+    m_CountAndUsed -= kOneAllocation + popped->Size();
+    m_Free -= popped->Padding();
+    m_Irregular -= IrregularWeight(popped);
+    m_Top = m_Bottom + popped->PreviousOffset();
     while (m_Top != m_Bottom && HeaderOf(m_Top)->IsFreed())
     {
         const Header* record = HeaderOf(m_Top);
         m_Free = m_Top - kHeaderSize - record->Padding();
-        m_Irregular -= record->Padding() != 0 ? 2 : 1;
-        m_Top = record->previous;
+        m_Irregular -= IrregularWeight(record);
+        m_Top = m_Bottom + record->PreviousOffset();
     }
 }
 
@@ -105,7 +112,7 @@ void StackAllocator::DeallocateOther(void* ptr)
     if (record->IsFreed())
         return;
     // Out of order: the space comes back when everything above is freed.
-    record->sizeAndPadding |= kFreedBit;
+    record->sizeWord |= kFreedBit;
     ++m_Irregular;
     m_CountAndUsed -= kOneAllocation + record->Size();
 }
@@ -138,6 +145,13 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     const bool fits = isTop ? size <= room : size <= oldSize;
     if (reinterpret_cast<std::uintptr_t>(ptr) % align == 0 && fits && size <= kMaxBlockSize)
     {
+        // Shrinking below the top makes the copies of the used bytes above it
+        // stale until it is popped.
+        if (!isTop && size != oldSize && !record->IsShrunk())
+        {
+            record->previous |= kShrunkBit;
+            ++m_Irregular;
+        }
         record->SetSize(size);
         if (isTop)
             m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
