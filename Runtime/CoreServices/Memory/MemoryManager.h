@@ -250,23 +250,15 @@ MemoryManager& BuildEngineManager();
 
 inline void* MemoryManager::AllocateEngineTemp(std::size_t size)
 {
-    const TLSAllocator* tls = ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire);
-    // The thread's newest binding is the engine's: a stack without a null test.
-    if (TLSAllocator::OwnsNewestBinding(tls)) [[likely]]
-        return TLSAllocator::NewestThreadStack()->AllocateSmall(size);
-    StackAllocator* stack = TLSAllocator::ThreadStackOf(tls);
+    StackAllocator* stack =
+        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
     return stack != nullptr ? stack->AllocateSmall(size) : nullptr;
 }
 
 inline bool MemoryManager::FreeEngineTemp(void* ptr)
 {
-    const TLSAllocator* tls = ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire);
-    if (TLSAllocator::OwnsNewestBinding(tls)) [[likely]]
-    {
-        TLSAllocator::NewestThreadStack()->Deallocate(ptr);
-        return true;
-    }
-    StackAllocator* stack = TLSAllocator::ThreadStackOf(tls);
+    StackAllocator* stack =
+        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
     if (stack == nullptr)
         return false;
     stack->Deallocate(ptr);

@@ -18,10 +18,6 @@ StackAllocator::StackAllocator(MemoryManager& manager, std::size_t blockSize, Me
     // the end used stay multiples of 16.
     m_Free = m_Block;
     m_End = m_Block + (blockSize & ~std::size_t(15));
-    // Never an address handed out: allocations start 16 bytes into the
-    // block, and without a block no address is in it.
-    m_Bottom = m_Block != nullptr ? m_Block : reinterpret_cast<unsigned char*>(this);
-    m_Top = m_Bottom;
     m_BlockSize = blockSize;
     m_ReservedBytes = blockSize;
 }
@@ -51,37 +47,30 @@ void* StackAllocator::AllocateAligned(std::size_t size, std::uintptr_t alignment
         return nullptr;
     unsigned char* ptr = reinterpret_cast<unsigned char*>(position + header);
     Header* record = HeaderOf(ptr);
-    // Both the free position and the header are multiples of 16, so any
-    // padding has room for its own size in its last 8 bytes.
     const std::uint64_t padding = static_cast<std::uint64_t>(reinterpret_cast<unsigned char*>(record) - m_Free);
-    record->SetPreviousAndSize(static_cast<std::uint32_t>(m_Top - m_Bottom), size);
-    record->countAndUsedBelow = m_CountAndUsed;
+    record->previous = m_Top;
+    record->sizeAndPadding = padding << 32 | std::uint64_t(size) << 1;
     if (padding != 0)
-    {
-        reinterpret_cast<std::uint64_t*>(record)[-1] = padding;
-        record->previous |= kPaddedBit;
         ++m_Irregular;
-    }
     m_Top = ptr;
     m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
     Count(kOneAllocation + size);
     return ptr;
 }
 
-void StackAllocator::PopIrregular(const Header* popped)
+void StackAllocator::AfterIrregularPop(const Header* popped)
 {
-    // The copies in the headers may be stale: subtract instead (allocations
-    // freed below the top were subtracted when they were freed).
-    m_CountAndUsed -= kOneAllocation + popped->Size();
-    m_Free -= popped->Padding();
-    m_Irregular -= IrregularWeight(popped);
-    m_Top = m_Bottom + popped->PreviousOffset();
-    while (m_Top != m_Bottom && HeaderOf(m_Top)->IsFreed())
+    if (popped->Padding() != 0)
+    {
+        m_Free -= popped->Padding();
+        --m_Irregular;
+    }
+    while (m_Top != nullptr && HeaderOf(m_Top)->IsFreed())
     {
         const Header* record = HeaderOf(m_Top);
         m_Free = m_Top - kHeaderSize - record->Padding();
-        m_Irregular -= IrregularWeight(record);
-        m_Top = m_Bottom + record->PreviousOffset();
+        m_Irregular -= record->Padding() != 0 ? 2 : 1;
+        m_Top = record->previous;
     }
 }
 
@@ -106,13 +95,13 @@ void StackAllocator::DeallocateOther(void* ptr)
         return;
     }
     // Above the top is space already given back: a second free, ignored.
-    if (m_Top == m_Bottom || ptr > m_Top)
+    if (m_Top == nullptr || ptr > m_Top)
         return;
     Header* record = HeaderOf(ptr);
     if (record->IsFreed())
         return;
     // Out of order: the space comes back when everything above is freed.
-    record->sizeWord |= kFreedBit;
+    record->sizeAndPadding |= kFreedBit;
     ++m_Irregular;
     m_CountAndUsed -= kOneAllocation + record->Size();
 }
@@ -134,7 +123,7 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
         return fallback ? fallback->Reallocate(ptr, size, static_cast<int>(RoundUp(align, 16))) : nullptr;
     }
     // Above the top, or marked freed: not a live allocation.
-    if (m_Top == m_Bottom || ptr > m_Top || HeaderOf(ptr)->IsFreed())
+    if (m_Top == nullptr || ptr > m_Top || HeaderOf(ptr)->IsFreed())
         return nullptr;
     Header* record = HeaderOf(ptr);
     const std::size_t oldSize = record->Size();
@@ -145,13 +134,6 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     const bool fits = isTop ? size <= room : size <= oldSize;
     if (reinterpret_cast<std::uintptr_t>(ptr) % align == 0 && fits && size <= kMaxBlockSize)
     {
-        // Shrinking below the top makes the copies of the used bytes above it
-        // stale until it is popped.
-        if (!isTop && size != oldSize && !record->IsShrunk())
-        {
-            record->previous |= kShrunkBit;
-            ++m_Irregular;
-        }
         record->SetSize(size);
         if (isTop)
             m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
@@ -163,9 +145,12 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
 
 bool StackAllocator::Contains(const void* ptr) const
 {
-    // In the block: live allocations exist (the top is in the block).
+    if (ptr != nullptr && ptr == m_Top)
+        return true;
+    if (m_Top != nullptr && IsInBlock(ptr))
+        return true;
     if (IsInBlock(ptr))
-        return m_Top != m_Bottom;
+        return false;
     BaseAllocator* fallback = Fallback();
     return fallback != nullptr && fallback->Contains(ptr);
 }

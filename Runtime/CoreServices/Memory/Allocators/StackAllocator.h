@@ -10,33 +10,20 @@
 // - What does not fit goes to the allocator of the fallback label
 //   (TempJobAlloc on the main thread, TempOverflow on other threads), and is
 //   freed or resized there through this allocator.
-// - Each allocation is preceded by 16 bytes: the previous top allocation's
-//   offset from the bottom (with two flags: padded, shrunk below the top),
-//   the size shifted left by one (bit 0 set once freed below the top), and
-//   the live count and used bytes just before it was made. An alignment
-//   above 16 puts padding (a multiple of 16) in front of the header, whose
-//   size is kept in its last 8 bytes. The top is never marked freed: freeing
-//   it pops it.
-// - Popping the top restores the count and used bytes from its header, so a
-//   free does not wait on the previous one's update. That copy is exact
-//   while no allocation is padded, freed below the top or shrunk below the
-//   top (those would make the copies above them stale); while any is live,
-//   pops subtract the size instead.
-// - An empty stack's top is its bottom: the block's start (or, without a
-//   block, the allocator itself), an address no allocation is given, so the
-//   free of the top needs no null test.
+// - Each allocation is preceded by 16 bytes: the previous top allocation, the
+//   size shifted left by one (bit 0 set once freed below the top), and the
+//   padding an alignment above 16 put in front of the header (0 otherwise).
+//   The top is never marked freed: freeing it pops it.
 // - The block holds at most 2^31 - 1 bytes (sizes are kept in 31 bits); a
 //   larger size asked for is cut to that.
 //
 // The common pair (allocate with alignment 16, free the top) is inline and
 // touches only the fields next to each other: the free position,
 // the top, the block end, one word holding the live count and used bytes,
-// the peak, a count of the allocations that need more than the plain pop and
-// the bottom.
+// the peak and a count of the allocations that need more than the plain pop.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "Runtime/CoreServices/Memory/Allocators/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
@@ -71,9 +58,8 @@ public:
     void Deallocate(void* ptr) override
     {
         // The common case inline: the newest allocation, freed first (the
-        // top is never marked freed: freeing it pops it; null is never the
-        // top).
-        if (ptr == m_Top) [[likely]]
+        // top is never marked freed: freeing it pops it).
+        if (ptr != nullptr && ptr == m_Top) [[likely]]
             PopTop();
         else
             DeallocateOther(ptr);
@@ -94,8 +80,7 @@ public:
         const unsigned char* at = static_cast<const unsigned char*>(ptr);
         return at >= m_Block && at < m_End;
     }
-    // The newest live allocation, or null when the stack is empty.
-    const void* GetTop() const { return m_Top != m_Bottom ? m_Top : nullptr; }
+    const void* GetTop() const { return m_Top; }
     MemoryLabel GetFallbackLabel() const { return m_FallbackLabel; }
     std::size_t GetBlockSize() const { return m_BlockSize; }
 
@@ -104,38 +89,24 @@ private:
     friend class MemoryManager;  // takes the in-block fast path directly
     static constexpr std::size_t kHeaderSize = 16;
     static constexpr std::uint32_t kFreedBit = 1;
-    // Flags in a header's previous-top offset (a multiple of 16).
-    static constexpr std::uint32_t kPaddedBit = 1;
-    static constexpr std::uint32_t kShrunkBit = 2;
-    static constexpr std::uint32_t kOffsetFlags = kPaddedBit | kShrunkBit;
     // One live allocation in m_CountAndUsed (the count is the high half).
     static constexpr std::uint64_t kOneAllocation = std::uint64_t(1) << 32;
     struct Header
     {
-        // The previous top's offset from the bottom | padded | shrunk.
-        std::uint32_t previous;
-        std::uint32_t sizeWord;  // size << 1 | freed
-        // The live count and used bytes of the allocations below, as
-        // m_CountAndUsed holds them.
-        std::uint64_t countAndUsedBelow;
+        unsigned char* previous;
+        // Low half: size << 1 | freed. High half: the padding an alignment
+        // above 16 put between the free position and the header. Written as
+        // one word, so the common allocation clears the padding for free.
+        std::uint64_t sizeAndPadding;
 
-        std::size_t Size() const { return sizeWord >> 1; }
-        bool IsFreed() const { return (sizeWord & kFreedBit) != 0; }
-        bool IsPadded() const { return (previous & kPaddedBit) != 0; }
-        bool IsShrunk() const { return (previous & kShrunkBit) != 0; }
-        std::size_t Padding() const
+        std::uint32_t SizeWord() const { return static_cast<std::uint32_t>(sizeAndPadding); }
+        std::size_t Size() const { return SizeWord() >> 1; }
+        bool IsFreed() const { return (SizeWord() & kFreedBit) != 0; }
+        std::size_t Padding() const { return static_cast<std::size_t>(sizeAndPadding >> 32); }
+        void SetSize(std::size_t size)
         {
-            return IsPadded() ? *reinterpret_cast<const std::uint64_t*>(reinterpret_cast<const unsigned char*>(this) -
-                                                                        sizeof(std::uint64_t))
-                              : 0;
-        }
-        std::uint32_t PreviousOffset() const { return previous & ~kOffsetFlags; }
-        void SetSize(std::size_t size) { sizeWord = static_cast<std::uint32_t>(size << 1) | (sizeWord & kFreedBit); }
-        // Both first fields as one store (GCC writes them one by one).
-        void SetPreviousAndSize(std::uint32_t offset, std::size_t size)
-        {
-            const std::uint64_t word = std::uint64_t(offset) | std::uint64_t(size) << 33;
-            std::memcpy(this, &word, sizeof(word));
+            sizeAndPadding = (sizeAndPadding & ~std::uint64_t(0xffffffff)) | (std::uint64_t(size) << 1) |
+                             (sizeAndPadding & kFreedBit);
         }
     };
     static Header* HeaderOf(const void* ptr)
@@ -162,8 +133,8 @@ private:
             return nullptr;
         unsigned char* ptr = m_Free + kHeaderSize;
         Header* record = HeaderOf(ptr);
-        record->SetPreviousAndSize(static_cast<std::uint32_t>(m_Top - m_Bottom), size);
-        record->countAndUsedBelow = m_CountAndUsed;
+        record->previous = m_Top;
+        record->sizeAndPadding = std::uint64_t(size) << 1;
         m_Top = ptr;
         m_Free += extent;
         Count(kOneAllocation + size);
@@ -179,27 +150,17 @@ private:
     }
     void PopTop()
     {
-        const Header* record = HeaderOf(m_Top);
+        Header* record = HeaderOf(m_Top);
+        m_CountAndUsed -= kOneAllocation + record->Size();
         m_Free = m_Top - kHeaderSize;
-        if (m_Irregular == 0) [[likely]]
-        {
-            m_CountAndUsed = record->countAndUsedBelow;
-            m_Top = m_Bottom + record->previous;
-        }
-        else
-        {
-            PopIrregular(record);
-        }
+        m_Top = record->previous;
+        if (m_Irregular != 0)
+            AfterIrregularPop(record);
     }
-    // A pop while padded, shrunk or freed-below-top allocations exist:
-    // subtracts the popped allocation, gives back its padding, then goes on
-    // past every allocation below that was freed out of order.
-    void PopIrregular(const Header* popped);
-    // How much a header adds to m_Irregular.
-    static std::uint32_t IrregularWeight(const Header* record)
-    {
-        return (record->IsPadded() ? 1 : 0) + (record->IsShrunk() ? 1 : 0) + (record->IsFreed() ? 1 : 0);
-    }
+    // A pop while padded or freed-below-top allocations exist: gives back
+    // the popped allocation's padding, then goes on past every allocation
+    // below that was freed out of order.
+    void AfterIrregularPop(const Header* popped);
     void* AllocateFromFallback(std::size_t size, int alignment);
     void DeallocateOther(void* ptr);
     BaseAllocator* Fallback() const;
@@ -210,14 +171,12 @@ private:
     // not be forwarded from it (a stall of the whole pair).
     unsigned char* m_Free;  // where the next header starts (a multiple of 16)
     unsigned char* m_End;   // the block's end rounded down to 16
-    unsigned char* m_Top;   // m_Bottom while empty
+    unsigned char* m_Top = nullptr;
     std::uint32_t m_Peak = 0;
-    // Allocations with padding, plus those shrunk below the top, plus those
-    // marked freed below the top (one allocation counts once for each): while
-    // 0, a pop is the plain step.
+    // Allocations with padding plus allocations marked freed below the top
+    // (one padded and freed counts twice): while 0, a pop is the plain step.
     std::uint32_t m_Irregular = 0;
     std::uint64_t m_CountAndUsed = 0;  // live allocations << 32 | used bytes
-    unsigned char* m_Bottom;           // the empty stack's top; header offsets count from it
 
     MemoryManager& m_Manager;
     unsigned char* m_Block;

@@ -17,7 +17,7 @@ StackAllocator* TLSAllocator::FindThreadStack() const
 void TLSAllocator::SetNewestBinding(StackAllocator* newest)
 {
     t_Bindings.newest = newest;
-    t_Bindings.newestOwner = newest != nullptr ? reinterpret_cast<std::uintptr_t>(newest->m_BoundTo) : kNoOwner;
+    t_Bindings.newestOwner = newest != nullptr ? newest->m_BoundTo : nullptr;
 }
 
 void* TLSAllocator::Reallocate(void* ptr, std::size_t size, int alignment)

@@ -65,36 +65,24 @@ public:
     StackAllocator* GetThreadStack() const { return ThreadStackOf(this); }
 
     // The same for an instance that may be null (no routing: the answer is
-    // null then too).
+    // null then too, as no binding has a null owner but the empty one).
     static StackAllocator* ThreadStackOf(const TLSAllocator* tls)
     {
-        if (OwnsNewestBinding(tls)) [[likely]]
-            return NewestThreadStack();
+        if (t_Bindings.newestOwner == tls) [[likely]]
+            return t_Bindings.newest;
         return tls != nullptr ? tls->FindThreadStack() : nullptr;
     }
-    // Whether tls bound the calling thread's newest stack allocator (never
-    // for null: a thread without bindings has an owner no instance has).
-    static bool OwnsNewestBinding(const TLSAllocator* tls)
-    {
-        return t_Bindings.newestOwner == reinterpret_cast<std::uintptr_t>(tls);
-    }
-    // The calling thread's newest stack allocator; never null once
-    // OwnsNewestBinding answered true.
-    static StackAllocator* NewestThreadStack() { return t_Bindings.newest; }
 
 private:
     // The stack allocators bound to the calling thread, most recent first
     // (one per memory manager that set the thread up), with the owner of
-    // the newest one beside it so the common lookup is one compare. Without
-    // bindings the owner is kNoOwner, an odd value no instance's address
-    // has, so a match always has a stack allocator.
-    static constexpr std::uintptr_t kNoOwner = 1;
+    // the newest one beside it so the common lookup is one compare.
     struct ThreadBindings
     {
-        std::uintptr_t newestOwner;
+        const TLSAllocator* newestOwner;
         StackAllocator* newest;
     };
-    static inline constinit thread_local ThreadBindings t_Bindings = {kNoOwner, nullptr};
+    static inline constinit thread_local ThreadBindings t_Bindings = {nullptr, nullptr};
 
     StackAllocator* FindThreadStack() const;
     static void SetNewestBinding(StackAllocator* newest);
