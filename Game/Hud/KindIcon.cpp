@@ -7,6 +7,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Hud/KindButton.h"
 #include "Game/Scene2D/Drawables/MeshObjectNode.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
