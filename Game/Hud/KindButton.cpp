@@ -8,6 +8,7 @@
 #include "Game/Hud/HudSlot.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Util/AudioLayerHandle.h"
 #include "Game/App/Util/TuningRegistry.h"
 #include "Game/App/Util/TuningSettings.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -67,6 +68,26 @@ class SizeTuning final : public Game::TuningSettings
 {
 public:
     QUARN_CLASS("GameTests", SizeTuning, Game::TuningSettings) {}
+};
+
+// Records the fades it was turned off with, and whether it was still active
+// then.
+class RecordingLayer final : public Game::AudioLayerHandle
+{
+public:
+    std::vector<float> fades;
+    std::vector<bool> activeWhenTurnedOff;
+
+    explicit RecordingLayer(std::int32_t layerId) : AudioLayerHandle(layerId) {}
+
+    QUARN_CLASS("GameTests", RecordingLayer, Game::AudioLayerHandle) {}
+
+protected:
+    void Deactivate(float fade) override
+    {
+        fades.push_back(fade);
+        activeWhenTurnedOff.push_back(IsActive());
+    }
 };
 
 namespace
@@ -219,6 +240,32 @@ TEST(TuningRegistry, ASettingsClassRegistersItselfOnFirstUse)
     EXPECT_EQ(Text((*second->GetItems())[0]->GetLabel()), "frequency: 440.000");
 }
 
+TEST(AudioLayerHandle, TurningOffRunsTheDeactivationOnceBeforeTheFlagChanges)
+{
+    auto layer = New<RecordingLayer>(7);
+    EXPECT_EQ(layer->GetId(), 7);
+    EXPECT_FALSE(layer->IsActive());
+    struct Step
+    {
+        bool value;
+        float fade;
+        bool active;
+        std::size_t deactivations;
+    };
+    const Step steps[] = {
+        {false, 1.0f, false, 0}, {true, 2.0f, true, 0},   {true, 3.0f, true, 0},
+        {false, 0.5f, false, 1}, {false, 4.0f, false, 1}, {true, 0.0f, true, 1},
+    };
+    for (const Step& step : steps)
+    {
+        layer->SetActive(step.value, step.fade);
+        EXPECT_EQ(layer->IsActive(), step.active);
+        EXPECT_EQ(layer->fades.size(), step.deactivations);
+    }
+    EXPECT_EQ(layer->fades, std::vector<float>{0.5f});
+    EXPECT_EQ(layer->activeWhenTurnedOff, std::vector<bool>{true});
+}
+
 }  // namespace
 }  // namespace GameTests::tuning
 
@@ -226,3 +273,4 @@ QUARN_DEFINE_INLINE(GameTests::tuning::TuningBase);
 QUARN_DEFINE_INLINE(GameTests::tuning::VoiceTuning);
 QUARN_DEFINE_INLINE(GameTests::tuning::FilterTuning);
 QUARN_DEFINE_INLINE(GameTests::tuning::SizeTuning);
+QUARN_DEFINE_INLINE(GameTests::tuning::RecordingLayer);

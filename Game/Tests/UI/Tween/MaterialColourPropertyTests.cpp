@@ -372,8 +372,36 @@ public:
     QUARN_CLASS("GameTests", EasingLineSolver, Game::PathSolver) {}
 };
 
+// A straight line that stands still for the first fifth of its parameter:
+// its first samples have no length.
+class PausingLineSolver final : public Game::PathSolver
+{
+public:
+    explicit PausingLineSolver(Ref<Game::PathNodeList> points) : PathSolver(points, 5) {}
+    void Close() override {}
+    Vector3 GetPoint(float t) override
+    {
+        const float moving = t > 0.2f ? (t - 0.2f) / 0.8f : 0.0f;
+        return Vector3::Lerp((*nodes)[0], (*nodes)[nodes->Count() - 1], moving);
+    }
+    QUARN_CLASS("GameTests", PausingLineSolver, Game::PathSolver) {}
+};
+
 namespace
 {
+
+TEST(PathSolver, SamplesOfNoLengthNeverDivide)
+{
+    auto solver = New<PausingLineSolver>(NodeList({{0, 0, 0}, {8, 0, 0}}));
+    solver->Build();
+    EXPECT_EQ((*solver->sampleLengths)[0], 0.0f);
+    EXPECT_EQ((*solver->sampleLengths)[1], 0.0f);
+    for (const float fraction : {0.0f, 0.25f, 0.5f, 1.0f})
+    {
+        const Vector3 point = solver->GetPointByLength(fraction);
+        EXPECT_NEAR(point.x, 8.0f * fraction, 1e-4f) << fraction;
+    }
+}
 
 TEST(PathSolver, TheLengthTableSamplesEveryNodeFiveTimes)
 {
@@ -475,3 +503,4 @@ TEST(TweenTimeline, TweensWithTargetReachesTwoTimelinesDeep)
 }  // namespace GameTests::tween::materials
 
 QUARN_DEFINE_INLINE(GameTests::tween::materials::EasingLineSolver);
+QUARN_DEFINE_INLINE(GameTests::tween::materials::PausingLineSolver);
