@@ -301,6 +301,50 @@ TEST(ChannelTap, BindFindsTheStreamOfEachKindOfSource)
     EXPECT_FALSE(streamObject->Chain()->HasClients());
 }
 
+// A tap on a real player: the voice player's mix publishes each buffer on its
+// output stream, and the tap takes the channel it was asked for.
+TEST(ChannelTap, ATapOnAPlayerHearsOneChannelOfTheMix)
+{
+    constexpr std::int32_t kFrames = 8;
+    toolkit::ToolkitSession session(2, kFrames, 48000);
+    TapFixture fixture(kFrames);
+    Ref<RecordingTap> tap = fixture.tap;
+    Ref<Game::VoicePlayer> player = toolkit::MakePlayer();
+    tap->sourceIsPlayer = true;
+    tap->channel = 1;
+    tap->source = player;
+    tap->Update();
+
+    const std::vector<float> voice{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    player->PlayData(toolkit::BufferOf(voice), New<Game::FixedPanGains>(toolkit::FloatsOf({0.25f, 1.0f})), nullptr,
+                     0.5f);
+    toolkit::BufferClock clock(player);
+    const std::vector<float> mixed = clock.Next();
+    tap->Update();
+    ASSERT_EQ(fixture.blocks.size(), 1u);
+    std::vector<float> right;
+    for (std::size_t i = 1; i < mixed.size(); i += 2)
+        right.push_back(mixed[i]);
+    EXPECT_EQ(fixture.blocks[0], right);
+    for (std::size_t i = 0; i < voice.size(); ++i)
+        EXPECT_NEAR(fixture.blocks[0][i], voice[i] * 0.5f, 1e-6f) << i;
+    EXPECT_EQ(tap->silences, 0);
+
+    // The buffer in which the voice ends is still a mix (of nothing); the
+    // ones after it are empty: one silence.
+    clock.Next();
+    tap->Update();
+    ASSERT_EQ(fixture.blocks.size(), 2u);
+    EXPECT_EQ(fixture.blocks[1], std::vector<float>(kFrames, 0.0f));
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Next();
+        tap->Update();
+    }
+    EXPECT_EQ(tap->silences, 1);
+    EXPECT_EQ(fixture.blocks.size(), 2u);
+}
+
 TEST(ChannelTap, BindErrorsNameTheSource)
 {
     struct Row
