@@ -23,9 +23,12 @@
 //   channel-count-th sample from `channel`.
 // - Update calls OnBlock for a block with sound; for a run of empty blocks
 //   (or a lost stream) OnSilence once, re-armed by the next block with sound.
-// - Binding again unsubscribes from the previous stream and waits until the
-//   audio thread has left a callback that stream may still be running, so
-//   after Bind returns no block of the old stream reaches the tap.
+// - Binding again unsubscribes from the previous stream, waits until the
+//   audio thread has left a callback that stream may still be running and
+//   drops a block of it still waiting in the slot, so after Bind returns no
+//   block of the old stream reaches the tap. A block counts as the bound
+//   stream's when the stream passes itself as the block's stream, as every
+//   AudioStream does.
 // - Initialise (Awake) before the first block; everything but OnSamples runs
 //   on the main thread.
 
