@@ -20,6 +20,7 @@
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Scene2D/Nodes/Stage.h"
 #include "Game/Tests/Support/GamePlayer.h"
+#include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests
 {
