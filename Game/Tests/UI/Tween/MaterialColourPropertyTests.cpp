@@ -42,7 +42,7 @@ struct MaterialStore
 {
     static inline std::map<std::string, std::int32_t> s_Ids;
     static inline std::map<std::pair<const void*, std::int32_t>, Color> s_Colours;
-    static inline std::map<const void*, quarn::Object*> s_RendererMaterials;
+    static inline quarn::GcMap<const void*, quarn::Object*> s_RendererMaterials;
 
     static std::int32_t PropertyToID(quarn::String* name)
     {
