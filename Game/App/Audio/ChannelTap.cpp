@@ -76,18 +76,19 @@ void ChannelTap::Initialise()
 
 Ref<quarn::Object> ChannelTap::ResolveProvider()
 {
+    Ref<quarn::Object> stream;
     if (sourceIsPlayer)
     {
         Ref<VoicePlayer> player = quarn::As<VoicePlayer>(source);
-        if (!OmbraEngine::Object::op_Implicit(player))
-            return nullptr;
-        return player->GetChannelStream(channel);
+        if (OmbraEngine::Object::op_Implicit(player))
+            stream = player->GetChannelStream(channel);
     }
-    if (quarn::Is<AudioStream>(source))
-        return source;
-    if (ChannelStreamSource* streams = quarn::AsInterface<ChannelStreamSource>(source))
-        return streams->GetChannelStream(channel);
-    return nullptr;
+    else if (quarn::Is<AudioStream>(source))
+        stream = source;
+    else if (ChannelStreamSource* streams = quarn::AsInterface<ChannelStreamSource>(source))
+        stream = streams->GetChannelStream(channel);
+    // Only a stream can be listened to.
+    return quarn::Is<AudioStream>(stream) ? stream : nullptr;
 }
 
 void ChannelTap::Unsubscribe()

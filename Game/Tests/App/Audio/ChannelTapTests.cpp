@@ -94,6 +94,18 @@ public:
     }
 };
 
+// A source whose channels come out as something that is no stream.
+class NoStreamSourceObject final : public OmbraEngine::QuarnBehaviour, public Game::ChannelStreamSource
+{
+public:
+    Ref<quarn::Object> GetChannelStream(std::int32_t) override { return quarn::Str("no stream"); }
+
+    QUARN_CLASS("GameTests", NoStreamSourceObject, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_IMPLEMENTS(Game::ChannelStreamSource);
+    }
+};
+
 class RecordingPanner final : public Game::StereoPanner
 {
 public:
@@ -351,18 +363,19 @@ TEST(ChannelTap, BindErrorsNameTheSource)
     {
         const char* name;
         bool sourceIsPlayer;
-        bool sourceIsStream;  // else a plain behaviour
+        char given;  // 's' a stream, 'b' a plain behaviour, 'x' a source handing out no stream
         std::string error;
         bool sourceKept;  // source stays as set (else back to the bound one)
         bool wentSilent;  // the previous stream was let go and OnSilence ran
     };
     const Row rows[] = {
-        {"a player is wanted, a stream is given", true, true, std::string(Game::ChannelTap::kNotAPlayer) + "given",
+        {"a player is wanted, a stream is given", true, 's', std::string(Game::ChannelTap::kNotAPlayer) + "given", true,
+         false},
+        {"a player is wanted, a behaviour is given", true, 'b', std::string(Game::ChannelTap::kNotAPlayer) + "given",
          true, false},
-        {"a player is wanted, a behaviour is given", true, false, std::string(Game::ChannelTap::kNotAPlayer) + "given",
-         true, false},
-        {"a behaviour that is no stream", false, false, std::string(Game::ChannelTap::kNoStream) + "given", false,
-         true},
+        {"a behaviour that is no stream", false, 'b', std::string(Game::ChannelTap::kNoStream) + "given", false, true},
+        {"a source that hands out something that is no stream", false, 'x',
+         std::string(Game::ChannelTap::kNoStream) + "given", false, true},
     };
     for (const Row& row : rows)
     {
@@ -374,8 +387,10 @@ TEST(ChannelTap, BindErrorsNameTheSource)
         const std::int32_t silencesBefore = tap->silences;
 
         Ref<OmbraEngine::Object> given;
-        if (row.sourceIsStream)
+        if (row.given == 's')
             given = Live<StreamObject>("given");
+        else if (row.given == 'x')
+            given = Live<NoStreamSourceObject>("given");
         else
             given = Live<OmbraEngine::QuarnBehaviour>("given");
         tap->sourceIsPlayer = row.sourceIsPlayer;
@@ -556,3 +571,4 @@ QUARN_DEFINE_INLINE(GameTests::audio::RecordingTap);
 QUARN_DEFINE_INLINE(GameTests::audio::StreamObject);
 QUARN_DEFINE_INLINE(GameTests::audio::StreamSourceObject);
 QUARN_DEFINE_INLINE(GameTests::audio::RecordingPanner);
+QUARN_DEFINE_INLINE(GameTests::audio::NoStreamSourceObject);
