@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "Game/Audio/Toolkit/AudioFileLoader.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/Toolkit/MixTrack.h"
 #include "Game/Audio/Toolkit/SampleAllocator.h"
@@ -100,6 +101,12 @@ void AudioToolkitManager::OnDestroy()
     if (sceneLoadedListener)
         SM::SceneManager::remove_sceneLoaded(sceneLoadedListener);
     sceneLoadedListener = nullptr;
+}
+
+void AudioToolkitManager::Update()
+{
+    WatchDspClock();
+    AudioFileLoader::Update();
 }
 
 void AudioToolkitManager::WatchDspClock()

@@ -60,7 +60,8 @@ public:
     void SetUp();
     void OnEnable();
     void Start();
-    void Update() { WatchDspClock(); }
+    // Watches the audio clock and delivers the file loader's reports.
+    void Update();
     void OnDestroy();
     void WatchDspClock();
 

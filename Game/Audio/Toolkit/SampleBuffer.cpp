@@ -217,12 +217,54 @@ void SampleBuffer::CopyFromInt16Divided(Ref<Shorts> src, std::int32_t from, std:
 void SampleBuffer::CopyFromInterleaved(Ref<Floats> src, std::int32_t length, std::int32_t srcIndex,
                                        std::int32_t srcStride)
 {
+    CopyFromInterleavedAt(src, length, 0, srcIndex, srcStride);
+}
+
+void SampleBuffer::CopyFrom(Ref<Floats> src, std::int32_t dstIndex, std::int32_t srcIndex, std::int32_t count)
+{
     Floats& s = *src;
     Floats& d = *samples;
-    std::int32_t n = std::min(InRange(offset, 1, length, d.Length()), InRange(srcIndex, srcStride, length, s.Length()));
+    std::int64_t at = std::int64_t{offset} + dstIndex;
+    std::int32_t n = std::min(InRange(at, 1, count, d.Length()), InRange(srcIndex, 1, count, s.Length()));
+    if (n > 0)
+        std::memmove(d.Data() + at, s.Data() + srcIndex, sizeof(float) * static_cast<std::size_t>(n));
+    FinishChecked(n, count);
+}
+
+void SampleBuffer::CopyFromInterleavedAt(Ref<Floats> src, std::int32_t count, std::int32_t position,
+                                         std::int32_t srcIndex, std::int32_t stride)
+{
+    Floats& s = *src;
+    Floats& d = *samples;
+    std::int64_t at = std::int64_t{offset} + position;
+    std::int32_t n = std::min(InRange(at, 1, count, d.Length()), InRange(srcIndex, stride, count, s.Length()));
     for (std::int32_t k = 0; k < n; ++k)
-        d.Data()[offset + k] = s.Data()[srcIndex + std::int64_t{k} * srcStride];
-    FinishChecked(n, length);
+        d.Data()[at + k] = s.Data()[srcIndex + std::int64_t{k} * stride];
+    FinishChecked(n, count);
+}
+
+void SampleBuffer::CopyChannelFrom(Ref<Floats> src, std::int32_t srcStart, std::int32_t count, std::int32_t position,
+                                   std::int32_t channel, std::int32_t channelCount)
+{
+    CopyFromInterleavedAt(src, count, position, srcStart + channel, channelCount);
+}
+
+void SampleBuffer::MixChannelFrom(Ref<Floats> src, std::int32_t srcStart, std::int32_t count, std::int32_t position,
+                                  std::int32_t channel, std::int32_t channelCount)
+{
+    Floats& s = *src;
+    Floats& d = *samples;
+    std::int64_t at = std::int64_t{offset} + position;
+    std::int64_t from = std::int64_t{srcStart} + channel;
+    std::int32_t n = std::min(InRange(at, 1, count, d.Length()), InRange(from, channelCount, count, s.Length()));
+    for (std::int32_t k = 0; k < n; ++k)
+        d.Data()[at + k] += s.Data()[from + std::int64_t{k} * channelCount];
+    FinishChecked(n, count);
+}
+
+void SampleBuffer::MixFrom(Ref<Floats> src, std::int32_t dstIndex, std::int32_t srcIndex, std::int32_t count)
+{
+    MixChannelFrom(src, srcIndex, count, dstIndex, 0, 1);
 }
 
 void SampleBuffer::CopyToBufferWithGain(Ref<SampleBuffer> dst, std::int32_t from, std::int32_t dstIndex,

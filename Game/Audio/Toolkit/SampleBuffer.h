@@ -86,6 +86,9 @@ public:
     quarn::Ref<quarn::Object> get_UserData() const { return userData; }
     void set_UserData(quarn::Ref<quarn::Object> value) { userData = value; }
     quarn::Ref<quarn::Object> get_Slice() const { return slice; }
+    // The name it was registered under (a sample library's), or null.
+    quarn::Ref<quarn::String> get_SampleName() const { return sampleName; }
+    void set_SampleName(quarn::Ref<quarn::String> value) { sampleName = value; }
     // The slice's 16-bit samples (decoded when needed), or null without a slice.
     quarn::Ref<Shorts> GetInt16Samples();
 
@@ -108,6 +111,19 @@ public:
     // window[k] = src[srcIndex + k * srcStride].
     void CopyFromInterleaved(quarn::Ref<Floats> src, std::int32_t length, std::int32_t srcIndex,
                              std::int32_t srcStride);
+    // Transfers into the window from a float array (the file loader's, the
+    // track feeder's and the recorder's): window[dstIndex + k] =
+    // src[srcIndex + k]; window[position + k] = src[srcIndex + k * stride];
+    // window[position + k] = src[srcStart + channel + k * channelCount]; the
+    // Mix forms add instead of storing. A count of zero or less does nothing.
+    void CopyFrom(quarn::Ref<Floats> src, std::int32_t dstIndex, std::int32_t srcIndex, std::int32_t count);
+    void CopyFromInterleavedAt(quarn::Ref<Floats> src, std::int32_t count, std::int32_t position, std::int32_t srcIndex,
+                               std::int32_t stride);
+    void CopyChannelFrom(quarn::Ref<Floats> src, std::int32_t srcStart, std::int32_t count, std::int32_t position,
+                         std::int32_t channel, std::int32_t channelCount);
+    void MixChannelFrom(quarn::Ref<Floats> src, std::int32_t srcStart, std::int32_t count, std::int32_t position,
+                        std::int32_t channel, std::int32_t channelCount);
+    void MixFrom(quarn::Ref<Floats> src, std::int32_t dstIndex, std::int32_t srcIndex, std::int32_t count);
     void CopyToBufferWithGain(quarn::Ref<SampleBuffer> dst, std::int32_t from, std::int32_t dstIndex,
                               std::int32_t length, float gain);
     void CopyFromArrayWithGainRamp(quarn::Ref<Floats> src, std::int32_t srcIndex, std::int32_t to, std::int32_t length,
@@ -193,6 +209,7 @@ public:
     // The queue of chunks released to 0 off the main thread.
     quarn::Ref<SampleBuffer> nextPendingDiscard;
     bool discardQueued = false;
+    quarn::Ref<quarn::String> sampleName;
 
     QUARN_CLASS("Game", SampleBuffer, quarn::Object)
     {
@@ -205,6 +222,7 @@ public:
         QUARN_FIELD(slice, FieldFlags::Private);
         QUARN_FIELD(nextPendingDiscard, FieldFlags::Private);
         QUARN_FIELD(discardQueued, FieldFlags::Private);
+        QUARN_FIELD(sampleName, FieldFlags::Private);
         QUARN_STATIC_FIELD(s_PendingDiscards, FieldFlags::Private);
         QUARN_METHOD(get_Samples, MethodFlags::Virtual);
         QUARN_METHOD(Discard, MethodFlags::Virtual);
@@ -216,6 +234,8 @@ public:
         QUARN_METHOD(get_UserData);
         QUARN_METHOD(set_UserData);
         QUARN_METHOD(get_Slice);
+        QUARN_METHOD(get_SampleName);
+        QUARN_METHOD(set_SampleName);
         QUARN_METHOD(GetInt16Samples);
         QUARN_METHOD(Retain);
         QUARN_METHOD(Release);
@@ -228,6 +248,11 @@ public:
         QUARN_METHOD(CopyFromInt16);
         QUARN_METHOD(CopyFromInt16Divided);
         QUARN_METHOD(CopyFromInterleaved);
+        QUARN_METHOD(CopyFrom);
+        QUARN_METHOD(CopyFromInterleavedAt);
+        QUARN_METHOD(CopyChannelFrom);
+        QUARN_METHOD(MixChannelFrom);
+        QUARN_METHOD(MixFrom);
         QUARN_METHOD(CopyToBufferWithGain);
         QUARN_METHOD(CopyFromArrayWithGainRamp);
         QUARN_METHOD(CopyToBufferWithGainRamp);

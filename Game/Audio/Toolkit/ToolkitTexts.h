@@ -96,4 +96,52 @@ inline constexpr const char* kSustainCrossfadeTooLong =
 inline constexpr const char* kSustainLoopPastData =
     "SustainLoopPlayer: the loop ends past the sample's data; the note is not played.";
 
+// ProcessedSampleCache
+inline constexpr const char* kProcessedPitchTooLow =
+    "ProcessedSampleCache: a processed sample's pitch must be at least 0.01.";
+
+// SoundFileList. A file's channels are named "<name>_<channel>"; the
+// missing-slice warning is followed by the slice's name.
+inline constexpr const char* kChannelNameSeparator = "_";
+inline constexpr const char* kSampleRateSetTwice = "SoundFileList: the sample rate is already set.";
+inline constexpr const char* kCheckingBankFile = "SoundFileList: checking a sound file in the sample bank.";
+inline constexpr const char* kMissingBankSlice = "SoundFileList: the sample bank has no slice named ";
+inline constexpr const char* kMegabytes = " MB";
+inline constexpr const char* kKilobytes = " KB";
+inline constexpr const char* kBytes = " bytes";
+
+// AudioFileLoader. The missing-folder message is followed by the folder.
+inline constexpr const char* kLoaderFolderMissing = "AudioFileLoader.LoadFolder: no such folder: ";
+inline constexpr const char* kLoaderAllocationFailed =
+    "AudioFileLoader: the sample memory for a loaded file could not be allocated.";
+
+// AudioFileReader: the two extensions, the opening messages (followed by the
+// extension and the path) and one message per malformed header field.
+inline constexpr const char* kWavExtension = ".wav";
+inline constexpr const char* kOggExtension = ".ogg";
+inline constexpr const char* kUnsupportedExtension = "AudioFileReader: unsupported sound file extension: ";
+inline constexpr const char* kAudioFileMissing = "AudioFileReader: no such sound file: ";
+inline constexpr const char* kWavNoRiff = "WavFileReader: the file does not start with a RIFF chunk.";
+inline constexpr const char* kWavNoWave = "WavFileReader: the RIFF chunk is not of the WAVE form.";
+inline constexpr const char* kWavNoFormat = "WavFileReader: the format chunk does not follow the WAVE id.";
+inline constexpr const char* kWavFormatSize = "WavFileReader: the format chunk must be 16 or 18 bytes long.";
+inline constexpr const char* kWavNotPcm = "WavFileReader: only PCM sound data is supported.";
+inline constexpr const char* kWavChannels = "AudioFileReader: a sound file must have 1 to 8 channels.";
+inline constexpr const char* kWavNot16Bit =
+    "WavFileReader: only 16-bit samples are supported (a frame of 2 bytes per channel).";
+inline constexpr const char* kWavTruncated = "WavFileReader: the file ends inside its header.";
+inline constexpr const char* kWavNoData = "WavFileReader: the file has no data chunk.";
+inline constexpr const char* kWavDataPastEnd = "WavFileReader: the data chunk is larger than the file.";
+inline constexpr const char* kOggNotVorbis = "OggFileReader: the file is not an Ogg Vorbis stream.";
+
+// ClipSampleImporter: fixed windows are named prefix + clip name, and
+// clip name + infix + channel + suffix.
+inline constexpr const char* kImportedClipPrefix = "Clip ";
+inline constexpr const char* kImportedChannelInfix = " channel ";
+inline constexpr const char* kImportedChannelSuffix = "";
+
+// PinnedSampleMemory
+inline constexpr const char* kSecondPinnedMemory =
+    "PinnedSampleMemory: a pinned sample memory component already exists; this one is destroyed.";
+
 }  // namespace Game::ToolkitTexts

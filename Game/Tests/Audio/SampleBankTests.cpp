@@ -40,17 +40,7 @@ using Shorts = quarn::Array<std::int16_t>;
 using Samples = std::vector<std::int16_t>;
 
 // What OmbraEngine.Application::get_streamingAssetsPath answers.
-std::string s_StreamingAssets;
-
-quarn::String* StreamingAssetsPath()
-{
-    return Str(s_StreamingAssets).Get();
-}
-
-const bool kStreamingAssetsInstalled = [] {
-    quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_streamingAssetsPath", &StreamingAssetsPath);
-    return true;
-}();
+std::string& s_StreamingAssets = GameTests::EngineDouble::s_StreamingAssetsPath;
 
 Samples Sound(std::size_t count, int seed)
 {
@@ -72,7 +62,6 @@ class SampleBankTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        (void)kStreamingAssetsInstalled;
         AudioSettingsDouble::Install();
         GameTests::EngineDouble::Reset();
         m_Folder = fs::temp_directory_path() / ("ombra-sample-bank-" + std::to_string(::getpid()) + "-" +

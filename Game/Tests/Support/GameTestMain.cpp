@@ -69,6 +69,11 @@ quarn::String* PersistentDataPath()
     return quarn::Str(EngineDouble::s_PersistentDataPath).Get();
 }
 
+quarn::String* StreamingAssetsPath()
+{
+    return quarn::Str(EngineDouble::s_StreamingAssetsPath).Get();
+}
+
 // A text asset's native side is its entry of EngineDouble::s_TextResources.
 quarn::Object* LoadResource(quarn::String* path, quarn::Object* type)
 {
@@ -236,6 +241,7 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetKeyDownInt", &KeyDown);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_dataPath", &DataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_persistentDataPath", &PersistentDataPath);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_streamingAssetsPath", &StreamingAssetsPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);
     quarn::ScriptingAddInternalCall("OmbraEngine.TextAsset::get_text", &TextAssetText);
     quarn::ScriptingAddInternalCall("OmbraEngine.TextAsset::get_bytes", &TextAssetBytes);

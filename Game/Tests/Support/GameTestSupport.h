@@ -62,6 +62,8 @@ struct EngineDouble
     // What OmbraEngine.Application::get_dataPath and get_persistentDataPath answer.
     static inline std::string s_DataPath;
     static inline std::string s_PersistentDataPath;
+    // What OmbraEngine.Application::get_streamingAssetsPath answers.
+    static inline std::string s_StreamingAssetsPath;
     // The engine's text resources by name (Resources.Load of a TextAsset),
     // and how many loaded assets were unloaded since the last Reset.
     static inline std::map<std::string, std::string> s_TextResources;

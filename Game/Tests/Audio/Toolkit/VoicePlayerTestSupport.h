@@ -50,6 +50,19 @@ private:
     OutputFormat m_Format;
 };
 
+// Replaces the session's allocator with one of 4 s whose chunks hold up to
+// 65536 samples, for loads and processed samples longer than 8192.
+inline void UseLargeChunks()
+{
+    auto settings = New<Game::SampleAllocatorSettings>();
+    settings->duration = 4.0f;
+    settings->binWidth = 16384;
+    settings->binCount = 4;
+    settings->spareChunkObjects = 4;
+    Game::AudioToolkitManager::get_Allocator()->Dispose();
+    Game::AudioToolkitManager::set_Allocator(New<Game::SampleAllocator>(settings));
+}
+
 // A voice player as the engine sets it up: Awake runs as for a bare mixer
 // (no game object, so no source and no name), then the player counts as a
 // live engine object, as a component does, so pan gains and tracks hook to it.
