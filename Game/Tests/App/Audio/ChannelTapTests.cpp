@@ -133,18 +133,25 @@ Ref<Floats> FloatsOf(const std::vector<float>& values)
     return array;
 }
 
-// The engine's object names, as the bind errors read them.
+// The engine's object names, as the bind errors read them. Other tests of
+// the binary answer names of their own objects: what is not named here is
+// asked of the stand-in that was installed before.
 std::map<const void*, std::string> s_Names;
+using NameCall = quarn::String* (*)(quarn::Object*);
+NameCall s_OtherNames = nullptr;
 
 quarn::String* NameOf(quarn::Object* object)
 {
     auto found = s_Names.find(object);
-    return quarn::Str(found == s_Names.end() ? "unnamed" : found->second).Get();
+    if (found != s_Names.end())
+        return quarn::Str(found->second).Get();
+    return s_OtherNames ? s_OtherNames(object) : nullptr;
 }
 
 void InstallNames()
 {
     static const bool s_Registered = [] {
+        s_OtherNames = reinterpret_cast<NameCall>(quarn::LookupInternalCall("OmbraEngine.Object::get_name"));
         quarn::ScriptingAddInternalCall("OmbraEngine.Object::get_name", &NameOf);
         return true;
     }();
