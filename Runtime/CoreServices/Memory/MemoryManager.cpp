@@ -450,6 +450,8 @@ void MemoryManager::CreateStartupAllocators()
     m_TLSAllocator = NewInArena<TLSAllocator>(*this, "ALLOC_TEMP_THREAD");
     AddAllocator(m_TLSAllocator);
     m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc, false};
+    if (m_IsEngineManager)
+        ombra_memory_detail::g_EngineTempAllocator.store(m_TLSAllocator, std::memory_order_release);
 }
 
 void MemoryManager::ThreadInitialize(std::size_t tempSize)
@@ -494,6 +496,8 @@ void MemoryManager::ThreadCleanup()
     // the label table, so no label may point at an allocator being
     // destroyed.
     m_TLSAllocator = nullptr;
+    if (m_IsEngineManager)
+        ombra_memory_detail::g_EngineTempAllocator.store(nullptr, std::memory_order_release);
     m_TempJobAllocator = nullptr;
     m_Initialized = false;
     RouteAllLabelsTo(m_FallbackAllocator);
@@ -531,7 +535,9 @@ MemoryManager* MemoryManager::CreateEngineManager()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     alignas(kArenaAlignment) static unsigned char arena[MemoryManager::kStaticArenaSize];
-    return MemoryManager::CreateInArena(arena, sizeof(arena));
+    MemoryManager* manager = MemoryManager::CreateInArena(arena, sizeof(arena));
+    manager->m_IsEngineManager = true;
+    return manager;
 }
 
 MemoryManager& ombra_memory_detail::BuildEngineManager()

@@ -127,6 +127,13 @@ public:
         DeallocateOther(ptr, label);
     }
 
+    // The engine manager's first step for TempAlloc, taken by the free
+    // functions before the manager is loaded: a request that fits the
+    // calling thread's stack as it is (else null), a free the thread's stack
+    // takes (else false).
+    static void* AllocateEngineTemp(std::size_t size);
+    static bool FreeEngineTemp(void* ptr);
+
     // The allocator that serves a label (null for a custom label without one).
     BaseAllocator* GetAllocator(MemoryLabel label) const;
     // The allocator whose Contains accepts ptr, or null.
@@ -226,6 +233,7 @@ private:
     bool m_Initialized = false;
     bool m_MainThreadSetUp = false;
     bool m_DebugAllocatorActive = false;
+    bool m_IsEngineManager = false;
     Mutex m_Mutex;
 };
 
@@ -233,8 +241,29 @@ namespace ombra_memory_detail
 {
 // The engine's manager once built, null before.
 inline constinit std::atomic<MemoryManager*> g_EngineManager{nullptr};
+// The engine manager's TLS allocator while its routing is on, else null:
+// the free functions find the thread's stack for TempAlloc from it with one
+// load and one compare, without going through the manager.
+inline constinit std::atomic<const TLSAllocator*> g_EngineTempAllocator{nullptr};
 MemoryManager& BuildEngineManager();
 }  // namespace ombra_memory_detail
+
+inline void* MemoryManager::AllocateEngineTemp(std::size_t size)
+{
+    StackAllocator* stack =
+        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
+    return stack != nullptr ? stack->AllocateSmall(size) : nullptr;
+}
+
+inline bool MemoryManager::FreeEngineTemp(void* ptr)
+{
+    StackAllocator* stack =
+        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
+    if (stack == nullptr)
+        return false;
+    stack->Deallocate(ptr);
+    return true;
+}
 
 // The engine's single manager; the first call builds it. Once built it is
 // one load on every allocation (no guard check of a function-local static).
@@ -248,6 +277,11 @@ inline MemoryManager& GetMemoryManager()
 inline void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
                             const char* file = "", int line = 0)
 {
+    // Temporary memory that fits the thread's stack as it is: the manager's
+    // own first step, taken before the manager is loaded.
+    if (label == kMemTempAlloc && alignment <= 16)
+        if (void* ptr = MemoryManager::AllocateEngineTemp(size))
+            return ptr;
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 inline void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
@@ -257,6 +291,8 @@ inline void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment
 }
 inline void FreeMemory(void* ptr, MemoryLabel label)
 {
+    if (label == kMemTempAlloc && MemoryManager::FreeEngineTemp(ptr))
+        return;
     GetMemoryManager().Deallocate(ptr, label);
 }
 // Memory of engine objects (options 0).

@@ -117,6 +117,15 @@ std::uint32_t FilledChannels(std::uint32_t fill)
     return channels;
 }
 
+// The node source's fetch of the items ahead of item i of a run.
+void PrefetchRunNodes(const BatchNodeSource& nodes, const BatchDrawItem* items, int i, int count)
+{
+    const int near = i + kBatchPrefetchAhead;
+    if (near < count)
+        nodes.PrefetchNodes(near + kBatchPrefetchAhead < count ? items[near + kBatchPrefetchAhead].node : -1,
+                            items[near].node);
+}
+
 // A draw range of one sub-mesh: quads as their triangle list unless
 // tessellation draws them, strips as their triangle list when it does.
 DrawBuffersRange SubMeshRange(const StaticBatchSubMesh& subMesh, bool tessellation)
@@ -151,6 +160,7 @@ void DrawBatchedRun(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawIt
     const BatchMeshData* previous = nullptr;
     for (int i = 0; i < count; ++i)
     {
+        PrefetchRunNodes(nodes, items, i, count);
         const int node = items[i].node;
         BatchItem& item = plan[i];
         const BatchMeshData* mesh = nodes.GetMeshData(node);
@@ -355,12 +365,17 @@ void DrawBatchBlock(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawIt
         std::uint32_t jobVertices = 0, jobIndices = 0;
         for (int i = job.first; i < job.first + job.count; ++i)
         {
+            PrefetchRunNodes(nodes, items, i, count);
             const int node = items[i].node;
             const BatchMeshData* mesh = nodes.GetMeshData(node);
             const StaticBatchSubMesh* subMesh = mesh != nullptr ? SubMeshOf(*mesh, items[i].subMesh) : nullptr;
             if (subMesh == nullptr || mesh->vertexData == nullptr || mesh->indexData == nullptr)
                 continue;
-            if (mesh->sharedData != nullptr)
+            // One reference per mesh for the block's life: the items of a
+            // block mostly share one mesh, whose count is then taken (and
+            // later given back) once rather than by every item.
+            if (mesh->sharedData != nullptr &&
+                (block->heldCount == 0 || block->held[block->heldCount - 1] != mesh->sharedData))
             {
                 mesh->sharedData->AddRef();
                 block->held[block->heldCount++] = mesh->sharedData;

@@ -95,7 +95,20 @@ public:
     virtual bool PrepareVertexSetup(int node, std::uint32_t channels, BatchVertexSetup& setup) = 0;
     // The node's own draw callback.
     virtual void DrawNode(int node, std::uint32_t passFlags, int subMesh) = 0;
+    // A hint before the items of a run are visited in turn (their nodes lie
+    // anywhere in memory): the memory `far` is read from may be fetched, and
+    // the memory `near` leads to (found through what `far` fetched a few
+    // items earlier). Nothing by default.
+    virtual void PrefetchNodes(int far, int near) const
+    {
+        (void)far;
+        (void)near;
+    }
 };
+
+// How many items ahead of the one visited the node fetch of a run is asked
+// for: `near` this many items ahead, `far` twice as many.
+inline constexpr int kBatchPrefetchAhead = 8;
 
 // Draws a run: instanced when `instancing` has per-instance data, otherwise
 // static batches, dynamic batches and single draws.

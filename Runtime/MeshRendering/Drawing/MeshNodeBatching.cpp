@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/CoreServices/Utilities/Prefetch.h"
 #include "Runtime/GfxDevice/Batching/BatchedDrawing.h"
 #include "Runtime/GfxDevice/Buffers/DefaultVertexStreams.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -92,10 +93,14 @@ struct MeshBatchRecord
 };
 
 // The mesh nodes of one batch as the batching draw sees them. Records are
-// made once per mesh of the batch; a node's record is found in a hash table
-// of the batch's nodes (the draw asks for each node several times, and a
-// batch may hold every node of a large scene: an answer takes about one
-// read whatever the batch's size, and the table is twice the batch's).
+// made once per mesh of the batch; a node's record is found in a table of
+// the batch's nodes (the draw asks for each node several times, and a batch
+// may hold every node of a large scene: an answer takes about one read
+// whatever the batch's size). When the batch's node numbers lie close
+// together (most of a scene's nodes in one batch) the table is indexed by
+// node number, a pointer per node, which stays in the cache where a hash
+// table of a large batch would not; otherwise it is a hash table twice the
+// batch's size.
 class MeshNodeBatchSource final : public BatchNodeSource
 {
 public:
@@ -103,6 +108,21 @@ public:
                         const RenderNodeDrawArgs& args)
         : m_Nodes(nodes), m_Args(args)
     {
+        uint32_t highest = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            highest = std::max(highest, items[i].node);
+        if (std::size_t(highest) < std::size_t(count) * kDenseSpread)
+        {
+            m_Dense.assign(std::size_t(highest) + 1, nullptr);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                PrefetchAhead(nodes, items, i, count);
+                const MeshBatchRecord*& record = m_Dense[items[i].node];
+                if (record == nullptr)
+                    record = RecordOf(nodes[items[i].node]);
+            }
+            return;
+        }
         std::size_t size = 16;
         while (size < std::size_t(count) * 2)
             size *= 2;
@@ -110,6 +130,7 @@ public:
         m_Mask = size - 1;
         for (uint32_t i = 0; i < count; ++i)
         {
+            PrefetchAhead(nodes, items, i, count);
             NodeRecord& slot = SlotOf(items[i].node);
             if (slot.node == kNoNode)
                 slot = NodeRecord{items[i].node, RecordOf(nodes[items[i].node])};
@@ -154,6 +175,13 @@ public:
     {
         MeshNodeDraw(m_Nodes, uint32_t(node), subMesh, m_Args);
     }
+    void PrefetchNodes(int far, int near) const override
+    {
+        if (far >= 0)
+            PrefetchObject(&m_Nodes[far]);
+        if (near >= 0)
+            PrefetchNode(m_Nodes[near]);
+    }
 
 private:
     struct NodeRecord
@@ -161,8 +189,22 @@ private:
         uint32_t node;
         const MeshBatchRecord* record;
     };
+    // The nodes the constructor visits after item i, fetched ahead of it.
+    void PrefetchAhead(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t i, uint32_t count) const
+    {
+        const uint32_t near = i + uint32_t(kBatchPrefetchAhead);
+        if (near >= count)
+            return;
+        if (near + uint32_t(kBatchPrefetchAhead) < count)
+            PrefetchObject(&nodes[items[near + uint32_t(kBatchPrefetchAhead)].node]);
+        PrefetchNode(nodes[items[near].node]);
+    }
+
     // The node index of an empty slot (render nodes are far fewer).
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+    // The node table is indexed by node number when the highest number is
+    // below this many times the batch's size.
+    static constexpr std::size_t kDenseSpread = 4;
 
     // The slot that holds the node, or the empty slot where it would go.
     NodeRecord& SlotOf(uint32_t node) { return const_cast<NodeRecord&>(std::as_const(*this).SlotOf(node)); }
@@ -172,6 +214,14 @@ private:
         while (m_Slots[slot].node != node && m_Slots[slot].node != kNoNode)
             slot = (slot + 1) & m_Mask;
         return m_Slots[slot];
+    }
+
+    // What the draw reads through a node (fetched before it is visited):
+    // its rendering record and that record's slot in the node table.
+    void PrefetchNode(const RenderNode& node) const
+    {
+        if (node.customData != nullptr)
+            PrefetchObject(static_cast<const MeshRenderingData*>(node.customData));
     }
 
     // The record of the node's mesh, made on first sight of the mesh.
@@ -200,11 +250,19 @@ private:
         return a.meshData == b.meshData && a.additionalMeshData == b.additionalMeshData;
     }
 
-    const MeshBatchRecord* Find(int node) const { return node >= 0 ? SlotOf(uint32_t(node)).record : nullptr; }
+    const MeshBatchRecord* Find(int node) const
+    {
+        if (node < 0)
+            return nullptr;
+        if (!m_Dense.empty())
+            return std::size_t(node) < m_Dense.size() ? m_Dense[std::size_t(node)] : nullptr;
+        return SlotOf(uint32_t(node)).record;
+    }
 
     const RenderNode* m_Nodes;
     RenderNodeDrawArgs m_Args;
-    std::vector<NodeRecord> m_Slots;  // open addressing over the batch's nodes
+    std::vector<const MeshBatchRecord*> m_Dense;  // by node number (empty: the hash table is used)
+    std::vector<NodeRecord> m_Slots;              // open addressing over the batch's nodes
     std::size_t m_Mask = 0;
     std::vector<std::unique_ptr<MeshBatchRecord>> m_Records;
     std::vector<const MeshRenderingData*> m_Renderings;  // parallel to m_Records

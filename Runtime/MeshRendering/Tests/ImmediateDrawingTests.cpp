@@ -142,6 +142,77 @@ TEST_F(ImmediateDrawingTest, MeshNodesOfABatchArePackedTransformedIntoOneChunk)
     EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 3);
 }
 
+// A batch finds each node's mesh whether its node numbers lie close
+// together or far apart among the scene's nodes, and with a node drawn twice:
+// every item's vertices are its own mesh's (even and odd nodes draw two
+// meshes) moved by its own node's matrix, and the jobs give back every
+// reference to the meshes they took.
+TEST_F(ImmediateDrawingTest, BatchNodesFindTheirMeshesHoweverTheirNumbersLie)
+{
+    const Vector3f positions[2][3] = {{Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)},
+                                      {Vector3f(5, 0, 0), Vector3f(5, 2, 1), Vector3f(7, 3, 0)}};
+    const uint32_t triangle[3] = {0, 1, 2};
+    Mesh* meshes[2] = {&MakeMesh(), &MakeMesh()};
+    for (int m = 0; m < 2; ++m)
+    {
+        meshes[m]->SetVertices(positions[m], 3);
+        meshes[m]->SetIndices(triangle, 3, 0, kPrimitiveTriangles, true);
+        meshes[m]->UploadMeshData(false);
+    }
+    constexpr uint32_t kNodes = 12;
+    TestBuildJob job(kNodes);
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        MeshRenderer& renderer = MakeMeshObject("node", meshes[i % 2]);
+        renderer.GetGameObject().GetTransform().SetPosition(Vector3f(float(i) * 3.0f, 1.0f, -float(i)));
+        renderer.UpdateTransformInfo();
+        RenderNodeSourceItem item;
+        item.renderer = &renderer;
+        FlattenMeshRenderNodes(job, &item, 1, job.outputIndex);
+    }
+    ASSERT_EQ(job.outputIndex, kNodes);
+    const int references[2] = {meshes[0]->GetSharedMeshData().GetRefCount(),
+                               meshes[1]->GetSharedMeshData().GetRefCount()};
+
+    struct Row
+    {
+        const char* name;
+        std::vector<uint32_t> nodes;
+    };
+    const Row rows[] = {{"close together", {0, 1, 2, 3}},
+                        {"far apart", {11, 0}},
+                        {"one node twice", {5, 2, 5}},
+                        {"far apart, last twice", {0, 11, 11}}};
+    for (const Row& row : rows)
+    {
+        std::vector<RenderNodeBatchItem> items;
+        for (uint32_t node : row.nodes)
+            items.push_back({node, 0});
+        RenderNodeDrawArgs args;
+        args.channels = 1u << kShaderChannelVertex;
+        args.dynamicBatching = true;
+        MeshNodeDrawBatch(job.nodes.data(), items.data(), uint32_t(items.size()), args);
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t stride = 0;
+        ASSERT_TRUE(
+            static_cast<MemoryDynamicVBO&>(m_Device.GetDynamicVBO()).GetLastChunkData(vertices, indices, stride))
+            << row.name;
+        ASSERT_EQ(stride, 12u) << row.name;
+        ASSERT_EQ(vertices.size(), 3u * 12u * row.nodes.size()) << row.name;
+        for (size_t v = 0; v < 3 * row.nodes.size(); ++v)
+        {
+            const uint32_t node = row.nodes[v / 3];
+            const Vector3f expected = job.nodes[node].worldMatrix.MultiplyPoint3(positions[node % 2][v % 3]);
+            Vector3f value;
+            std::memcpy(&value, vertices.data() + v * 12, 12);
+            EXPECT_EQ(value, expected) << row.name << ", vertex " << v;
+        }
+        for (int m = 0; m < 2; ++m)
+            EXPECT_EQ(meshes[m]->GetSharedMeshData().GetRefCount(), references[m]) << row.name << ", mesh " << m;
+    }
+}
+
 TEST_F(ImmediateDrawingTest, ADrawNamesTheChannelsOfItsDeclaration)
 {
     Mesh& mesh = MakeQuadsMesh(1);

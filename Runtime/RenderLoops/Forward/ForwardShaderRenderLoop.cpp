@@ -16,6 +16,7 @@
 #include "Runtime/Cameras/Probes/ReflectionProbes.h"
 #include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/Prefetch.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -423,6 +424,9 @@ void SetupEntryLights(ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScra
     default: SetupVertexLitLights(0, nullptr, device, keywords); break;
     }
 }
+
+// How many entries ahead of the one drawn the draw loop fetches memory.
+constexpr std::uint32_t kForwardPrefetchAhead = 8;
 }  // namespace
 
 void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyncCommand::Arg* loopArg)
@@ -462,6 +466,23 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
     bool haveKey = false;
     for (std::uint32_t j = scratch.firstEntry; j < scratch.endEntry; ++j)
     {
+        // The entries are in draw order; their items, renderers and light
+        // blocks lie anywhere in their arrays. The item and light offset of
+        // an entry two steps of kForwardPrefetchAhead away are fetched first,
+        // and one step away (by then in the cache) they name the renderer and
+        // light block to fetch.
+        if (j + 2 * kForwardPrefetchAhead < scratch.endEntry)
+        {
+            const std::uint32_t far = loop.passEntries[j + 2 * kForwardPrefetchAhead].itemIndex;
+            PrefetchObject(&loop.items[far]);
+            PrefetchObject(&loop.lightOffsets[far]);
+        }
+        if (j + kForwardPrefetchAhead < scratch.endEntry)
+        {
+            const std::uint32_t near = loop.passEntries[j + kForwardPrefetchAhead].itemIndex;
+            PrefetchObject(&renderers[loop.items[near].rendererIndex]);
+            PrefetchBytes(&loop.lightData.Get(loop.lightOffsets[near]), sizeof(ForwardLightBlock) + kPrefetchLineBytes);
+        }
         const ForwardPassEntry& entry = loop.passEntries[j];
         const DrawItem& item = loop.items[entry.itemIndex];
         const VisibleRenderer& renderer = renderers[item.rendererIndex];

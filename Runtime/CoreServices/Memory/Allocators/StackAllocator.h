@@ -59,7 +59,7 @@ public:
     {
         // The common case inline: the newest allocation, freed first (the
         // top is never marked freed: freeing it pops it).
-        if (ptr != nullptr && ptr == m_Top)
+        if (ptr != nullptr && ptr == m_Top) [[likely]]
             PopTop();
         else
             DeallocateOther(ptr);
