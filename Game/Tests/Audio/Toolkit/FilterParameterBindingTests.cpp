@@ -14,6 +14,7 @@
 #include "Game/Audio/Toolkit/FilterParameterBinding.h"
 #include "Game/Audio/Toolkit/ParameterLfo.h"
 #include "Game/Audio/Toolkit/ToolkitException.h"
+#include "Game/Audio/Toolkit/ToolkitTexts.h"
 #include "Game/Tests/Audio/Toolkit/VoicePlayerTestSupport.h"
 
 namespace GameTests::toolkit
