@@ -73,4 +73,5 @@ void* BufferStream::BufferPointer()
 
 QUARN_DEFINE(Game::AudioStreamClient);
 QUARN_DEFINE(Game::AudioStream);
+QUARN_DEFINE(Game::ChannelStreamSource);
 QUARN_DEFINE(Game::BufferStream);

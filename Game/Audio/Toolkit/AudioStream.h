@@ -12,6 +12,7 @@
 // - A published buffer is BufferSizePerChannel frames of NumChannels
 //   interleaved samples from `offset`; `empty` says it carries silence and
 //   its contents are not to be used.
+// - A ChannelStreamSource hands out the stream of one of its channels.
 // - BufferPointer is the address of the stream's first sample for native
 //   consumers (the collector never moves an array), or null for a stream
 //   without a buffer of its own.
@@ -62,6 +63,20 @@ public:
 
 protected:
     ~AudioStream() = default;
+};
+
+// An object whose output is heard through streams: GetChannelStream gives
+// the stream (an object implementing AudioStream) that carries one of its
+// channels, or null when it has no such channel. Main thread.
+class ChannelStreamSource
+{
+public:
+    virtual quarn::Ref<quarn::Object> GetChannelStream(std::int32_t channel) = 0;
+
+    QUARN_INTERFACE("Game", ChannelStreamSource) { QUARN_METHOD(GetChannelStream); }
+
+protected:
+    ~ChannelStreamSource() = default;
 };
 
 struct StreamBufferHandlerName
