@@ -71,6 +71,12 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.LineChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     g_GameControllerHooks.LineEndChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     g_GameControllerHooks.LineRemoved = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
+    // The passenger-pick mode comes with the screen that asks for it; until
+    // then a touch never picks passengers.
+    g_GameControllerHooks.IsPassengerPickMode = [](Ref<quarn::Object> game) {
+        ControllerOf(game);
+        return false;
+    };
     return true;
 }();
 }  // namespace

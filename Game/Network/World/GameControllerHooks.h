@@ -31,6 +31,7 @@
 //   whether the game is audible, and the three line notifications (the
 //   line changed, its end changed, it was removed), which the HUD's line
 //   buttons follow.
+// - The hit test's entry: whether the game is in its passenger-pick mode.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -115,6 +116,9 @@ struct GameControllerHooks
     void (*LineChanged)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
     void (*LineEndChanged)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
     void (*LineRemoved)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    // The game's passenger-pick mode: a world's hit test then picks
+    // passengers only.
+    bool (*IsPassengerPickMode)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -162,6 +166,7 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -363,6 +363,9 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(HudFreeRectAtZoom, quarn::MethodFlags::Private);
     QUARN_METHOD(CornerAreaAtZoom, quarn::MethodFlags::Private);
     QUARN_METHOD(AttenuatesWithDistance, quarn::MethodFlags::Private);
+    QUARN_METHOD(GetEditedLine);
+    QUARN_METHOD(HitTest);
+    QUARN_METHOD(FindNearestLinePoint);
 }
 
 }  // namespace Game

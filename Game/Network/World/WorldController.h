@@ -8,7 +8,8 @@
 // What is here: the world's fields with the new-world construction, the id
 // counters, the accessors, and the framing (WorldFraming.cpp): which part of
 // the map the screen shows, the screen-map conversions the sound needs and
-// the rectangles new stations are placed in, the link validator and the
+// the rectangles new stations are placed in, the hit test of a touch and
+// the nearest line point, the link validator and the
 // station lookup the stored links use. The lines, the map's area features,
 // the line weights and the spawner join, each at its place among the
 // fields, with their classes.
@@ -345,6 +346,30 @@ public:
     Rect SafeRectAt(float t);
     Rect TopLeftBoxAt(float t);
     Rect TopRightBoxAt(float t);
+
+    // ---- Touches (WorldFraming.cpp) ----
+    // Kinds a hit test looks for, as a bit set.
+    static constexpr std::int32_t kHitStations = 1;
+    static constexpr std::int32_t kHitLines = 2;
+    static constexpr std::int32_t kHitCaps = 4;
+    static constexpr std::int32_t kHitVehicles = 8;
+    // The first line in edit, else null.
+    quarn::Ref<TransitLine> GetEditedLine();
+    // The element under the screen point: in the game's passenger-pick mode
+    // the first passenger (waiting, then aboard) whose figure holds the
+    // point; otherwise the nearest station, cap, vehicle or line of `kinds`
+    // within its reach (a station's core, or `current` within its wider
+    // reach, is taken at once; a later kind wins only when strictly
+    // closer). `widePick` widens every reach by 30 (phones by 10 more);
+    // with `preferEdited` only the edited line's caps, vehicles and path
+    // count and any of them beats every station. Null when nothing is.
+    quarn::Ref<quarn::Object> HitTest(std::int32_t kinds, bool widePick, quarn::Ref<Station> current, bool preferEdited,
+                                      float x, float y);
+    // Of the crossings every line proposes for the path
+    // (TransitLine::GetNearestCrossing, from its end with `atEnd`), the one
+    // nearest the path's end point chosen by `atEnd`; false with (0, 0)
+    // when no line proposes one.
+    bool FindNearestLinePoint(quarn::Ref<LinkPath> path, bool atEnd, Vector2& point);
 
     // Described in WorldController.cpp.
     QUARN_CLASS("Game", WorldController, quarn::Object);

@@ -1,20 +1,27 @@
 // The framing operations of WorldController: which part of the map the
 // screen shows (zoom, framing factors, pan offset, element sizes), where a
 // map point lies on the screen for the sound, and the rectangles in which
-// new stations may be placed.
+// new stations may be placed, and which element lies under a touch.
 //
 // Index: the view area; random framing; zoom and element scale; moving the
-// view; the screen and the map; the rectangles at game time t.
+// view; the screen and the map; the rectangles at game time t; the hit
+// test and the nearest line point.
 
 #include <algorithm>
 #include <cmath>
 
 #include "Game/Foundation/VectorMath.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
+#include "Game/Services/Gameplay/Carriage.h"
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Simulation/Map/LineEndLink.h"
+#include "Game/Simulation/Trains/Train.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game
@@ -32,6 +39,36 @@ constexpr std::int32_t kPhoneLayoutBit = LayoutModes::kPhone;
 constexpr float kLineScaleShare = 0.7f;
 // The proximity range taken for a negative one, in points.
 constexpr float kDefaultProximityRange = 750.0f;
+// Hit test reaches, in map units: a station's core (a touch inside is the
+// station at once) and how far beyond it a touch still picks it (the
+// current station: further); the reach of caps, of vehicles beyond their
+// own pick distance and of lines; what phones and wide picks add.
+constexpr float kStationCore = 25.0f;
+constexpr float kStationReach = 10.0f;
+constexpr float kCurrentStationReach = 20.0f;
+constexpr float kCapReach = 30.0f;
+constexpr float kVehicleCore = 20.0f;
+constexpr float kVehicleReach = 10.0f;
+constexpr float kLineReach = 25.0f;
+constexpr float kPhoneMargin = 10.0f;
+constexpr float kWideMargin = 30.0f;
+
+// The nearer of the elements offered so far; a later one replaces it only
+// when strictly nearer.
+struct HitCandidate
+{
+    quarn::Ref<quarn::Object> element;
+    float distance = -1.0f;
+
+    void Offer(const quarn::Ref<quarn::Object>& other, float d)
+    {
+        if (!element || distance > d)
+        {
+            element = other;
+            distance = d;
+        }
+    }
+};
 
 SceneScreenManager& Screen()
 {
@@ -297,6 +334,142 @@ OmbraEngine::Rect WorldController::TopRightBoxAt(float t)
     const float width = kTopRightBoxWidth / b;
     const float height = kTopRightBoxHeight / b;
     return Rect(area.get_xMax() - width, area.get_yMax() - height, width, height);
+}
+
+// ---- Touches ---------------------------------------------------------------------------------
+
+quarn::Ref<TransitLine> WorldController::GetEditedLine()
+{
+    for (const Ref<TransitLine>& line : *lines)
+        if (line->IsInEdit())
+            return line;
+    return nullptr;
+}
+
+quarn::Ref<quarn::Object> WorldController::HitTest(std::int32_t kinds, bool widePick, quarn::Ref<Station> current,
+                                                   bool preferEdited, float x, float y)
+{
+    const Vector2 point = view->ScreenToMap(x, y);
+    if (game && g_GameControllerHooks.IsPassengerPickMode(game))
+    {
+        Ref<SceneContainer> mapSpace = (*view->roots)[2];
+        for (const Ref<Station>& station : *stations)
+            for (std::int32_t n = 0; n < station->GetWaitingCount(); ++n)
+                if (Ref<Peep> peep = station->GetPeepAt(n);
+                    peep && Peep::HitDistance(peep, mapSpace, point.x, point.y) <= 0.0f)
+                    return peep;
+        for (const Ref<TransitLine>& line : *lines)
+            for (std::int32_t t = 0; t < line->GetTrainCount(); ++t)
+            {
+                Ref<Train> train = line->GetTrain(t);
+                for (std::int32_t v = 0; v < train->GetVehicleCount(); ++v)
+                {
+                    Ref<Carriage> vehicle = train->GetVehicle(v);
+                    for (std::int32_t n = 0; n < vehicle->GetPeepCount(); ++n)
+                        if (Ref<Peep> peep = vehicle->GetPeepAt(n);
+                            peep && Peep::HitDistance(peep, mapSpace, point.x, point.y) <= 0.0f)
+                            return peep;
+                }
+            }
+        return nullptr;
+    }
+
+    Ref<TransitLine> edited = preferEdited ? GetEditedLine() : nullptr;
+    const bool phone = (g_ApplicationHooks.GetLayoutMode() & kPhoneLayoutBit) != 0;
+    const float margin = (phone ? kPhoneMargin : 0.0f) + (widePick ? kWideMargin : 0.0f);
+    HitCandidate best;
+    HitCandidate editedBest;
+    // The lines whose caps, vehicles and path count, and where each offer
+    // goes.
+    auto candidateFor = [&](const Ref<TransitLine>& line) -> HitCandidate& {
+        return preferEdited && line->IsInEdit() ? editedBest : best;
+    };
+    auto counts = [&](const Ref<TransitLine>& line) { return !edited || line == edited; };
+
+    if ((kinds & kHitStations) != 0)
+        for (const Ref<Station>& station : *stations)
+        {
+            if (!station->HasAppeared())
+                continue;
+            const float d = std::max(0.0f, Vector2::Distance(station->GetPosition(), point) - kStationCore);
+            if (d == 0.0f)
+                return station;
+            if (station == current && d < margin + kCurrentStationReach)
+                return station;
+            if (d <= kStationReach + margin)
+                best.Offer(station, d);
+        }
+    if ((kinds & kHitCaps) != 0)
+        for (const Ref<TransitLine>& line : *lines)
+        {
+            if (!counts(line))
+                continue;
+            for (std::int32_t i = 0; i < 2; ++i)
+            {
+                Ref<LineEndLink> cap = line->GetCap(i);
+                if (!cap)
+                    continue;
+                const float d = cap->HitDistance(point.x, point.y);
+                if (d < 0.0f || d > kCapReach + margin)
+                    continue;
+                candidateFor(line).Offer(cap, d);
+            }
+        }
+    if ((kinds & kHitVehicles) != 0)
+        for (const Ref<TransitLine>& line : *lines)
+        {
+            if (!counts(line))
+                continue;
+            for (std::int32_t t = 0; t < line->GetTrainCount(); ++t)
+            {
+                Ref<Train> train = line->GetTrain(t);
+                for (std::int32_t v = 0; v < train->GetVehicleCount(); ++v)
+                {
+                    Ref<Carriage> vehicle = train->GetVehicle(v);
+                    const float d = std::max(0.0f, vehicle->PickDistance(point) - kVehicleCore);
+                    if (d > margin + kVehicleReach)
+                        continue;
+                    candidateFor(line).Offer(vehicle, d);
+                }
+            }
+        }
+    if ((kinds & kHitLines) != 0)
+        for (const Ref<TransitLine>& line : *lines)
+        {
+            if (!counts(line))
+                continue;
+            const float d = line->GetDistanceTo(point);
+            if (d < 0.0f || d > kLineReach + margin)
+                continue;
+            candidateFor(line).Offer(line, d);
+        }
+    if (editedBest.element)
+        return editedBest.element;
+    return best.element;
+}
+
+bool WorldController::FindNearestLinePoint(quarn::Ref<LinkPath> path, bool atEnd, Vector2& point)
+{
+    point = Vector2(0.0f, 0.0f);
+    if (!path || path->GetCount() == 0)
+        return false;
+    const Vector2 from = atEnd ? path->GetLastPoint() : path->GetFirstPoint();
+    bool found = false;
+    float nearest = 0.0f;
+    for (const Ref<TransitLine>& line : *lines)
+    {
+        Vector2 proposed;
+        if (!line->GetNearestCrossing(path, atEnd, proposed))
+            continue;
+        const float d = Vector2(proposed.x - from.x, proposed.y - from.y).get_sqrMagnitude();
+        if (!found || d < nearest)
+        {
+            found = true;
+            nearest = d;
+            point = proposed;
+        }
+    }
+    return found;
 }
 
 }  // namespace Game
