@@ -15,6 +15,7 @@
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/Time.h"
@@ -99,6 +100,7 @@ void AppMain::StartUp()
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
     OnScreenResized(static_cast<std::int32_t>(screen->width), static_cast<std::int32_t>(screen->height));
+    SoundDirector::GetInstance()->Start(OmbraEngine::AudioSettings::get_dspTime() > 0.0);
     LoadAtlases();
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
@@ -140,6 +142,12 @@ void AppMain::Update()
 {
     float deltaTime = OmbraEngine::Time::get_deltaTime();
     SoundDirector::GetInstance()->Update(deltaTime);
+    cacheReportTimer += deltaTime;
+    if (cacheReportTimer >= kCacheReportPeriod)
+    {
+        cacheReportTimer = 0.0f;
+        SampleBank::CacheReport();
+    }
     // Last: the frame's touches and keys have reached every focus group.
     FocusGroup::ResetHandledKeys();
 }
