@@ -5,6 +5,31 @@ namespace Game
 
 using quarn::Ref;
 
+bool EventStepSlot::Matches(std::uint64_t eventKinds, std::int32_t sub, bool flag)
+{
+    if ((eventKinds & kinds) == 0)
+        return false;
+    if (subMask != 0 && (subMask & sub) == 0)
+        return false;
+    return flag || !requireFlag;
+}
+
+StepPosition EventStepSlot::Step(std::int32_t key)
+{
+    if (key != lastKey)
+    {
+        counter = 0;
+        lastKey = key;
+    }
+    std::int32_t step = firstStep;
+    if (cycle >= 1)
+    {
+        step += counter % cycle;
+        ++counter;
+    }
+    return {static_cast<float>(step) / static_cast<float>(stepCount), static_cast<float>(stepCount)};
+}
+
 Ref<ParamValue> SoundGraph::FindVariable(Ref<SoundGraph> graph, Ref<quarn::String> name)
 {
     if (!name)
@@ -20,4 +45,6 @@ Ref<ParamValue> SoundGraph::FindVariable(Ref<SoundGraph> graph, Ref<quarn::Strin
 
 }  // namespace Game
 
+QUARN_DEFINE(Game::StepPosition);
+QUARN_DEFINE(Game::EventStepSlot);
 QUARN_DEFINE(Game::SoundGraph);
