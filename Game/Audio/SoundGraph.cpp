@@ -1,5 +1,7 @@
 #include "Game/Audio/SoundGraph.h"
 
+#include <string>
+
 namespace Game
 {
 
@@ -30,6 +32,152 @@ StepPosition EventStepSlot::Step(std::int32_t key)
     return {static_cast<float>(step) / static_cast<float>(stepCount), static_cast<float>(stepCount)};
 }
 
+namespace
+{
+
+struct ModuleKindName
+{
+    const char* name;
+    SoundModuleKind kind;
+};
+
+// The names a kind parameter may give; the one place they are spelled.
+constexpr ModuleKindName kModuleKindNames[] = {
+    {"EventSample", SoundModuleKind::EventSample},     {"EventLayer", SoundModuleKind::EventLayer},
+    {"NamedListener", SoundModuleKind::NamedListener}, {"LineSample", SoundModuleKind::LineSample},
+    {"LinkSample", SoundModuleKind::LinkSample},       {"TrainSample", SoundModuleKind::TrainSample},
+    {"StepSample", SoundModuleKind::StepSample},       {"TableSample", SoundModuleKind::TableSample},
+    {"EventLevel", SoundModuleKind::EventLevel},       {"NamedVoice", SoundModuleKind::NamedVoice},
+    {"StationSample", SoundModuleKind::StationSample}, {"QueueSample", SoundModuleKind::QueueSample},
+    {"StepSequence", SoundModuleKind::StepSequence},   {"IntervalSample", SoundModuleKind::IntervalSample},
+    {"EffectSample", SoundModuleKind::EffectSample},
+};
+
+}  // namespace
+
+SoundGraph::SoundGraph() : variables(quarn::New<VariableTable>()), nodes(quarn::New<Nodes>()) {}
+
+Ref<SoundGraphNode> SoundGraph::FindNode(Ref<quarn::String> nodeName)
+{
+    for (Ref<SoundGraph> graph(this); graph; graph = graph->parent)
+    {
+        for (const Ref<SoundGraphNode>& node : *graph->nodes)
+        {
+            if (quarn::String::Equals(node->name.Get(), nodeName.Get()))
+                return node;
+        }
+    }
+    return nullptr;
+}
+
+std::int32_t SoundGraph::CompareNodes(Ref<SoundGraphNode> a, Ref<SoundGraphNode> b)
+{
+    if (!a || !b)
+        quarn::Throw<quarn::NullReferenceException>();
+    return a->order < b->order ? -1 : a->order > b->order ? 1 : 0;
+}
+
+Ref<SoundGraphNode> SoundGraphNode::GetBaseNode()
+{
+    if (quarn::String::IsNullOrEmpty(name) || !graph->parent)
+        return nullptr;
+    return graph->parent->FindNode(name);
+}
+
+Ref<ParamValue> SoundGraphNode::FindParam(Ref<quarn::String> key)
+{
+    for (Ref<SoundGraphNode> node(this); node; node = node->GetBaseNode())
+    {
+        Ref<ParamValue> found;
+        if (node->params->TryGetValue(key, found))
+            return found;
+    }
+    return nullptr;
+}
+
+bool SoundGraphNode::GetBool(Ref<SoundGraph> context, Ref<quarn::String> key, bool fallback)
+{
+    Ref<ParamValue> value = FindParam(key);
+    return value ? value->GetBool(context) : fallback;
+}
+
+std::int32_t SoundGraphNode::GetInt(Ref<SoundGraph> context, Ref<quarn::String> key, std::int32_t fallback)
+{
+    Ref<ParamValue> value = FindParam(key);
+    return value ? value->GetInt(context) : fallback;
+}
+
+Ref<ParamValue::IntArray> SoundGraphNode::GetIntArray(Ref<SoundGraph> context, Ref<quarn::String> key,
+                                                      Ref<ParamValue::IntArray> fallback)
+{
+    Ref<ParamValue> value = FindParam(key);
+    return value ? value->GetIntArray(context) : fallback;
+}
+
+float SoundGraphNode::GetFloat(Ref<SoundGraph> context, Ref<quarn::String> key, float fallback)
+{
+    Ref<ParamValue> value = FindParam(key);
+    return value ? value->GetFloat(context) : fallback;
+}
+
+Ref<ParamValue::FloatArray> SoundGraphNode::GetFloatArray(Ref<SoundGraph> context, Ref<quarn::String> key,
+                                                          Ref<ParamValue::FloatArray> fallback)
+{
+    Ref<ParamValue> value = FindParam(key);
+    return value ? value->GetFloatArray(context) : fallback;
+}
+
+Ref<quarn::String> SoundGraphNode::GetString(Ref<SoundGraph> context, Ref<quarn::String> key,
+                                             Ref<quarn::String> fallback)
+{
+    Ref<ParamValue> value = FindParam(key);
+    return value ? value->GetString(context) : fallback;
+}
+
+Ref<ParamValue::StringArray> SoundGraphNode::GetStringArray(Ref<SoundGraph> context, Ref<quarn::String> key,
+                                                            Ref<ParamValue::StringArray> fallback)
+{
+    Ref<ParamValue> value = FindParam(key);
+    return value ? value->GetStringArray(context) : fallback;
+}
+
+bool SoundGraphNode::IsMuted(Ref<SoundGraph> context)
+{
+    return GetBool(context, quarn::Str(SoundGraphKeys::kMuted), false);
+}
+
+bool SoundGraphNode::IsSolo(Ref<SoundGraph> context)
+{
+    return GetBool(context, quarn::Str(SoundGraphKeys::kSolo), false);
+}
+
+std::int32_t SoundGraphNode::GetKind()
+{
+    Ref<quarn::String> kindName = GetString(graph, quarn::Str(SoundGraphKeys::kKind), nullptr);
+    if (!kindName)
+        return static_cast<std::int32_t>(SoundModuleKind::None);
+    std::string text = kindName->ToUtf8();
+    for (const ModuleKindName& entry : kModuleKindNames)
+    {
+        if (text == entry.name)
+            return static_cast<std::int32_t>(entry.kind);
+    }
+    quarn::Throw<quarn::ArgumentException>("Requested value '" + text + "' was not found.");
+}
+
+EventPattern SoundGraphNode::GetPattern()
+{
+    Ref<SoundGraphNode> node(this);
+    while (node->pattern.kinds == 0)
+    {
+        Ref<SoundGraphNode> base = node->GetBaseNode();
+        if (!base)
+            break;
+        node = base;
+    }
+    return node->pattern;
+}
+
 Ref<ParamValue> SoundGraph::FindVariable(Ref<SoundGraph> graph, Ref<quarn::String> name)
 {
     if (!name)
@@ -48,3 +196,4 @@ Ref<ParamValue> SoundGraph::FindVariable(Ref<SoundGraph> graph, Ref<quarn::Strin
 QUARN_DEFINE(Game::StepPosition);
 QUARN_DEFINE(Game::EventStepSlot);
 QUARN_DEFINE(Game::SoundGraph);
+QUARN_DEFINE(Game::SoundGraphNode);

@@ -8,6 +8,14 @@
 // - FindVariable looks a name up in the graph, then in its parent, up the
 //   chain; null when no graph of the chain defines it (or the graph is
 //   null). A child's variable hides a parent's of the same name.
+// - A node's base is the node of the same name in the parent graph's chain
+//   (the nearest graph first); unnamed nodes and nodes of a graph without
+//   parent have none. A parameter the node does not set is its base's, up
+//   the chain; a present value of the wrong type reads as the getter's
+//   empty result, not as the default. A pattern is inherited whole, from the
+//   first node of the chain whose kinds are not 0.
+// - GetKind: no kind parameter is kind 0 (no module); a name that is no
+//   member of SoundModuleKind raises ArgumentException.
 // - EventStepSlot::Matches: the kinds must share a bit; a non-zero subMask
 //   must share a bit with the sub value; a slot that requires the flag
 //   wants it set.
@@ -18,6 +26,7 @@
 
 #include <cstdint>
 
+#include "Game/Audio/GameEvent.h"
 #include "Game/Audio/ParamValue.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -86,25 +95,133 @@ public:
     }
 };
 
+// The sound modules a graph node can build, by the name its kind parameter
+// gives.
+enum class SoundModuleKind : std::int32_t
+{
+    None = 0,
+    EventSample = 1,
+    EventLayer = 2,
+    NamedListener = 3,
+    LineSample = 4,
+    LinkSample = 5,
+    TrainSample = 6,
+    StepSample = 7,
+    TableSample = 8,
+    EventLevel = 9,
+    NamedVoice = 10,
+    StationSample = 11,
+    QueueSample = 12,
+    StepSequence = 13,
+    IntervalSample = 14,
+    EffectSample = 15,
+};
+QUARN_ENUM("Game", SoundModuleKind);
+
+// The keys of a graph definition's nodes that the graph itself reads.
+namespace SoundGraphKeys
+{
+inline constexpr const char* kName = "name";
+inline constexpr const char* kOrder = "order";
+inline constexpr const char* kKind = "kind";
+inline constexpr const char* kSolo = "solo";
+inline constexpr const char* kMuted = "muted";
+}  // namespace SoundGraphKeys
+
+class SoundGraphNode;
+
 class SoundGraph final : public quarn::Object
 {
 public:
     using VariableTable = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<ParamValue>>;
+    using Nodes = quarn::List<quarn::Ref<SoundGraphNode>>;
 
     quarn::Ref<quarn::String> name;
     quarn::Ref<SoundGraph> parent;
     quarn::Ref<VariableTable> variables;
+    quarn::Ref<Nodes> nodes;
 
-    SoundGraph() : variables(quarn::New<VariableTable>()) {}
+    SoundGraph();
 
+    // The first node of that name in this graph's reading order, then in
+    // its parent's, up the chain; null when none.
+    quarn::Ref<SoundGraphNode> FindNode(quarn::Ref<quarn::String> nodeName);
     static quarn::Ref<ParamValue> FindVariable(quarn::Ref<SoundGraph> graph, quarn::Ref<quarn::String> name);
+    // The sign of a's order minus b's; null nodes raise
+    // NullReferenceException.
+    static std::int32_t CompareNodes(quarn::Ref<SoundGraphNode> a, quarn::Ref<SoundGraphNode> b);
 
     QUARN_CLASS("Game", SoundGraph, quarn::Object)
     {
         QUARN_FIELD(name, quarn::FieldFlags::Private);
         QUARN_FIELD(parent, quarn::FieldFlags::Private);
         QUARN_FIELD(variables, quarn::FieldFlags::Private);
+        QUARN_FIELD(nodes, quarn::FieldFlags::Private);
+        QUARN_METHOD(FindNode);
         QUARN_METHOD(FindVariable);
+        QUARN_METHOD(CompareNodes);
+    }
+};
+
+class SoundGraphNode final : public quarn::Object
+{
+public:
+    using Params = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<ParamValue>>;
+    // The order of a node that gives none: after every node that does.
+    static constexpr std::int32_t kNoOrder = 2147483647;
+
+    quarn::Ref<SoundGraph> graph;
+    EventPattern pattern;
+    quarn::Ref<Params> params;
+    quarn::Ref<quarn::String> name;
+    std::int32_t order = kNoOrder;
+
+    explicit SoundGraphNode(quarn::Ref<SoundGraph> graph) : graph(graph), params(quarn::New<Params>()) {}
+
+    quarn::Ref<quarn::String> GetName() { return name; }
+    std::int32_t GetOrder() { return order; }
+    bool IsMuted(quarn::Ref<SoundGraph> context);
+    bool IsSolo(quarn::Ref<SoundGraph> context);
+    std::int32_t GetKind();
+    EventPattern GetPattern();
+    bool GetBool(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key, bool fallback);
+    std::int32_t GetInt(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key, std::int32_t fallback);
+    quarn::Ref<ParamValue::IntArray> GetIntArray(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key,
+                                                 quarn::Ref<ParamValue::IntArray> fallback);
+    float GetFloat(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key, float fallback);
+    quarn::Ref<ParamValue::FloatArray> GetFloatArray(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key,
+                                                     quarn::Ref<ParamValue::FloatArray> fallback);
+    quarn::Ref<quarn::String> GetString(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key,
+                                        quarn::Ref<quarn::String> fallback);
+    quarn::Ref<ParamValue::StringArray> GetStringArray(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key,
+                                                       quarn::Ref<ParamValue::StringArray> fallback);
+    // The node's own parameter, else its base's, up the chain; null when
+    // none has the key.
+    quarn::Ref<ParamValue> FindParam(quarn::Ref<quarn::String> key);
+    quarn::Ref<SoundGraphNode> GetBaseNode();
+
+    QUARN_CLASS("Game", SoundGraphNode, quarn::Object)
+    {
+        QUARN_FIELD(graph, quarn::FieldFlags::Private);
+        QUARN_FIELD(pattern, quarn::FieldFlags::Private);
+        QUARN_FIELD(params, quarn::FieldFlags::Private);
+        QUARN_FIELD(name, quarn::FieldFlags::Private);
+        QUARN_FIELD(order, quarn::FieldFlags::Private);
+        QUARN_METHOD(GetName);
+        QUARN_METHOD(GetOrder);
+        QUARN_METHOD(IsMuted);
+        QUARN_METHOD(IsSolo);
+        QUARN_METHOD(GetKind);
+        QUARN_METHOD(GetPattern);
+        QUARN_METHOD(GetBool);
+        QUARN_METHOD(GetInt);
+        QUARN_METHOD(GetIntArray);
+        QUARN_METHOD(GetFloat);
+        QUARN_METHOD(GetFloatArray);
+        QUARN_METHOD(GetString);
+        QUARN_METHOD(GetStringArray);
+        QUARN_METHOD(FindParam);
+        QUARN_METHOD(GetBaseNode);
     }
 };
 
