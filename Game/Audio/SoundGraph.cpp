@@ -57,6 +57,110 @@ constexpr ModuleKindName kModuleKindNames[] = {
 
 SoundGraph::SoundGraph() : variables(quarn::New<VariableTable>()), nodes(quarn::New<Nodes>()) {}
 
+void SoundModuleFactory::SetRow(SoundModuleKind kind, Row row)
+{
+    auto index = static_cast<std::int32_t>(kind);
+    if (index > 0 && index < kKindCount)
+        s_Rows[index] = row;
+}
+
+Ref<quarn::Object> SoundModuleFactory::CreateModule(Ref<SoundGraphNode> node, Ref<SoundGraph> graph)
+{
+    std::int32_t kind = node->GetKind();
+    Row row = kind > 0 && kind < kKindCount ? s_Rows[kind] : nullptr;
+    return row ? row(node, graph) : nullptr;
+}
+
+namespace
+{
+
+template <class F>
+void ForEachElement(const Ref<quarn::List<Ref<quarn::Object>>>& elements, F&& action)
+{
+    if (!elements)
+        return;
+    for (const Ref<quarn::Object>& element : *elements)
+    {
+        if (SoundGraphElement* driven = quarn::AsInterface<SoundGraphElement>(element))
+            action(*driven);
+    }
+}
+
+}  // namespace
+
+void SoundGraph::Activate(Ref<quarn::Object> owner)
+{
+    if (!active)
+    {
+        if (!elements)
+            BuildElements();
+        active = true;
+    }
+    ForEachElement(elements, [&](SoundGraphElement& element) { element.Start(owner); });
+}
+
+void SoundGraph::Deactivate()
+{
+    if (!active)
+        return;
+    active = false;
+    ForEachElement(elements, [](SoundGraphElement& element) { element.Stop(); });
+}
+
+void SoundGraph::Silence()
+{
+    if (active)
+        ForEachElement(elements, [](SoundGraphElement& element) { element.Silence(); });
+}
+
+void SoundGraph::Reset()
+{
+    ForEachElement(elements, [](SoundGraphElement& element) { element.Reset(); });
+}
+
+void SoundGraph::Update()
+{
+    ForEachElement(elements, [](SoundGraphElement& element) { element.Update(); });
+}
+
+void SoundGraph::BuildElements()
+{
+    Ref<Nodes> merged = nodes;
+    if (parent)
+    {
+        merged = quarn::New<Nodes>();
+        for (Ref<SoundGraph> graph(this); graph; graph = graph->parent)
+        {
+            for (const Ref<SoundGraphNode>& node : *graph->nodes)
+            {
+                bool hidden = false;
+                if (node->name)
+                {
+                    for (const Ref<SoundGraphNode>& kept : *merged)
+                        hidden = hidden || quarn::String::Equals(kept->name.Get(), node->name.Get());
+                }
+                if (!hidden)
+                    merged->Add(node);
+            }
+        }
+    }
+    // Sorted in place: a graph without parent keeps its nodes in this order.
+    merged->Sort([](const Ref<SoundGraphNode>& a, const Ref<SoundGraphNode>& b) { return CompareNodes(a, b) < 0; });
+
+    Ref<SoundGraph> self(this);
+    bool anySolo = false;
+    for (const Ref<SoundGraphNode>& node : *merged)
+        anySolo = anySolo || node->IsSolo(self);
+    elements = quarn::New<quarn::List<Ref<quarn::Object>>>();
+    for (const Ref<SoundGraphNode>& node : *merged)
+    {
+        if ((anySolo && !node->IsSolo(self)) || node->IsMuted(self))
+            continue;
+        if (Ref<quarn::Object> element = SoundModuleFactory::CreateModule(node, self))
+            elements->Add(element);
+    }
+}
+
 Ref<SoundGraphNode> SoundGraph::FindNode(Ref<quarn::String> nodeName)
 {
     for (Ref<SoundGraph> graph(this); graph; graph = graph->parent)
@@ -195,5 +299,6 @@ Ref<ParamValue> SoundGraph::FindVariable(Ref<SoundGraph> graph, Ref<quarn::Strin
 
 QUARN_DEFINE(Game::StepPosition);
 QUARN_DEFINE(Game::EventStepSlot);
+QUARN_DEFINE(Game::SoundGraphElement);
 QUARN_DEFINE(Game::SoundGraph);
 QUARN_DEFINE(Game::SoundGraphNode);

@@ -129,6 +129,48 @@ inline constexpr const char* kMuted = "muted";
 }  // namespace SoundGraphKeys
 
 class SoundGraphNode;
+class SoundGraph;
+
+// What a graph drives of what it built.
+class SoundGraphElement
+{
+public:
+    virtual void Start(quarn::Ref<quarn::Object> owner) = 0;
+    virtual void Stop() = 0;
+    virtual void Silence() = 0;
+    virtual void Reset() = 0;
+    virtual void Update() = 0;
+
+    QUARN_INTERFACE("Game", SoundGraphElement)
+    {
+        QUARN_METHOD(Start);
+        QUARN_METHOD(Stop);
+        QUARN_METHOD(Silence);
+        QUARN_METHOD(Reset);
+        QUARN_METHOD(Update);
+    }
+
+protected:
+    ~SoundGraphElement() = default;
+};
+
+// Builds a node's sound module: one row per module kind, installed by the
+// module's own code. A kind without a row builds nothing.
+class SoundModuleFactory final
+{
+public:
+    using Row = quarn::Ref<quarn::Object> (*)(quarn::Ref<SoundGraphNode> node, quarn::Ref<SoundGraph> graph);
+    static constexpr std::int32_t kKindCount = 16;
+
+    // Installs (or, with null, removes) the row of a kind 1 to 15.
+    static void SetRow(SoundModuleKind kind, Row row);
+    // The node's element (an object implementing SoundGraphElement), or
+    // null for kind 0 and kinds without a row. An unknown kind name raises.
+    static quarn::Ref<quarn::Object> CreateModule(quarn::Ref<SoundGraphNode> node, quarn::Ref<SoundGraph> graph);
+
+private:
+    static inline Row s_Rows[kKindCount] = {};
+};
 
 class SoundGraph final : public quarn::Object
 {
@@ -140,8 +182,27 @@ public:
     quarn::Ref<SoundGraph> parent;
     quarn::Ref<VariableTable> variables;
     quarn::Ref<Nodes> nodes;
+    bool active = false;
+    // The built elements in node order; null until the first activation.
+    quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> elements;
 
     SoundGraph();
+
+    // Builds the elements on the first activation, then starts every
+    // element with the owner (also when already active). A kind name that
+    // is no module kind stops the build: the graph stays inactive and keeps
+    // the elements built so far, which a later activation starts unrebuilt.
+    void Activate(quarn::Ref<quarn::Object> owner);
+    void Deactivate();
+    // Silences every element of an active graph.
+    void Silence();
+    void Reset();
+    void Update();
+    bool IsActive() { return active; }
+    // The nodes of this graph and its ancestors, a node hiding every
+    // ancestor's of its name, sorted by order; with any solo node only the
+    // solo ones, never a muted one, become elements.
+    void BuildElements();
 
     // The first node of that name in this graph's reading order, then in
     // its parent's, up the chain; null when none.
@@ -157,6 +218,15 @@ public:
         QUARN_FIELD(parent, quarn::FieldFlags::Private);
         QUARN_FIELD(variables, quarn::FieldFlags::Private);
         QUARN_FIELD(nodes, quarn::FieldFlags::Private);
+        QUARN_FIELD(active, quarn::FieldFlags::Private);
+        QUARN_FIELD(elements, quarn::FieldFlags::Private);
+        QUARN_METHOD(Activate);
+        QUARN_METHOD(Deactivate);
+        QUARN_METHOD(Silence);
+        QUARN_METHOD(Reset);
+        QUARN_METHOD(Update);
+        QUARN_METHOD(IsActive);
+        QUARN_METHOD(BuildElements);
         QUARN_METHOD(FindNode);
         QUARN_METHOD(FindVariable);
         QUARN_METHOD(CompareNodes);

@@ -9,9 +9,7 @@
 #include "Game/Audio/SoundGraph.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
-namespace GameTests
-{
-namespace
+namespace GameTests::param_value_tests
 {
 
 using Game::ParamKind;
@@ -188,5 +186,4 @@ TEST(ParamValue, NamesAreLookedUpOnceThroughTheGraphChain)
     EXPECT_EQ((*own)[0]->ToUtf8(), "unknown");
 }
 
-}  // namespace
-}  // namespace GameTests
+}  // namespace GameTests::param_value_tests

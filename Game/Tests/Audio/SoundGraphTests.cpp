@@ -9,9 +9,7 @@
 #include "Game/Audio/SoundGraph.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
-namespace GameTests
-{
-namespace
+namespace GameTests::sound_graph_tests
 {
 
 using Game::EventStepSlot;
@@ -82,8 +80,14 @@ Ref<SoundGraphNode> AddNode(const Ref<SoundGraph>& graph, const char* name, cons
     node->name = name ? quarn::Str(name) : nullptr;
     node->pattern.Init(kinds);
     Ref<Game::RawTable> table = quarn::Cast<Game::RawTable>(Game::JsonReader::Parse(quarn::Str(params)));
+    // The order is the node's own field, not a parameter.
     for (auto [key, value] : *table)
-        node->params->Set(key, ParamValue::FromObject(value));
+    {
+        if (key->ToUtf8() == Game::SoundGraphKeys::kOrder)
+            node->order = ParamValue::FromObject(value)->GetInt(nullptr);
+        else
+            node->params->Set(key, ParamValue::FromObject(value));
+    }
     graph->nodes->Add(node);
     return node;
 }
@@ -177,5 +181,129 @@ TEST(SoundGraph, NodesCompareByOrderWithoutOverflow)
     EXPECT_THROW(SoundGraph::CompareNodes(none, nullptr), quarn::ManagedException);
 }
 
-}  // namespace
-}  // namespace GameTests
+std::vector<std::string> s_Trace;
+
+// A module that writes every call a graph makes on it to s_Trace, as
+// "name.Call", the name being the node's label parameter.
+class RecordingElement final : public quarn::Object, public Game::SoundGraphElement
+{
+public:
+    std::string label;
+
+    void Start(Ref<quarn::Object>) override { s_Trace.push_back(label + ".Start"); }
+    void Stop() override { s_Trace.push_back(label + ".Stop"); }
+    void Silence() override { s_Trace.push_back(label + ".Silence"); }
+    void Reset() override { s_Trace.push_back(label + ".Reset"); }
+    void Update() override { s_Trace.push_back(label + ".Update"); }
+
+    QUARN_CLASS("GameTests", RecordingElement, quarn::Object) { QUARN_IMPLEMENTS(Game::SoundGraphElement); }
+};
+
+// Installs the recording row for one kind while the scope lives.
+class RecordingRow
+{
+public:
+    RecordingRow()
+    {
+        s_Trace.clear();
+        Game::SoundModuleFactory::SetRow(Game::SoundModuleKind::EventSample, &Create);
+    }
+    ~RecordingRow() { Game::SoundModuleFactory::SetRow(Game::SoundModuleKind::EventSample, nullptr); }
+    RecordingRow(const RecordingRow&) = delete;
+    RecordingRow& operator=(const RecordingRow&) = delete;
+
+private:
+    static Ref<quarn::Object> Create(Ref<SoundGraphNode> node, Ref<SoundGraph> graph)
+    {
+        auto element = New<RecordingElement>();
+        Ref<quarn::String> label = node->GetString(graph, quarn::Str("label"), quarn::Str("?"));
+        element->label = label ? label->ToUtf8() : "null";
+        s_Trace.push_back(element->label + ".Built");
+        return element;
+    }
+};
+
+TEST(SoundGraph, ElementsAreBuiltOnceInOrderFromTheSoloAndUnmutedNodes)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<const char*> nodes;
+        std::vector<std::string> built;
+    };
+    const Row rows[] = {
+        {"orders, none last",
+         {R"({"kind": "EventSample", "label": "none"})", R"({"kind": "EventSample", "label": "one", "order": 1})",
+          R"({"kind": "EventSample", "label": "minus", "order": -5})"},
+         {"minus.Built", "one.Built", "none.Built"}},
+        {"solo nodes only",
+         {R"({"kind": "EventSample", "label": "a"})", R"({"kind": "EventSample", "label": "b", "solo": true})",
+          R"({"kind": "EventSample", "label": "c", "solo": true, "muted": true})"},
+         {"b.Built"}},
+        {"muted and kindless nodes build nothing",
+         {R"({"kind": "EventSample", "label": "a", "muted": true})", R"({"label": "b"})",
+          R"({"kind": "EventSample", "label": "c"})", R"({"kind": "EventSample", "label": "c"})"},
+         {"c.Built", "c.Built"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        RecordingRow recording;
+        auto graph = New<SoundGraph>();
+        for (const char* params : row.nodes)
+            AddNode(graph, nullptr, params);
+        graph->Activate(nullptr);
+        std::vector<std::string> built(s_Trace.begin(), s_Trace.end() - static_cast<std::ptrdiff_t>(row.built.size()));
+        EXPECT_EQ(built, row.built);
+        EXPECT_TRUE(graph->IsActive());
+    }
+}
+
+TEST(SoundGraph, AChildsNodeReplacesTheParentsOfItsNameAndInheritsWhatItLeavesUnset)
+{
+    RecordingRow recording;
+    Family family;
+    AddNode(family.parent, "bass", R"({"kind": "EventSample", "label": "parent bass", "order": 2})");
+    AddNode(family.parent, "lead", R"({"kind": "EventSample", "label": "lead", "order": 1})");
+    AddNode(family.child, "bass", R"({"label": "child bass"})");
+    family.child->Activate(nullptr);
+    EXPECT_EQ(s_Trace, (std::vector<std::string>{"lead.Built", "child bass.Built", "lead.Start", "child bass.Start"}));
+}
+
+TEST(SoundGraph, ActivationStartsEveryTimeStopSilenceOnlyWhileActive)
+{
+    RecordingRow recording;
+    auto graph = New<SoundGraph>();
+    AddNode(graph, nullptr, R"({"kind": "EventSample", "label": "a"})");
+    graph->Silence();
+    graph->Deactivate();
+    graph->Activate(nullptr);
+    graph->Activate(nullptr);
+    graph->Update();
+    graph->Silence();
+    graph->Reset();
+    graph->Deactivate();
+    graph->Silence();
+    graph->Deactivate();
+    graph->Activate(nullptr);
+    EXPECT_EQ(s_Trace, (std::vector<std::string>{"a.Built", "a.Start", "a.Start", "a.Update", "a.Silence", "a.Reset",
+                                                 "a.Stop", "a.Start"}));
+}
+
+TEST(SoundGraph, AnUnknownKindStopsTheBuildAndALaterActivationStartsThePartialGraph)
+{
+    RecordingRow recording;
+    auto graph = New<SoundGraph>();
+    AddNode(graph, nullptr, R"({"kind": "EventSample", "label": "a", "order": 1})");
+    AddNode(graph, nullptr, R"({"kind": "NoSuchKind", "order": 2})");
+    AddNode(graph, nullptr, R"({"kind": "EventSample", "label": "c", "order": 3})");
+    EXPECT_THROW(graph->Activate(nullptr), quarn::ManagedException);
+    EXPECT_FALSE(graph->IsActive());
+    graph->Activate(nullptr);
+    EXPECT_TRUE(graph->IsActive());
+    EXPECT_EQ(s_Trace, (std::vector<std::string>{"a.Built", "a.Start"})) << "built once, never again";
+}
+
+}  // namespace GameTests::sound_graph_tests
+
+QUARN_DEFINE(GameTests::sound_graph_tests::RecordingElement);
