@@ -199,50 +199,58 @@ Ref<ParamValue> SoundGraphNode::FindParam(Ref<quarn::String> key)
     return nullptr;
 }
 
+namespace
+{
+
+// The node's parameter read by the value's getter, or the fallback when no
+// node of the base chain has the key.
+template <class T>
+T ReadParam(SoundGraphNode& node, const Ref<SoundGraph>& context, const Ref<quarn::String>& key, T fallback,
+            T (ParamValue::*get)(Ref<SoundGraph>))
+{
+    Ref<ParamValue> value = node.FindParam(key);
+    return value ? (value.Get()->*get)(context) : fallback;
+}
+
+}  // namespace
+
 bool SoundGraphNode::GetBool(Ref<SoundGraph> context, Ref<quarn::String> key, bool fallback)
 {
-    Ref<ParamValue> value = FindParam(key);
-    return value ? value->GetBool(context) : fallback;
+    return ReadParam(*this, context, key, fallback, &ParamValue::GetBool);
 }
 
 std::int32_t SoundGraphNode::GetInt(Ref<SoundGraph> context, Ref<quarn::String> key, std::int32_t fallback)
 {
-    Ref<ParamValue> value = FindParam(key);
-    return value ? value->GetInt(context) : fallback;
+    return ReadParam(*this, context, key, fallback, &ParamValue::GetInt);
 }
 
 Ref<ParamValue::IntArray> SoundGraphNode::GetIntArray(Ref<SoundGraph> context, Ref<quarn::String> key,
                                                       Ref<ParamValue::IntArray> fallback)
 {
-    Ref<ParamValue> value = FindParam(key);
-    return value ? value->GetIntArray(context) : fallback;
+    return ReadParam(*this, context, key, fallback, &ParamValue::GetIntArray);
 }
 
 float SoundGraphNode::GetFloat(Ref<SoundGraph> context, Ref<quarn::String> key, float fallback)
 {
-    Ref<ParamValue> value = FindParam(key);
-    return value ? value->GetFloat(context) : fallback;
+    return ReadParam(*this, context, key, fallback, &ParamValue::GetFloat);
 }
 
 Ref<ParamValue::FloatArray> SoundGraphNode::GetFloatArray(Ref<SoundGraph> context, Ref<quarn::String> key,
                                                           Ref<ParamValue::FloatArray> fallback)
 {
-    Ref<ParamValue> value = FindParam(key);
-    return value ? value->GetFloatArray(context) : fallback;
+    return ReadParam(*this, context, key, fallback, &ParamValue::GetFloatArray);
 }
 
 Ref<quarn::String> SoundGraphNode::GetString(Ref<SoundGraph> context, Ref<quarn::String> key,
                                              Ref<quarn::String> fallback)
 {
-    Ref<ParamValue> value = FindParam(key);
-    return value ? value->GetString(context) : fallback;
+    return ReadParam(*this, context, key, fallback, &ParamValue::GetString);
 }
 
 Ref<ParamValue::StringArray> SoundGraphNode::GetStringArray(Ref<SoundGraph> context, Ref<quarn::String> key,
                                                             Ref<ParamValue::StringArray> fallback)
 {
-    Ref<ParamValue> value = FindParam(key);
-    return value ? value->GetStringArray(context) : fallback;
+    return ReadParam(*this, context, key, fallback, &ParamValue::GetStringArray);
 }
 
 bool SoundGraphNode::IsMuted(Ref<SoundGraph> context)
