@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Benchmarks/Game/ToolkitStandIns.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Audio/Toolkit/EffectFilters.h"
@@ -52,8 +53,6 @@ constexpr float kVoiceGain = 0.8f;
 constexpr float kFilterGain = 0.9f;
 
 // ---- Engine stand-ins ---------------------------------------------------------------------------
-char s_Native;
-
 double DspTime()
 {
     return 0.0;
@@ -70,15 +69,6 @@ void ForgetNow(quarn::Object* object, ScriptingBool)
 {
     static_cast<OmbraEngine::Object*>(object)->m_NativeObjectAddress = nullptr;
 }
-quarn::Object* CreateScriptableObject(quarn::Object* type)
-{
-    quarn::Class* klass = quarn::ScriptingClassFromSystemType(type);
-    quarn::Object* object = klass ? quarn::ScriptingObjectNew(klass) : nullptr;
-    if (auto* engineObject = dynamic_cast<OmbraEngine::Object*>(object))
-        engineObject->m_NativeObjectAddress = &s_Native;
-    return object;
-}
-
 void SetUpToolkit()
 {
     static const bool s_Done = [] {
@@ -88,7 +78,7 @@ void SetUpToolkit()
         quarn::ScriptingAddInternalCall("OmbraEngine.Object::Destroy", &Forget);
         quarn::ScriptingAddInternalCall("OmbraEngine.Object::DestroyImmediate", &ForgetNow);
         quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType",
-                                        &CreateScriptableObject);
+                                        &toolkit_bench::CreateLiveScriptableObject);
         Game::AudioOutputInfo::set_ChannelCount(kChannels);
         Game::AudioOutputInfo::set_DspBufferSize(kFrames);
         Game::AudioOutputInfo::set_DspBufferDuration(double(kFrames) / kRate);
@@ -156,7 +146,7 @@ void BM_VoicePlayerMix(benchmark::State& state)
 
     auto player = New<Game::VoicePlayer>();
     player->Awake();
-    player->m_NativeObjectAddress = &s_Native;
+    player->m_NativeObjectAddress = &toolkit_bench::g_LiveNative;
     if (route == kOnTrack)
     {
         Ref<Game::MixTrack> track = player->AddTrack();
@@ -240,7 +230,7 @@ void BM_PitchedRenderChunk(benchmark::State& state)
     SetUpToolkit();
     auto player = New<Game::VoicePlayer>();
     player->Awake();
-    player->m_NativeObjectAddress = &s_Native;
+    player->m_NativeObjectAddress = &toolkit_bench::g_LiveNative;
     const Source source = MakeSources(1)[0];
     auto handle = New<Game::PitchedSamplePlayer>(BufferOf(source),
                                                  New<Game::FixedPanGains>(Floats::From({source.left, source.right})));

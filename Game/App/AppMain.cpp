@@ -7,6 +7,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Hud/NotificationManager.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/Atlas/AtlasFormat.h"
@@ -99,12 +100,13 @@ void AppMain::StartUp()
     SceneFramework::instance->Init(MakeSceneParams());
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
-    OnScreenResized(static_cast<std::int32_t>(screen->width), static_cast<std::int32_t>(screen->height));
+    OnScreenResized(static_cast<std::int32_t>(screen->pixelWidth), static_cast<std::int32_t>(screen->pixelHeight));
     SoundDirector::GetInstance()->Start(OmbraEngine::AudioSettings::get_dspTime() > 0.0);
     LoadAtlases();
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
     g_DrawLayerIndexQuery = [](std::int32_t name) { return instance->GetStageLayers()->GetLayerIndex(name); };
+    screenOverlay = quarn::New<ScreenOverlay>();
     ThemeCatalogue::GetInstance()->Load();
     // The maps after the themes: their regions are read in their theme's style.
     MapCatalog::GetInstance()->LoadAll();
@@ -124,9 +126,11 @@ void AppMain::LoadAtlases()
 
 void AppMain::OnScreenChanged(bool /*orientationChanged*/) {}
 
-void AppMain::OnScreenResized(std::int32_t /*width*/, std::int32_t /*height*/)
+void AppMain::OnScreenResized(std::int32_t width, std::int32_t height)
 {
     const SceneScreenManager& screen = *SceneFramework::ScreenManager;
+    if (screenOverlay)
+        screenOverlay->OnResize(width, height);
     aspectRatio = screen.width / screen.height;
     const float base = aspectRatio > kReferenceAspect ? screen.pixelHeight / kReferenceHeight
                                                       : screen.pixelWidth * kReferenceWidthInverse;
@@ -142,6 +146,12 @@ void AppMain::Update()
 {
     float deltaTime = OmbraEngine::Time::get_deltaTime();
     SoundDirector::GetInstance()->Update(deltaTime);
+    UpdateDisplayRequest();
+    // This frame came: the frames drawn with the effect on trial did not
+    // crash the run. (The effect's trial made the store.)
+    if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetEffectState() == ImageEffectState::Testing)
+        ProfileStore::GetInstance()->SetEffectState(ImageEffectState::Passed);
+    NotificationManager::GetInstance()->Update(deltaTime);
     cacheReportTimer += deltaTime;
     if (cacheReportTimer >= kCacheReportPeriod)
     {
@@ -150,6 +160,32 @@ void AppMain::Update()
     }
     // Last: the frame's touches and keys have reached every focus group.
     FocusGroup::ResetHandledKeys();
+}
+
+void AppMain::RequestDisplayMode(std::int32_t width, std::int32_t height, bool fullScreen)
+{
+    screenOverlay->SetCoverShown(true);
+    displayRequest = quarn::New<DisplaySettings>(width, height, fullScreen, 0);
+}
+
+void AppMain::UpdateDisplayRequest()
+{
+    if (!displayRequest)
+        return;
+    displayRequest->Update();
+    if (!displayRequest->IsComplete())
+        return;
+    Ref<DisplaySettings> done = displayRequest;
+    displayRequest = nullptr;
+    Ref<ProfileStore> store = ProfileStore::GetInstance();
+    store->LoadPreferences();
+    store->SetWindowWidth(done->GetWidth());
+    store->SetWindowHeight(done->GetHeight());
+    store->SetWindowed(!done->GetFullScreen());
+    store->SavePreferences();
+    if (done->HasChanged())
+        OnScreenResized(done->GetWidth(), done->GetHeight());
+    screenOverlay->SetCoverShown(false);
 }
 
 }  // namespace Game

@@ -28,7 +28,8 @@
 //   32-bit texture, AtlasRegistry::LoadAtlasPage mode kFirstAtlasMode), then
 //   each of kSingleImageAtlases as a single image. An atlas whose content is
 //   missing or damaged raises FrameworkException (AtlasRegistry.h);
-// - the stage layer registry is made (both stages and their draw layers);
+// - the stage layer registry is made (both stages and their draw layers),
+//   then the screen overlay on its overlay stage (with the backdrop effect);
 // - the map themes are loaded (ThemeCatalogue.h);
 // - the maps are loaded (MapCatalog.h; build switch A picks the alternative
 //   of the catalogue's second map). A map that cannot be read raises the
@@ -47,9 +48,19 @@
 // g_ScreenRefreshHook, when the palette or the theme override changes). No
 // screen is ever current in this build, so nothing is rebuilt.
 //
+// RequestDisplayMode (the player picked a screen mode): the black cover of
+// the screen overlay hides the screen and a DisplaySettings request starts
+// (a new one replaces one under way). Each Update advances it; once it is
+// complete the preferences hold the size obtained and windowed = not full
+// screen (written at once), a changed size goes through OnScreenResized,
+// the request is dropped and the cover taken off.
+//
 // Update (the engine's per-frame message): the sound director advances by the
-// frame's delta time; last, the keyboard shortcuts handled in the frame are
-// forgotten, so each key can activate one button again next frame.
+// frame's delta time; the display request advances; a backdrop effect on trial (installed in an earlier
+// frame, which was drawn without a crash) is confirmed; the notifications
+// advance by the frame's delta time; last, the keyboard shortcuts handled in
+// the frame are forgotten, so each key can activate one button again next
+// frame.
 
 #include <cstdint>
 
@@ -59,6 +70,8 @@
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/Services/Presentation/DisplaySettings.h"
+#include "Game/Services/Presentation/ScreenOverlay.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
@@ -94,6 +107,8 @@ public:
     quarn::Ref<quarn::String> assetFolder;
     std::int32_t layoutMode = 0;
     quarn::Ref<StageLayers> stageLayers;
+    quarn::Ref<ScreenOverlay> screenOverlay;
+    quarn::Ref<DisplaySettings> displayRequest;
     quarn::Ref<FontRegistry> fontRegistry;
     quarn::Ref<quarn::String> FontPathPrefix = quarn::Str(FontFormat::kFontPathPrefix);
     float aspectRatio = 0.0f;
@@ -110,14 +125,17 @@ public:
     void StartUp();
     void Update();
     void RefreshScreen() {}
+    void RequestDisplayMode(std::int32_t width, std::int32_t height, bool fullScreen);
+    void UpdateDisplayRequest();
 
     // The screen manager's change event: true after an orientation change,
     // false after a size change. Only an orientation change concerns the
     // application (the screens and the overlay follow it); sizes are
     // applied through a resize. No screen exists yet, so nothing follows.
     void OnScreenChanged(bool orientationChanged);
-    // The layout figures for the screen manager's current sizes, and the
-    // fonts of its resolution level.
+    // The screen's new size in pixels: the overlay fills it; the layout
+    // figures for the screen manager's current sizes, and the fonts of its
+    // resolution level.
     void OnScreenResized(std::int32_t width, std::int32_t height);
 
     // The game's scene framework record.
@@ -132,12 +150,15 @@ public:
     static float GetReferenceAspect() { return kReferenceAspect; }
     quarn::Ref<quarn::String> GetAssetFolder() { return assetFolder; }
     quarn::Ref<StageLayers> GetStageLayers() { return stageLayers; }
+    quarn::Ref<ScreenOverlay> GetScreenOverlay() { return screenOverlay; }
 
     QUARN_CLASS("Game", AppMain, OmbraEngine::QuarnBehaviour)
     {
         QUARN_FIELD(assetFolder, quarn::FieldFlags::Private);
         QUARN_FIELD(layoutMode, quarn::FieldFlags::Private);
         QUARN_FIELD(stageLayers, quarn::FieldFlags::Private);
+        QUARN_FIELD(screenOverlay, quarn::FieldFlags::Private);
+        QUARN_FIELD(displayRequest, quarn::FieldFlags::Private);
         QUARN_FIELD(fontRegistry, quarn::FieldFlags::Private);
         QUARN_FIELD(FontPathPrefix, quarn::FieldFlags::Private);
         QUARN_FIELD(aspectRatio, quarn::FieldFlags::Private);
@@ -159,6 +180,8 @@ public:
         QUARN_METHOD(StartUp);
         QUARN_METHOD(Update);
         QUARN_METHOD(RefreshScreen);
+        QUARN_METHOD(RequestDisplayMode);
+        QUARN_METHOD(UpdateDisplayRequest);
         QUARN_METHOD(OnScreenChanged);
         QUARN_METHOD(OnScreenResized);
         QUARN_METHOD(MakeSceneParams);
@@ -170,6 +193,7 @@ public:
         QUARN_METHOD(GetReferenceAspect);
         QUARN_METHOD(GetAssetFolder);
         QUARN_METHOD(GetStageLayers);
+        QUARN_METHOD(GetScreenOverlay);
     }
 };
 

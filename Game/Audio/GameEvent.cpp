@@ -2,7 +2,10 @@
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Trains/Train.h"
 
 namespace Game
@@ -67,6 +70,123 @@ Ref<GameEvent> GameEvent::CreateForVehicle(std::uint64_t kind, Ref<Carriage> veh
     const OmbraEngine::Vector2 at = vehicle->GetPosition();
     event->pan = world->ScreenFractionX(at.x, at.y);
     event->volume = vehicle->GetVolume();
+    return event;
+}
+
+namespace
+{
+
+bool IsStopWalkLink(const Ref<Link>& link, const Ref<TransitLine>& line, const Ref<Link>& cameFrom)
+{
+    return link && link->GetLine() == line && link != cameFrom && link->GetKind() != LinkKind::Retired &&
+           !link->IsReplaced() && !quarn::Is<LineEndLink>(link);
+}
+
+Ref<LinkEnd> StopWalkStart(const Ref<Link>& link)
+{
+    return link->GetEnd0()->GetStation() ? link->GetEnd0() : link->GetEnd1();
+}
+
+bool IsStopListed(const Ref<GameEvent::StopList>& stops, const Ref<Station>& station)
+{
+    for (const LineStopEntry& entry : *stops)
+        if (entry.station == station)
+            return true;
+    return false;
+}
+
+// The line's stations from its chain start along the live links.
+void WalkLineStops(const Ref<TransitLine>& line, const Ref<GameEvent::StopList>& stops, std::int32_t danglingCount)
+{
+    Ref<Link> start = line->FindChainStart();
+    if (!start)
+        return;
+    Ref<LinkEnd> current = StopWalkStart(start);
+    Ref<Link> cameFrom;
+    // Each pass lists a new station, so the walk ends within the station
+    // count; the bound keeps a damaged chain from spinning all the same.
+    for (std::int32_t steps = 2 * line->GetLinkCount() + 2; steps > 0; --steps)
+    {
+        Ref<Station> station = current->GetStation();
+        if (!station || IsStopListed(stops, station))
+            return;
+        stops->Add(LineStopEntry{station, stops->Count()});
+        Ref<LinkEnd> next;
+        for (const Ref<LinkEnd>& end : *station->GetLinkEnds())
+            if (IsStopWalkLink(end->GetLink(), line, cameFrom))
+            {
+                next = end;
+                break;
+            }
+        if (!next)
+            return;
+        Ref<Link> link = next->GetLink();
+        if (link->GetKind() != LinkKind::Dangling)
+        {
+            current = next->GetOtherEnd();
+            cameFrom = link;
+            continue;
+        }
+        if (danglingCount < 2)
+            return;
+        Ref<Link> other;
+        for (std::int32_t i = 0; i < line->GetLinkCount() && !other; ++i)
+            if (line->GetLink(i) != link && line->GetLink(i)->GetKind() == LinkKind::Dangling)
+                other = line->GetLink(i);
+        if (!other)
+            return;
+        cameFrom = other;
+        current = StopWalkStart(other);
+    }
+}
+
+}  // namespace
+
+Ref<GameEvent> GameEvent::CreateForLine(std::int32_t code, Ref<TransitLine> line, Ref<Station> station, double time)
+{
+    auto event = quarn::New<GameEvent>(TransitLine::kLineEventKind, time);
+    event->lineEventCode = code;
+    event->StampClock(line->GetWorld()->GetClock());
+    event->station = station;
+    event->pan = station ? station->GetScreenPan() : 0.5f;
+    event->line = line;
+    event->lineIsLoop = line->IsLoop();
+    event->danglingLinks = event->liveLinks = event->retiredLinks = 0;
+    if (code == TransitLine::kEventRemoved)
+        return event;
+    for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+    {
+        Ref<Link> link = line->GetLink(i);
+        if (link->GetKind() == LinkKind::Dangling)
+        {
+            ++event->danglingLinks;
+            event->lineHasDangling = true;
+        }
+        else if (link->GetKind() == LinkKind::Retired || link->IsReplaced())
+        {
+            ++event->retiredLinks;
+        }
+        else
+        {
+            ++event->liveLinks;
+        }
+    }
+    if (event->danglingLinks > 1)
+        ++event->liveLinks;
+    event->lineStops = quarn::New<StopList>(line->GetLinkCount() + 1);
+    WalkLineStops(line, event->lineStops, event->danglingLinks);
+    for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+    {
+        Ref<Link> link = line->GetLink(i);
+        if (link->GetKind() != LinkKind::Retired && !link->IsReplaced())
+            continue;
+        for (std::int32_t e = 0; e < 2; ++e)
+        {
+            Ref<Station> reached = link->GetEnd(e)->GetStation();
+            if (reached && !IsStopListed(event->lineStops, reached))
+                event->lineStops->Add(LineStopEntry{reached, -1});
+        }
+    }
     return event;
 }
 
@@ -139,3 +259,4 @@ bool EventPattern::Matches(Ref<GameEvent> event) const
 
 QUARN_DEFINE(Game::GameEvent);
 QUARN_DEFINE(Game::EventPattern);
+QUARN_DEFINE(Game::LineStopEntry);

@@ -38,9 +38,31 @@ namespace Game
 using WidgetAudioTagQuery = std::int32_t (*)(quarn::Ref<quarn::Object> source);
 inline WidgetAudioTagQuery g_WidgetAudioTagQuery = nullptr;
 
+// One station of a line event's stop list: its place in the walk along the
+// line (0, 1, 2, ...), or -1 for a station only a Retired or replaced link
+// still reaches.
+struct LineStopEntry
+{
+    quarn::Ref<Station> station;
+    std::int32_t order = 0;
+
+    friend bool operator==(const LineStopEntry& a, const LineStopEntry& b)
+    {
+        return a.station.Get() == b.station.Get() && a.order == b.order;
+    }
+
+    QUARN_STRUCT("Game", LineStopEntry)
+    {
+        QUARN_FIELD(station);
+        QUARN_FIELD(order);
+    }
+};
+
 class GameEvent final : public quarn::Object
 {
 public:
+    using StopList = quarn::List<LineStopEntry>;
+
     // The kind of every interface event.
     static constexpr std::uint64_t kUiKind = 0x1000000;
 
@@ -69,6 +91,15 @@ public:
     quarn::Ref<TransitLine> line;
     // Vehicle events: the vehicle (its train and line are the vehicle's).
     quarn::Ref<Carriage> vehicle;
+    // Line events (kind 32): the line-event code, the line's link counts
+    // (-1 on other events), its shape and its stations in walk order.
+    std::int32_t lineEventCode = 0;
+    std::int32_t danglingLinks = -1;
+    std::int32_t liveLinks = -1;
+    std::int32_t retiredLinks = -1;
+    bool lineIsLoop = false;
+    bool lineHasDangling = false;
+    quarn::Ref<StopList> lineStops;
 
     GameEvent(std::uint64_t kind, double time);
 
@@ -94,6 +125,17 @@ public:
     // a train.
     static quarn::Ref<GameEvent> CreateForVehicle(std::uint64_t kind, quarn::Ref<Carriage> vehicle,
                                                   quarn::Ref<Station> station, double time);
+
+    // A line event (kind 32) with the line-event code, about the line and
+    // the station (may be null; it gives the pan, else 0.5), stamped with
+    // the line's world clock. Except for code 1024 (the line removed) it
+    // counts the line's links (Dangling; Retired or replaced; the others,
+    // plus one while two drags are open) and lists its stations: from the
+    // chain start along the live links (a drag's free end goes on from the
+    // other drag), then the stations only Retired or replaced links reach,
+    // with order -1.
+    static quarn::Ref<GameEvent> CreateForLine(std::int32_t code, quarn::Ref<TransitLine> line,
+                                               quarn::Ref<Station> station, double time);
 
     // A general event of `kind` at audio time `time`: stamped with the clock
     // (when given), about the line (may be null), with the pan and volume.
@@ -155,6 +197,14 @@ public:
         QUARN_FIELD(passenger, quarn::FieldFlags::Private);
         QUARN_FIELD(line, quarn::FieldFlags::Private);
         QUARN_FIELD(vehicle, quarn::FieldFlags::Private);
+        QUARN_FIELD(lineEventCode, quarn::FieldFlags::Private);
+        QUARN_FIELD(danglingLinks, quarn::FieldFlags::Private);
+        QUARN_FIELD(liveLinks, quarn::FieldFlags::Private);
+        QUARN_FIELD(retiredLinks, quarn::FieldFlags::Private);
+        QUARN_FIELD(lineIsLoop, quarn::FieldFlags::Private);
+        QUARN_FIELD(lineHasDangling, quarn::FieldFlags::Private);
+        QUARN_FIELD(lineStops, quarn::FieldFlags::Private);
+        QUARN_METHOD(CreateForLine);
         QUARN_METHOD(CreateUiEvent);
         QUARN_METHOD(CreateForStation);
         QUARN_METHOD(CreateForPassenger);

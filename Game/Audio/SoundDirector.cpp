@@ -53,6 +53,9 @@ const bool kSoundHooksInstalled = [] {
                                     float pan, float volume) {
         SoundDirector::GetInstance()->PostEvent(GameEvent::Create(kind, clock, line, time, pan, volume));
     };
+    g_SoundHooks.PostLineEvent = [](std::int32_t code, Ref<TransitLine> line, Ref<Station> station, double time) {
+        SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForLine(code, line, station, time));
+    };
     // The vehicles' gains join the shared voice player once it exists; until
     // then they keep their values unmixed.
     g_SoundHooks.CreatePanGains = []() -> Ref<quarn::Object> { return quarn::New<DynamicPanGains>(nullptr, false); };

@@ -5,6 +5,7 @@
 #include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/MarkerSprites.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"

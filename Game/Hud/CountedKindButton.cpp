@@ -5,6 +5,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Hud/HudPanel.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Shapes/ShapeLibrary.h"
 

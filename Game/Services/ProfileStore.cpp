@@ -18,6 +18,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
 #include "Game/Foundation/DebugLog.h"
+#include "Game/Hud/PreferenceHooks.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/Platform.h"
@@ -331,6 +332,40 @@ std::string CutUtf8(const std::string& text, std::size_t bytes)
         --end;
     return text.substr(0, end);
 }
+
+// The HUD's backdrop and display bootstrap keep their preferences here;
+// installed while the library is loaded (PreferenceHooks.h).
+[[maybe_unused]] const bool s_PreferenceHooksInstalled = [] {
+    g_PreferenceHooks = {
+        // Asking makes no store: one not made yet has loaded nothing, and its
+        // state would be the initial one.
+        [] {
+            if (!ProfileStore::HasInstance())
+                return static_cast<std::int32_t>(ImageEffectState::Untested);
+            Ref<ProfileStore> store = ProfileStore::GetInstance();
+            store->LoadPreferences();
+            return static_cast<std::int32_t>(store->GetEffectState());
+        },
+        // Every write reads the stored preferences first (once per run), so
+        // that it never writes the initial values over them.
+        [](std::int32_t state) {
+            Ref<ProfileStore> store = ProfileStore::GetInstance();
+            store->LoadPreferences();
+            store->SetEffectState(static_cast<ImageEffectState>(state));
+        },
+        [] { return ProfileStore::GetInstance()->LoadPreferences(); },
+        [] { return ProfileStore::GetInstance()->IsWindowed(); },
+        [](std::int32_t width, std::int32_t height, bool windowed) {
+            Ref<ProfileStore> store = ProfileStore::GetInstance();
+            store->LoadPreferences();
+            store->SetWindowWidth(width);
+            store->SetWindowHeight(height);
+            store->SetWindowed(windowed);
+            store->SavePreferences();
+        },
+    };
+    return true;
+}();
 }  // namespace
 
 // --- Life cycle -----------------------------------------------------------

@@ -134,6 +134,8 @@ public:
     static quarn::Ref<ProfileStore> GetInstance();
     // Forgets the instance (tests start a fresh run).
     static void ResetInstance() { s_Instance = nullptr; }
+    // Whether the instance was made (asking does not make it).
+    static bool HasInstance() { return bool(s_Instance); }
 
     static Text GetPreferencesPath();
     static Text GetProfilePath();

@@ -150,6 +150,16 @@ void Application::SetIdleTimerDisabled(bool disabled)
     m_IdleTimerDisabled = disabled;
 }
 
+void Application::SetWindowMode(int width, int height, bool fullScreen)
+{
+    Backend* backend = GetActiveBackend();
+    if (backend == nullptr)
+        return;
+    const Screen* screen = Screen::Main();
+    const double scale = screen != nullptr && screen->GetScale() > 0.0 ? screen->GetScale() : 1.0;
+    backend->SetWindowMode(Size{double(width) / scale, double(height) / scale}, fullScreen);
+}
+
 namespace
 {
 bool ScreenIsPortrait()

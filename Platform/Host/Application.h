@@ -165,6 +165,12 @@ public:
     bool IsIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void SetIdleTimerDisabled(bool disabled);
 
+    // A screen mode the game asked for, in pixels: the window resized to it
+    // or full screen on its desktop (the SDL back end), the virtual screen
+    // resized at once (headless). The new size arrives as a resize of the
+    // main screen; nothing happens outside a run.
+    void SetWindowMode(int width, int height, bool fullScreen);
+
     // Whether views animate their changes (kept; the host does not animate).
     static void SetAnimationsEnabled(bool on) { s_AnimationsEnabled = on; }
     static bool AreAnimationsEnabled() { return s_AnimationsEnabled; }

@@ -1,7 +1,9 @@
 #include "Game/App/Control/GameController.h"
 
 #include "Game/App/Screens/AssetFlight.h"
+#include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/WorldController.h"
 
 namespace Game
 {
@@ -41,6 +43,34 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     // report is only shown on the map.
     g_GameControllerHooks.LinkReported = [](Ref<quarn::Object> game, Ref<LinkReport>) { ControllerOf(game); };
     g_GameControllerHooks.SetItemHighlight = [](Ref<quarn::Object> game, std::int32_t, bool) { ControllerOf(game); };
+    g_GameControllerHooks.FirstAvailableLocomotiveType = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->GetKindTally()->FirstAvailableLocomotiveType();
+    };
+    // After a loop closes every live line lays out its links and caps again.
+    g_GameControllerHooks.RefreshNetwork = [](Ref<quarn::Object> game) {
+        Ref<WorldController> world = ControllerOf(game)->GetWorld();
+        for (std::int32_t i = 0; world && i < world->GetLineCount(); ++i)
+        {
+            Ref<TransitLine> line = world->GetLine(i);
+            if (line->IsRetiring())
+                continue;
+            line->RefreshCaps();
+            line->RefreshLinks();
+        }
+    };
+    // The game is heard whenever its world's sound is on; the action log,
+    // the action recorder's line panel and the HUD's line buttons come with
+    // their screens, and until then a line's placement, selection and
+    // notifications concern only the line.
+    g_GameControllerHooks.IsAudible = [](Ref<quarn::Object> game) { return bool(ControllerOf(game)); };
+    g_GameControllerHooks.RecordPlacement = [](Ref<quarn::Object> game, Ref<TransitLine>, std::int32_t) {
+        ControllerOf(game);
+    };
+    g_GameControllerHooks.SelectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
+    g_GameControllerHooks.DeselectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
+    g_GameControllerHooks.LineChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
+    g_GameControllerHooks.LineEndChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
+    g_GameControllerHooks.LineRemoved = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     return true;
 }();
 }  // namespace

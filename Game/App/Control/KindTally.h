@@ -41,6 +41,15 @@ public:
     void Return(std::int32_t kind) { ++(*availableCounts)[kind]; }
     std::int32_t GetCount(std::int32_t kind) { return (*totalCounts)[kind]; }
     std::int32_t GetAvailable(std::int32_t kind) { return (*availableCounts)[kind]; }
+    // The first of the locomotive kinds 2, 3 and 4 with one available; -1
+    // when none is.
+    std::int32_t FirstAvailableLocomotiveType()
+    {
+        for (std::int32_t kind = 2; kind <= 4; ++kind)
+            if (GetAvailable(kind) > 0)
+                return kind;
+        return -1;
+    }
 
     // Described in KindTally.cpp, where the controller is complete.
     QUARN_CLASS("Game", KindTally, quarn::Object);

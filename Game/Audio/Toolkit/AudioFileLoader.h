@@ -38,12 +38,12 @@
 #include "Game/App/Audio/AudioFileReader.h"
 #include "Game/App/Audio/LoadOperation.h"
 #include "Game/Audio/Toolkit/SampleBuffer.h"
+#include "Game/Audio/Toolkit/SampleLibrary.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
 
-class SampleLibrary;
 class AudioFileLoader;
 
 // One background thread loading one operation at a time; the loader starts

@@ -27,7 +27,25 @@ class AudioToolkitUtils final : public quarn::Object
 public:
     static quarn::Ref<quarn::String> ResolvePath(quarn::Ref<quarn::String> path, std::int32_t kind, bool createFolder);
 
-    QUARN_CLASS("Game", AudioToolkitUtils, quarn::Object) { QUARN_METHOD(ResolvePath); }
+    // The spectrum's helpers (SpectrumAnalysis.cpp). The windows fill the
+    // whole array, over N = its length: Hann (1 - cos(2πi/N)) / 2, Hamming
+    // 0.54 - 0.46·cos(2πi/N).
+    static void HannWindow(quarn::Ref<quarn::Array<float>> values);
+    static void HammingWindow(quarn::Ref<quarn::Array<float>> values);
+    // The nearest MIDI note (A4 = 440 Hz = 69), halves to even.
+    static std::int32_t FrequencyToMidi(float frequency);
+    // The first index of the largest value in [from, to) above 0; 0 when
+    // there is none.
+    static std::int32_t IndexOfMax(quarn::Ref<quarn::Array<float>> values, std::int32_t from, std::int32_t to);
+
+    QUARN_CLASS("Game", AudioToolkitUtils, quarn::Object)
+    {
+        QUARN_METHOD(ResolvePath);
+        QUARN_METHOD(HannWindow);
+        QUARN_METHOD(HammingWindow);
+        QUARN_METHOD(FrequencyToMidi);
+        QUARN_METHOD(IndexOfMax);
+    }
 };
 
 class AudioFilePaths final : public quarn::Object

@@ -1,5 +1,8 @@
 #include "Game/Audio/Toolkit/AudioFilter.h"
 
+#include "Game/App/Audio/BiquadFilter.h"
+#include "Game/Audio/Toolkit/BiquadFilters.h"
+#include "Game/Audio/Toolkit/ClipEchoFilters.h"
 #include "Game/Audio/Toolkit/EffectFilters.h"
 #include "Game/Audio/Toolkit/FilterNames.h"
 #include "Game/Audio/Toolkit/ToolkitException.h"
@@ -44,6 +47,20 @@ float* AudioFilter::CheckedRange(const Ref<Floats>& data, std::int32_t from, std
     return data->Data();
 }
 
+float* AudioFilter::CheckedStride(const Ref<Floats>& data, std::int32_t from, std::int32_t length, std::int32_t stride)
+{
+    if (!data)
+        quarn::Throw<quarn::NullReferenceException>();
+    if (stride < 1)
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("stride");
+    if (length <= 0)
+        return data->Data();
+    const std::int64_t last = std::int64_t(from) + std::int64_t((length - 1) / stride) * stride;
+    if (from < 0 || last >= data->Length())
+        quarn::Throw<quarn::IndexOutOfRangeException>();
+    return data->Data();
+}
+
 Ref<AudioFilter> AudioFilter::Widen(std::int32_t channels)
 {
     return PerChannelBiquad::Wrap(this, channels);
@@ -61,6 +78,15 @@ void AudioFilterRegistry::EnsureMaps()
     Register(quarn::Str(FilterNames::kWaveFolder), quarn::TypeOf<WaveFolderFilter>());
     Register(quarn::Str(FilterNames::kGainClip), quarn::TypeOf<GainClipFilter>());
     Register(quarn::Str(FilterNames::kTremolo), quarn::TypeOf<TremoloFilter>());
+    Register(quarn::Str(FilterNames::kLowPass), quarn::TypeOf<LowPassFilter>());
+    Register(quarn::Str(FilterNames::kBandPass), quarn::TypeOf<BandPassFilter>());
+    Register(quarn::Str(FilterNames::kNotch), quarn::TypeOf<NotchFilter>());
+    Register(quarn::Str(FilterNames::kPeak), quarn::TypeOf<PeakFilter>());
+    Register(quarn::Str(FilterNames::kLowShelf), quarn::TypeOf<LowShelfFilter>());
+    Register(quarn::Str(FilterNames::kHighShelf), quarn::TypeOf<HighShelfFilter>());
+    Register(quarn::Str(FilterNames::kHardClip), quarn::TypeOf<HardClipFilter>());
+    Register(quarn::Str(FilterNames::kSoftClip), quarn::TypeOf<SoftClipFilter>());
+    Register(quarn::Str(FilterNames::kEcho), quarn::TypeOf<EchoFilter>());
 }
 
 void AudioFilterRegistry::Register(Ref<quarn::String> name, Ref<quarn::SystemType> type)
@@ -215,6 +241,58 @@ void PerChannelBiquad::Reset()
 {
     for (const Ref<AudioFilter>& copy : *copies)
         copy->Reset();
+}
+
+template <class Action>
+void PerChannelBiquad::ForEachBiquad(Action action)
+{
+    for (const Ref<AudioFilter>& copy : *copies)
+        action(*quarn::Cast<BiquadFilter>(copy));
+}
+
+float PerChannelBiquad::GetFrequency()
+{
+    return quarn::Cast<BiquadFilter>(GetCopy(0))->GetFrequency();
+}
+
+double PerChannelBiquad::GetQ()
+{
+    return quarn::Cast<BiquadFilter>(GetCopy(0))->GetQ();
+}
+
+float PerChannelBiquad::GetGain()
+{
+    return quarn::Cast<BiquadFilter>(GetCopy(0))->GetGain();
+}
+
+float PerChannelBiquad::GetMix()
+{
+    return quarn::Cast<BiquadFilter>(GetCopy(0))->GetMix();
+}
+
+void PerChannelBiquad::SetFrequency(float hz)
+{
+    ForEachBiquad([hz](BiquadFilter& copy) { copy.SetFrequency(hz); });
+}
+
+void PerChannelBiquad::SetQ(double q)
+{
+    ForEachBiquad([q](BiquadFilter& copy) { copy.SetQ(q); });
+}
+
+void PerChannelBiquad::SetGain(float db)
+{
+    ForEachBiquad([db](BiquadFilter& copy) { copy.SetGain(db); });
+}
+
+void PerChannelBiquad::SetMix(float mix)
+{
+    ForEachBiquad([mix](BiquadFilter& copy) { copy.SetMix(mix); });
+}
+
+void PerChannelBiquad::SetParameters(float hz, double q, float db)
+{
+    ForEachBiquad([hz, q, db](BiquadFilter& copy) { copy.SetParameters(hz, q, db); });
 }
 
 void PerChannelBiquad::DestroyFilter()

@@ -71,6 +71,13 @@ public:
     // The samples of data[from, from + length): null data raises
     // NullReferenceException, a range outside the array IndexOutOfRangeException.
     static float* CheckedRange(const quarn::Ref<quarn::Array<float>>& data, std::int32_t from, std::int32_t length);
+    // The same for the samples data[from], data[from + stride], ... below
+    // from + length: only the samples the walk touches must lie in the
+    // array (one channel of an interleaved block starts at its channel's
+    // offset and ends before from + length). A stride below 1 raises
+    // ArgumentOutOfRangeException.
+    static float* CheckedStride(const quarn::Ref<quarn::Array<float>>& data, std::int32_t from, std::int32_t length,
+                                std::int32_t stride);
 
     std::int32_t slot = -1;
     bool bypass = false;
@@ -190,6 +197,18 @@ public:
     quarn::Ref<AudioFilter> GetCopy(std::int32_t channel) { return (*copies)[channel]; }
     bool get_Silent() const { return silent; }
 
+    // The biquad parameters: read from channel 0's copy, set on every copy.
+    // Copies that are not biquads raise InvalidCastException.
+    float GetFrequency();
+    double GetQ();
+    float GetGain();
+    float GetMix();
+    void SetFrequency(float hz);
+    void SetQ(double q);
+    void SetGain(float db);
+    void SetMix(float mix);
+    void SetParameters(float hz, double q, float db);
+
     quarn::Ref<quarn::Array<quarn::Ref<AudioFilter>>> copies;
     std::int32_t channelCount = 0;
     bool silent = true;
@@ -204,7 +223,20 @@ public:
         QUARN_METHOD(get_ChannelCount);
         QUARN_METHOD(GetCopy);
         QUARN_METHOD(get_Silent);
+        QUARN_METHOD(GetFrequency);
+        QUARN_METHOD(GetQ);
+        QUARN_METHOD(GetGain);
+        QUARN_METHOD(GetMix);
+        QUARN_METHOD(SetFrequency);
+        QUARN_METHOD(SetQ);
+        QUARN_METHOD(SetGain);
+        QUARN_METHOD(SetMix);
+        QUARN_METHOD(SetParameters);
     }
+
+private:
+    template <class Action>
+    void ForEachBiquad(Action action);
 };
 
 }  // namespace Game

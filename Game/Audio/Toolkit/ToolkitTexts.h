@@ -66,6 +66,34 @@ inline constexpr const char* kGainClipStrided =
     "GainClipFilter: strided processing is not supported; run it over the whole interleaved block.";
 inline constexpr const char* kDelayInitialised = "DelayFilter: delay line ready.";
 
+// FilterParameterBinding. The track text surrounds the track index; the
+// track-filter text is followed by the slot, the second text and the track
+// index; the output text surrounds the slot.
+inline constexpr const char* kBindingNoTrackPrefix = "FilterParameterBinding: the voice player has no track ";
+inline constexpr const char* kBindingNoTrackSuffix = ".";
+inline constexpr const char* kBindingNoTrackFilter = "FilterParameterBinding: there is no filter at slot ";
+inline constexpr const char* kBindingNoTrackFilterTrack = " of track ";
+inline constexpr const char* kBindingNoOutputFilterPrefix = "FilterParameterBinding: there is no filter at slot ";
+inline constexpr const char* kBindingNoOutputFilterSuffix = " of the voice player's output.";
+inline constexpr const char* kBindingNoField =
+    "FilterParameterBinding: the target has no public field of that name (the name must match exactly).";
+inline constexpr const char* kBindingNotFloat = "FilterParameterBinding: the bound field does not hold a float.";
+inline constexpr const char* kBindingWrongTarget =
+    "FilterParameterBinding: the new target is not of the class whose field is bound.";
+
+// SpectrumAnalyzer: the size texts are followed by the size and "."; the
+// length error surrounds the expected size and the given length.
+inline constexpr const char* kSpectrumSizeRaised =
+    "SpectrumAnalyzer: the custom size is not a power of two; it is raised to ";
+inline constexpr const char* kSpectrumSizeOutOfRange =
+    "SpectrumAnalyzer: the transform size must lie between 2 and 65536; nothing is analysed. The size is ";
+inline constexpr const char* kSpectrumLengthPrefix = "SpectrumAnalyzer.Analyze: the block must hold ";
+inline constexpr const char* kSpectrumLengthMiddle = " samples, it holds ";
+// SpectrumPeak.ToString: "Peak at <frequency> Hz, magnitude <magnitude>, MIDI note <note>".
+inline constexpr const char* kPeakPrefix = "Peak at ";
+inline constexpr const char* kPeakMagnitude = " Hz, magnitude ";
+inline constexpr const char* kPeakNote = ", MIDI note ";
+
 // AudioToolkitManager. The duplicate error is followed by the name of the
 // first manager's game object, the gap warning by the gap in seconds.
 inline constexpr const char* kSecondManager =
@@ -95,6 +123,14 @@ inline constexpr const char* kSustainCrossfadeTooLong =
     "SustainLoopPlayer: the crossfade is longer than the part before the loop start.";
 inline constexpr const char* kSustainLoopPastData =
     "SustainLoopPlayer: the loop ends past the sample's data; the note is not played.";
+
+// Pulse and SubPulse: the refused period is followed by the value in seconds.
+inline constexpr const char* kPeriodRefused =
+    "Pulse: a period must be a finite number of at least 0.001 s; the old period is kept. Refused: ";
+inline constexpr const char* kSubPulseNoSteps =
+    "SubPulse: a sub-pulse without steps can't divide its parent's period; the old period is kept.";
+inline constexpr const char* kSubPulseNoDivisor =
+    "SubPulse: a divisor of 0 can't divide the parent's period; the old period is kept.";
 
 // ProcessedSampleCache
 inline constexpr const char* kProcessedPitchTooLow =

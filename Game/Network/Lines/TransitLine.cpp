@@ -1,5 +1,9 @@
 #include "Game/Network/Lines/TransitLine.h"
 
+#include <algorithm>
+#include <limits>
+#include <string>
+
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/Foundation/DebugLog.h"
@@ -8,6 +12,10 @@
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
 #include "Game/Network/Links/LinkPath.h"
+#include "Game/Network/Links/LinkView.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/MapView.h"
+#include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Map/LineEndLink.h"
@@ -34,6 +42,65 @@ TransitLine::TransitLine(Ref<WorldController> owner, std::int32_t colourSlot, Re
       trains(quarn::New<TrainList>()), startedByPlayer(byPlayer)
 {
     CreateLinkAt(station, 0);
+}
+
+TransitLine::TransitLine(Ref<WorldController> owner, Ref<StoredLine> stored)
+    : world(owner), links(quarn::New<LinkList>()), caps(CapArray::New(2)), trains(quarn::New<TrainList>())
+{
+    if (!stored)
+        quarn::Throw<quarn::ArgumentNullException>("a saved line is rebuilt from its record, not from null");
+    // The whole record is checked before any link is attached to a
+    // station: a refused line leaves nothing behind in the world.
+    stored->Check();
+    for (const Ref<StoredLink>& record : *stored->links)
+        Link::CheckStored(world, record);
+    index = stored->index;
+    bool allRetired = true;
+    for (const Ref<StoredLink>& record : *stored->links)
+    {
+        links->Add(quarn::New<Link>(Ref<TransitLine>(this), record));
+        allRetired = allRetired && record->kind == LinkKind::Retired;
+    }
+    retiring = allRetired;
+    RestoreJoints(stored);
+    if (stored->loopLinkId != -1 && stored->loopEndIndex != -1)
+        if (Ref<Link> link = FindLink(stored->loopLinkId))
+            loopEnd = link->GetEnd(stored->loopEndIndex);
+    if (!retiring)
+        RefreshCaps();
+    RefreshLinks();
+    for (const Ref<TrainRecord>& record : *stored->trains)
+        if (Ref<Train> train = Train::FromRecord(Ref<TransitLine>(this), record))
+        {
+            train->index = NextFreeTrainIndex();
+            trains->Add(train);
+        }
+}
+
+void TransitLine::RestoreJoints(Ref<StoredLine> stored)
+{
+    for (std::int32_t i = 0; i < stored->links->Count(); ++i)
+        for (std::int32_t j = 0; j < 2; ++j)
+        {
+            Ref<LinkEnd> end = (*links)[i]->GetEnd(j);
+            const std::int32_t joinedId = (*stored->links)[i]->GetEnd(j)->joinedLinkId;
+            if (joinedId == -1 || end->GetJoint())
+                continue;
+            std::int32_t k = 0;
+            while (k < stored->links->Count() && (*stored->links)[k]->id != joinedId)
+                ++k;
+            if (k == stored->links->Count())
+                continue;
+            Ref<LinkEnd> other = (*links)[k]->GetEnd(1 - j);
+            auto joint = quarn::New<LinkJoint>(end, other);
+            end->SetJoint(joint);
+            // The other end owns the joint only when its record names this
+            // link back.
+            if ((*stored->links)[k]->GetEnd(1 - j)->joinedLinkId == (*stored->links)[i]->id && !other->GetJoint())
+                other->SetJoint(joint);
+            else
+                other->AddSecondaryJoint(joint);
+        }
 }
 
 Ref<Link> TransitLine::NewLink()
@@ -203,6 +270,389 @@ bool TransitLine::HasTrainCallingAt(Ref<Station> station)
     return false;
 }
 
+// ---- Link queries ----
+
+std::int32_t TransitLine::CountLiveLinks()
+{
+    std::int32_t count = 0;
+    for (const Ref<Link>& link : *links)
+        if (IsPendingOrBuilt(link))
+            ++count;
+    return count;
+}
+
+bool TransitLine::HasEditLinks()
+{
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() == LinkKind::Dangling || link->GetKind() == LinkKind::Pending)
+            return true;
+    return false;
+}
+
+float TransitLine::GetBuiltLength()
+{
+    float length = 0.0f;
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() == LinkKind::Built)
+            length += link->GetLength();
+    return length;
+}
+
+float TransitLine::GetDrawnLength()
+{
+    float length = 0.0f;
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() != LinkKind::Retired)
+            length += link->GetLength();
+    return length;
+}
+
+bool TransitLine::ServesStation(Ref<Station> station)
+{
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() != LinkKind::Retired && !link->IsReplaced() && link->FindEndAt(station) && station)
+            return true;
+    return false;
+}
+
+bool TransitLine::ServesStationIndex(std::int32_t stationIndex)
+{
+    for (const Ref<Link>& link : *links)
+    {
+        if (link->GetKind() == LinkKind::Retired)
+            continue;
+        for (std::int32_t e = 0; e < 2; ++e)
+            if (Ref<Station> station = link->GetEnd(e)->GetStation())
+                if (station->GetId() == stationIndex)
+                    return true;
+    }
+    return false;
+}
+
+bool TransitLine::IsOnTrackPosition(TrackPosition position)
+{
+    if (!position.track)
+        return false;
+    Ref<Link> on = position.GetLink();
+    return on && links->Contains(on);
+}
+
+bool TransitLine::FindLinePoint(OmbraEngine::Vector2& point)
+{
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() == LinkKind::Built && link->GetLabelPoint(point))
+            return true;
+    point = OmbraEngine::Vector2(0.0f, 0.0f);
+    return false;
+}
+
+Ref<Link> TransitLine::GetFirstLink()
+{
+    if (loopEnd)
+        return loopEnd->GetLink();
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() == LinkKind::Built)
+            return link->GetChainStart();
+    return nullptr;
+}
+
+Ref<Link> TransitLine::GetLastLink()
+{
+    if (loopEnd)
+        return loopEnd->GetLink() ? loopEnd->GetLink()->PrevLink() : nullptr;
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() == LinkKind::Built)
+            return link->GetChainEnd();
+    return nullptr;
+}
+
+bool TransitLine::IsChainMember(const Ref<Link>& link)
+{
+    return link && link->GetLine() == this && link->GetKind() != LinkKind::Retired && !link->IsReplaced() &&
+           !quarn::Is<LineEndLink>(link);
+}
+
+Ref<Link> TransitLine::FindChainStart()
+{
+    if (loopEnd)
+        return loopEnd->GetLink();
+    Ref<Link> start;
+    for (const Ref<Link>& link : *links)
+        if (IsChainMember(link))
+        {
+            start = link;
+            break;
+        }
+    if (!start || !start->GetEnd0()->GetStation())
+        return start;
+    // Walk back from end 0's station: each station not seen before leads
+    // on through another live link of the line that ends there.
+    auto seen = quarn::New<quarn::List<Ref<Station>>>();
+    Ref<Link> current = start;
+    Ref<Station> station = start->GetEnd0()->GetStation();
+    while (station && !seen->Contains(station))
+    {
+        seen->Add(station);
+        Ref<Link> next;
+        for (const Ref<LinkEnd>& end : *station->GetLinkEnds())
+            if (end->GetLink() != current && IsChainMember(end->GetLink()))
+            {
+                next = end->GetLink();
+                break;
+            }
+        if (!next)
+            break;
+        current = next;
+        Ref<LinkEnd> far = current->GetEnd0()->GetStation() == station ? current->GetEnd1() : current->GetEnd0();
+        station = far->GetStation();
+        if (!station && current->GetKind() == LinkKind::Dangling)
+        {
+            // The free end of a drag: the chain goes on from the other drag.
+            for (const Ref<Link>& other : *links)
+                if (other != current && other->GetKind() == LinkKind::Dangling && other->GetEnd0()->GetStation())
+                    return other;
+            return current;
+        }
+    }
+    return current;
+}
+
+float TransitLine::GetDistanceTo(OmbraEngine::Vector2 point)
+{
+    float best = std::numeric_limits<float>::infinity();
+    for (const Ref<Link>& link : *links)
+        if (link->GetKind() != LinkKind::Dangling && link->GetKind() != LinkKind::Retired)
+            best = std::min(best, link->GetPath()->DistanceTo(point.x, point.y));
+    if (best == std::numeric_limits<float>::infinity())
+        return -1.0f;
+    return std::max(0.0f, best - kLineHalfWidth);
+}
+
+TrackPosition TransitLine::GetNearestLinkPoint(OmbraEngine::Vector2 point)
+{
+    TrackPosition nearest;
+    float best = std::numeric_limits<float>::infinity();
+    for (const Ref<Link>& link : *links)
+    {
+        if (!IsPendingOrBuilt(link) || link->GetTrackCount() == 0)
+            continue;
+        TrackPosition at = link->NearestTrackPosition(point.x, point.y);
+        if (!at.track)
+            continue;
+        const float distance = OmbraEngine::Vector2::Distance(at.GetPoint(), point);
+        if (distance < best)
+        {
+            best = distance;
+            nearest = at;
+        }
+    }
+    return nearest;
+}
+
+bool TransitLine::GetNearestCrossing(Ref<LinkPath> path, bool fromEnd, OmbraEngine::Vector2& point)
+{
+    auto points = quarn::New<quarn::List<OmbraEngine::Vector2>>();
+    Ref<Station> start = path->GetStartStation();
+    Ref<Station> finish = path->GetEndStation();
+    for (const Ref<Link>& link : *links)
+    {
+        if (!IsPendingOrBuilt(link) || link->IsReplaced())
+            continue;
+        if ((start && link->FindEndAt(start)) || (finish && link->FindEndAt(finish)))
+            continue;
+        path->CountIntersections(link->GetPath(), points);
+    }
+    if (points->Count() == 0 || path->GetCount() == 0)
+        return false;
+    const OmbraEngine::Vector2 from = fromEnd ? path->GetLastPoint() : path->GetFirstPoint();
+    float best = std::numeric_limits<float>::infinity();
+    for (const OmbraEngine::Vector2& candidate : *points)
+    {
+        const float distance = OmbraEngine::Vector2::Distance(candidate, from);
+        if (distance < best)
+        {
+            best = distance;
+            point = candidate;
+        }
+    }
+    return true;
+}
+
+void TransitLine::TryGrabNear(Ref<quarn::Object> controller, OmbraEngine::Vector2 screenPoint)
+{
+    const OmbraEngine::Vector2 at = world->GetView()->ScreenToMap(screenPoint.x, screenPoint.y);
+    Ref<Link> nearest;
+    float best = std::numeric_limits<float>::infinity();
+    for (const Ref<Link>& link : *links)
+    {
+        if (link->GetKind() != LinkKind::Built)
+            continue;
+        const float distance = link->GetPath()->DistanceTo(at.x, at.y);
+        if (distance < best)
+        {
+            best = distance;
+            nearest = link;
+        }
+    }
+    if (nearest && best - kLineHalfWidth <= kGrabReach)
+        g_GameControllerHooks.BeginOnLink(controller, nearest, at.x, at.y);
+}
+
+void TransitLine::SelectInPanel(Ref<quarn::Object> controller)
+{
+    g_GameControllerHooks.SelectLine(controller, Ref<TransitLine>(this));
+}
+
+void TransitLine::DeselectInPanel(Ref<quarn::Object> controller)
+{
+    g_GameControllerHooks.DeselectLine(controller, Ref<TransitLine>(this));
+}
+
+// ---- Edit state, retiring and removal ----
+
+void TransitLine::SetInEdit(bool on)
+{
+    if (inEdit == on)
+        return;
+    inEdit = on;
+    for (const Ref<Station>& station : *world->stations)
+        if (station->HasAppeared() && (!on || ServesStation(station)))
+            station->SetMarked(on);
+}
+
+void TransitLine::Retire()
+{
+    SetInEdit(false);
+    if (retiring)
+        return;
+    if (trains->Count() == 0)
+    {
+        RemoveFromWorld();
+        return;
+    }
+    retiring = true;
+    if (index != -1)
+    {
+        world->NotifyLineEndChanged(Ref<TransitLine>(this));
+        if (Ref<quarn::Object> game = world->GetGame())
+            g_GameControllerHooks.AddStock(game, kLineItem);
+    }
+    // Retiring a link of an edit takes it out of the list.
+    auto all = quarn::New<LinkList>();
+    for (const Ref<Link>& link : *links)
+        all->Add(link);
+    for (const Ref<Link>& link : *all)
+        link->SetKind(LinkKind::Retired);
+    for (std::int32_t i = 0; i < 2; ++i)
+        if ((*caps)[i])
+            RemoveCap((*caps)[i], true);
+    for (const Ref<Train>& train : *trains)
+    {
+        train->Recolour(kRetireTintTime);
+        train->ReleaseReservations();
+    }
+    PostEvent(kEventRetired, nullptr);
+}
+
+void TransitLine::Destroy()
+{
+    if (!removalPosted)
+        PostEvent(kEventRemoved, nullptr);
+    removalPosted = true;
+    Ref<quarn::Object> game = world->GetGame();
+    if (game && index != -1 && !retiring)
+        g_GameControllerHooks.AddStock(game, kLineItem);
+    if (index != -1)
+        world->NotifyLineRemoved(Ref<TransitLine>(this));
+    for (std::int32_t i = 0; i < 2; ++i)
+        if (Ref<LineEndLink> cap = (*caps)[i])
+        {
+            cap->Destroy(false);
+            (*caps)[i] = nullptr;
+        }
+    while (links->Count() > 0)
+        RemoveLink((*links)[0], false);
+    while (trains->Count() > 0)
+        RemoveTrain((*trains)[0], false);
+}
+
+void TransitLine::RemoveFromWorld()
+{
+    world->RemoveLine(Ref<TransitLine>(this));
+}
+
+Ref<quarn::String> TransitLine::GetDisplayName()
+{
+    std::string text;
+    for (const Ref<Link>& link : *links)
+        text += link->ToString()->ToUtf8() + ", ";
+    if (text.size() >= 2)
+        text.resize(text.size() - 2);
+    return quarn::Str("Line " + std::to_string(index) + ": " + text);
+}
+
+void TransitLine::ClearLinkGeometry()
+{
+    for (const Ref<Link>& link : *links)
+        link->MarkNeedsLayout();
+}
+
+void TransitLine::RefreshCapVisibility()
+{
+    for (std::int32_t i = 0; i < 2; ++i)
+        if (Ref<LineEndLink> cap = (*caps)[i])
+            cap->RefreshVisibility();
+}
+
+void TransitLine::SetCapsVisible(bool visible)
+{
+    for (std::int32_t i = 0; i < 2; ++i)
+        if (Ref<LineEndLink> cap = (*caps)[i])
+        {
+            cap->SetVisible(visible);
+            cap->GetCapNode()->set_IsVisible(visible);
+        }
+}
+
+// ---- Events ----
+
+void TransitLine::PostEvent(std::int32_t code, Ref<Station> station)
+{
+    if (!world->IsAudible())
+        return;
+    if (retiring && world->FindLineByColour(index))
+        return;
+    g_SoundHooks.PostLineEvent(code, Ref<TransitLine>(this), station, g_SoundHooks.GetDspTime());
+}
+
+void TransitLine::ResendSoundState()
+{
+    PostEvent(kEventStationAdded, nullptr);
+    PostStartEvents();
+}
+
+// ---- Colour ----
+
+void TransitLine::SetColorOverride(std::int32_t slot)
+{
+    if (colorOverride == slot)
+        return;
+    colorOverride = slot;
+    ApplyColor(true);
+}
+
+void TransitLine::ApplyColor(bool animate)
+{
+    const float duration = animate ? Link::kRecolourTime : 0.0f;
+    for (const Ref<Link>& link : *links)
+        link->TweenColor(duration);
+    for (std::int32_t i = 0; i < 2; ++i)
+        if (Ref<LineEndLink> cap = (*caps)[i])
+            cap->TweenColor(duration);
+    for (const Ref<Train>& train : *trains)
+        train->Recolour(Link::kRecolourTime);
+}
+
 Ref<LineEndLink> TransitLine::GetCap(std::int32_t i)
 {
     DebugLog::Assert(i == 0 || i == 1, "a line has cap slots 0 and 1");
@@ -229,6 +679,16 @@ Ref<StoredLine> TransitLine::ToStored(bool includeAll, bool withTrains)
         if (Ref<StoredLink> record = link->ToStored())
             stored->links->Add(record);
     }
+    // A joint to a link the record leaves out (an edit's link, a Retired
+    // one) is saved as no joint: the record names only its own links, as
+    // its reader requires.
+    for (const Ref<StoredLink>& record : *stored->links)
+        for (std::int32_t i = 0; i < 2; ++i)
+        {
+            Ref<StoredLinkEnd> end = record->GetEnd(i);
+            if (end->joinedLinkId != -1 && !stored->FindLink(end->joinedLinkId))
+                end->joinedLinkId = -1;
+        }
     if (withTrains)
     {
         for (const Ref<Train>& train : *trains)
@@ -295,6 +755,71 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(GetCap);
     QUARN_METHOD(GetCapWidth);
     QUARN_METHOD(ToStored);
+    QUARN_METHOD(CountLiveLinks);
+    QUARN_METHOD(HasEditLinks);
+    QUARN_METHOD(GetBuiltLength);
+    QUARN_METHOD(GetDrawnLength);
+    QUARN_METHOD(ServesStation);
+    QUARN_METHOD(ServesStationIndex);
+    QUARN_METHOD(IsOnTrackPosition);
+    QUARN_METHOD(FindLinePoint);
+    QUARN_METHOD(GetFirstLink);
+    QUARN_METHOD(GetLastLink);
+    QUARN_METHOD(FindChainStart);
+    QUARN_METHOD(GetDistanceTo);
+    QUARN_METHOD(GetNearestLinkPoint);
+    QUARN_METHOD(GetNearestCrossing);
+    QUARN_METHOD(TryGrabNear);
+    QUARN_METHOD(OnTouchDown);
+    QUARN_METHOD(SelectInPanel);
+    QUARN_METHOD(DeselectInPanel);
+    QUARN_METHOD(OnTouchMoved);
+    QUARN_METHOD(OnTouchUp);
+    QUARN_METHOD(OnHoverEnter);
+    QUARN_METHOD(OnHoverExit);
+    QUARN_METHOD(GetTouchPriority);
+    QUARN_METHOD(SetInEdit);
+    QUARN_METHOD(IsInEdit);
+    QUARN_METHOD(Retire);
+    QUARN_METHOD(Destroy);
+    QUARN_METHOD(RemoveFromWorld);
+    QUARN_METHOD(GetWeight);
+    QUARN_METHOD(GetDisplayName);
+    QUARN_METHOD(IsAwaitingTrain);
+    QUARN_METHOD(SetCapWidth);
+    QUARN_METHOD(ClearLinkGeometry);
+    QUARN_METHOD(RefreshCapVisibility);
+    QUARN_METHOD(SetCapsVisible);
+    QUARN_METHOD(PostEvent);
+    QUARN_METHOD(SetPendingEvent);
+    QUARN_METHOD(ResendSoundState);
+    QUARN_METHOD(CommitPending);
+    QUARN_METHOD(Commit);
+    QUARN_METHOD(DropPending);
+    QUARN_METHOD(RetireReplaced);
+    QUARN_METHOD(FinishEdit);
+    QUARN_METHOD(IsChainValid);
+    QUARN_METHOD(RefreshCaps);
+    QUARN_METHOD(RemoveCap);
+    QUARN_METHOD(RemoveCapAtStation);
+    QUARN_METHOD(RefreshLinks);
+    QUARN_METHOD(PruneRetired);
+    QUARN_METHOD(FindTrainPath);
+    QUARN_METHOD(ReachesLiveLine);
+    QUARN_METHOD(NextFreeTrainIndex);
+    QUARN_METHOD(DeployVehicle);
+    QUARN_METHOD(AddTrain);
+    QUARN_METHOD(AddCarriage);
+    QUARN_METHOD(RemoveTrain);
+    QUARN_METHOD(FindTrainNear);
+    QUARN_METHOD(CountActiveTrains);
+    QUARN_METHOD(CountCarriages);
+    QUARN_METHOD(GetPassengerCount);
+    QUARN_METHOD(HasTrainHeadingTo);
+    QUARN_METHOD(CountAssets);
+    QUARN_METHOD(ClaimAssets);
+    QUARN_METHOD(SetColorOverride);
+    QUARN_METHOD(ApplyColor);
     QUARN_METHOD(NewLink, quarn::MethodFlags::Private);
     QUARN_METHOD(NoSlotColor, quarn::MethodFlags::Private);
 }

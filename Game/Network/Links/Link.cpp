@@ -59,8 +59,15 @@ const Ref<StoredLink>& NonNull(const Ref<StoredLink>& stored)
 // is made of it; gives its zone.
 std::int32_t CheckedZone(const Ref<TransitLine>& line, const Ref<StoredLink>& stored)
 {
+    Link::CheckStored(line->GetWorld(), stored);
+    return stored->zone;
+}
+
+}  // namespace
+
+void Link::CheckStored(Ref<WorldController> world, Ref<StoredLink> stored)
+{
     NonNull(stored)->Check();
-    Ref<WorldController> world = line->GetWorld();
     for (std::int32_t i = 0; i < 2; ++i)
     {
         const std::int32_t stationId = stored->GetEnd(i)->stationId;
@@ -69,8 +76,10 @@ std::int32_t CheckedZone(const Ref<TransitLine>& line, const Ref<StoredLink>& st
                                              std::to_string(stationId) + " at end " + std::to_string(i) +
                                              ", which is not on the map");
     }
-    return stored->zone;
 }
+
+namespace
+{
 
 // The other ends' links of an end's joints, own first.
 template <class Visit>
@@ -617,6 +626,7 @@ void Link::QuarnDescribe(quarn::ClassBuilder<Link>& quarnBuilder)
     QUARN_METHOD(ClaimCrossing);
     QUARN_METHOD(GetLabelPoint);
     QUARN_METHOD(ToStored);
+    QUARN_METHOD(CheckStored);
     QUARN_METHOD(HasReports);
     QUARN_METHOD(HasReportOfType);
     QUARN_METHOD(FindReportOfType);

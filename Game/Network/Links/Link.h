@@ -242,6 +242,10 @@ public:
     // ---- Stored form ----
     // Null for Dangling and Pending links.
     quarn::Ref<StoredLink> ToStored();
+    // Raises IOException naming the link when no link of the world can be
+    // rebuilt from the record (its own fields, or a station the world
+    // lacks).
+    static void CheckStored(quarn::Ref<WorldController> world, quarn::Ref<StoredLink> stored);
 
     // ---- Validation (the world's LinkValidator) ----
     bool HasReports();

@@ -24,6 +24,13 @@
 //   crowded queue show its urgent look, and the score of a delivery.
 // - The link reports' entries: a filed report, and the HUD item bar's
 //   highlight of a kind.
+// - The lines' entries: the stock's first locomotive type (-1 when none is
+//   left), the game's refresh of its network state after a loop closes,
+//   the action log's record of a vehicle placed from the stock, the action
+//   recorder's line panel, a middle drag the line editor starts on a link,
+//   whether the game is audible, and the three line notifications (the
+//   line changed, its end changed, it was removed), which the HUD's line
+//   buttons follow.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -38,8 +45,10 @@ namespace Game
 
 class Carriage;
 class LineEndLink;
+class Link;
 class LinkReport;
 class Station;
+class TransitLine;
 class WorldController;
 
 struct GameControllerHooks
@@ -95,6 +104,17 @@ struct GameControllerHooks
     // of a tally kind while a report about it is shown.
     void (*LinkReported)(quarn::Ref<quarn::Object> game, quarn::Ref<LinkReport> report);
     void (*SetItemHighlight)(quarn::Ref<quarn::Object> game, std::int32_t kind, bool on);
+    // The lines.
+    std::int32_t (*FirstAvailableLocomotiveType)(quarn::Ref<quarn::Object> game);
+    void (*RefreshNetwork)(quarn::Ref<quarn::Object> game);
+    void (*RecordPlacement)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line, std::int32_t type);
+    void (*SelectLine)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    void (*DeselectLine)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    void (*BeginOnLink)(quarn::Ref<quarn::Object> game, quarn::Ref<Link> link, float x, float y);
+    bool (*IsAudible)(quarn::Ref<quarn::Object> game);
+    void (*LineChanged)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    void (*LineEndChanged)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    void (*LineRemoved)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
 };
 
 namespace game_controller_hooks
@@ -132,6 +152,16 @@ inline GameControllerHooks g_GameControllerHooks = {
     },
     [](quarn::Ref<quarn::Object>, quarn::Ref<LinkReport>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, bool) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>, std::int32_t) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Link>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -23,6 +23,9 @@
 // - PostLinkEvent: one event of `kind` stamped with the clock (may be
 //   null), about the line (may be null), at audio time `time` with the pan
 //   and volume given (a shown link report).
+// - PostLineEvent: one line event (kind 32) with the line-event code, about
+//   the line and the station (may be null), at audio time `time`; the
+//   director reads the line's counts and stops as it builds the event.
 // - The vehicles' pan gains: CreatePanGains makes the per-channel gains of a
 //   vehicle's sound on the toolkit's shared voice player (null without the
 //   sound floor), SetPanGain sets one channel's gain, ReleasePanGains unhooks
@@ -61,6 +64,7 @@ struct SoundHooks
     quarn::Ref<quarn::Object> (*CreatePanGains)();
     void (*SetPanGain)(quarn::Ref<quarn::Object> gains, std::int32_t channel, float gain);
     void (*ReleasePanGains)(quarn::Ref<quarn::Object> gains);
+    void (*PostLineEvent)(std::int32_t code, quarn::Ref<TransitLine> line, quarn::Ref<Station> station, double time);
 };
 
 inline SoundHooks g_SoundHooks = {
@@ -74,6 +78,7 @@ inline SoundHooks g_SoundHooks = {
     []() { return quarn::Ref<quarn::Object>(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, float) {},
     [](quarn::Ref<quarn::Object>) {},
+    [](std::int32_t, quarn::Ref<TransitLine>, quarn::Ref<Station>, double) {},
 };
 
 }  // namespace Game

@@ -164,8 +164,14 @@ void WorldController::Update(Ref<TimeStep> step, bool noSpawn)
         (*stations)[i]->Update(step, noSpawn);
     for (std::int32_t i = 0; i < lines->Count(); ++i)
         (*lines)[i]->MoveTrains(step);
-    for (std::int32_t i = 0; i < lines->Count(); ++i)
-        (*lines)[i]->Update(step);
+    for (std::int32_t i = 0; i < lines->Count();)
+    {
+        Ref<TransitLine> line = (*lines)[i];
+        if (line->Update(step))
+            ++i;
+        else if (lines->Count() > i && (*lines)[i] == line)
+            line->RemoveFromWorld();
+    }
 }
 
 void WorldController::SetAudioLatency(float window)
@@ -312,6 +318,13 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetStationById);
     QUARN_METHOD(GetLineCount);
     QUARN_METHOD(GetLine);
+    QUARN_METHOD(FindLineByColour);
+    QUARN_METHOD(RemoveLine);
+    QUARN_METHOD(NotifyLineChanged);
+    QUARN_METHOD(NotifyLineEndChanged);
+    QUARN_METHOD(NotifyLineRemoved);
+    QUARN_METHOD(IsAudible);
+    QUARN_METHOD(SetSoundEnabled);
     QUARN_METHOD(CollectLineCandidates);
     QUARN_METHOD(GetZoneAt);
     QUARN_METHOD(IsOverWater);

@@ -186,6 +186,20 @@ public:
     // ---- Lines and water (WorldNetwork.cpp) ----
     std::int32_t GetLineCount() { return lines->Count(); }
     quarn::Ref<TransitLine> GetLine(std::int32_t i) { return (*lines)[i]; }
+    // The first line that is not retiring with the colour slot, else null.
+    quarn::Ref<TransitLine> FindLineByColour(std::int32_t slot);
+    // Takes the line out of the list and destroys it (TransitLine::Destroy).
+    void RemoveLine(quarn::Ref<TransitLine> line);
+    // The line notifications, forwarded to the game (ignored without one):
+    // the line changed (its slot shows as used), its end changed (its slot
+    // shows free), it was removed.
+    void NotifyLineChanged(quarn::Ref<TransitLine> line);
+    void NotifyLineEndChanged(quarn::Ref<TransitLine> line);
+    void NotifyLineRemoved(quarn::Ref<TransitLine> line);
+    // False while sound is off; else the game's audible state (true without
+    // a game).
+    bool IsAudible();
+    void SetSoundEnabled(bool on) { soundEnabled = on; }
     // The points where the path crosses the world's lines, each once (every
     // line adds its crossings, TransitLine::CountCrossings), in the shared
     // buffer (valid until the next call).
@@ -230,7 +244,9 @@ public:
     // ---- The frame of the model ----
     // Every station's update in list order, then every line's trains: all
     // approach decisions first (MoveTrains), then every train's motion and
-    // stop (TransitLine::Update). The caller advances the clock.
+    // stop (TransitLine::Update); a line whose Update answers false is
+    // removed at once and the walk goes on with the next line. The caller
+    // advances the clock.
     void Update(quarn::Ref<TimeStep> step, bool noSpawn);
     // The look-ahead `window` (game time) of the frame: every station's
     // ScheduleAhead in list order (queue ticks unless the game is paused),
@@ -282,14 +298,10 @@ public:
     // ends are stations tells its start station that the far one is reached
     // by that train. The passengers' route search reads these entries.
     void RebuildConnections();
-    // Asks each line in turn for a point and gives the first one with true;
-    // without one the point is (0, 0) and the result false. The world has no
-    // lines yet (they come with the world's line list), so there is none.
-    bool TryGetLinePoint(Vector2& point)
-    {
-        point = Vector2(0.0f, 0.0f);
-        return false;
-    }
+    // Asks each line in turn for a point (TransitLine::FindLinePoint) and
+    // gives the first one with true; without one the point is (0, 0) and
+    // the result false.
+    bool TryGetLinePoint(Vector2& point);
 
     // ---- Framing (WorldFraming.cpp) ----
     // The largest 4:3 area inside the stage: its width (H x 4/3 when the

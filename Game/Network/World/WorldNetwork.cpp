@@ -6,6 +6,7 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkPath.h"
+#include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/BarrierIndex.h"
 #include "Game/Simulation/Tracks/Track.h"
@@ -28,6 +29,54 @@ Ref<BarrierIndex> WaterOf(const Ref<MapDefinition>& map)
 constexpr float kShortestCrossing = 12.0f;
 
 }  // namespace
+
+Ref<TransitLine> WorldController::FindLineByColour(std::int32_t slot)
+{
+    for (const Ref<TransitLine>& line : *lines)
+        if (!line->IsRetiring() && line->GetColorSlot() == slot)
+            return line;
+    return nullptr;
+}
+
+void WorldController::RemoveLine(Ref<TransitLine> line)
+{
+    lines->Remove(line);
+    line->Destroy();
+}
+
+void WorldController::NotifyLineChanged(Ref<TransitLine> line)
+{
+    if (game)
+        g_GameControllerHooks.LineChanged(game, line);
+}
+
+void WorldController::NotifyLineEndChanged(Ref<TransitLine> line)
+{
+    if (game)
+        g_GameControllerHooks.LineEndChanged(game, line);
+}
+
+void WorldController::NotifyLineRemoved(Ref<TransitLine> line)
+{
+    if (game)
+        g_GameControllerHooks.LineRemoved(game, line);
+}
+
+bool WorldController::TryGetLinePoint(Vector2& point)
+{
+    for (const Ref<TransitLine>& line : *lines)
+        if (line->FindLinePoint(point))
+            return true;
+    point = Vector2(0.0f, 0.0f);
+    return false;
+}
+
+bool WorldController::IsAudible()
+{
+    if (!soundEnabled)
+        return false;
+    return !game || g_GameControllerHooks.IsAudible(game);
+}
 
 Ref<WorldController::PointList> WorldController::CollectLineCandidates(Ref<LinkPath> path)
 {

@@ -8,8 +8,11 @@
 //   target.
 // - PostEffectHolder: the component on the framework's effect camera that
 //   holds the current effect and the screen texture the main camera draws
-//   into (SceneFramework::SetPostEffect, CreateScreenTexture). It only
-//   holds them: the effect that is installed decides what to draw with them.
+//   into (SceneFramework::SetPostEffect, CreateScreenTexture). Before the
+//   effect camera draws the overlay stage (OnPreRender) the installed
+//   effect renders from the screen texture to the screen, so the overlay
+//   stage lies over the effect's picture. Nothing is drawn while no effect
+//   is installed.
 // Main thread only.
 
 #include "Platform/Quarn/Quarn.h"
@@ -44,10 +47,17 @@ public:
 
     PostEffectHolder() = default;
 
+    void OnPreRender()
+    {
+        if (effect)
+            effect->Render(screenTexture, nullptr);
+    }
+
     QUARN_CLASS("Game", PostEffectHolder, OmbraEngine::QuarnBehaviour)
     {
         QUARN_FIELD(effect, quarn::FieldFlags::Private);
         QUARN_FIELD(screenTexture, quarn::FieldFlags::Private);
+        QUARN_METHOD(OnPreRender);
     }
 };
 

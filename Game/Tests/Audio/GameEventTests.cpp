@@ -1,10 +1,15 @@
 // Game events: serial numbers and defaults, interface events, and the
-// pattern criteria over the common and interface fields.
+// pattern criteria over the common and interface fields, and a line's
+// event with its link counts and its stations in walk order.
 
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/UI/Widgets/Core/Widget.h"
 
 namespace GameTests
@@ -130,3 +135,83 @@ TEST(EventPattern, WidgetMaskNeedsATaggedWidgetAndWeekdayNeedsAStamp)
 
 }  // namespace
 }  // namespace GameTests
+
+namespace GameTests::game_event_line_tests
+{
+namespace
+{
+
+using Game::GameEvent;
+using Game::Link;
+using Game::LinkKind;
+using Game::Station;
+using Game::TransitLine;
+using quarn::Ref;
+
+// "<station id>:<order>" per stop, in list order.
+std::string Stops(const Ref<GameEvent>& event)
+{
+    std::string out;
+    if (!event->lineStops)
+        return "none";
+    for (const Game::LineStopEntry& entry : *event->lineStops)
+        out += std::to_string(entry.station->GetId()) + ":" + std::to_string(entry.order) + " ";
+    return out;
+}
+
+// A line A-B-C with a Retired link B-D: its event lists (A, 0), (B, 1),
+// (C, 2) and (D, -1) and counts two live links and one retired; the
+// event of a removed line carries no stops and zero counts.
+TEST(GameEventForLine, ListsTheStationsAlongTheLineThenThoseOnlyRetiredLinksReach)
+{
+    NetworkScope net;
+    Ref<Station> a = net.AddStation(0, 0);
+    Ref<Station> b = net.AddStation(200, 0);
+    Ref<Station> c = net.AddStation(400, 0);
+    Ref<Station> d = net.AddStation(200, -200);
+    Ref<TransitLine> line = net.NewLine(a, 3);
+    Ref<Link> ab = NetworkScope::Finish(line->GetLink(0), b);
+    NetworkScope::Finish(line->ExtendFrom(ab, false, true), c);
+    line->FinishEdit(false, nullptr, false, false);
+    Ref<Link> bd = line->SplitEnd(ab, true);
+    bd->GetEnd0()->SetStation(d);
+    bd->SetKind(LinkKind::Built);
+    bd->SetKind(LinkKind::Retired);
+
+    struct Row
+    {
+        const char* name;
+        std::int32_t code;
+        std::string stops;
+        std::int32_t dangling, live, retired;
+    };
+    const Row rows[] = {
+        {"a station added", TransitLine::kEventStationAdded, "1:0 2:1 3:2 4:-1 ", 0, 2, 1},
+        {"the line removed", TransitLine::kEventRemoved, "none", 0, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        Ref<GameEvent> event = GameEvent::CreateForLine(row.code, line, nullptr, 2.5);
+        EXPECT_EQ(event->get_Kind(), TransitLine::kLineEventKind) << row.name;
+        EXPECT_EQ(event->lineEventCode, row.code) << row.name;
+        EXPECT_EQ(event->get_Line(), line) << row.name;
+        EXPECT_EQ(event->get_Time(), 2.5) << row.name;
+        EXPECT_EQ(event->get_Pan(), 0.5f) << row.name << ": no station, the middle";
+        EXPECT_EQ(Stops(event), row.stops) << row.name;
+        EXPECT_EQ(event->danglingLinks, row.dangling) << row.name;
+        EXPECT_EQ(event->liveLinks, row.live) << row.name;
+        EXPECT_EQ(event->retiredLinks, row.retired) << row.name;
+        EXPECT_FALSE(event->lineIsLoop) << row.name;
+    }
+
+    // A new drag from C: a Dangling link is counted and its line has one.
+    line->ExtendFrom(line->GetLastLink(), false, true);
+    Ref<GameEvent> dragging = GameEvent::CreateForLine(TransitLine::kEventEndPickedUp, line, nullptr, 0.0);
+    EXPECT_EQ(dragging->danglingLinks, 1);
+    EXPECT_TRUE(dragging->lineHasDangling);
+    EXPECT_EQ(dragging->liveLinks, 2);
+    EXPECT_EQ(Stops(dragging), "1:0 2:1 3:2 4:-1 ") << "the drag's free end lists nothing";
+}
+
+}  // namespace
+}  // namespace GameTests::game_event_line_tests

@@ -1,8 +1,8 @@
 // Stations in the running player, with their shapes drawn: the shape and
 // pre-appearance disc a station is built with (none for a hidden shape),
 // their colours (marked, blended toward the reference theme), a change of
-// shape with its waiting passengers, the line halo, and the burst, ping and
-// tap flash as their timelines run; and the picture on OpenGL ES of five
+// shape with its waiting passengers, the mark of a line in edit, the line
+// halo, and the burst, ping and tap flash as their timelines run; and the picture on OpenGL ES of five
 // shapes, an interchange, a marked station, a halo and two line ends.
 //
 // The picture is Data/Stations.png, compared within one level per channel.
@@ -175,6 +175,27 @@ TEST_F(StationsInPlayer, ANewShapeDropsThePassengersBoundForItAndFadesTheOldSymb
     station->ChangeShape(8, false);
     EXPECT_FALSE(old->get_Container()) << "at once";
     EXPECT_EQ(station->GetWaitingCount(), 1);
+}
+
+// The line being edited marks the appeared stations it serves, and lets
+// every station go when the edit ends.
+TEST_F(StationsInPlayer, ALineInEditMarksTheStationsItServes)
+{
+    Ref<Station> a = Add(1, 0, 0);
+    Ref<Station> b = Add(2, 200, 0);
+    Ref<Station> c = Add(4, 400, 0);
+    Ref<TransitLine> line = New<TransitLine>(world, 0, a, true);
+    world->lines->Add(line);
+    line->GetLink(0)->GetEnd1()->SetStation(b);
+    line->SetInEdit(true);
+    EXPECT_TRUE(line->IsInEdit());
+    EXPECT_TRUE(a->IsMarked());
+    EXPECT_TRUE(b->IsMarked());
+    EXPECT_FALSE(c->IsMarked()) << "not on the line";
+    line->SetInEdit(false);
+    for (const Ref<Station>& station : {a, b, c})
+        EXPECT_FALSE(station->IsMarked()) << station->GetId();
+    line->Destroy();
 }
 
 TEST_F(StationsInPlayer, TheLineHaloIsMadeOncePerLine)

@@ -27,6 +27,7 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Tracks/Track.h"
@@ -45,6 +46,11 @@ struct StockStandIn
     static inline std::array<std::int32_t, 10> s_Stock{};
     static inline std::int32_t s_Reported = 0;
     static inline std::vector<std::int32_t> s_Highlights;
+    // What the lines told the game, in order: "refresh", "placed <type>",
+    // "select", "deselect", "grab <link id>", "changed", "end changed",
+    // "removed".
+    static inline std::vector<std::string> s_LineCalls;
+    static inline bool s_Audible = true;
 
     static Game::GameControllerHooks Hooks()
     {
@@ -65,6 +71,35 @@ struct StockStandIn
         hooks.SetItemHighlight = [](quarn::Ref<quarn::Object>, std::int32_t kind, bool on) {
             s_Highlights.push_back(on ? kind : -kind);
         };
+        hooks.FirstAvailableLocomotiveType = [](quarn::Ref<quarn::Object>) {
+            for (std::int32_t kind = 2; kind <= 4; ++kind)
+                if (s_Stock[static_cast<std::size_t>(kind)] > 0)
+                    return kind;
+            return -1;
+        };
+        hooks.RefreshNetwork = [](quarn::Ref<quarn::Object>) { s_LineCalls.push_back("refresh"); };
+        hooks.RecordPlacement = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>, std::int32_t type) {
+            s_LineCalls.push_back("placed " + std::to_string(type));
+        };
+        hooks.SelectLine = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
+            s_LineCalls.push_back("select");
+        };
+        hooks.DeselectLine = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
+            s_LineCalls.push_back("deselect");
+        };
+        hooks.BeginOnLink = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::Link> link, float, float) {
+            s_LineCalls.push_back("grab " + std::to_string(link->GetId()));
+        };
+        hooks.IsAudible = [](quarn::Ref<quarn::Object>) { return s_Audible; };
+        hooks.LineChanged = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
+            s_LineCalls.push_back("changed");
+        };
+        hooks.LineEndChanged = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
+            s_LineCalls.push_back("end changed");
+        };
+        hooks.LineRemoved = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
+            s_LineCalls.push_back("removed");
+        };
         return hooks;
     }
 };
@@ -82,6 +117,8 @@ public:
         StockStandIn::s_Stock = {};
         StockStandIn::s_Reported = 0;
         StockStandIn::s_Highlights.clear();
+        StockStandIn::s_LineCalls.clear();
+        StockStandIn::s_Audible = true;
         EngineDouble::s_FrameCount = 0;
         world = quarn::New<Game::WorldController>(TestMap(), quarn::New<Game::SeededRandom>(3), 0, false);
         m_Kept = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();
@@ -167,6 +204,46 @@ private:
     tween::TweenScope m_Tweens;
     Game::GameControllerHooks m_Hooks;
     Game::DrawLayerIndexQuery m_DrawLayers;
+};
+
+// The line events the lines post, as (line index, code, station id or -1),
+// in posting order, while the scope lives.
+class LineEventLog
+{
+public:
+    struct Entry
+    {
+        std::int32_t line;
+        std::int32_t code;
+        std::int32_t station;
+        bool operator==(const Entry&) const = default;
+    };
+    static inline std::vector<Entry> s_Entries;
+
+    LineEventLog() : m_Hooks(Game::g_SoundHooks)
+    {
+        s_Entries.clear();
+        Game::g_SoundHooks.PostLineEvent = [](std::int32_t code, quarn::Ref<Game::TransitLine> line,
+                                              quarn::Ref<Game::Station> station, double) {
+            s_Entries.push_back({line->GetIndex(), code, station ? station->GetId() : -1});
+        };
+    }
+    ~LineEventLog() { Game::g_SoundHooks = m_Hooks; }
+    LineEventLog(const LineEventLog&) = delete;
+    LineEventLog& operator=(const LineEventLog&) = delete;
+
+    // The codes posted since the last call, in order.
+    static std::vector<std::int32_t> TakeCodes()
+    {
+        std::vector<std::int32_t> codes;
+        for (const Entry& entry : s_Entries)
+            codes.push_back(entry.code);
+        s_Entries.clear();
+        return codes;
+    }
+
+private:
+    Game::SoundHooks m_Hooks;
 };
 
 // Every joint an end of these links holds (own or secondary) is held by

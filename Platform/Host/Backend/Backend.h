@@ -93,6 +93,11 @@ public:
     virtual void SetTextInputActive(bool active) {}
     // Turns the window's shape to portrait (taller) or landscape (wider).
     virtual void ShapeWindow(bool portrait) = 0;
+    // A screen mode asked for by the game: the window at `points` (leaving
+    // full screen first), or full screen on its desktop. The new size
+    // arrives as a resize like any other; a back end without windows takes
+    // the size at once and has no full screen.
+    virtual void SetWindowMode(Size points, bool fullScreen) = 0;
 
     virtual std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) = 0;
     virtual void ClearCurrentContext() = 0;

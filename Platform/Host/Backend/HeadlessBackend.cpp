@@ -82,6 +82,14 @@ public:
         m_Resizes.push_back(m_Size);
     }
 
+    void SetWindowMode(Size points, bool /*fullScreen*/) override
+    {
+        if (points == m_Size || points.width <= 0.0 || points.height <= 0.0)
+            return;
+        m_Size = points;
+        m_Resizes.push_back(m_Size);
+    }
+
     std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) override
     {
         return EglSurfaceless::Shared().CreateContext(apiLevel);

@@ -197,6 +197,16 @@ public:
             s_Sdl->SDL_SetWindowSize(m_Window, height, width);
     }
 
+    void SetWindowMode(Size points, bool fullScreen) override
+    {
+        const bool isFullScreen = (s_Sdl->SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (fullScreen != isFullScreen &&
+            s_Sdl->SDL_SetWindowFullscreen(m_Window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            Log("host: fullscreen could not be %s: %s", fullScreen ? "entered" : "left", s_Sdl->SDL_GetError());
+        if (!fullScreen && points.width > 0.0 && points.height > 0.0)
+            s_Sdl->SDL_SetWindowSize(m_Window, int(points.width), int(points.height));
+    }
+
     std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) override
     {
         s_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, apiLevel);

@@ -394,3 +394,35 @@ TEST(HostApplication, SettingTheInterfaceOrientationTurnsTheWindowWithoutARotati
     EXPECT_EQ(screen, (Size{768, 1024}));
     EXPECT_TRUE(delegate.controller->turns.empty());
 }
+
+// A screen mode the game asks for: headless, the virtual screen takes the
+// size (pixels over the screen's scale) as a resize; a size of nothing, or
+// the size it has, changes nothing.
+TEST(HostApplication, AWindowModeResizesTheHeadlessScreenAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        int width, height;
+        Size expected;
+    };
+    const Case cases[] = {
+        {"a new size", {"--frames", "3"}, 800, 600, Size{800, 600}},
+        {"full screen is a size too", {"--frames", "3"}, 640, 480, Size{640, 480}},
+        {"pixels at scale 2", {"--frames", "3", "--screen", "1024x768@2"}, 1200, 900, Size{600, 450}},
+        {"no size", {"--frames", "3"}, 0, 0, Size{1024, 768}},
+    };
+    for (const Case& c : cases)
+    {
+        WindowDelegate delegate;
+        Size screen;
+        const bool fullScreen = std::string(c.name).find("full") != std::string::npos;
+        delegate.onLaunch = [&] {
+            RunLoop::Main().DispatchAsync([&] { Application::Shared().SetWindowMode(c.width, c.height, fullScreen); });
+        };
+        delegate.onTerminate = [&] { screen = Screen::Main()->GetBounds().size; };
+        RunHeadless(delegate, c.options);
+        EXPECT_EQ(screen, c.expected) << c.name;
+    }
+}

@@ -31,6 +31,13 @@ void ScreenManagerIPhone::RequestResolution(int width, int height, int fullScree
     FitRequestToOrientation(m_OrientationRequestPending ? m_RequestedOrientation : m_CurrentOrientation);
 }
 
+bool ScreenManagerIPhone::SetResolutionImmediately(int width, int height, bool fullScreen, int /*refreshRate*/)
+{
+    m_FullScreen = fullScreen;
+    host::Application::Shared().SetWindowMode(width, height, fullScreen);
+    return true;
+}
+
 float ScreenManagerIPhone::GetDPI() const
 {
     return OmbraGetScreenDPI();

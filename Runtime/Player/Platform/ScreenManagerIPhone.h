@@ -6,7 +6,8 @@
 //
 // It replaces, of the base: RequestResolution (keeps its own copy of the
 // requested size, fitted to the orientation), SetResolutionImmediately (true:
-// the shell applies the size when it next lays out the surface),
+// the full-screen state is taken and the host applies the mode to its
+// window; the shell renders at the size when it next lays out the surface),
 // GetCurrentResolution (the reported size at 60 Hz), the sleep timeout (the
 // system idle timer), GetWidth, GetHeight, GetDPI, RequestOrientation and
 // SetScreenOrientation; the shell writes the current orientation that the
@@ -32,7 +33,10 @@ public:
     // Stores the request and fits the kept copy to the requested orientation
     // when one is pending, else to the current one.
     void RequestResolution(int width, int height, int fullScreen, int refreshRate) override;
-    bool SetResolutionImmediately(int width, int height, bool fullScreen, int refreshRate) override { return true; }
+    // Records the full-screen state and hands the mode to the host, which
+    // resizes its window or goes full screen (the new size then arrives
+    // through UpdateScreenSize); true.
+    bool SetResolutionImmediately(int width, int height, bool fullScreen, int refreshRate) override;
     Resolution GetCurrentResolution() const override { return {m_Width, m_Height, 60}; }
     // 15 while the idle timer runs, -1 while it is off.
     int GetSleepTimeout() const override;

@@ -8,11 +8,15 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkJoint.h"
 #include "Game/Network/Links/StoredLink.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/Tests/Support/RecordBytes.h"
+#include "Game/Tests/Support/TrackTestSupport.h"
 
 namespace GameTests::stored_line_tests
 {
@@ -260,6 +264,202 @@ TEST(StoredLineTest, ALineRecordsItsBuiltLinksAndItsLoop)
     line->loopEnd = nullptr;
     line->retiring = false;
     line->RemoveLink(dangling, false);
+}
+
+// ---- Rebuilding a line ----
+
+// A line is saved, taken down and rebuilt from its record: the same links,
+// joints, loop, caps and trains, and a record equal to the one it came
+// from.
+class RebuildTest : public ::testing::Test
+{
+public:
+    NetworkScope net;
+    Ref<Station> a = net.AddStation(0, 0);
+    Ref<Station> b = net.AddStation(200, 0);
+    Ref<Station> c = net.AddStation(400, 0);
+
+    void SetUp() override { net.world->GetMap()->vehicleSpecs = track_test_support::OneSpecSet(4, 2.0f, 1.0f, 1.0f); }
+
+    // A-B-C (closed back to A with `loop`), finished with its first train.
+    Ref<TransitLine> Build(bool loop)
+    {
+        Ref<TransitLine> line = net.NewLine(a, 2);
+        Ref<Link> first = NetworkScope::Finish(line->GetLink(0), b);
+        Ref<Link> last = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
+        if (loop)
+            last = NetworkScope::Finish(line->ExtendFrom(last, false, true), a);
+        line->FinishEdit(false, loop ? last : nullptr, true, false);
+        return line;
+    }
+
+    // Takes the line down and rebuilds it from the record.
+    Ref<TransitLine> Rebuild(const Ref<TransitLine>& line, const Ref<StoredLine>& stored)
+    {
+        net.world->RemoveLine(line);
+        auto back = New<TransitLine>(net.world.Get(), stored);
+        net.world->lines->Add(back);
+        return back;
+    }
+
+    // "<id>:<joined id at end 0>/<joined id at end 1>" per link, with "+"
+    // after a joined id the end holds as its own joint and "~" as a
+    // secondary one.
+    static std::string Joints(const Ref<TransitLine>& line)
+    {
+        std::string out;
+        for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+        {
+            Ref<Link> link = line->GetLink(i);
+            out += std::to_string(link->GetId()) + ":";
+            for (std::int32_t e = 0; e < 2; ++e)
+            {
+                Ref<Game::LinkEnd> end = link->GetEnd(e);
+                Ref<Game::LinkEnd> joined = end->GetJoinedEnd();
+                out += joined ? std::to_string(joined->GetLink()->GetId()) + "+" : "-";
+                for (std::int32_t j = 0; j < end->GetSecondaryJointCount(); ++j)
+                {
+                    Ref<Game::LinkEnd> other = end->GetSecondaryJoint(j)->GetOther(end);
+                    if (other && other->GetLink() && !quarn::Is<Game::LineEndLink>(other->GetLink()))
+                        out += std::to_string(other->GetLink()->GetId()) + "~";
+                }
+                out += e == 0 ? "/" : " ";
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(RebuildTest, ASavedLineComesBackWhole)
+{
+    for (bool loop : {false, true})
+    {
+        Ref<TransitLine> line = Build(loop);
+        const std::string joints = Joints(line);
+        const std::int32_t trainLink = line->GetTrain(0)->GetDirectedLink().link->GetId();
+        Ref<StoredLine> stored = line->ToStored(false, true);
+        Ref<TransitLine> back = Rebuild(line, stored);
+
+        EXPECT_TRUE(back->ToStored(false, true)->Equals(stored.Get())) << "loop " << loop;
+        EXPECT_EQ(Joints(back), joints) << "loop " << loop;
+        EXPECT_TRUE(back->IsChainValid()) << "loop " << loop;
+        EXPECT_FALSE(back->IsRetiring());
+        EXPECT_FALSE(back->startedByPlayer);
+        EXPECT_EQ(back->IsLoop(), loop);
+        if (loop)
+        {
+            EXPECT_EQ(back->GetLoopEnd()->GetLink()->GetId(), stored->loopLinkId);
+            EXPECT_EQ(back->GetLoopEnd()->GetIndex(), stored->loopEndIndex);
+        }
+        EXPECT_TRUE(back->GetCap(0)) << "loop " << loop;
+        EXPECT_EQ(bool(back->GetCap(1)), !loop) << "a loop has one cap";
+        ASSERT_EQ(back->GetTrainCount(), 1);
+        EXPECT_EQ(back->GetTrain(0)->GetIndex(), 0);
+        EXPECT_EQ(back->GetTrain(0)->GetDirectedLink().link->GetId(), trainLink);
+        net.world->RemoveLine(back);
+    }
+}
+
+TEST_F(RebuildTest, ALineOfRetiredLinksOrNoneLoadsRetiringWithoutCaps)
+{
+    Ref<TransitLine> line = Build(false);
+    Ref<StoredLine> stored = line->ToStored(false, false);
+    for (const Ref<StoredLink>& link : *stored->links)
+        link->kind = LinkKind::Retired;
+    Ref<TransitLine> back = Rebuild(line, stored);
+    EXPECT_TRUE(back->IsRetiring());
+    EXPECT_FALSE(back->GetCap(0));
+    EXPECT_FALSE(back->GetCap(1));
+    EXPECT_EQ(back->GetLinkCount(), 2);
+
+    Ref<TransitLine> empty = New<TransitLine>(net.world.Get(), New<StoredLine>());
+    EXPECT_TRUE(empty->IsRetiring());
+    EXPECT_EQ(empty->GetLinkCount(), 0);
+    EXPECT_FALSE(empty->GetCap(0));
+}
+
+// A joint is the other end's own only when that end's record names the
+// link back; otherwise the other end holds it as a secondary joint.
+TEST_F(RebuildTest, AJointNamedFromOneSideOnlyIsSecondaryOnTheOther)
+{
+    auto stored = New<StoredLine>();
+    stored->index = 1;
+    stored->links->Add(LinkRecord(12, a->GetId(), b->GetId(), -1, 13));
+    stored->links->Add(LinkRecord(13, b->GetId(), c->GetId(), -1, -1));
+    Ref<TransitLine> line = New<TransitLine>(net.world.Get(), stored);
+    EXPECT_EQ(Joints(line), "12:-/13+ 13:-12~/- ");
+    EXPECT_EQ(JointHoldingFaults({line->GetLink(0), line->GetLink(1)}), "");
+
+    (*stored->links)[1]->GetEnd(0)->joinedLinkId = 12;
+    Ref<TransitLine> mutual = New<TransitLine>(net.world.Get(), stored);
+    EXPECT_EQ(Joints(mutual), "12:-/13+ 13:12+/- ");
+}
+
+// A Built link's end joined to a link the record leaves out is saved as no
+// joint, so the game reads back every record it writes.
+TEST_F(RebuildTest, AJointToALinkLeftOutIsSavedAsNone)
+{
+    Ref<TransitLine> line = Build(false);
+    Ref<Link> first = line->GetFirstLink();
+    Ref<Link> extra = line->ExtendFrom(first, true, false);
+    NetworkScope::Finish(extra, c);
+    auto joint = New<Game::LinkJoint>(first->GetEnd0(), extra->GetEnd1());
+    first->GetEnd0()->SetJoint(joint);
+    extra->GetEnd1()->AddSecondaryJoint(joint);
+    Ref<StoredLine> stored = line->ToStored(false, false);
+    ASSERT_TRUE(stored->FindLink(first->GetId()));
+    EXPECT_EQ(stored->FindLink(first->GetId())->GetEnd(0)->joinedLinkId, -1);
+    const Bytes bytes = Written([&](auto writer) { stored->Write(writer); });
+    EXPECT_TRUE(StoredLine::Read(ReaderOver(bytes))->Equals(stored.Get()));
+}
+
+// A record the world cannot hold is refused whole: nothing of the line is
+// attached to the world's stations.
+TEST_F(RebuildTest, ARefusedRecordLeavesNothingBehind)
+{
+    struct Row
+    {
+        const char* name;
+        void (*damage)(StoredLine&);
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a station that is not on the map", [](StoredLine& s) { (*s.links)[1]->GetEnd(1)->stationId = 99; },
+         "The saved link 13 names station 99 at end 1, which is not on the map"},
+        {"a joined link not in the line", [](StoredLine& s) { (*s.links)[0]->GetEnd(1)->joinedLinkId = 40; },
+         "The saved line 3 joins end 1 of link 12 to link 40, which is not in the line"},
+        {"a loop at a link not in the line",
+         [](StoredLine& s) {
+             s.loopLinkId = 41;
+             s.loopEndIndex = 0;
+         },
+         "The saved line 3 closes its loop at link 41, which is not in the line"},
+        {"a loop at end 2",
+         [](StoredLine& s) {
+             s.loopLinkId = 12;
+             s.loopEndIndex = 2;
+         },
+         "The saved line 3 closes its loop at end 2; a link has ends 0 and 1"},
+    };
+    for (const Row& row : rows)
+    {
+        Ref<StoredLine> stored = LineRecord();
+        stored->trains->Clear();
+        row.damage(*stored);
+        std::string message;
+        try
+        {
+            New<TransitLine>(net.world.Get(), stored);
+        }
+        catch (const quarn::ManagedException& e)
+        {
+            EXPECT_TRUE(e.Is<quarn::IOException>()) << row.name;
+            message = e.GetException()->get_Message()->ToUtf8();
+        }
+        EXPECT_EQ(message, row.message) << row.name;
+        for (const Ref<Station>& station : {a, b, c})
+            EXPECT_EQ(station->GetLinkEnds()->Count(), 0) << row.name << ": nothing attached";
+    }
 }
 
 }  // namespace

@@ -254,6 +254,52 @@ TEST_F(StackAllocatorTest, ResizedAllocationsGiveBackWhatTheyHoldNow)
     stack.Deallocate(first);
 }
 
+TEST_F(StackAllocatorTest, CountsStayExactWhenTopsAbovePaddedOrShrunkAllocationsGo)
+{
+    // Each case puts one allocation at the bottom (shrunk after the others
+    // are made, or padded by an alignment), then pops the two above it and
+    // itself newest first, checking the count and used bytes after each pop.
+    struct Case
+    {
+        const char* name;
+        int bottomAlignment;
+        std::size_t bottomSizeAfter;  // the bottom's size once the others exist
+    };
+    const Case cases[] = {
+        {"shrunk below the top", 16, 40},
+        {"padded", 128, 100},
+        {"padded and shrunk", 128, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        char* bottom = static_cast<char*>(stack.Allocate(100, c.bottomAlignment));
+        char* middle = static_cast<char*>(stack.Allocate(50, 16));
+        char* top = static_cast<char*>(stack.Allocate(30, 16));
+        if (c.bottomSizeAfter != 100)
+        {
+            ASSERT_EQ(stack.Reallocate(bottom, c.bottomSizeAfter, 16), bottom);
+        }
+        EXPECT_EQ(stack.GetUsedBytes(), c.bottomSizeAfter + 50 + 30);
+        stack.Deallocate(top);
+        EXPECT_EQ(stack.GetAllocationCount(), 2);
+        EXPECT_EQ(stack.GetUsedBytes(), c.bottomSizeAfter + 50);
+        stack.Deallocate(middle);
+        EXPECT_EQ(stack.GetAllocationCount(), 1);
+        EXPECT_EQ(stack.GetUsedBytes(), c.bottomSizeAfter);
+        stack.Deallocate(bottom);
+        EXPECT_EQ(stack.GetAllocationCount(), 0);
+        EXPECT_EQ(stack.GetUsedBytes(), 0u);
+        EXPECT_EQ(stack.GetTop(), nullptr);
+        // Back to the plain state: a new pair pops to zero and starts at the
+        // block's first allocation again.
+        char* again = static_cast<char*>(stack.Allocate(64, 16));
+        EXPECT_EQ(stack.GetUsedBytes(), 64u);
+        stack.Deallocate(again);
+        EXPECT_EQ(stack.GetUsedBytes(), 0u);
+    }
+}
+
 TEST_F(StackAllocatorTest, AfterSpillingToTheFallbackTheBlockServesAgain)
 {
     BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");

@@ -329,7 +329,7 @@ TEST_F(ScreenManagerTest, ARequestedResolutionFitsTheOrientationAndIsReported)
     Screen().RequestResolution(0, 0, 1, 60);
     Screen().UpdateScreenSize(2048, 1536, 3);
     EXPECT_EQ(Screen().GetWidth(), 2048) << "no request: the surface size";
-    EXPECT_FALSE(Screen().IsFullScreen()) << "the base's flag";
+    EXPECT_TRUE(Screen().IsFullScreen()) << "the full-screen state of the request applied";
 }
 
 TEST_F(ScreenManagerTest, OrientationRequestsWaitForTheShell)
@@ -380,4 +380,18 @@ TEST(ScreenManagerSlot, IsEmptyOutsideTheEnginesLife)
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
     DestroyScreenManager();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}
+
+// An applied request's full-screen state is what the screen reports from
+// then on (the host resizes its window; outside a run it has none).
+TEST_F(ScreenManagerTest, AnAppliedRequestTakesItsFullScreenState)
+{
+    Screen().UpdateScreenSize(1024, 768, 3);
+    const bool states[] = {true, true, false, true};
+    for (bool fullScreen : states)
+    {
+        Screen().RequestResolution(800, 600, fullScreen ? 1 : 0, 0);
+        EXPECT_TRUE(Screen().ApplyResolutionRequest());
+        EXPECT_EQ(Screen().IsFullScreen(), fullScreen);
+    }
 }

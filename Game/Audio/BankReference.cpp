@@ -1,0 +1,3 @@
+#include "Game/Audio/BankReference.h"
+
+QUARN_DEFINE(Game::BankReference);

@@ -1,0 +1,99 @@
+#pragma once
+// The audio toolkit in the running player: a fixture that makes toolkit
+// managers on game objects of the scene (the first one is destroyed after
+// the test, since the toolkit's statics outlive a player in this process),
+// mixes blocks on the audio kit's manual output and keeps channel 0, finds
+// clicks in it, and writes mono 16-bit WAVs of what it heard.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Game/Audio/Toolkit/AudioToolkitManager.h"
+#include "Game/Audio/Toolkit/SampleBuffer.h"
+#include "Game/Audio/Toolkit/WavFormat.h"
+#include "Game/Tests/Support/GamePlayer.h"
+#include "Platform/AudioKit/AudioKitTesting.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
+
+namespace GameTests
+{
+
+class AudioToolkitInPlayer : public GamePlayerTest
+{
+protected:
+    void TearDown() override
+    {
+        // The toolkit's statics outlive a player in this process.
+        if (m_Holder && OmbraEngine::Object::op_Implicit(m_Holder))
+            OmbraEngine::Object::DestroyImmediate(m_Holder);
+        m_Holder = nullptr;
+        GamePlayerTest::TearDown();
+    }
+
+    quarn::Ref<Game::AudioToolkitManager> MakeManager(const char* name)
+    {
+        auto holder = quarn::New<OmbraEngine::GameObject>(quarn::Str(name));
+        if (!m_Holder)
+            m_Holder = holder;
+        return holder->AddComponent<Game::AudioToolkitManager>();
+    }
+
+    // Mixes `blocks` blocks on the kit's manual output; channel 0 of each frame.
+    std::vector<float> MixChannel0(int blocks)
+    {
+        AudioKit::System* system = GetAudioManagerPtr()->GetAudioKitSystem();
+        int rate = 0;
+        int channels = 0;
+        system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr);
+        unsigned int length = 0;
+        int count = 0;
+        system->getDSPBufferSize(&length, &count);
+        std::vector<float> mixed(std::size_t(blocks) * length * std::size_t(channels > 0 ? channels : 2));
+        EXPECT_EQ(AudioKitTesting::MixBlocks(system, blocks, mixed.data()), AudioKit::OK);
+        const std::size_t width = mixed.size() / (std::size_t(blocks) * length);
+        std::vector<float> left;
+        for (std::size_t i = 0; i < mixed.size(); i += width)
+            left.push_back(mixed[i]);
+        return left;
+    }
+
+    static std::vector<std::int64_t> ClickFrames(const std::vector<float>& samples)
+    {
+        std::vector<std::int64_t> frames;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (std::fabs(samples[i]) > 0.25f)
+                frames.push_back(std::int64_t(i));
+        return frames;
+    }
+
+    static quarn::Ref<Game::SampleBuffer> ClickBuffer()
+    {
+        auto samples = quarn::Array<float>::New(4);
+        (*samples)[0] = 0.8f;
+        return quarn::New<Game::SampleBuffer>(samples);
+    }
+
+    // A mono 16-bit WAV of the samples.
+    static void WriteWav(const std::filesystem::path& path, const std::vector<float>& samples, std::int32_t rate)
+    {
+        const std::int32_t length = Game::WavFormat::HeaderSize + std::int32_t(samples.size()) * 2;
+        quarn::Ref<Game::WavFormat::Bytes> header = Game::WavFormat::BuildHeader(1, rate, length);
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(header->Data()), Game::WavFormat::HeaderSize);
+        for (float sample : samples)
+        {
+            const auto value = std::int16_t(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+            const char bytes[2] = {char(value & 0xff), char((value >> 8) & 0xff)};
+            file.write(bytes, 2);
+        }
+    }
+
+    quarn::Ref<OmbraEngine::GameObject> m_Holder;
+};
+
+}  // namespace GameTests
