@@ -8,6 +8,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Tests/Audio/Toolkit/ToolkitTestSupport.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests
 {
@@ -231,7 +232,7 @@ TEST(SoundDirector, GetEventsStartsAtTheSerialAndKeepsTheMatchesOfTheWorld)
 {
     DirectorScope scope;
     Ref<Game::SoundDirector> director = scope.director;
-    std::vector<Ref<Game::GameEvent>> posted;
+    quarn::GcVector<Ref<Game::GameEvent>> posted;
     for (std::uint64_t kind : {1, 2, 1, 1})
     {
         posted.push_back(New<Game::GameEvent>(kind, 0.0));
