@@ -16,6 +16,7 @@
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/Time.h"
@@ -100,6 +101,7 @@ void AppMain::StartUp()
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
     OnScreenResized(static_cast<std::int32_t>(screen->pixelWidth), static_cast<std::int32_t>(screen->pixelHeight));
+    SoundDirector::GetInstance()->Start(OmbraEngine::AudioSettings::get_dspTime() > 0.0);
     LoadAtlases();
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
@@ -150,6 +152,12 @@ void AppMain::Update()
     if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetEffectState() == ImageEffectState::Testing)
         ProfileStore::GetInstance()->SetEffectState(ImageEffectState::Passed);
     NotificationManager::GetInstance()->Update(deltaTime);
+    cacheReportTimer += deltaTime;
+    if (cacheReportTimer >= kCacheReportPeriod)
+    {
+        cacheReportTimer = 0.0f;
+        SampleBank::CacheReport();
+    }
     // Last: the frame's touches and keys have reached every focus group.
     FocusGroup::ResetHandledKeys();
 }

@@ -94,6 +94,9 @@ public:
     static constexpr std::int32_t kPhoneLayout = LayoutModes::kPhone;
     static constexpr std::int32_t kTabletLayout = LayoutModes::kTablet;
     static constexpr float kReferenceAspect = 1.3333334f;
+    // How often the sample bank's cache reports (and drops an oversized
+    // pool), seconds.
+    static constexpr float kCacheReportPeriod = 60.0f;
     // The atlases of start-up: the first by its page (the resource name
     // before the level's suffix) in this texture format (ARGB32), then the
     // single images by resource name.
@@ -110,6 +113,8 @@ public:
     quarn::Ref<quarn::String> FontPathPrefix = quarn::Str(FontFormat::kFontPathPrefix);
     float aspectRatio = 0.0f;
     float uiScale = 0.0f;
+    // Seconds of frames since the sample bank's cache last reported.
+    float cacheReportTimer = 0.0f;
 
     static inline quarn::Ref<AppMain> instance;
 
@@ -158,6 +163,7 @@ public:
         QUARN_FIELD(FontPathPrefix, quarn::FieldFlags::Private);
         QUARN_FIELD(aspectRatio, quarn::FieldFlags::Private);
         QUARN_FIELD(uiScale, quarn::FieldFlags::Private);
+        QUARN_FIELD(cacheReportTimer, quarn::FieldFlags::Private);
         QUARN_STATIC_FIELD(instance);
         QUARN_METHOD(BuildSwitchA);
         QUARN_METHOD(BuildSwitchB);

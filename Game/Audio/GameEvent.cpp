@@ -202,6 +202,18 @@ Ref<GameEvent> GameEvent::Create(std::uint64_t kind, Ref<GameClock> clock, Ref<T
     return event;
 }
 
+quarn::Ref<WorldController> GameEvent::GetWorld()
+{
+    if (line)
+        return line->GetWorld();
+    if (quarn::Ref<Train> train = vehicle ? vehicle->GetTrain() : nullptr)
+    {
+        if (quarn::Ref<TransitLine> own = train->GetLine())
+            return own->GetWorld();
+    }
+    return station ? station->GetWorld() : nullptr;
+}
+
 void GameEvent::StampClock(Ref<GameClock> clock)
 {
     day = clock->GetDay();

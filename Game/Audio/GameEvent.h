@@ -170,6 +170,9 @@ public:
     quarn::Ref<Peep> get_Passenger() { return passenger; }
     quarn::Ref<TransitLine> get_Line() { return line; }
     quarn::Ref<Carriage> get_Vehicle() { return vehicle; }
+    // The world the event happened in: its line's, else its vehicle's train's
+    // line's, else its station's; null for an event of no world.
+    quarn::Ref<WorldController> GetWorld();
     // `shape` when set, else the station's shape, else 0.
     std::int32_t GetEffectiveShape() { return shape != 0 ? shape : station ? station->GetShape() : 0; }
 

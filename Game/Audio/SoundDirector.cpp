@@ -72,7 +72,7 @@ const bool kSoundHooksInstalled = [] {
 }  // namespace
 
 SoundDirector::SoundDirector()
-    : timeScale(TimeScale::get_Normal()), recentEvents(quarn::New<quarn::List<Ref<GameEvent>>>()),
+    : timeScale(TimeScale::get_Normal()), eventResults(quarn::New<Events>()), recentEvents(quarn::New<Events>()),
       listeners(quarn::New<quarn::List<EventListenerEntry>>())
 {
 }
@@ -84,10 +84,43 @@ Ref<SoundDirector> SoundDirector::GetInstance()
     return s_Instance;
 }
 
+void SoundDirector::add_Step(Ref<StepCallback> callback)
+{
+    quarn::InterlockedCombine(Step, callback);
+}
+
+void SoundDirector::remove_Step(Ref<StepCallback> callback)
+{
+    quarn::InterlockedRemove(Step, callback);
+}
+
+void SoundDirector::Start(bool audioRunning)
+{
+    library = quarn::New<SoundLibrary>();
+    // Without a library that opens its bank for the output rate there is no
+    // step clock to follow: the director keeps its simulated clock.
+    (void)audioRunning;
+    leadTime = kSimulatedLeadTime;
+}
+
 void SoundDirector::Update(float deltaTime)
 {
     simulatedTime += static_cast<double>(deltaTime);
+    AnnounceSteps();
     ExpireEvents();
+}
+
+void SoundDirector::AnnounceSteps()
+{
+    while (simulatedTime >= nextStepTime - kStepAnticipation)
+    {
+        if (Ref<StepCallback> subscribers = Step)
+            subscribers->Invoke(stepCount % kStepsPerCycle, stepCount, nextStepTime);
+        // The factor is read anew for each step: a change of speed takes
+        // effect from the next step on.
+        nextStepTime += kStepPeriod / static_cast<double>(timeScale->GetFactor());
+        ++stepCount;
+    }
 }
 
 void SoundDirector::ExpireEvents()
@@ -150,6 +183,26 @@ void SoundDirector::RemoveEventListener(std::int32_t id)
             return;
         }
     }
+}
+
+Ref<SoundDirector::Events> SoundDirector::GetEvents(std::int32_t firstSerial, const EventPattern& pattern,
+                                                    Ref<WorldController> world)
+{
+    eventResults->Clear();
+    const Events& events = *recentEvents;
+    std::int32_t first = 0;
+    while (first < events.Count() && events[first]->id < firstSerial)
+        ++first;
+    for (std::int32_t i = first; i < events.Count(); ++i)
+    {
+        const Ref<GameEvent>& event = events[i];
+        if (!pattern.Matches(event))
+            continue;
+        Ref<WorldController> own = world ? event->GetWorld() : nullptr;
+        if (!world || !own || own == world)
+            eventResults->Add(event);
+    }
+    return eventResults;
 }
 
 void SoundDirector::SetTimeScale(Ref<TimeScale> scale)

@@ -6,12 +6,17 @@
 //
 // Contract:
 // - One director per process, made by the first GetInstance; a plain object,
-//   not a scene component. AppMain calls Update once per frame with the
-//   frame's delta time.
-// - The director runs on its simulated audio clock: GetDspTime starts at 0
-//   and advances only through Update. This is the director as it runs
-//   without audio; the events, listeners and time scale below work the same
-//   whichever clock is in use.
+//   not a scene component. AppMain calls Start once during its start-up and
+//   Update once per frame with the frame's delta time.
+// - The clock: GetDspTime is the simulated clock, which starts at 0 and
+//   advances only through Update. A start without audio, or one whose
+//   library cannot open its bank for the output rate, keeps it for good and
+//   sets the lead time to 0.15 s.
+// - The step grid: a step every 0.8333333333333334 s divided by the current
+//   time scale's factor, in cycles of kStepsPerCycle. Update announces each
+//   step to the Step subscribers once the clock is within 0.1 s of it (so a
+//   long frame announces several), with the step in its cycle, the step
+//   number and the step's scheduled time.
 // - PostEvent: a null event is ignored. Listeners are called synchronously,
 //   in registration order, before PostEvent returns. The walk is over the
 //   listeners registered when the post began: one added by a callback is
@@ -19,8 +24,12 @@
 //   called any more, even for this event.
 // - Listener ids come from a process-wide counter starting at 1 and are never
 //   reused; removing an id that is not registered changes nothing.
-// - Update expires the leading events older than one second on the clock.
-// Main thread only.
+// - Update expires the leading events older than one second on the clock;
+//   an old event queued behind a younger one waits until that one expires.
+// - GetEvents returns the director's own result list, overwritten by the
+//   next call.
+// Main thread only; Step subscribers are added and removed with the
+// compare-and-swap of the delegate fields.
 
 #include <cstdint>
 
@@ -39,6 +48,17 @@ struct GameEventCallbackName
     static constexpr bool kGeneric = false;
 };
 using GameEventCallback = quarn::Delegate<void(quarn::Ref<GameEvent>), GameEventCallbackName>;
+
+struct StepCallbackName
+{
+    static constexpr const char* kNamespace = "Game";
+    static constexpr const char* kName = "StepCallback";
+    static constexpr bool kGeneric = false;
+};
+// (step in cycle, step number, step time on the director's clock)
+using StepCallback = quarn::Delegate<void(std::int32_t, std::int32_t, double), StepCallbackName>;
+
+class WorldController;
 
 // One registered listener, copied into and out of the director's list.
 struct EventListenerEntry
@@ -62,49 +82,93 @@ class SoundDirector final : public quarn::Object
 public:
     // How long a posted event stays among the recent events, seconds.
     static constexpr double kEventLifetime = 1.0;
+    // The step grid at factor 1.0, and its cycle.
+    static constexpr double kStepPeriod = 0.8333333333333334;
+    static constexpr std::int32_t kStepsPerCycle = 12;
+    // How early a step is announced: 0.1 in single precision, widened.
+    static constexpr double kStepAnticipation = static_cast<double>(0.1f);
+    // The lead time while the director runs on its simulated clock.
+    static constexpr float kSimulatedLeadTime = 0.15f;
+
+    using Events = quarn::List<quarn::Ref<GameEvent>>;
 
     // The banks, pulses and graphs; null until the director starts.
     quarn::Ref<SoundLibrary> library;
+    std::int32_t barCount = 0;
     quarn::Ref<TimeScale> timeScale;
-    quarn::Ref<quarn::List<quarn::Ref<GameEvent>>> recentEvents;
+    quarn::Ref<Events> eventResults;
+    quarn::Ref<Events> recentEvents;
+    float leadTime = 0.0f;
+    double nextStepTime = kStepPeriod;
     double simulatedTime = 0.0;
+    std::int32_t stepCount = 0;
+    quarn::Ref<StepCallback> Step;
     quarn::Ref<quarn::List<EventListenerEntry>> listeners;
 
     SoundDirector();
 
     static quarn::Ref<SoundDirector> GetInstance();
 
-    // Advances the simulated clock by deltaTime and expires old events.
+    void add_Step(quarn::Ref<StepCallback> callback);
+    void remove_Step(quarn::Ref<StepCallback> callback);
+    // One-time start-up: makes the library; audioRunning says whether the
+    // engine's DSP clock already runs.
+    void Start(bool audioRunning);
+    // Advances the simulated clock by deltaTime, announces the steps it
+    // reached and expires old events.
     void Update(float deltaTime);
     void PostEvent(quarn::Ref<GameEvent> event);
     std::int32_t AddEventListener(quarn::Ref<GameEventCallback> callback, EventPattern filter);
     void RemoveEventListener(std::int32_t id);
+    float GetLeadTime() { return leadTime; }
+    // The recent events from the first whose serial is at least firstSerial
+    // that match the pattern and belong to the world (or to no world; a null
+    // world takes every one).
+    quarn::Ref<Events> GetEvents(std::int32_t firstSerial, const EventPattern& pattern,
+                                 quarn::Ref<WorldController> world);
     double GetDspTime() { return simulatedTime; }
     quarn::Ref<TimeScale> GetTimeScale() { return timeScale; }
-    // Stores the setting when it is not the stored one.
+    // Stores the setting when it is not the stored one; the next step's
+    // period follows it.
     void SetTimeScale(quarn::Ref<TimeScale> scale);
+    // The speed the step grid runs at.
+    quarn::Ref<TimeScale> GetEffectiveTimeScale() { return timeScale; }
+    double GetStepPeriod() { return kStepPeriod / static_cast<double>(timeScale->GetFactor()); }
     quarn::Ref<SoundLibrary> GetLibrary() { return library; }
 
     QUARN_CLASS("Game", SoundDirector, quarn::Object)
     {
         QUARN_FIELD(library, quarn::FieldFlags::Private);
+        QUARN_FIELD(barCount, quarn::FieldFlags::Private);
         QUARN_FIELD(timeScale, quarn::FieldFlags::Private);
+        QUARN_FIELD(eventResults, quarn::FieldFlags::Private);
         QUARN_FIELD(recentEvents, quarn::FieldFlags::Private);
+        QUARN_FIELD(leadTime, quarn::FieldFlags::Private);
+        QUARN_FIELD(nextStepTime, quarn::FieldFlags::Private);
         QUARN_FIELD(simulatedTime, quarn::FieldFlags::Private);
+        QUARN_FIELD(stepCount, quarn::FieldFlags::Private);
+        QUARN_FIELD(Step, quarn::FieldFlags::Private);
         QUARN_FIELD(listeners, quarn::FieldFlags::Private);
         QUARN_METHOD(GetInstance);
+        QUARN_METHOD(add_Step);
+        QUARN_METHOD(remove_Step);
+        QUARN_METHOD(Start);
         QUARN_METHOD(Update);
         QUARN_METHOD(PostEvent);
         QUARN_METHOD(AddEventListener);
         QUARN_METHOD(RemoveEventListener);
+        QUARN_METHOD(GetLeadTime);
         QUARN_METHOD(GetDspTime);
         QUARN_METHOD(GetTimeScale);
         QUARN_METHOD(SetTimeScale);
+        QUARN_METHOD(GetEffectiveTimeScale);
+        QUARN_METHOD(GetStepPeriod);
         QUARN_METHOD(GetLibrary);
     }
 
 private:
     bool IsRegistered(std::int32_t id);
+    void AnnounceSteps();
     void ExpireEvents();
 };
 

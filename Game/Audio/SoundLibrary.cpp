@@ -1,5 +1,9 @@
 #include "Game/Audio/SoundLibrary.h"
 
+#include "Game/Audio/SoundNames.h"
+#include "ScriptingApi/Audio/AudioSettings.h"
+#include "ScriptingApi/Core/EngineCallbacks.h"
+
 namespace Game
 {
 
@@ -31,6 +35,27 @@ bool SoundLibrary::LoadBank(Ref<String> name, std::int32_t sampleRate)
         return true;
     }
     return false;
+}
+
+std::int32_t SoundLibrary::ChooseSampleRate()
+{
+    return ChooseSampleRateFor(OmbraEngine::Application::get_platform(),
+                               OmbraEngine::AudioSettings::get_outputSampleRate());
+}
+
+std::int32_t SoundLibrary::ChooseSampleRateFor(std::int32_t platform, std::int32_t outputRate)
+{
+    // Phones play the smallest bank whatever their output runs at.
+    constexpr std::int32_t kIPhonePlatform = 8;
+    constexpr std::int32_t kAndroidPlatform = 11;
+    if (platform == kIPhonePlatform || platform == kAndroidPlatform)
+        return SoundNames::kBankRates.front();
+    for (std::int32_t rate : SoundNames::kBankRates)
+    {
+        if (rate >= outputRate)
+            return rate;
+    }
+    return SoundNames::kBankRates.back();
 }
 
 Ref<SampleSlice> SoundLibrary::FindSlice(Ref<String> name)

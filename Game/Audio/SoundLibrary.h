@@ -10,6 +10,8 @@
 // - LoadBank loads the first registered bank of that name and rate; only
 //   loaded banks are searched by FindSlice, so before a load every lookup is
 //   null. A bank whose file cannot be read stays unloaded (false).
+// - ChooseSampleRate: 24000 on the phone platforms (engine codes 8 and 11);
+//   elsewhere the first bank rate not below the output rate, or the highest.
 // - Main thread only.
 
 #include <cstdint>
@@ -38,6 +40,10 @@ public:
     // The first loaded bank's slice of that name, or null.
     quarn::Ref<SampleSlice> FindSlice(quarn::Ref<quarn::String> name);
 
+    // The rate the library plays at on this platform and output.
+    static std::int32_t ChooseSampleRate();
+    static std::int32_t ChooseSampleRateFor(std::int32_t platform, std::int32_t outputRate);
+
     // Registers every bank and slice with the library (generated).
     static void SampleBankIndex(quarn::Ref<SoundLibrary> library);
 
@@ -49,6 +55,8 @@ public:
         QUARN_METHOD(OpenBank);
         QUARN_METHOD(LoadBank);
         QUARN_METHOD(FindSlice);
+        QUARN_METHOD(ChooseSampleRate);
+        QUARN_METHOD(ChooseSampleRateFor);
         QUARN_METHOD(SampleBankIndex);
     }
 };

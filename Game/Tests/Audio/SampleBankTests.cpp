@@ -383,6 +383,25 @@ TEST_F(SampleBankTest, TheLibraryFindsSlicesOnlyInLoadedBanks)
     EXPECT_FALSE(library->FindSlice(Str("pluck_99")));
 }
 
+TEST(SoundLibrarySampleRate, PhonesTakeTheSmallestBankOthersTheFirstRateNotBelowTheOutput)
+{
+    struct Row
+    {
+        std::int32_t platform;
+        std::int32_t output;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {8, 48000, 24000},  {11, 96000, 24000}, {13, 22050, 24000}, {13, 24000, 24000},
+        {13, 32000, 44100}, {13, 44100, 44100}, {13, 48000, 48000}, {13, 96000, 48000},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.platform) + " at " + std::to_string(row.output));
+        EXPECT_EQ(Game::SoundLibrary::ChooseSampleRateFor(row.platform, row.output), row.expected);
+    }
+}
+
 TEST(SoundDirectorLibrary, IsNullUntilTheDirectorStarts)
 {
     EXPECT_FALSE(quarn::New<Game::SoundDirector>()->GetLibrary());

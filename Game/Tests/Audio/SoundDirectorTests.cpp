@@ -1,11 +1,14 @@
 // The sound director's event hub: recent events for one second, listeners in
 // registration order over a snapshot, ids never reused, the time scale.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Tests/Audio/Toolkit/ToolkitTestSupport.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests
 {
@@ -145,6 +148,111 @@ TEST(SoundDirector, TimeScaleStoresTheSharedSetting)
     director->SetTimeScale(Game::TimeScale::get_Fast());
     EXPECT_EQ(director->GetTimeScale(), Game::TimeScale::get_Fast());
     director->SetTimeScale(before);
+}
+
+// Steps the fallback clock announced, as "cycle/number@time".
+std::vector<std::string> s_Steps;
+
+Ref<Game::StepCallback> StepRecorder(const char* name)
+{
+    return Game::StepCallback::FromCallable([name](std::int32_t cycle, std::int32_t number, double time) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%d/%d@%.17g", name, cycle, number, time);
+        s_Steps.emplace_back(text);
+    });
+}
+
+TEST(SoundDirector, TheFallbackClockAnnouncesEachStepUpToATenthOfASecondEarly)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<float> frames;
+        std::vector<std::string> steps;
+    };
+    const Row rows[] = {
+        {"just before the first step's window", {0.7333333f}, {}},
+        {"the first step's window", {0.73333335f}, {"0/0@0.83333333333333337"}},
+        {"a long first frame", {2.0f}, {"0/0@0.83333333333333337", "1/1@1.6666666666666667"}},
+        {"the third step after the long frame",
+         {2.0f, 0.4f},
+         {"0/0@0.83333333333333337", "1/1@1.6666666666666667", "2/2@2.5"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        s_Steps.clear();
+        auto director = New<Game::SoundDirector>();
+        director->add_Step(StepRecorder(""));
+        for (float frame : row.frames)
+            director->Update(frame);
+        EXPECT_EQ(s_Steps, row.steps);
+    }
+}
+
+TEST(SoundDirector, StepsWrapTheirCycleAndFollowTheTimeScaleFromTheNextStep)
+{
+    s_Steps.clear();
+    auto director = New<Game::SoundDirector>();
+    Ref<Game::StepCallback> second = StepRecorder("b");
+    director->add_Step(StepRecorder("a"));
+    director->add_Step(second);
+    director->Update(10.0f);  // steps 0 to 11 fall within 10.1 s
+    ASSERT_EQ(s_Steps.size(), 24u);
+    EXPECT_EQ(s_Steps[22], "a11/11@10");
+    EXPECT_EQ(s_Steps[23], "b11/11@10") << "subscribers in subscription order";
+    s_Steps.clear();
+    director->remove_Step(second);
+    director->SetTimeScale(Game::TimeScale::get_Fast());
+    EXPECT_DOUBLE_EQ(director->GetStepPeriod(), 0.41666666666666669);
+    EXPECT_EQ(director->GetEffectiveTimeScale(), Game::TimeScale::get_Fast()) << "no pulse to lag behind";
+    director->Update(1.2f);
+    // The step at 10.83 was scheduled at the old speed; the ones after it
+    // come every 0.4166 s.
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"a0/12@10.833333333333334", "a1/13@11.25"}));
+}
+
+TEST(SoundDirector, AStartWithoutAudioKeepsTheSimulatedClockWithItsLeadTime)
+{
+    toolkit::AudioSettingsDouble::Install();
+    for (bool audioRunning : {false, true})
+    {
+        SCOPED_TRACE(audioRunning);
+        auto director = New<Game::SoundDirector>();
+        EXPECT_EQ(director->GetLeadTime(), 0.0f);
+        director->Start(audioRunning);
+        EXPECT_TRUE(director->GetLibrary());
+        EXPECT_EQ(director->GetLeadTime(), 0.15f);
+        director->Update(0.25f);
+        EXPECT_EQ(director->GetDspTime(), 0.25);
+    }
+}
+
+TEST(SoundDirector, GetEventsStartsAtTheSerialAndKeepsTheMatchesOfTheWorld)
+{
+    DirectorScope scope;
+    Ref<Game::SoundDirector> director = scope.director;
+    quarn::GcVector<Ref<Game::GameEvent>> posted;
+    for (std::uint64_t kind : {1, 2, 1, 1})
+    {
+        posted.push_back(New<Game::GameEvent>(kind, 0.0));
+        director->PostEvent(posted.back());
+    }
+    Game::EventPattern ones;
+    ones.Init(1);
+    auto ids = [](const Ref<Game::SoundDirector::Events>& events) {
+        std::vector<std::int32_t> result;
+        for (const Ref<Game::GameEvent>& event : *events)
+            result.push_back(event->id);
+        return result;
+    };
+    const std::int32_t first = posted[0]->id;
+    EXPECT_EQ(ids(director->GetEvents(0, ones, nullptr)), (std::vector<std::int32_t>{first, first + 2, first + 3}));
+    EXPECT_EQ(ids(director->GetEvents(first + 1, ones, nullptr)), (std::vector<std::int32_t>{first + 2, first + 3}));
+    EXPECT_EQ(ids(director->GetEvents(first + 4, ones, nullptr)), std::vector<std::int32_t>{});
+    Ref<Game::SoundDirector::Events> shared = director->GetEvents(0, ones, nullptr);
+    EXPECT_EQ(shared.Get(), director->GetEvents(first + 3, ones, nullptr).Get()) << "one list, reused";
+    EXPECT_EQ(shared->Count(), 1);
 }
 
 }  // namespace
