@@ -66,6 +66,24 @@ protected:
     ~AudioStream() = default;
 };
 
+// A component or object that offers its channels as separate streams.
+class MultiChannelSource
+{
+public:
+    // The channel's stream (an object implementing AudioStream), or null.
+    virtual quarn::Ref<quarn::Object> GetChannelStream(std::int32_t index) = 0;
+    virtual std::int32_t GetChannelCount() = 0;
+
+    QUARN_INTERFACE("Game", MultiChannelSource)
+    {
+        QUARN_METHOD(GetChannelStream);
+        QUARN_METHOD(GetChannelCount);
+    }
+
+protected:
+    ~MultiChannelSource() = default;
+};
+
 struct StreamBufferHandlerName
 {
     static constexpr const char* kNamespace = "Game";

@@ -15,7 +15,8 @@
 //   next channel: a client uses the samples before it returns. Nothing is
 //   allocated.
 // - GetStream (index): the channel's stream, null at or above the channel
-//   count; a negative index raises IndexOutOfRangeException.
+//   count; a negative index raises IndexOutOfRangeException. As a
+//   MultiChannelSource it offers the same streams.
 // - Dispose (main thread, once): unsubscribes, forgets the source and
 //   releases the buffer. The finaliser releases the buffer when Dispose
 //   never ran.
@@ -29,7 +30,7 @@
 namespace Game
 {
 
-class StreamSplitter final : public quarn::Object, public AudioStreamClient
+class StreamSplitter final : public quarn::Object, public AudioStreamClient, public MultiChannelSource
 {
 public:
     // source: an object implementing AudioStream.
@@ -40,6 +41,8 @@ public:
                       quarn::Ref<quarn::Object> stream) override;
     quarn::Ref<SplitChannelStream> GetStream(std::int32_t index);
     std::int32_t ChannelCount() const { return channelCount; }
+    quarn::Ref<quarn::Object> GetChannelStream(std::int32_t index) override { return GetStream(index); }
+    std::int32_t GetChannelCount() override { return channelCount; }
     void Dispose();
 
     quarn::Ref<quarn::Array<quarn::Ref<SplitChannelStream>>> splitStreams;
@@ -55,6 +58,7 @@ public:
     {
         using quarn::FieldFlags;
         QUARN_IMPLEMENTS(AudioStreamClient);
+        QUARN_IMPLEMENTS(MultiChannelSource);
         QUARN_FIELD(splitStreams, FieldFlags::Private);
         QUARN_FIELD(bufferData, FieldFlags::Private);
         QUARN_FIELD(bufferArray, FieldFlags::Private);

@@ -101,6 +101,11 @@ TEST(StreamSplitter, StreamsAreNamedAndIndexedByChannel)
         EXPECT_EQ(stream->BufferSizePerChannel(), 16);
     }
     EXPECT_FALSE(splitter->GetStream(3)) << "past the last channel";
+    Game::MultiChannelSource* channels = quarn::AsInterface<Game::MultiChannelSource>(Ref<quarn::Object>(splitter));
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->GetChannelCount(), 3);
+    EXPECT_EQ(channels->GetChannelStream(1), Ref<quarn::Object>(splitter->GetStream(1)));
+    EXPECT_FALSE(channels->GetChannelStream(3));
     EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { splitter->GetStream(-1); }));
     splitter->Dispose();
 }
