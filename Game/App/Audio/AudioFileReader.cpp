@@ -15,6 +15,7 @@
 #include "Game/Audio/Toolkit/WavFormat.h"
 #include "Platform/Quarn/IO/File.h"
 #include "Platform/Quarn/IO/FileStream.h"
+#include "ScriptingApi/Core/Logging.h"
 
 namespace Game
 {
@@ -211,19 +212,26 @@ void WavFileReader::ReadHeader()
         std::int64_t size = in.U32();
         if (id == "data")
         {
-            // A data chunk that claims more than the file holds would size
-            // the callers' buffers by bytes that are not there.
+            // A file cut inside its data: the frames that are there are
+            // read, never bytes past the end (nor counted in the length).
             if (start + size > fileLength)
-                Refuse(T::kWavDataPastEnd);
+            {
+                OmbraEngine::Debug::LogWarning(quarn::Str(T::kWavDataPastEnd));
+                size = std::max<std::int64_t>(0, fileLength - start);
+                if (blockAlign > 0)
+                    size -= size % blockAlign;
+            }
             dataStart = static_cast<std::int32_t>(start);
             end = static_cast<std::int32_t>(start + size);
             frameCount = blockAlign == 0 ? 0 : static_cast<std::int32_t>(size / blockAlign);
             return;
         }
-        start += size + 8;
+        // A chunk of odd size is followed by a pad byte.
+        const std::int64_t padded = size + (size & 1);
+        start += padded + 8;
         if (start + 8 > fileLength)
             Refuse(T::kWavNoData);
-        stream->Seek(size, quarn::SeekOrigin::Current);
+        stream->Seek(padded, quarn::SeekOrigin::Current);
     }
 }
 

@@ -13,8 +13,10 @@
 //   the fault; the file is closed again.
 // - Accepted files have 1 to MaxChannels channels. A WAV file must be PCM
 //   with 16 bits per sample, a format chunk of 16 or 18 bytes, a block align
-//   of channels x 2 (or 0, which gives 0 frames) and a data chunk that lies
-//   inside the file; chunks before the data chunk are skipped.
+//   of channels x 2 (or 0, which gives 0 frames) and a data chunk; chunks
+//   before the data chunk are skipped (one of odd size with its pad byte),
+//   and one that runs past the file's end is refused. A file that ends
+//   inside its data gives the whole frames that are there, with a warning.
 // - ReadSamples (buffer, offset, frames) writes at most `frames` frames,
 //   interleaved, from buffer[offset] on, and returns the frames read (fewer
 //   at the end of the data, 0 there). The buffer's bounds are checked: a

@@ -15,6 +15,7 @@
 //   scale falls from 1 to 0.5; 0.1 s before the end the countdown pulses
 //   once, and at the end the icon fades out (0.8 s after a 0.4 s delay).
 // - The flight is a container on the overlay stage; its owner removes it.
+//   A resource popup (ResourcePopup) is a flight of its own.
 // Main thread only.
 
 #include <cstdint>
@@ -31,7 +32,7 @@ namespace Game
 
 class GameController;
 
-class AssetFlight final : public SceneContainer
+class AssetFlight : public SceneContainer
 {
 public:
     static constexpr float kFlightSeconds = 0.3f;

@@ -67,4 +67,5 @@ void SplitChannelStream::Publish(Ref<quarn::Array<float>> data, std::int32_t dat
 QUARN_DEFINE(Game::AudioStreamClient);
 QUARN_DEFINE(Game::AudioStream);
 QUARN_DEFINE(Game::MultiChannelSource);
+QUARN_DEFINE(Game::ChannelStreamSource);
 QUARN_DEFINE(Game::SplitChannelStream);

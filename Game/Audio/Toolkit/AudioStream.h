@@ -13,6 +13,9 @@
 // - A published buffer is BufferSizePerChannel frames of NumChannels
 //   interleaved samples from `offset`; `empty` says it carries silence and
 //   its contents are not to be used.
+// - A ChannelStreamSource hands out the stream one of its channels is heard
+//   on; a MultiChannelSource offers each of its channels as a stream of its
+//   own, and says how many it has.
 // - BufferPointer is the address of the array the stream's buffer lies in,
 //   for native consumers (pinned sample memory, which never moves), or null
 //   for a stream without a buffer of its own; BufferOffset is the index of
@@ -82,6 +85,20 @@ public:
 
 protected:
     ~MultiChannelSource() = default;
+};
+
+// An object whose output is heard through streams: GetChannelStream gives
+// the stream (an object implementing AudioStream) that carries one of its
+// channels, or null when it has no such channel. Main thread.
+class ChannelStreamSource
+{
+public:
+    virtual quarn::Ref<quarn::Object> GetChannelStream(std::int32_t channel) = 0;
+
+    QUARN_INTERFACE("Game", ChannelStreamSource) { QUARN_METHOD(GetChannelStream); }
+
+protected:
+    ~ChannelStreamSource() = default;
 };
 
 struct StreamBufferHandlerName

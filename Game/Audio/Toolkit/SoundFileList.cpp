@@ -11,6 +11,7 @@
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Audio/Toolkit/AudioFileLoader.h"
 #include "Game/Audio/Toolkit/AudioFilePaths.h"
+#include "Game/Audio/Toolkit/SampleLibrary.h"
 #include "Game/Audio/Toolkit/ToolkitException.h"
 #include "Game/Audio/Toolkit/ToolkitTexts.h"
 #include "Game/Foundation/DebugLog.h"

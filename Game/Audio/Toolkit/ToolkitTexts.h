@@ -167,7 +167,9 @@ inline constexpr const char* kWavNot16Bit =
     "WavFileReader: only 16-bit samples are supported (a frame of 2 bytes per channel).";
 inline constexpr const char* kWavTruncated = "WavFileReader: the file ends inside its header.";
 inline constexpr const char* kWavNoData = "WavFileReader: the file has no data chunk.";
-inline constexpr const char* kWavDataPastEnd = "WavFileReader: the data chunk is larger than the file.";
+// A warning: the frames in the file are still read.
+inline constexpr const char* kWavDataPastEnd =
+    "WavFileReader: the file ends inside its data chunk; only the frames in the file are read.";
 inline constexpr const char* kOggNotVorbis = "OggFileReader: the file is not an Ogg Vorbis stream.";
 
 // ClipSampleImporter: fixed windows are named prefix + clip name, and

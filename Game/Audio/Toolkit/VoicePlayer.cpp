@@ -855,6 +855,13 @@ std::int32_t VoicePlayer::get_ClippedCount()
     return masterFilter ? masterFilter->get_ClippedCount() : 0;
 }
 
+Ref<quarn::Object> VoicePlayer::GetChannelStream(std::int32_t channel)
+{
+    if (!outputStream || channel < 0 || channel >= outputStream->NumChannels())
+        return nullptr;
+    return outputStream;
+}
+
 }  // namespace Game
 
 QUARN_DEFINE(Game::VoiceView);

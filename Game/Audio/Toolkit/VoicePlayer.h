@@ -214,7 +214,7 @@ public:
     }
 };
 
-class VoicePlayer final : public OmbraEngine::QuarnBehaviour, public MixEventSource
+class VoicePlayer final : public OmbraEngine::QuarnBehaviour, public MixEventSource, public ChannelStreamSource
 {
 public:
     static constexpr std::int32_t kPoolSize = 30;
@@ -281,6 +281,9 @@ public:
     quarn::Ref<FilterStack> get_FilterStack() const { return filterStack; }
     quarn::Ref<GainClipFilter> get_MasterFilter() const { return masterFilter; }
     bool get_IsPlayer() const { return true; }
+    // ChannelStreamSource: every output channel is heard on the output
+    // stream (null before Awake and for a channel the output lacks).
+    quarn::Ref<quarn::Object> GetChannelStream(std::int32_t channel) override;
     // Audio-thread lists, for tests and diagnostics.
     quarn::Ref<VoiceList> get_PlayingList() const { return playing; }
     quarn::Ref<VoiceList> get_ScheduledList() const { return scheduled; }
@@ -319,6 +322,7 @@ public:
     {
         using quarn::FieldFlags;
         QUARN_IMPLEMENTS(MixEventSource);
+        QUARN_IMPLEMENTS(ChannelStreamSource);
         QUARN_FIELD(beforeMix, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(afterMix, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(scheduled, FieldFlags::Private | FieldFlags::NotSerialized);
@@ -375,6 +379,7 @@ public:
         QUARN_METHOD(get_OutputStream);
         QUARN_METHOD(get_FilterStack);
         QUARN_METHOD(get_IsPlayer);
+        QUARN_METHOD(GetChannelStream);
     }
 
 private:

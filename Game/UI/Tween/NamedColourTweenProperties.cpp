@@ -1,9 +1,8 @@
 #include "Game/UI/Tween/NamedColourTweenProperties.h"
 
 #include "Game/Foundation/TweenMath.h"
+#include "Game/UI/Tween/MaterialColourProperties.h"
 #include "Game/UI/Tween/Tween.h"
-#include "ScriptingApi/Core/EngineObjectsGeneric.h"
-#include "ScriptingApi/Rendering/Renderers.h"
 
 namespace Game
 {
@@ -16,22 +15,6 @@ namespace
 {
 
 constexpr std::int32_t kChannels = 4;
-
-// The material a colour tween of `target` stands for: the target itself when
-// it is a material, else its renderer's own material; null when there is none.
-Ref<OmbraEngine::Material> MaterialOf(const Ref<quarn::Object>& target)
-{
-    if (auto material = quarn::As<OmbraEngine::Material>(target))
-        return material;
-    Ref<OmbraEngine::Renderer> renderer;
-    if (auto gameObject = quarn::As<OmbraEngine::GameObject>(target))
-        renderer = gameObject->GetComponent<OmbraEngine::Renderer>();
-    else if (auto own = quarn::As<OmbraEngine::Renderer>(target))
-        renderer = own;
-    else if (auto component = quarn::As<OmbraEngine::Component>(target))
-        renderer = component->GetComponent<OmbraEngine::Renderer>();
-    return renderer ? renderer->get_material() : nullptr;
-}
 
 std::int32_t Channel(const Color32& colour, std::int32_t index)
 {
@@ -77,7 +60,7 @@ Ref<TweenProperty> NamedColor32TweenProperty::MemberwiseCopy()
 
 void NamedColor32TweenProperty::Init(Ref<Tween> ownerTween)
 {
-    material = MaterialOf(ownerTween->get_Target());
+    material = MaterialColourProperty::FindMaterial(ownerTween->get_Target());
     TweenProperty::Init(ownerTween);
 }
 

@@ -17,6 +17,15 @@ Vector3 Lerp(Vector3 a, Vector3 b, float t)
 {
     return Vector3::Lerp(a, b, t);
 }
+
+// A fraction of the length held to [0, 1] (not a number counts as 0), so a
+// point is always on the curve.
+float ClampFraction(float fraction)
+{
+    if (!(fraction > 0.0f))
+        return 0.0f;
+    return fraction < 1.0f ? fraction : 1.0f;
+}
 }  // namespace
 
 // ---- The base -------------------------------------------------------------------------
@@ -64,7 +73,7 @@ Vector3 PathSolver::GetPointByLength(float fraction)
 {
     if (!built)
         Build();
-    const float target = pathLength * fraction;
+    const float target = pathLength * ClampFraction(fraction);
     float lastParameter = 0.0f;
     float lastLength = 0.0f;
     for (std::int32_t i = 0; i < sampleParameters->Count(); ++i)
@@ -82,7 +91,7 @@ Vector3 PathSolver::GetPointByLength(float fraction)
         lastParameter = parameter;
         lastLength = length;
     }
-    // Past the length (a fraction above 1): the end of the table.
+    // An empty table (a path without nodes): the start.
     return GetPoint(lastParameter);
 }
 
@@ -151,6 +160,7 @@ void StraightLinePathSolver::Build()
 
 Vector3 StraightLinePathSolver::GetPointByLength(float fraction)
 {
+    fraction = ClampFraction(fraction);
     if (nodes->Count() < 3)
         return Lerp((*nodes)[0], (*nodes)[1], fraction);
     if (!built)

@@ -6,10 +6,11 @@
 // Contract:
 // - The node list is the caller's (shared, not copied).
 // - GetPoint takes the curve parameter 0..1; GetPointByLength takes a
-//   fraction 0..1 of the curve's length and corrects for uneven speed with a
-//   table of lengths sampled subdivisionsPerNode times per node (Build makes
-//   it; a solver asked for a point before Build, or after Close or
-//   ReverseNodes, builds itself first).
+//   fraction of the curve's length, held to 0..1 (not a number counts as
+//   0), and corrects for uneven speed with a table of lengths sampled
+//   subdivisionsPerNode times per node (Build makes it; a solver asked for a
+//   point before Build, or after Close or ReverseNodes, builds itself
+//   first).
 // - Curves of no length (all nodes equal) and zero-length samples or
 //   segments never divide: the point is the start of that sample or segment.
 // - Catmull-Rom nodes are a leading control point, the points passed

@@ -1,6 +1,7 @@
 #include "Game/UI/Tween/TweenConfig.h"
 
 #include "Game/UI/Tween/FloatPropertyTween.h"
+#include "Game/UI/Tween/MaterialColourProperties.h"
 #include "Game/UI/Tween/NamedColourTweenProperties.h"
 #include "Game/UI/Tween/NamedTweenProperties.h"
 #include "Game/UI/Tween/ScaleTweenProperties.h"
@@ -58,6 +59,7 @@ void TweenConfig::QuarnDescribe(quarn::ClassBuilder<TweenConfig>& quarnBuilder)
     QUARN_METHOD(AddIntProperty);
     QUARN_METHOD(AddColor32Property);
     QUARN_METHOD(AddColorProperty);
+    QUARN_METHOD(AddMaterialColor);
     QUARN_METHOD_AS("AddScale", static_cast<Ref<TweenConfig> (TweenConfig::*)(bool, Vector3)>(&TweenConfig::AddScale));
     QUARN_METHOD_AS("AddScale", static_cast<Ref<TweenConfig> (TweenConfig::*)(bool, float)>(&TweenConfig::AddScale));
     QUARN_METHOD(AddScalePath);
@@ -182,6 +184,11 @@ Ref<TweenConfig> TweenConfig::AddColor32Property(Ref<String> name, Color32 value
 Ref<TweenConfig> TweenConfig::AddColorProperty(Ref<String> name, bool relative, Color value)
 {
     return AddTweenProperty(New<NamedColorTweenProperty>(name, relative, value));
+}
+
+Ref<TweenConfig> TweenConfig::AddMaterialColor(Ref<String> name, bool relative, Color value)
+{
+    return AddTweenProperty(New<MaterialNamedColourProperty>(name, relative, value.r, value.g, value.b, value.a));
 }
 
 Ref<TweenConfig> TweenConfig::AddScale(bool relative, Vector3 scale)

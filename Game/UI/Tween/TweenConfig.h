@@ -81,6 +81,9 @@ public:
     quarn::Ref<TweenConfig> AddColor32Property(quarn::Ref<quarn::String> name, OmbraEngine::Color32 value,
                                                bool relative);
     quarn::Ref<TweenConfig> AddColorProperty(quarn::Ref<quarn::String> name, bool relative, OmbraEngine::Color value);
+    // A colour the target's material exposes under a shader property name
+    // (MaterialNamedColourProperty).
+    quarn::Ref<TweenConfig> AddMaterialColor(quarn::Ref<quarn::String> name, bool relative, OmbraEngine::Color value);
     // The local scale of a transform target.
     quarn::Ref<TweenConfig> AddScale(bool relative, OmbraEngine::Vector3 scale);
     // The same with the scale (s, s, s).

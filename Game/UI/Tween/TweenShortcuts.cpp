@@ -29,11 +29,13 @@ void TweenShortcuts::QuarnDescribe(quarn::ClassBuilder<TweenShortcuts>& quarnBui
     QUARN_METHOD_AS("ScaleTo", static_cast<VectorForm>(&TweenShortcuts::ScaleTo));
     QUARN_METHOD_AS("ScaleTo", static_cast<UniformForm>(&TweenShortcuts::ScaleTo));
     QUARN_METHOD(Shake);
+    QUARN_METHOD(MaterialColorTo);
     QUARN_METHOD(EulerAnglesFrom);
     QUARN_METHOD(PositionFrom);
     QUARN_METHOD(LocalPositionFrom);
     QUARN_METHOD_AS("ScaleFrom", static_cast<VectorForm>(&TweenShortcuts::ScaleFrom));
     QUARN_METHOD_AS("ScaleFrom", static_cast<UniformForm>(&TweenShortcuts::ScaleFrom));
+    QUARN_METHOD(MaterialColorFrom);
 }
 
 Ref<Tween> TweenShortcuts::EulerAnglesTo(Target target, bool relative, float duration, Vector3 angles)
@@ -67,6 +69,12 @@ Ref<Tween> TweenShortcuts::Shake(Target target, std::int32_t channels, std::int3
     return TweenManager::To(target, duration, Config()->AddShake(channels, frameInterval, local, amount));
 }
 
+Ref<Tween> TweenShortcuts::MaterialColorTo(Target target, Ref<quarn::String> name, float duration,
+                                           OmbraEngine::Color colour)
+{
+    return TweenManager::To(target, duration, Config()->AddMaterialColor(name, false, colour));
+}
+
 Ref<Tween> TweenShortcuts::EulerAnglesFrom(Target target, bool relative, float duration, Vector3 angles)
 {
     return TweenManager::From(target, duration, Config()->AddEulerAngles(relative, angles));
@@ -90,6 +98,12 @@ Ref<Tween> TweenShortcuts::ScaleFrom(Target target, bool relative, float duratio
 Ref<Tween> TweenShortcuts::ScaleFrom(Target target, bool relative, float duration, float scale)
 {
     return TweenManager::From(target, duration, Config()->AddScale(relative, scale));
+}
+
+Ref<Tween> TweenShortcuts::MaterialColorFrom(Target target, Ref<quarn::String> name, float duration,
+                                             OmbraEngine::Color colour)
+{
+    return TweenManager::From(target, duration, Config()->AddMaterialColor(name, false, colour));
 }
 
 }  // namespace Game

@@ -85,6 +85,10 @@ TEST(AudioFileReader, MalformedWavHeadersAreRefusedWithTheirMessage)
     std::copy_n("junk", 4, noData.begin() + 36);
     std::vector<std::uint8_t> truncated = WavBytes(2, 48000, samples);
     truncated.resize(30);
+    WavLayout listed;
+    listed.listBytes = 4;
+    std::vector<std::uint8_t> listPastEnd = WavBytes(2, 48000, samples, listed);
+    Put32(listPastEnd, 40, 100000);
     std::vector<std::uint8_t> blockAlign = WavBytes(2, 48000, samples);
     Put16(blockAlign, 32, 6);
     const std::vector<Case> cases = {
@@ -98,7 +102,7 @@ TEST(AudioFileReader, MalformedWavHeadersAreRefusedWithTheirMessage)
         {"no channels", with([](WavLayout& l) { l.channelField = 0; }), T::kWavChannels},
         {"nine channels", with([](WavLayout& l) { l.channelField = 9; }), T::kWavChannels},
         {"block align not 2 bytes per channel", blockAlign, T::kWavNot16Bit},
-        {"data larger than the file", with([](WavLayout& l) { l.dataSizeField = 100000; }), T::kWavDataPastEnd},
+        {"a chunk before the data larger than the file", listPastEnd, T::kWavNoData},
         {"no data chunk", noData, T::kWavNoData},
         {"ends in the header", truncated, T::kWavTruncated},
     };
@@ -141,6 +145,61 @@ TEST(AudioFileReader, ChunksBeforeTheDataAreSkipped)
     reader->Dispose();
     reader->Dispose();
     EXPECT_TRUE(reader->get_IsDisposed());
+}
+
+// RIFF pads a chunk of odd size with one byte: the data starts after it.
+TEST(AudioFileReader, AnOddChunkIsFollowedByItsPadByte)
+{
+    struct Row
+    {
+        const char* name;
+        std::uint32_t formatSize;
+        std::int32_t listBytes;
+        std::int32_t dataStart;
+    };
+    const Row rows[] = {
+        {"odd LIST", 16, 25, 44 + 26 + 8},
+        {"odd LIST after an 18-byte format", 18, 3, 44 + 2 + 4 + 8},
+        {"even LIST", 16, 26, 44 + 26 + 8},
+        {"empty LIST", 16, 0, 44 + 8},
+    };
+    SoundFolder folder;
+    for (const Row& row : rows)
+    {
+        WavLayout layout;
+        layout.formatSize = row.formatSize;
+        layout.listBytes = row.listBytes;
+        WriteWav(folder / "padded.wav", 2, 48000, {100, -100, 32767, -32768}, layout);
+        auto reader = quarn::Cast<WavFileReader>(AudioFileReader::Open(quarn::Str(folder / "padded.wav")));
+        EXPECT_EQ(reader->get_DataStart(), row.dataStart) << row.name;
+        EXPECT_EQ(reader->get_FrameCount(), 2) << row.name;
+        Ref<Floats> out = Floats::New(4);
+        EXPECT_EQ(reader->ReadSamples(out, 0, 2), 2) << row.name;
+        EXPECT_EQ(SamplesOf(out),
+                  (std::vector<float>{100.0f / 32767.0f, -100.0f / 32767.0f, 1.0f, -32768.0f / 32767.0f}))
+            << row.name;
+        reader->Dispose();
+    }
+}
+
+// A file cut inside its data opens with a warning and reads the frames
+// that are there; a frame cut in half is not read.
+TEST(AudioFileReader, AFileCutInsideItsDataReadsWhatIsThere)
+{
+    SoundFolder folder;
+    std::vector<std::uint8_t> bytes = WavBytes(2, 48000, {1, 2, 3, 4, 5, 6, 7, 8});
+    bytes.resize(44 + 3 * 4 + 2);
+    WriteBytes(folder / "cut.wav", bytes);
+    LogCapture log;
+    Ref<AudioFileReader> reader = AudioFileReader::Open(quarn::Str(folder / "cut.wav"));
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{T::kWavDataPastEnd});
+    EXPECT_EQ(reader->get_FrameCount(), 3);
+    Ref<Floats> out = Floats::New(8);
+    EXPECT_EQ(reader->ReadSamples(out, 0, 4), 3) << "the short read";
+    EXPECT_EQ((*out)[5], 6.0f / 32767.0f);
+    EXPECT_EQ((*out)[6], 0.0f) << "nothing past the file";
+    EXPECT_EQ(reader->ReadSamples(out, 0, 4), 0);
+    reader->Dispose();
 }
 
 TEST(AudioFileReader, LongReadsGoInPassesAndContinueWhereTheyStopped)

@@ -266,7 +266,8 @@ TEST_F(AudioFileLoaderTest, FailuresEndTheOperationWithTheirError)
     nine.channelField = 9;
     const std::vector<Case> cases = {
         {"a file that does not open", {'R', 'I', 'F', 'F', 0, 0}, 0, 2, 1},
-        {"a header claiming more data than the file holds", WavBytes(1, 48000, Counting(10), lying), 0, 2, 1},
+        // Cut inside its data: the frames that are there load (with a warning).
+        {"a header claiming more data than the file holds", WavBytes(1, 48000, Counting(10), lying), 0, 2, 0},
         {"nine channels", WavBytes(9, 48000, Counting(18), nine), 0, 2, 1},
         {"no room for one frame in the read buffer", WavBytes(2, 48000, Counting(20)), 0, 0, 1},
         {"pooled memory exhausted", WavBytes(1, 48000, Counting(70000)), 1, 2, 2},

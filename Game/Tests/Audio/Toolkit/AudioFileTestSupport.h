@@ -88,7 +88,8 @@ struct WavLayout
 {
     // 18 writes a format chunk of 18 bytes (with its extra 16-bit value).
     std::uint32_t formatSize = 16;
-    // A chunk of this many bytes ("LIST") between the format and data chunks.
+    // A chunk of this many bytes ("LIST") between the format and data chunks;
+    // an odd size is followed by its pad byte, as RIFF lays chunks out.
     std::int32_t listBytes = -1;
     std::uint16_t formatTag = 1;
     std::uint16_t bitsPerSample = 16;
@@ -118,6 +119,8 @@ inline std::vector<std::uint8_t> WavBytes(std::int32_t channels, std::int32_t ra
         AppendTag(bytes, "LIST");
         Append32(bytes, std::uint32_t(layout.listBytes));
         bytes.insert(bytes.end(), std::size_t(layout.listBytes), 0x55);
+        if (layout.listBytes % 2 == 1)
+            bytes.push_back(0);
     }
     AppendTag(bytes, "data");
     Append32(bytes, std::uint32_t(layout.dataSizeField >= 0 ? layout.dataSizeField : dataBytes));
