@@ -23,13 +23,13 @@ struct ClientCall
 };
 }  // namespace
 
-BufferStream::BufferStream(std::int32_t framesPerBuffer, std::int32_t channelCount, Ref<quarn::Array<float>> samples,
-                           std::int32_t sampleOffset, Ref<quarn::String> name)
-    : channels(channelCount), frames(framesPerBuffer), buffer(samples), offset(sampleOffset), description(name)
+SplitChannelStream::SplitChannelStream(std::int32_t framesPerBuffer, std::int32_t channelCount, void* address,
+                                       std::int32_t sampleOffset, Ref<quarn::String> name)
+    : channels(channelCount), frames(framesPerBuffer), pointer(address), offset(sampleOffset), description(name)
 {
 }
 
-Ref<StreamBufferHandler> BufferStream::HandlerOf(Ref<quarn::Object> client)
+Ref<StreamBufferHandler> SplitChannelStream::HandlerOf(Ref<quarn::Object> client)
 {
     if (!client)
         quarn::Throw<quarn::ArgumentNullException>("client");
@@ -39,22 +39,22 @@ Ref<StreamBufferHandler> BufferStream::HandlerOf(Ref<quarn::Object> client)
     return StreamBufferHandler::FromCallable(ClientCall{client, view});
 }
 
-void BufferStream::AddClient(Ref<quarn::Object> client)
+void SplitChannelStream::AddClient(Ref<quarn::Object> client)
 {
     quarn::InterlockedCombine(clients, HandlerOf(client));
 }
 
-void BufferStream::RemoveClient(Ref<quarn::Object> client)
+void SplitChannelStream::RemoveClient(Ref<quarn::Object> client)
 {
     quarn::InterlockedRemove(clients, HandlerOf(client));
 }
 
-bool BufferStream::HasClients()
+bool SplitChannelStream::HasClients()
 {
     return std::atomic_ref<Ref<StreamBufferHandler>>(clients).load(std::memory_order_acquire) != nullptr;
 }
 
-void BufferStream::Publish(Ref<quarn::Array<float>> data, std::int32_t dataOffset, bool empty)
+void SplitChannelStream::Publish(Ref<quarn::Array<float>> data, std::int32_t dataOffset, bool empty)
 {
     Ref<StreamBufferHandler> handlers =
         std::atomic_ref<Ref<StreamBufferHandler>>(clients).load(std::memory_order_acquire);
@@ -62,16 +62,10 @@ void BufferStream::Publish(Ref<quarn::Array<float>> data, std::int32_t dataOffse
         handlers->Invoke(data, dataOffset, empty, Ref<quarn::Object>(this));
 }
 
-void* BufferStream::BufferPointer()
-{
-    if (!buffer)
-        return nullptr;
-    return buffer->Data() + offset;
-}
-
 }  // namespace Game
 
 QUARN_DEFINE(Game::AudioStreamClient);
 QUARN_DEFINE(Game::AudioStream);
+QUARN_DEFINE(Game::MultiChannelSource);
 QUARN_DEFINE(Game::ChannelStreamSource);
-QUARN_DEFINE(Game::BufferStream);
+QUARN_DEFINE(Game::SplitChannelStream);

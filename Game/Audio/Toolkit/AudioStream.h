@@ -1,8 +1,9 @@
 #pragma once
 // Audio-thread streams: an AudioStream publishes one buffer of interleaved
-// samples per audio cycle to its clients (AudioStreamClient). BufferStream is
-// the stream the toolkit publishes over its own buffers: the voice player's
-// finished output, each mix track's mono signal.
+// samples per audio cycle to its clients (AudioStreamClient).
+// SplitChannelStream is the stream the toolkit publishes over its own
+// buffers: the voice player's finished output, each mix track's mono signal,
+// each channel of a StreamSplitter.
 //
 // Contract:
 // - AddClient and RemoveClient may run on any thread (a compare-and-swap on
@@ -12,10 +13,13 @@
 // - A published buffer is BufferSizePerChannel frames of NumChannels
 //   interleaved samples from `offset`; `empty` says it carries silence and
 //   its contents are not to be used.
-// - A ChannelStreamSource hands out the stream of one of its channels.
-// - BufferPointer is the address of the stream's first sample for native
-//   consumers (the collector never moves an array), or null for a stream
-//   without a buffer of its own.
+// - A ChannelStreamSource hands out the stream one of its channels is heard
+//   on; a MultiChannelSource offers each of its channels as a stream of its
+//   own, and says how many it has.
+// - BufferPointer is the address of the array the stream's buffer lies in,
+//   for native consumers (pinned sample memory, which never moves), or null
+//   for a stream without a buffer of its own; BufferOffset is the index of
+//   the stream's first sample in that array.
 
 #include <cstdint>
 
@@ -65,6 +69,24 @@ protected:
     ~AudioStream() = default;
 };
 
+// A component or object that offers its channels as separate streams.
+class MultiChannelSource
+{
+public:
+    // The channel's stream (an object implementing AudioStream), or null.
+    virtual quarn::Ref<quarn::Object> GetChannelStream(std::int32_t index) = 0;
+    virtual std::int32_t GetChannelCount() = 0;
+
+    QUARN_INTERFACE("Game", MultiChannelSource)
+    {
+        QUARN_METHOD(GetChannelStream);
+        QUARN_METHOD(GetChannelCount);
+    }
+
+protected:
+    ~MultiChannelSource() = default;
+};
+
 // An object whose output is heard through streams: GetChannelStream gives
 // the stream (an object implementing AudioStream) that carries one of its
 // channels, or null when it has no such channel. Main thread.
@@ -90,40 +112,41 @@ using StreamBufferHandler =
     quarn::Delegate<void(quarn::Ref<quarn::Array<float>>, std::int32_t, bool, quarn::Ref<quarn::Object>),
                     StreamBufferHandlerName>;
 
-class BufferStream final : public quarn::Object, public AudioStream
+class SplitChannelStream final : public quarn::Object, public AudioStream
 {
 public:
-    // samples may be null (a stream that publishes buffers it is handed).
-    BufferStream(std::int32_t framesPerBuffer, std::int32_t channelCount, quarn::Ref<quarn::Array<float>> samples,
-                 std::int32_t sampleOffset, quarn::Ref<quarn::String> name);
+    // address may be null (a stream that publishes buffers it is handed).
+    SplitChannelStream(std::int32_t framesPerBuffer, std::int32_t channelCount, void* address,
+                       std::int32_t sampleOffset, quarn::Ref<quarn::String> name);
 
     void AddClient(quarn::Ref<quarn::Object> client) override;
     void RemoveClient(quarn::Ref<quarn::Object> client) override;
     std::int32_t NumChannels() override { return channels; }
     std::int32_t BufferSizePerChannel() override { return frames; }
-    void* BufferPointer() override;
+    void* BufferPointer() override { return pointer; }
     std::int32_t BufferOffset() override { return offset; }
     quarn::Ref<quarn::String> Description() override { return description; }
 
     bool HasClients();
-    // Calls every client with (data, offset, empty, this stream).
+    // Calls every client, in the order they subscribed, with (data, offset,
+    // empty, this stream).
     void Publish(quarn::Ref<quarn::Array<float>> data, std::int32_t dataOffset, bool empty);
 
     quarn::Ref<StreamBufferHandler> clients;
     std::int32_t channels = 0;
     std::int32_t frames = 0;
-    quarn::Ref<quarn::Array<float>> buffer;
+    void* pointer = nullptr;
     std::int32_t offset = 0;
     quarn::Ref<quarn::String> description;
 
-    QUARN_CLASS("Game", BufferStream, quarn::Object)
+    QUARN_CLASS("Game", SplitChannelStream, quarn::Object)
     {
         using quarn::FieldFlags;
         QUARN_IMPLEMENTS(AudioStream);
         QUARN_FIELD(clients, FieldFlags::Private);
         QUARN_FIELD(channels, FieldFlags::Private);
         QUARN_FIELD(frames, FieldFlags::Private);
-        QUARN_FIELD(buffer, FieldFlags::Private);
+        QUARN_FIELD(pointer, FieldFlags::Private);
         QUARN_FIELD(offset, FieldFlags::Private);
         QUARN_FIELD(description, FieldFlags::Private);
         QUARN_METHOD(HasClients);

@@ -67,8 +67,8 @@ void MixTrack::Enable()
         const std::int32_t frames = AudioOutputInfo::DspBufferSize;
         buffer = AudioToolkitManager::AllocateFixedWindow(
             frames, TrackName(ToolkitTexts::kTrackBufferPrefix, number, ToolkitTexts::kTrackBufferSuffix));
-        outputStream = quarn::New<BufferStream>(
-            frames, 1, buffer->get_Samples(), buffer->get_Offset(),
+        outputStream = quarn::New<SplitChannelStream>(
+            frames, 1, buffer->get_Pointer(), buffer->get_Offset(),
             TrackName(ToolkitTexts::kTrackStreamPrefix, number, ToolkitTexts::kTrackStreamSuffix));
     }
     if (!resetHandler)

@@ -85,7 +85,7 @@ public:
     std::int32_t get_Number() const { return number; }
     void set_Number(std::int32_t value) { number = value; }
     quarn::Ref<FilterStack> get_FilterStack() const { return filterStack; }
-    quarn::Ref<BufferStream> get_OutputStream() const { return outputStream; }
+    quarn::Ref<SplitChannelStream> get_OutputStream() const { return outputStream; }
     quarn::Ref<FixedSampleBuffer> get_Buffer() const { return buffer; }
     quarn::Ref<DynamicPanGains> get_PanGains() const { return panGains; }
     bool get_IsTrack() const { return true; }
@@ -118,7 +118,7 @@ public:
     quarn::Ref<quarn::Array<float>> channelGains;
     float gain = 1.0f;
     float pan = 0.5f;
-    quarn::Ref<BufferStream> outputStream;
+    quarn::Ref<SplitChannelStream> outputStream;
     quarn::Ref<PlayerHook> resetHandler;
     bool destroyed = false;
 

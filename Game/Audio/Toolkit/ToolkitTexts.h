@@ -182,4 +182,15 @@ inline constexpr const char* kImportedChannelSuffix = "";
 inline constexpr const char* kSecondPinnedMemory =
     "PinnedSampleMemory: a pinned sample memory component already exists; this one is destroyed.";
 
+// StreamSplitter. The warning is followed by the source's description; a
+// split stream is described as the source's, the infix and the channel.
+inline constexpr const char* kSplitterFewChannels =
+    "StreamSplitter: the source stream has one channel or none, there is nothing to split: ";
+inline constexpr const char* kSplitStreamInfix = " channel ";
+inline constexpr const char* kSplitterBufferName = "Stream splitter buffer";
+
+// StreamTrackFeeder. Surround the track's number.
+inline constexpr const char* kFeederTrackTakenPrefix = "StreamTrackFeeder: track ";
+inline constexpr const char* kFeederTrackTakenSuffix = " is already fed by another contributor.";
+
 }  // namespace Game::ToolkitTexts

@@ -372,8 +372,8 @@ void VoicePlayer::Awake()
     std::string name = ToolkitTexts::kOutputStreamPrefix;
     if (attached)
         name += get_gameObject()->get_name()->ToUtf8();
-    outputStream = quarn::New<BufferStream>(AudioOutputInfo::DspBufferSize, AudioOutputInfo::ChannelCount, nullptr, 0,
-                                            quarn::Str(name));
+    outputStream = quarn::New<SplitChannelStream>(AudioOutputInfo::DspBufferSize, AudioOutputInfo::ChannelCount,
+                                                  nullptr, 0, quarn::Str(name));
 }
 
 void VoicePlayer::CreateFilterStack()

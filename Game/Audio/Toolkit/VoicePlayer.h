@@ -277,7 +277,7 @@ public:
     float get_ClipLevel() const { return clipLevel; }
     void set_ClipLevel(float value);
     std::int32_t get_ClippedCount();
-    quarn::Ref<BufferStream> get_OutputStream() const { return outputStream; }
+    quarn::Ref<SplitChannelStream> get_OutputStream() const { return outputStream; }
     quarn::Ref<FilterStack> get_FilterStack() const { return filterStack; }
     quarn::Ref<GainClipFilter> get_MasterFilter() const { return masterFilter; }
     bool get_IsPlayer() const { return true; }
@@ -302,7 +302,7 @@ public:
     quarn::Ref<VoiceList> due;
     quarn::Ref<VoiceList> playing;
     quarn::Ref<quarn::List<quarn::Ref<Voice>>> pool;
-    quarn::Ref<BufferStream> outputStream;
+    quarn::Ref<SplitChannelStream> outputStream;
     bool stopWithFadeRequest = false;
     bool silenceRequest = false;
     bool stopRequest = false;

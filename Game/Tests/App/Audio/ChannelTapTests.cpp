@@ -64,11 +64,11 @@ public:
             handlers->Invoke(data, 0, empty, Ref<quarn::Object>(this));
     }
 
-    Ref<Game::BufferStream> chain;
-    Ref<Game::BufferStream> Chain()
+    Ref<Game::SplitChannelStream> chain;
+    Ref<Game::SplitChannelStream> Chain()
     {
         if (!chain)
-            chain = New<Game::BufferStream>(frames, channels, nullptr, 0, quarn::Str("chain"));
+            chain = New<Game::SplitChannelStream>(frames, channels, nullptr, 0, quarn::Str("chain"));
         return chain;
     }
 
@@ -79,7 +79,7 @@ public:
 class StreamSourceObject final : public OmbraEngine::QuarnBehaviour, public Game::ChannelStreamSource
 {
 public:
-    Ref<Game::BufferStream> stream;
+    Ref<Game::SplitChannelStream> stream;
     std::int32_t asked = -1;
 
     Ref<quarn::Object> GetChannelStream(std::int32_t channel) override
@@ -181,10 +181,10 @@ struct TapFixture
     }
 
     // A stream of `channels` x `frames` the tap listens to.
-    Ref<Game::BufferStream> Listen(std::int32_t channels, std::int32_t frames)
+    Ref<Game::SplitChannelStream> Listen(std::int32_t channels, std::int32_t frames)
     {
         auto source = Live<StreamSourceObject>("source");
-        source->stream = New<Game::BufferStream>(frames, channels, nullptr, 0, quarn::Str("stream"));
+        source->stream = New<Game::SplitChannelStream>(frames, channels, nullptr, 0, quarn::Str("stream"));
         tap->source = source;
         tap->Update();
         return source->stream;
@@ -225,7 +225,7 @@ TEST(ChannelTap, ABlockCopiesItsChannelAndNeverMoreThanTheBuffer)
     {
         SCOPED_TRACE(row.name);
         TapFixture fixture;
-        Ref<Game::BufferStream> stream = fixture.Listen(row.channels, row.frames);
+        Ref<Game::SplitChannelStream> stream = fixture.Listen(row.channels, row.frames);
         fixture.tap->channel = row.channel;
         stream->Publish(FloatsOf(row.data), row.offset, false);
         fixture.tap->Update();
@@ -237,7 +237,7 @@ TEST(ChannelTap, ABlockCopiesItsChannelAndNeverMoreThanTheBuffer)
 TEST(ChannelTap, RunsOfEmptyBlocksCallTheSilenceHandlerOnce)
 {
     TapFixture fixture;
-    Ref<Game::BufferStream> stream = fixture.Listen(1, 4);
+    Ref<Game::SplitChannelStream> stream = fixture.Listen(1, 4);
     Ref<RecordingTap> tap = fixture.tap;
     auto block = FloatsOf({1, 2, 3, 4});
     // The tap starts silent: empty blocks before any sound call nothing.
@@ -262,7 +262,7 @@ TEST(ChannelTap, RunsOfEmptyBlocksCallTheSilenceHandlerOnce)
 TEST(ChannelTap, ABlockWaitsForTheMainThreadAndLaterOnesAreDropped)
 {
     TapFixture fixture;
-    Ref<Game::BufferStream> stream = fixture.Listen(1, 4);
+    Ref<Game::SplitChannelStream> stream = fixture.Listen(1, 4);
     stream->Publish(FloatsOf({1, 1, 1, 1}), 0, false);
     stream->Publish(FloatsOf({2, 2, 2, 2}), 0, false);
     stream->Publish(FloatsOf({3, 3, 3, 3}), 0, false);
@@ -310,7 +310,7 @@ TEST(ChannelTap, BindFindsTheStreamOfEachKindOfSource)
 
     // An object that hands out the stream of a channel.
     auto streams = Live<StreamSourceObject>("streams");
-    streams->stream = New<Game::BufferStream>(4, 1, nullptr, 0, quarn::Str("stream"));
+    streams->stream = New<Game::SplitChannelStream>(4, 1, nullptr, 0, quarn::Str("stream"));
     tap->channel = 3;
     tap->source = streams;
     tap->Update();
@@ -389,7 +389,7 @@ TEST(ChannelTap, BindErrorsNameTheSource)
         SCOPED_TRACE(row.name);
         TapFixture fixture;
         Ref<RecordingTap> tap = fixture.tap;
-        Ref<Game::BufferStream> first = fixture.Listen(1, 4);
+        Ref<Game::SplitChannelStream> first = fixture.Listen(1, 4);
         Ref<OmbraEngine::Object> bound = tap->boundSource;
         const std::int32_t silencesBefore = tap->silences;
 
@@ -416,7 +416,7 @@ TEST(ChannelTap, AClearedSourceIsReportedAndTheStreamLetGo)
 {
     TapFixture fixture;
     Ref<RecordingTap> tap = fixture.tap;
-    Ref<Game::BufferStream> stream = fixture.Listen(1, 4);
+    Ref<Game::SplitChannelStream> stream = fixture.Listen(1, 4);
     Ref<OmbraEngine::Object> bound = tap->boundSource;
     ASSERT_TRUE(stream->HasClients());
     tap->source = nullptr;
@@ -471,7 +471,7 @@ TEST(StereoPanner, PanPositionsBecomeChannelGains)
 class BlockPump
 {
 public:
-    BlockPump(Ref<Game::BufferStream> a, Ref<Game::BufferStream> b, std::int32_t frames)
+    BlockPump(Ref<Game::SplitChannelStream> a, Ref<Game::SplitChannelStream> b, std::int32_t frames)
         : m_A(a), m_B(b), m_Frames(frames)
     {
         m_Thread = std::thread([this] { Run(); });
@@ -492,8 +492,8 @@ private:
     void Run()
     {
         quarn::ThreadAttachment attached;
-        Ref<Game::BufferStream> a = m_A.Get();
-        Ref<Game::BufferStream> b = m_B.Get();
+        Ref<Game::SplitChannelStream> a = m_A.Get();
+        Ref<Game::SplitChannelStream> b = m_B.Get();
         auto data = Floats::New(m_Frames * 2);
         for (std::int64_t n = 1; m_Running.load(); ++n)
         {
@@ -511,8 +511,8 @@ private:
         }
     }
 
-    quarn::Handle<Game::BufferStream> m_A;
-    quarn::Handle<Game::BufferStream> m_B;
+    quarn::Handle<Game::SplitChannelStream> m_A;
+    quarn::Handle<Game::SplitChannelStream> m_B;
     std::int32_t m_Frames;
     std::atomic<bool> m_Running{true};
     std::atomic<std::int64_t> m_Blocks{0};
@@ -528,8 +528,8 @@ TEST(ChannelTapThreads, BlocksArriveWholeAndOnlyFromTheBoundStream)
     tap->channel = 1;
     auto sourceA = Live<StreamSourceObject>("A");
     auto sourceB = Live<StreamSourceObject>("B");
-    sourceA->stream = New<Game::BufferStream>(kFrames, 2, nullptr, 0, quarn::Str("A"));
-    sourceB->stream = New<Game::BufferStream>(kFrames, 2, nullptr, 0, quarn::Str("B"));
+    sourceA->stream = New<Game::SplitChannelStream>(kFrames, 2, nullptr, 0, quarn::Str("A"));
+    sourceB->stream = New<Game::SplitChannelStream>(kFrames, 2, nullptr, 0, quarn::Str("B"));
     tap->source = sourceA;
     tap->Update();
 
