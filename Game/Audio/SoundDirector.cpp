@@ -101,7 +101,10 @@ void SoundDirector::Start(bool audioRunning)
 {
     library = quarn::New<SoundLibrary>();
     // Without a library that opens its bank for the output rate there is no
-    // step clock to follow: the director keeps its simulated clock.
+    // step clock to follow: the director keeps its simulated clock. The
+    // library does not open its bank yet, so every start ends here; the
+    // library's pulses run all the same, and AttachPulses is what a start
+    // whose bank opened goes on with.
     (void)audioRunning;
     leadTime = kSimulatedLeadTime;
 }
