@@ -13,6 +13,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Tests/Audio/Toolkit/PulseTestSupport.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace sound_director_pulse_tests
 {
@@ -110,7 +111,7 @@ TEST_F(DirectorOnPulses, StepsComeFromTheMainPulseCountingABarOnStepZero)
 TEST_F(DirectorOnPulses, EachActiveStepPostsABeatEvent)
 {
     auto [main, second, director] = Get();
-    std::vector<Ref<Game::GameEvent>> beats;
+    quarn::GcVector<Ref<Game::GameEvent>> beats;
     Game::EventPattern pattern;
     pattern.Init(SoundDirector::kBeatEventKind);
     std::int32_t id = director->AddEventListener(
