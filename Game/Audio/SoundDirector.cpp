@@ -1,5 +1,6 @@
 #include "Game/Audio/SoundDirector.h"
 
+#include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/Toolkit/PanGains.h"
 #include "Game/Audio/Toolkit/SampleBuffer.h"
 #include "Game/Foundation/TimeStep.h"
@@ -7,6 +8,8 @@
 #include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
+#include "ScriptingApi/Audio/AudioSettings.h"
+#include "ScriptingApi/Core/Logging.h"
 
 namespace Game
 {
@@ -98,16 +101,101 @@ void SoundDirector::Start(bool audioRunning)
 {
     library = quarn::New<SoundLibrary>();
     // Without a library that opens its bank for the output rate there is no
-    // step clock to follow: the director keeps its simulated clock.
+    // step clock to follow: the director keeps its simulated clock. The
+    // library does not open its bank yet, so every start ends here; the
+    // library's pulses run all the same, and AttachPulses is what a start
+    // whose bank opened goes on with.
     (void)audioRunning;
     leadTime = kSimulatedLeadTime;
 }
 
+bool SoundDirector::HasLivePulse()
+{
+    return OmbraEngine::Object::op_Implicit(pulse);
+}
+
+double SoundDirector::GetDspTime()
+{
+    return HasLivePulse() ? OmbraEngine::AudioSettings::get_dspTime() : simulatedTime;
+}
+
+void SoundDirector::AttachPulses(Ref<MasterPulse> main, Ref<MasterPulse> second)
+{
+    pulse = main;
+    secondPulse = second;
+    if (!HasLivePulse())
+    {
+        OmbraEngine::Debug::Log(quarn::Str("The sound director has no step clock and keeps its own."));
+        pulse = nullptr;
+        return;
+    }
+    basePeriod = pulse->get_Period();
+    SoundDirector* self = this;
+    pulseStepHandler = quarn::MakeTargetedDelegate<PulseHandler>(
+        Ref<quarn::Object>(this), [self](Ref<PulseInfo> info) { self->OnPulseStep(info); });
+    pulse->add_OnPulse(pulseStepHandler);
+    pulse->Subscribe(Ref<quarn::Object>(this));
+    leadTime = static_cast<float>(AudioOutputInfo::get_SchedulingLatency() * 1.5);
+}
+
 void SoundDirector::Update(float deltaTime)
 {
-    simulatedTime += static_cast<double>(deltaTime);
-    AnnounceSteps();
+    if (HasLivePulse())
+        WatchClock();
+    if (!HasLivePulse())
+    {
+        simulatedTime += static_cast<double>(deltaTime);
+        AnnounceSteps();
+    }
     ExpireEvents();
+}
+
+void SoundDirector::WatchClock()
+{
+    if (lastDspTime != GetDspTime())
+    {
+        stallFrames = 0;
+    }
+    else if (++stallFrames >= kStallLimit)
+    {
+        // The audio clock stopped: the simulated clock takes over from the
+        // last time seen, for good. The pulse itself is left as it is.
+        pulse->remove_OnPulse(pulseStepHandler);
+        pulse->Unsubscribe(Ref<quarn::Object>(this));
+        pulse = nullptr;
+        simulatedTime = lastDspTime;
+    }
+    lastDspTime = GetDspTime();
+}
+
+void SoundDirector::OnPulseStep(Ref<PulseInfo> info)
+{
+    if (!info)
+        quarn::Throw<quarn::NullReferenceException>();
+    const std::int32_t step = info->GetStep();
+    if (step == 0)
+        ++barCount;
+    if (Ref<StepCallback> subscribers = Step)
+    {
+        // The steps of the pulse's cycle: its mask's length, read anew.
+        const std::int32_t stepsPerCycle = info->GetStepCount();
+        subscribers->Invoke(step, barCount * stepsPerCycle + step, info->GetStepTime());
+    }
+    // The fallback clock goes on from here should the watchdog switch to it.
+    stepCount = step;
+    nextStepTime = info->GetStepTime() + kStepPeriod / static_cast<double>(timeScale->GetFactor());
+}
+
+void SoundDirector::OnPulse(Ref<PulseInfo> info)
+{
+    if (!info)
+        quarn::Throw<quarn::NullReferenceException>();
+    PostEvent(GameEvent::Create(kBeatEventKind, nullptr, nullptr, info->GetStepTime(), 0.5f, 1.0f));
+}
+
+void SoundDirector::OnStepsChanged(Ref<quarn::Array<bool>>)
+{
+    OnPulseReset();
 }
 
 void SoundDirector::AnnounceSteps()
@@ -210,6 +298,26 @@ void SoundDirector::SetTimeScale(Ref<TimeScale> scale)
     if (scale == timeScale)
         return;
     timeScale = scale;
+    if (HasLivePulse())
+        pulse->SetPeriod(basePeriod / static_cast<double>(scale->GetFactor()));
+    // The second pulse never runs at double speed.
+    Ref<TimeScale> second = scale == TimeScale::get_Fast() ? TimeScale::get_Normal() : scale;
+    if (OmbraEngine::Object::op_Implicit(secondPulse))
+        secondPulse->SetPeriod(basePeriod / static_cast<double>(second->GetFactor()));
+}
+
+Ref<TimeScale> SoundDirector::GetEffectiveTimeScale()
+{
+    if (!HasLivePulse())
+        return timeScale;
+    return TimeScale::FromFactor(static_cast<float>(basePeriod / pulse->get_Period()));
+}
+
+double SoundDirector::GetStepPeriod()
+{
+    if (!HasLivePulse())
+        return kStepPeriod / static_cast<double>(timeScale->GetFactor());
+    return pulse->get_Period();
 }
 
 }  // namespace Game

@@ -8,10 +8,25 @@
 // - One director per process, made by the first GetInstance; a plain object,
 //   not a scene component. AppMain calls Start once during its start-up and
 //   Update once per frame with the frame's delta time.
-// - The clock: GetDspTime is the simulated clock, which starts at 0 and
-//   advances only through Update. A start without audio, or one whose
-//   library cannot open its bank for the output rate, keeps it for good and
-//   sets the lead time to 0.15 s.
+// - The clock: GetDspTime is the engine's DSP time while the director
+//   follows a live main pulse, else the simulated clock, which starts at 0
+//   and advances only through Update. A start without audio, or one whose
+//   library cannot open its bank for the output rate, keeps the simulated
+//   clock for good and sets the lead time to 0.15 s.
+// - Following the pulses (AttachPulses): steps come from the main pulse's
+//   every-step handler (OnPulseStep: a bar counted on step 0, subscribers
+//   told (step, bar count x steps per cycle + step, step time), and the
+//   fallback clock set to go on from that step), and each active step posts
+//   a beat event of kind kBeatEventKind (OnPulse). The lead time is the
+//   toolkit's latency x 1.5 in single precision.
+// - The watchdog: while following a pulse, the 90th consecutive Update whose
+//   DSP time equals the last one seen detaches the director from the pulse
+//   for good; the simulated clock goes on from that last DSP time.
+// - Speed: SetTimeScale asks the main pulse for the base period / factor and
+//   the second pulse for the same, except that the fast setting asks the
+//   second pulse for the normal period. GetEffectiveTimeScale is the setting
+//   the main pulse's current period stands for, so it lags a change until
+//   the pulse applied it at its next step.
 // - The step grid: a step every 0.8333333333333334 s divided by the current
 //   time scale's factor, in cycles of kStepsPerCycle. Update announces each
 //   step to the Step subscribers once the clock is within 0.1 s of it (so a
@@ -35,6 +50,7 @@
 
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundLibrary.h"
+#include "Game/Audio/Toolkit/Pulse.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -77,9 +93,14 @@ struct EventListenerEntry
     }
 };
 
-class SoundDirector final : public quarn::Object
+class SoundDirector final : public quarn::Object, public PulseListener
 {
 public:
+    // The beat event's kind: bit 32 alone.
+    static constexpr std::uint64_t kBeatEventKind = std::uint64_t(1) << 32;
+    // Consecutive updates with a frozen DSP clock before the director gives
+    // up on the pulse.
+    static constexpr std::int32_t kStallLimit = 90;
     // How long a posted event stays among the recent events, seconds.
     static constexpr double kEventLifetime = 1.0;
     // The step grid at factor 1.0, and its cycle.
@@ -94,16 +115,26 @@ public:
 
     // The banks, pulses and graphs; null until the director starts.
     quarn::Ref<SoundLibrary> library;
+    // The main and second step clocks; pulse is null without audio and after
+    // the watchdog gave up on it.
+    quarn::Ref<MasterPulse> pulse;
+    quarn::Ref<MasterPulse> secondPulse;
+    // The main pulse's period when the director attached to it.
+    double basePeriod = 0.0;
     std::int32_t barCount = 0;
     quarn::Ref<TimeScale> timeScale;
     quarn::Ref<Events> eventResults;
     quarn::Ref<Events> recentEvents;
     float leadTime = 0.0f;
+    double lastDspTime = 0.0;
+    std::int32_t stallFrames = 0;
     double nextStepTime = kStepPeriod;
     double simulatedTime = 0.0;
     std::int32_t stepCount = 0;
     quarn::Ref<StepCallback> Step;
     quarn::Ref<quarn::List<EventListenerEntry>> listeners;
+    // The handler OnPulseStep is added to the main pulse with.
+    quarn::Ref<PulseHandler> pulseStepHandler;
 
     SoundDirector();
 
@@ -126,29 +157,46 @@ public:
     // world takes every one).
     quarn::Ref<Events> GetEvents(std::int32_t firstSerial, const EventPattern& pattern,
                                  quarn::Ref<WorldController> world);
-    double GetDspTime() { return simulatedTime; }
+    double GetDspTime();
     quarn::Ref<TimeScale> GetTimeScale() { return timeScale; }
-    // Stores the setting when it is not the stored one; the next step's
-    // period follows it.
+    // Stores a setting that is not the stored one and asks the pulses for
+    // its period; without them the next step's period follows it.
     void SetTimeScale(quarn::Ref<TimeScale> scale);
     // The speed the step grid runs at.
-    quarn::Ref<TimeScale> GetEffectiveTimeScale() { return timeScale; }
-    double GetStepPeriod() { return kStepPeriod / static_cast<double>(timeScale->GetFactor()); }
+    quarn::Ref<TimeScale> GetEffectiveTimeScale();
+    double GetStepPeriod();
     quarn::Ref<SoundLibrary> GetLibrary() { return library; }
+    // Follows the two pulses from now on; without a live main pulse this logs
+    // and changes nothing.
+    void AttachPulses(quarn::Ref<MasterPulse> main, quarn::Ref<MasterPulse> second);
+    // The main pulse's active steps, and its second notification (nothing).
+    void OnPulse(quarn::Ref<PulseInfo> info) override;
+    void OnStepsChanged(quarn::Ref<quarn::Array<bool>> steps) override;
+    void OnPulseReset() {}
+    // The main pulse's every step.
+    void OnPulseStep(quarn::Ref<PulseInfo> info);
+    bool HasLivePulse();
 
     QUARN_CLASS("Game", SoundDirector, quarn::Object)
     {
+        QUARN_IMPLEMENTS(PulseListener);
         QUARN_FIELD(library, quarn::FieldFlags::Private);
+        QUARN_FIELD(pulse, quarn::FieldFlags::Private);
+        QUARN_FIELD(secondPulse, quarn::FieldFlags::Private);
+        QUARN_FIELD(basePeriod, quarn::FieldFlags::Private);
         QUARN_FIELD(barCount, quarn::FieldFlags::Private);
         QUARN_FIELD(timeScale, quarn::FieldFlags::Private);
         QUARN_FIELD(eventResults, quarn::FieldFlags::Private);
         QUARN_FIELD(recentEvents, quarn::FieldFlags::Private);
         QUARN_FIELD(leadTime, quarn::FieldFlags::Private);
+        QUARN_FIELD(lastDspTime, quarn::FieldFlags::Private);
+        QUARN_FIELD(stallFrames, quarn::FieldFlags::Private);
         QUARN_FIELD(nextStepTime, quarn::FieldFlags::Private);
         QUARN_FIELD(simulatedTime, quarn::FieldFlags::Private);
         QUARN_FIELD(stepCount, quarn::FieldFlags::Private);
         QUARN_FIELD(Step, quarn::FieldFlags::Private);
         QUARN_FIELD(listeners, quarn::FieldFlags::Private);
+        QUARN_FIELD(pulseStepHandler, quarn::FieldFlags::Private);
         QUARN_METHOD(GetInstance);
         QUARN_METHOD(add_Step);
         QUARN_METHOD(remove_Step);
@@ -164,11 +212,18 @@ public:
         QUARN_METHOD(GetEffectiveTimeScale);
         QUARN_METHOD(GetStepPeriod);
         QUARN_METHOD(GetLibrary);
+        QUARN_METHOD(AttachPulses);
+        QUARN_METHOD(OnPulse);
+        QUARN_METHOD(OnStepsChanged);
+        QUARN_METHOD(OnPulseReset);
+        QUARN_METHOD(OnPulseStep);
+        QUARN_METHOD(HasLivePulse);
     }
 
 private:
     bool IsRegistered(std::int32_t id);
     void AnnounceSteps();
+    void WatchClock();
     void ExpireEvents();
 };
 

@@ -1,8 +1,11 @@
 #include "Game/Audio/SoundLibrary.h"
 
+#include <cstdio>
+
 #include "Game/Audio/SoundNames.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
 
 namespace Game
 {
@@ -10,9 +13,113 @@ namespace Game
 using quarn::Ref;
 using quarn::String;
 
-SoundLibrary::SoundLibrary() : banks(quarn::New<Banks>()), loadedBanks(quarn::New<Banks>())
+namespace
+{
+// The game objects of the clocks.
+constexpr const char* kMainPulseName = "Main Pulse";
+constexpr const char* kSecondPulseName = "Second Pulse";
+// The sub-pulses made at construction: their step counts, and the key each
+// is kept under (the 16-step one under 0).
+struct PremadeSubPulse
+{
+    std::int32_t steps;
+    std::int32_t key;
+    const char* name;
+};
+constexpr PremadeSubPulse kPremadeSubPulses[] = {
+    {1, 1, "Pulse 1"}, {2, 2, "Pulse 2"}, {3, 3, "Pulse 3"}, {4, 4, "Pulse 4"},    {5, 5, "Pulse 5"},
+    {6, 6, "Pulse 6"}, {8, 8, "Pulse 8"}, {9, 9, "Pulse 9"}, {12, 12, "Pulse 12"}, {16, 0, "Pulse 16"},
+};
+// On-demand sub-pulses are named by their steps per minute at the normal
+// speed.
+constexpr const char* kSubPulsePattern = "Pulse %g";
+constexpr const char* kAltSubPulsePattern = "Second Pulse %g";
+
+Ref<quarn::Array<bool>> AllSteps(std::int32_t steps)
+{
+    auto mask = quarn::Array<bool>::New(steps);
+    for (std::int32_t i = 0; i < steps; ++i)
+        (*mask)[i] = true;
+    return mask;
+}
+}  // namespace
+
+SoundLibrary::SoundLibrary() : SoundLibrary(BanksOnly{})
+{
+    CreatePulses();
+}
+
+SoundLibrary::SoundLibrary(BanksOnly)
+    : pulses(quarn::New<SubPulses>()), altPulses(quarn::New<SubPulses>()), banks(quarn::New<Banks>()),
+      loadedBanks(quarn::New<Banks>())
 {
     SampleBankIndex(Ref<SoundLibrary>(this));
+}
+
+Ref<MasterPulse> SoundLibrary::CreateMasterPulse(const char* name, std::int32_t steps)
+{
+    auto holder = quarn::New<OmbraEngine::GameObject>(quarn::Str(name));
+    Ref<MasterPulse> pulse = holder->AddComponent<MasterPulse>();
+    pulse->SetStepMask(AllSteps(steps));
+    pulse->set_Period(kPulsePeriod);
+    return pulse;
+}
+
+void SoundLibrary::CreatePulses()
+{
+    mainPulse = CreateMasterPulse(kMainPulseName, kMainPulseSteps);
+    for (const PremadeSubPulse& premade : kPremadeSubPulses)
+        pulses->Set(premade.key, CreateSubPulse(quarn::Str(premade.name), premade.steps));
+    // Time 0 is never ahead of the clock: the pulses start at the clock +
+    // the toolkit's latency.
+    mainPulse->StartAt(0, 0.0);
+    secondPulse = CreateMasterPulse(kSecondPulseName, 1);
+    secondPulse->StartAt(0, 0.0);
+}
+
+Ref<SubPulse> SoundLibrary::AttachSubPulse(Ref<String> name, std::int32_t steps, Ref<Pulse> parent)
+{
+    auto holder = quarn::New<OmbraEngine::GameObject>(name);
+    Ref<SubPulse> pulse = holder->AddComponent<SubPulse>();
+    pulse->SetStepMask(AllSteps(steps));
+    pulse->set_Mode(SubPulse::kDivideBySteps);
+    pulse->SetParent(parent);
+    return pulse;
+}
+
+Ref<SubPulse> SoundLibrary::CreateSubPulse(Ref<String> name, std::int32_t steps)
+{
+    return AttachSubPulse(name, steps, mainPulse);
+}
+
+Ref<SubPulse> SoundLibrary::CreateAltSubPulse(Ref<String> name, std::int32_t steps)
+{
+    return AttachSubPulse(name, steps, secondPulse);
+}
+
+Ref<SubPulse> SoundLibrary::FindOrMake(Ref<SubPulses> kept, std::int32_t steps, bool alt)
+{
+    Ref<SubPulse> pulse;
+    if (kept->TryGetValue(steps, pulse))
+        return pulse;
+    if (steps <= 0)
+        return nullptr;
+    char name[64];
+    std::snprintf(name, sizeof name, alt ? kAltSubPulsePattern : kSubPulsePattern,
+                  static_cast<double>(60.0f / static_cast<float>(steps)));
+    pulse = alt ? CreateAltSubPulse(quarn::Str(name), steps) : CreateSubPulse(quarn::Str(name), steps);
+    kept->Set(steps, pulse);
+    return pulse;
+}
+
+Ref<SubPulse> SoundLibrary::GetPulse(std::int32_t steps)
+{
+    return FindOrMake(pulses, steps, false);
+}
+
+Ref<SubPulse> SoundLibrary::GetAltPulse(std::int32_t steps)
+{
+    return FindOrMake(altPulses, steps, true);
 }
 
 Ref<SampleBank> SoundLibrary::OpenBank(Ref<String> name, std::int32_t sampleRate)

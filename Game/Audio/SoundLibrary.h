@@ -3,10 +3,20 @@
 // side: the sample banks of every rate, registered at construction by the
 // generated bank index (SampleBankIndex, written by Tools/SampleBankBuilder
 // with the banks themselves, so the two always agree), the banks whose file
-// was loaded, and finding slices by name.
+// was loaded, and finding slices by name; and its clocks: a 12-step master
+// pulse, a one-step second master pulse and sub-pulses of either by step
+// count.
 //
 // Contract:
-// - Construction registers every bank and slice; no file is read.
+// - Construction registers every bank and slice; no file is read. It then
+//   makes the two master pulses on game objects of their own (period
+//   kPulsePeriod, every step on) and sub-pulses of the main one for 1, 2, 3,
+//   4, 5, 6, 8, 9, 12 and 16 steps, keyed by their step count except the
+//   16-step one, kept under key 0; both master pulses start at once (the
+//   clock + the toolkit's latency), with audio or without.
+// - GetPulse / GetAltPulse (n): the kept sub-pulse of key n; else null for
+//   n <= 0; else a new n-step sub-pulse of the main / second pulse, kept
+//   under n (so 16 makes a second 16-step sub-pulse beside key 0's).
 // - LoadBank loads the first registered bank of that name and rate; only
 //   loaded banks are searched by FindSlice, so before a load every lookup is
 //   null. A bank whose file cannot be read stays unloaded (false).
@@ -17,6 +27,8 @@
 #include <cstdint>
 
 #include "Game/Audio/SampleBank.h"
+#include "Game/Audio/Toolkit/Pulse.h"
+#include "Game/Audio/Toolkit/SubPulse.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -26,19 +38,43 @@ class SoundLibrary final : public quarn::Object
 {
 public:
     using Banks = quarn::List<quarn::Ref<SampleBank>>;
+    using SubPulses = quarn::Dictionary<std::int32_t, quarn::Ref<SubPulse>>;
 
+    // The period of both master pulses at the normal speed, seconds.
+    static constexpr double kPulsePeriod = 0.8333333333333334;
+    static constexpr std::int32_t kMainPulseSteps = 12;
+
+    quarn::Ref<MasterPulse> mainPulse;
+    quarn::Ref<MasterPulse> secondPulse;
+    // Sub-pulses of mainPulse and of secondPulse by step count.
+    quarn::Ref<SubPulses> pulses;
+    quarn::Ref<SubPulses> altPulses;
     // Every registered bank, in registration order.
     quarn::Ref<Banks> banks;
     // The banks whose file was read, in loading order.
     quarn::Ref<Banks> loadedBanks;
 
     SoundLibrary();
+    // The bank side alone, without the clocks' game objects: for code that
+    // runs without an engine scene to make them in.
+    struct BanksOnly
+    {
+    };
+    explicit SoundLibrary(BanksOnly);
 
     // A new bank, appended to banks (the bank index's call).
     quarn::Ref<SampleBank> OpenBank(quarn::Ref<quarn::String> name, std::int32_t sampleRate);
     bool LoadBank(quarn::Ref<quarn::String> name, std::int32_t sampleRate);
     // The first loaded bank's slice of that name, or null.
     quarn::Ref<SampleSlice> FindSlice(quarn::Ref<quarn::String> name);
+
+    quarn::Ref<MasterPulse> GetMainPulse() { return mainPulse; }
+    quarn::Ref<MasterPulse> GetSecondPulse() { return secondPulse; }
+    quarn::Ref<SubPulse> GetPulse(std::int32_t steps);
+    quarn::Ref<SubPulse> GetAltPulse(std::int32_t steps);
+    void CreatePulses();
+    quarn::Ref<SubPulse> CreateSubPulse(quarn::Ref<quarn::String> name, std::int32_t steps);
+    quarn::Ref<SubPulse> CreateAltSubPulse(quarn::Ref<quarn::String> name, std::int32_t steps);
 
     // The rate the library plays at on this platform and output.
     static std::int32_t ChooseSampleRate();
@@ -50,15 +86,31 @@ public:
     QUARN_CLASS("Game", SoundLibrary, quarn::Object)
     {
         using quarn::FieldFlags;
+        QUARN_FIELD(mainPulse, FieldFlags::Private);
+        QUARN_FIELD(secondPulse, FieldFlags::Private);
+        QUARN_FIELD(pulses, FieldFlags::Private);
+        QUARN_FIELD(altPulses, FieldFlags::Private);
         QUARN_FIELD(banks, FieldFlags::Private);
         QUARN_FIELD(loadedBanks, FieldFlags::Private);
         QUARN_METHOD(OpenBank);
         QUARN_METHOD(LoadBank);
         QUARN_METHOD(FindSlice);
+        QUARN_METHOD(GetMainPulse);
+        QUARN_METHOD(GetSecondPulse);
+        QUARN_METHOD(GetPulse);
+        QUARN_METHOD(GetAltPulse);
+        QUARN_METHOD(CreatePulses);
+        QUARN_METHOD(CreateSubPulse);
+        QUARN_METHOD(CreateAltSubPulse);
         QUARN_METHOD(ChooseSampleRate);
         QUARN_METHOD(ChooseSampleRateFor);
         QUARN_METHOD(SampleBankIndex);
     }
+
+private:
+    quarn::Ref<MasterPulse> CreateMasterPulse(const char* name, std::int32_t steps);
+    quarn::Ref<SubPulse> AttachSubPulse(quarn::Ref<quarn::String> name, std::int32_t steps, quarn::Ref<Pulse> parent);
+    quarn::Ref<SubPulse> FindOrMake(quarn::Ref<SubPulses> kept, std::int32_t steps, bool alt);
 };
 
 }  // namespace Game

@@ -336,7 +336,7 @@ TEST_F(SampleBankTest, FindSliceTakesTheFirstOfAName)
 TEST_F(SampleBankTest, TheIndexRegistersThreeBanksOfTheSameSlices)
 {
     AudioSettingsDouble::s_SampleRate = 48000;
-    Ref<SoundLibrary> library = quarn::New<SoundLibrary>();
+    Ref<SoundLibrary> library = quarn::New<SoundLibrary>(SoundLibrary::BanksOnly{});
     ASSERT_EQ(library->banks->get_Count(), 3);
     const Ref<SampleBank> first = (*library->banks)[0];
     EXPECT_GE(first->slices->get_Count(), 60);
@@ -360,7 +360,7 @@ TEST_F(SampleBankTest, TheLibraryFindsSlicesOnlyInLoadedBanks)
 {
     s_StreamingAssets = OMBRA_SAMPLE_BANKS;
     AudioSettingsDouble::s_SampleRate = 48000;
-    Ref<SoundLibrary> library = quarn::New<SoundLibrary>();
+    Ref<SoundLibrary> library = quarn::New<SoundLibrary>(SoundLibrary::BanksOnly{});
     EXPECT_FALSE(library->FindSlice(Str("pluck_00"))) << "nothing is loaded yet";
     EXPECT_FALSE(library->LoadBank(Str("samples"), 32000));
     EXPECT_FALSE(library->LoadBank(Str("other"), 24000));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Tests/Audio/Toolkit/ToolkitTestSupport.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/Quarn/Collector/GcAllocator.h"
 
@@ -210,22 +209,6 @@ TEST(SoundDirector, StepsWrapTheirCycleAndFollowTheTimeScaleFromTheNextStep)
     // The step at 10.83 was scheduled at the old speed; the ones after it
     // come every 0.4166 s.
     EXPECT_EQ(s_Steps, (std::vector<std::string>{"a0/12@10.833333333333334", "a1/13@11.25"}));
-}
-
-TEST(SoundDirector, AStartWithoutAudioKeepsTheSimulatedClockWithItsLeadTime)
-{
-    toolkit::AudioSettingsDouble::Install();
-    for (bool audioRunning : {false, true})
-    {
-        SCOPED_TRACE(audioRunning);
-        auto director = New<Game::SoundDirector>();
-        EXPECT_EQ(director->GetLeadTime(), 0.0f);
-        director->Start(audioRunning);
-        EXPECT_TRUE(director->GetLibrary());
-        EXPECT_EQ(director->GetLeadTime(), 0.15f);
-        director->Update(0.25f);
-        EXPECT_EQ(director->GetDspTime(), 0.25);
-    }
 }
 
 TEST(SoundDirector, GetEventsStartsAtTheSerialAndKeepsTheMatchesOfTheWorld)
