@@ -120,13 +120,42 @@ bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::se
 
 constexpr std::int32_t kBuffer = 256;
 
+// What every test here needs: a watchdog, an output format of DSP buffers of
+// kBuffer frames, a temporary folder and recorders of the format's channels.
+class Session
+{
+public:
+    Session(const char* what, std::int32_t channels, std::int32_t sampleRate)
+        : m_Guard(what), m_Format(channels, kBuffer, sampleRate), m_Channels(channels)
+    {
+    }
+    std::string File(const char* name) const { return m_Folder.File(name); }
+    Ref<WavFileRecorder> Open(const std::string& file) const
+    {
+        return New<WavFileRecorder>(quarn::Str(file), m_Channels);
+    }
+
+private:
+    testsupport::DeadlockGuard m_Guard;
+    OutputFormat m_Format;
+    TempFolder m_Folder;
+    std::int32_t m_Channels;
+};
+
+// The file's samples from the first hold the test signal from sample
+// `first` on, `count` of them.
+void ExpectSignal(const std::vector<std::int16_t>& samples, std::int64_t count, std::int64_t first = 0)
+{
+    ASSERT_GE(samples.size(), static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k)
+        ASSERT_EQ(samples[static_cast<std::size_t>(k)], SignalSample(k + first)) << "sample " << k;
+}
+
 TEST(WavFileRecorder, TwoBuffersWhileRecordingAndTheHalfInTheDrain)
 {
-    testsupport::DeadlockGuard guard("recording two and a half buffers");
-    OutputFormat format(2, kBuffer, 48000);
-    TempFolder folder;
-    const std::string file = folder.File("take.wav");
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 2);
+    Session session("recording two and a half buffers", 2, 48000);
+    const std::string file = session.File("take.wav");
+    Ref<WavFileRecorder> recorder = session.Open(file);
     EXPECT_EQ(recorder->get_RingSize(), 4 * 2 * kBuffer);
     recorder->Start();
 
@@ -168,18 +197,15 @@ TEST(WavFileRecorder, TwoBuffersWhileRecordingAndTheHalfInTheDrain)
     };
     EXPECT_EQ(header, expected);
     const std::vector<std::int16_t> samples = Samples(bytes);
-    for (std::int64_t k = 0; k < frames * 2; ++k)
-        ASSERT_EQ(samples[static_cast<std::size_t>(k)], SignalSample(k)) << "sample " << k;
+    ExpectSignal(samples, frames * 2);
 }
 
 TEST(WavFileRecorder, SoxReadsTheFileBack)
 {
     OMBRA_REQUIRE_PROGRAMS("soxi", "sox");
-    testsupport::DeadlockGuard guard("a file for sox");
-    OutputFormat format(1, kBuffer, 22050);
-    TempFolder folder;
-    const std::string file = folder.File("half.wav");
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 1);
+    Session session("a file for sox", 1, 22050);
+    const std::string file = session.File("half.wav");
+    Ref<WavFileRecorder> recorder = session.Open(file);
     recorder->Start();
     Ref<Floats> half = Floats::New(kBuffer);
     for (std::int32_t i = 0; i < kBuffer; ++i)
@@ -207,9 +233,7 @@ TEST(WavFileRecorder, SoxReadsTheFileBack)
 // the recorder was never started.
 TEST(WavFileRecorder, NoInputLeavesAnEmptyWaveFile)
 {
-    testsupport::DeadlockGuard guard("empty files");
-    OutputFormat format(2, kBuffer, 48000);
-    TempFolder folder;
+    Session session("empty files", 2, 48000);
     struct Case
     {
         const char* name;
@@ -217,8 +241,8 @@ TEST(WavFileRecorder, NoInputLeavesAnEmptyWaveFile)
     };
     for (const Case& c : {Case{"started.wav", true}, Case{"never-started.wav", false}})
     {
-        const std::string file = folder.File(c.name);
-        Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 2);
+        const std::string file = session.File(c.name);
+        Ref<WavFileRecorder> recorder = session.Open(file);
         if (c.start)
         {
             recorder->Start();
@@ -238,9 +262,7 @@ TEST(WavFileRecorder, NoInputLeavesAnEmptyWaveFile)
 
 TEST(WavFileRecorder, SamplesAreScaledClampedAndTruncated)
 {
-    testsupport::DeadlockGuard guard("sample conversion");
-    OutputFormat format(1, kBuffer, 48000);
-    TempFolder folder;
+    Session session("sample conversion", 1, 48000);
     struct Case
     {
         float value;
@@ -260,8 +282,8 @@ TEST(WavFileRecorder, SamplesAreScaledClampedAndTruncated)
         {-std::numeric_limits<float>::infinity(), -32767},
         {std::numeric_limits<float>::quiet_NaN(), 0},
     };
-    const std::string file = folder.File("values.wav");
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 1);
+    const std::string file = session.File("values.wav");
+    Ref<WavFileRecorder> recorder = session.Open(file);
     recorder->Start();
     Ref<Floats> data = Floats::New(static_cast<std::int32_t>(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -276,11 +298,9 @@ TEST(WavFileRecorder, SamplesAreScaledClampedAndTruncated)
 
 TEST(WavFileRecorder, RefusedAndIgnoredWrites)
 {
-    testsupport::DeadlockGuard guard("refused writes");
-    OutputFormat format(2, kBuffer, 48000);
-    TempFolder folder;
-    const std::string file = folder.File("refused.wav");
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 2);
+    Session session("refused writes", 2, 48000);
+    const std::string file = session.File("refused.wav");
+    Ref<WavFileRecorder> recorder = session.Open(file);
     Ref<Floats> data = SignalFrom(0, 2 * 4 * kBuffer + 2);
 
     // Before Start nothing is taken, not even a short array.
@@ -322,22 +342,19 @@ TEST(WavFileRecorder, RefusedAndIgnoredWrites)
     EXPECT_EQ(recorder->get_FramesWritten(), 4 * kBuffer);
     const std::vector<std::int16_t> samples = Samples(ReadFile(file));
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(2 * 4 * kBuffer));
-    for (std::int64_t k = 0; k < 2 * 4 * kBuffer; ++k)
-        ASSERT_EQ(samples[static_cast<std::size_t>(k)], SignalSample(k + 2)) << "sample " << k;
+    ExpectSignal(samples, 2 * 4 * kBuffer, 2);
 
     EXPECT_TRUE(
-        Raises<Game::ToolkitException>([&] { New<WavFileRecorder>(quarn::Str(folder.File("unused.wav")), 0); }));
+        Raises<Game::ToolkitException>([&] { New<WavFileRecorder>(quarn::Str(session.File("unused.wav")), 0); }));
 }
 
 // Writes of odd lengths wrap around the ring many times; the file holds the
 // signal unbroken.
 TEST(WavFileRecorder, WritesOfOddLengthsWrapTheRing)
 {
-    testsupport::DeadlockGuard guard("wrapping the ring");
-    OutputFormat format(3, kBuffer, 48000);
-    TempFolder folder;
-    const std::string file = folder.File("wrap.wav");
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 3);
+    Session session("wrapping the ring", 3, 48000);
+    const std::string file = session.File("wrap.wav");
+    Ref<WavFileRecorder> recorder = session.Open(file);
     recorder->Start();
     const std::int32_t lengths[] = {1, 97, 256, 255, 513, 768, 3, 700};
     std::int64_t frames = 0;
@@ -356,8 +373,7 @@ TEST(WavFileRecorder, WritesOfOddLengthsWrapTheRing)
     EXPECT_EQ(recorder->get_FramesLost(), 0);
     const std::vector<std::int16_t> samples = Samples(ReadFile(file));
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(frames * 3));
-    for (std::int64_t k = 0; k < frames * 3; ++k)
-        ASSERT_EQ(samples[static_cast<std::size_t>(k)], SignalSample(k)) << "sample " << k;
+    ExpectSignal(samples, frames * 3);
 }
 
 // A writer asleep for most of a second while five buffers arrive: the ring
@@ -365,13 +381,11 @@ TEST(WavFileRecorder, WritesOfOddLengthsWrapTheRing)
 // counted and reported.
 TEST(WavFileRecorder, FramesBeyondTheRingAreDroppedAndReported)
 {
-    testsupport::DeadlockGuard guard("a writer behind");
-    OutputFormat format(1, kBuffer, 48000);
+    Session session("a writer behind", 1, 48000);
     Game::AudioOutputInfo::set_DspBufferDuration(1.5);
-    TempFolder folder;
-    const std::string file = folder.File("behind.wav");
+    const std::string file = session.File("behind.wav");
     LogCapture log;
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 1);
+    Ref<WavFileRecorder> recorder = session.Open(file);
     recorder->Start();
     // The writer found nothing and sleeps for a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -382,8 +396,7 @@ TEST(WavFileRecorder, FramesBeyondTheRingAreDroppedAndReported)
     recorder->Dispose();
     const std::vector<std::int16_t> samples = Samples(ReadFile(file));
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(4 * kBuffer));
-    for (std::int64_t k = 0; k < 4 * kBuffer; ++k)
-        ASSERT_EQ(samples[static_cast<std::size_t>(k)], SignalSample(k)) << "sample " << k;
+    ExpectSignal(samples, 4 * kBuffer);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].type, OmbraEngine::LogType::Warning);
     EXPECT_EQ(log.Lines()[0].text, std::string(Game::ToolkitTexts::kWavRecorderLostPrefix) + file + ": " +
@@ -394,12 +407,10 @@ TEST(WavFileRecorder, FramesBeyondTheRingAreDroppedAndReported)
 // fit and a header that says so.
 TEST(WavFileRecorder, RecordingStopsAtTheSizeLimit)
 {
-    testsupport::DeadlockGuard guard("the size limit");
-    OutputFormat format(2, kBuffer, 48000);
-    TempFolder folder;
-    const std::string file = folder.File("limit.wav");
+    Session session("the size limit", 2, 48000);
+    const std::string file = session.File("limit.wav");
     LogCapture log;
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 2);
+    Ref<WavFileRecorder> recorder = session.Open(file);
     EXPECT_EQ(recorder->get_DataByteLimit(), WavFormat::MaxFileLength - 44);
     // 400 frames and a half: rounded down to whole frames.
     recorder->set_DataByteLimit(400 * 4 + 2);
@@ -419,8 +430,7 @@ TEST(WavFileRecorder, RecordingStopsAtTheSizeLimit)
     EXPECT_EQ(U32(bytes, 40), 1600u);
     EXPECT_EQ(U32(bytes, 4), 1636u);
     const std::vector<std::int16_t> samples = Samples(bytes);
-    for (std::int64_t k = 0; k < 800; ++k)
-        ASSERT_EQ(samples[static_cast<std::size_t>(k)], SignalSample(k)) << "sample " << k;
+    ExpectSignal(samples, 800);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].type, OmbraEngine::LogType::Error);
     EXPECT_EQ(log.Lines()[0].text, std::string(Game::ToolkitTexts::kWavRecorderLimit) + file);
@@ -432,11 +442,9 @@ TEST(WavFileRecorder, RecordingStopsAtTheSizeLimit)
 // check (run it with QUARN_GC_STRESS=0).
 TEST(WavFileRecorder, AudioThreadWritesWhileTheMainThreadStops)
 {
-    testsupport::DeadlockGuard guard("audio, writer and main threads");
-    OutputFormat format(2, kBuffer, 48000);
-    TempFolder folder;
-    const std::string file = folder.File("threads.wav");
-    Ref<WavFileRecorder> recorder = New<WavFileRecorder>(quarn::Str(file), 2);
+    Session session("audio, writer and main threads", 2, 48000);
+    const std::string file = session.File("threads.wav");
+    Ref<WavFileRecorder> recorder = session.Open(file);
     Ref<Floats> block = Floats::New(2 * 200);
     recorder->Start();
     std::atomic<bool> done{false};
@@ -477,8 +485,7 @@ TEST(WavFileRecorder, AudioThreadWritesWhileTheMainThreadStops)
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(44 + frames * 4));
     EXPECT_EQ(U32(bytes, 40), static_cast<std::uint32_t>(frames * 4));
     const std::vector<std::int16_t> samples = Samples(bytes);
-    for (std::int64_t k = 0; k < frames * 2; ++k)
-        ASSERT_EQ(samples[static_cast<std::size_t>(k)], SignalSample(k)) << "sample " << k;
+    ExpectSignal(samples, frames * 2);
 }
 
 }  // namespace
