@@ -18,7 +18,21 @@ inline constexpr const char* kRequiredRateSuffix =
 // WavFormat
 inline constexpr const char* kBytesEqualLengths = "WavFormat.BytesEqual: the two byte arrays differ in length.";
 inline constexpr const char* kWavHeaderArguments =
-    "WavFormat.BuildHeader: channels and sample rate must be at least 1, and the file at least 44 bytes long.";
+    "WavFormat.BuildHeader: channels and sample rate must be at least 1, and the file from 44 bytes to 4 GiB long.";
+
+// WavFileRecorder. The path follows the error texts; the lost-frames warning
+// reads prefix, path, ": ", count, suffix.
+inline constexpr const char* kWavRecorderFormat =
+    "WavFileRecorder: the channel count and the DSP buffer length must be at least 1.";
+inline constexpr const char* kWavRecorderShortData =
+    "WavFileRecorder.Write: the data array is shorter than offset plus frames times channels, the offset or "
+    "count is negative, or the call holds more frames than the recorder's ring.";
+inline constexpr const char* kWavRecorderWriteFailed = "WavFileRecorder: writing the file failed: ";
+inline constexpr const char* kWavRecorderLimit =
+    "WavFileRecorder: the file reached the largest size a WAV header describes; recording stopped: ";
+inline constexpr const char* kWavRecorderLostPrefix = "WavFileRecorder: ";
+inline constexpr const char* kWavRecorderLostSuffix =
+    " frames were dropped because the writer fell more than four buffers behind.";
 
 // SampleBuffer
 inline constexpr const char* kClearInterleavedStride = "SampleBuffer.ClearInterleaved: the stride must be at least 1.";

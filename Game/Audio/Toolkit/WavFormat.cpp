@@ -39,7 +39,6 @@ Ref<WavFormat::Bytes> BytesOf(const std::uint8_t* bytes, std::int32_t count)
     return array;
 }
 
-// Sizes wrap as 32-bit unsigned values, as the file's fields do.
 void WriteLittleEndian(WavFormat::Bytes& header, std::int32_t offset, std::uint32_t value, std::int32_t width)
 {
     for (std::int32_t i = 0; i < width; ++i)
@@ -90,16 +89,15 @@ Ref<WavFormat::Bytes> WavFormat::get_HeaderTemplate()
     return s_HeaderTemplate;
 }
 
-Ref<WavFormat::Bytes> WavFormat::BuildHeader(std::int32_t channels, std::int32_t sampleRate, std::int32_t fileLength)
+Ref<WavFormat::Bytes> WavFormat::BuildHeader(std::int32_t channels, std::int32_t sampleRate, std::int64_t fileLength)
 {
-    if (channels < 1 || sampleRate < 1 || fileLength < HeaderSize)
+    if (channels < 1 || sampleRate < 1 || fileLength < HeaderSize || fileLength > MaxFileLength)
         quarn::Throw<ToolkitException>(ToolkitTexts::kWavHeaderArguments);
     EnsureConstants();
     Ref<Bytes> header = BytesOf(s_HeaderTemplate->Data(), HeaderSize);
     const auto c = static_cast<std::uint32_t>(channels);
     const auto r = static_cast<std::uint32_t>(sampleRate);
-    const auto n = static_cast<std::uint32_t>(fileLength);
-    WriteLittleEndian(*header, 4, n - 8, 4);
+    WriteLittleEndian(*header, 4, static_cast<std::uint32_t>(fileLength - 8), 4);
     WriteLittleEndian(*header, 16, 16, 4);
     WriteLittleEndian(*header, 20, 1, 2);
     WriteLittleEndian(*header, 22, c, 2);
@@ -107,7 +105,7 @@ Ref<WavFormat::Bytes> WavFormat::BuildHeader(std::int32_t channels, std::int32_t
     WriteLittleEndian(*header, 28, c * r * 16 / 8, 4);
     WriteLittleEndian(*header, 32, c * 2, 2);
     WriteLittleEndian(*header, 34, 16, 2);
-    WriteLittleEndian(*header, 40, n - HeaderSize, 4);
+    WriteLittleEndian(*header, 40, static_cast<std::uint32_t>(fileLength - HeaderSize), 4);
     return header;
 }
 

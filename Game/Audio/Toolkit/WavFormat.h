@@ -10,7 +10,8 @@
 //   the template and writes the little-endian sizes and format fields: RIFF
 //   size = length - 8, format size 16, PCM, channels, rate, bytes per second
 //   = channels x rate x 2, bytes per frame = channels x 2, 16 bits, data
-//   size = length - 44. Channels or rate below 1, or a length below 44,
+//   size = length - 44. Channels or rate below 1, a length below 44 or above
+//   MaxFileLength (where the data size would no longer fit its 32-bit field)
 //   raise ToolkitException.
 // - BytesEqual compares two byte arrays of the same length; different
 //   lengths raise ToolkitException, a null array NullReferenceException.
@@ -28,6 +29,9 @@ public:
     using Bytes = quarn::Array<std::uint8_t>;
 
     static constexpr std::int32_t HeaderSize = 44;
+    // The longest file the 32-bit size fields describe: 4 GiB of header and
+    // data (the data size field then holds 4 GiB - 44).
+    static constexpr std::int64_t MaxFileLength = std::int64_t{1} << 32;
     static constexpr std::int32_t MaxSample = 32767;
     // 16-bit to float: the single-precision value of 1/32767.
     static constexpr float SampleScale = 1.0f / 32767.0f;
@@ -38,7 +42,7 @@ public:
     static quarn::Ref<Bytes> get_DataTag();
     static quarn::Ref<Bytes> get_HeaderTemplate();
 
-    static quarn::Ref<Bytes> BuildHeader(std::int32_t channels, std::int32_t sampleRate, std::int32_t fileLength);
+    static quarn::Ref<Bytes> BuildHeader(std::int32_t channels, std::int32_t sampleRate, std::int64_t fileLength);
     static bool BytesEqual(quarn::Ref<Bytes> a, quarn::Ref<Bytes> b);
 
     QUARN_CLASS("Game", WavFormat, quarn::Object)

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
@@ -24,6 +26,23 @@ namespace GameTests::toolkit
 using quarn::New;
 using quarn::Ref;
 using Floats = quarn::Array<float>;
+
+// What a command prints on its standard output, without the final line end
+// (soxi and sox reading back the toolkit's files).
+inline std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            output += chunk;
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    return output;
+}
 
 // What OmbraEngine.AudioSettings reports while a test runs.
 struct AudioSettingsDouble

@@ -73,6 +73,34 @@ TEST(WavFormat, RefusesHeadersThatCannotDescribeAFile)
     EXPECT_TRUE(Raises<Game::ToolkitException>([] { WavFormat::BuildHeader(0, 48000, 44); }));
     EXPECT_TRUE(Raises<Game::ToolkitException>([] { WavFormat::BuildHeader(2, 0, 44); }));
     EXPECT_TRUE(Raises<Game::ToolkitException>([] { WavFormat::BuildHeader(2, 48000, 43); }));
+    EXPECT_TRUE(Raises<Game::ToolkitException>([] { WavFormat::BuildHeader(2, 48000, WavFormat::MaxFileLength + 1); }));
+}
+
+// Lengths past 2 GiB keep their sizes (they once passed through a signed
+// 32-bit count); the longest file fills both fields to their last value.
+TEST(WavFormat, SizesOfFilesPastTwoGigabytes)
+{
+    struct Case
+    {
+        std::int64_t length;
+        std::uint32_t riff;
+        std::uint32_t data;
+    };
+    const Case cases[] = {
+        {std::int64_t{1} << 31, 0x7FFFFFF8u, 0x7FFFFFD4u},
+        {(std::int64_t{1} << 31) + 44, 0x80000024u, 0x80000000u},
+        {WavFormat::MaxFileLength, 0xFFFFFFF8u, 0xFFFFFFD4u},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Bytes> header = WavFormat::BuildHeader(2, 48000, c.length);
+        auto u32 = [&](int at) {
+            return std::uint32_t{(*header)[at]} | std::uint32_t{(*header)[at + 1]} << 8 |
+                   std::uint32_t{(*header)[at + 2]} << 16 | std::uint32_t{(*header)[at + 3]} << 24;
+        };
+        EXPECT_EQ(u32(4), c.riff) << c.length;
+        EXPECT_EQ(u32(40), c.data) << c.length;
+    }
 }
 
 TEST(WavFormat, TagsAndConstants)
@@ -98,21 +126,6 @@ TEST(WavFormat, BytesEqual)
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { WavFormat::BytesEqual(nullptr, BytesOf({})); }));
 }
 
-std::string Output(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char chunk[256];
-        while (std::fgets(chunk, sizeof chunk, pipe))
-            output += chunk;
-        pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
-        output.pop_back();
-    return output;
-}
-
 // A file the toolkit's writer would leave: the header, then 16-bit frames.
 TEST(WavFormat, SoxiReadsTheHeaderBack)
 {
@@ -134,11 +147,11 @@ TEST(WavFormat, SoxiReadsTheHeaderBack)
         out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
     }
     std::string quoted = "'" + file.string() + "'";
-    EXPECT_EQ(Output("soxi -c " + quoted), "2");
-    EXPECT_EQ(Output("soxi -r " + quoted), "48000");
-    EXPECT_EQ(Output("soxi -b " + quoted), "16");
-    EXPECT_EQ(Output("soxi -s " + quoted), "4800");
-    EXPECT_EQ(Output("soxi -e " + quoted), "Signed Integer PCM");
+    EXPECT_EQ(CommandOutput("soxi -c " + quoted), "2");
+    EXPECT_EQ(CommandOutput("soxi -r " + quoted), "48000");
+    EXPECT_EQ(CommandOutput("soxi -b " + quoted), "16");
+    EXPECT_EQ(CommandOutput("soxi -s " + quoted), "4800");
+    EXPECT_EQ(CommandOutput("soxi -e " + quoted), "Signed Integer PCM");
     std::filesystem::remove_all(folder);
 }
 
