@@ -77,6 +77,16 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         ControllerOf(game);
         return false;
     };
+    // Blocking steps come with the tutorial's steps and replays with the
+    // action recorder; until then the player's touches always reach the map.
+    g_GameControllerHooks.IsInputBlocked = [](Ref<quarn::Object> game) {
+        ControllerOf(game);
+        return false;
+    };
+    g_GameControllerHooks.IsReplaying = [](Ref<quarn::Object> game) {
+        ControllerOf(game);
+        return false;
+    };
     return true;
 }();
 }  // namespace
