@@ -309,7 +309,7 @@ void LineEditController::EndDrag()
         if (!(*dragEnds)[i].IsEmpty())
         {
             DebugLog::Assert((*dragEnds)[i].GetKind() == LinkKind::Dangling, "a drag end that does not dangle");
-            (*dragEnds)[i].DestroyLink();
+            line->RemoveLink((*dragEnds)[i].link, true);
         }
         (*dragEnds)[i] = DirectedLink::Empty();
         (*neighbours)[i] = DirectedLink::Empty();
