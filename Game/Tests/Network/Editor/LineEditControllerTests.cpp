@@ -349,5 +349,90 @@ TEST_F(LineEditControllerTest, ASecondEndOfOneTouchAndALineThatLeftTheWorld)
     EXPECT_EQ(LineEventLog::TakeCodes(), (std::vector<std::int32_t>{1, 1024})) << "started, then removed by the world";
 }
 
+TEST_F(LineEditControllerTest, TheLoopStationIsHandledAfterTheHoldOff)
+{
+    struct Case
+    {
+        const char* name;
+        float wait;
+        bool overTwice;
+    };
+    // Either the second is up, or the ignored first drag-over has used up
+    // the hold-off.
+    const Case cases[] = {{"after 1.5 s", 1.5f, false}, {"a second drag-over", 0.0f, true}};
+    for (const Case& c : cases)
+    {
+        net.world->lines->Clear();
+        Draw("ABCDA");
+        editor->BeginAtCap(CapAt('A'), 0, 0);
+        EngineDouble::s_RealTime += c.wait;
+        editor->DragOverStation(a);
+        if (c.overTwice)
+            editor->DragOverStation(a);
+        Frame();
+        EXPECT_EQ(Lines(), "0: A-B Built, B-C Built, C-D Built, D-A Built loop") << c.name;
+        // The frame prunes the old closing link (256).
+        EXPECT_EQ(LineEventLog::TakeCodes(), (std::vector<std::int32_t>{4, 16, 256})) << c.name;
+        EXPECT_FALSE(editor->HasLine()) << c.name;
+        EXPECT_EQ(Marks(), "") << c.name;
+    }
+}
+
+TEST_F(LineEditControllerTest, WithoutAFreeColourATouchPicksUpTheCapAtTheStation)
+{
+    Draw("AB");
+    for (std::int32_t slot = 1; slot < 5; ++slot)
+        net.NewLine(d, slot);
+    editor->BeginAtStation(b, 200, 0);
+    ASSERT_TRUE(editor->HasLine());
+    EXPECT_EQ(editor->GetLine()->GetIndex(), 0);
+    EXPECT_EQ(editor->GetDragEnd(0).GetStartEnd()->GetStation(), b);
+    EXPECT_EQ(LineEventLog::TakeCodes(), std::vector<std::int32_t>{2});
+    editor->DragOverStation(c);
+    editor->EndDrag();
+    Frame();
+    EXPECT_EQ(Lines().substr(0, 24), "0: A-B Built, B-C Built;");
+}
+
+TEST_F(LineEditControllerTest, ANoLineMarkerFollowsTheFingerAlongTheLink)
+{
+    for (std::int32_t slot = 0; slot < 5; ++slot)
+        net.NewLine(d, slot);
+    struct Case
+    {
+        float fingerX;
+        float markerX;  // 75 along, or half the drawn length when shorter
+    };
+    const Case cases[] = {{300.0f, 75.0f}, {100.0f, 50.0f}};
+    for (const Case& c : cases)
+    {
+        editor->BeginAtStation(a, 0, 0);
+        Ref<TransitLine> line = editor->GetLine();
+        editor->DragMove(0, c.fingerX, 0);
+        line->RefreshLinks();
+        editor->FrameEnd(step.Get());
+        Ref<Game::LinkReport> marker =
+            net.world->GetValidator()->FindReport(line->GetLink(0), quarn::TypeOf<Game::NoLineReport>());
+        ASSERT_TRUE(marker) << c.fingerX;
+        EXPECT_NEAR(marker->GetPoint().x, c.markerX, 1.0f) << c.fingerX;
+        EXPECT_NEAR(marker->GetPoint().y, 0.0f, 1.0f) << c.fingerX;
+        editor->EndDrag();
+        EXPECT_FALSE(net.world->lines->Contains(line)) << c.fingerX;
+    }
+}
+
+TEST_F(LineEditControllerTest, ARepeatedStationIsReportedUntilTheFingerLeavesIt)
+{
+    editor->BeginAtStation(a, 0, 0);
+    editor->DragOverStation(b);
+    editor->DragOverStation(c);
+    Ref<Link> dragged = editor->GetDragEnd(0).link;
+    editor->DragOverStation(b);
+    EXPECT_TRUE(net.world->GetValidator()->FindReport(dragged, quarn::TypeOf<Game::RepeatedStationReport>()));
+    editor->StationGone(b);
+    EXPECT_FALSE(net.world->GetValidator()->FindReport(dragged, quarn::TypeOf<Game::RepeatedStationReport>()));
+    EXPECT_EQ(Lines(), "0: A-B Pending, B-C Pending, C-* Dangling");
+}
+
 }  // namespace
 }  // namespace GameTests::line_edit_controller_tests
