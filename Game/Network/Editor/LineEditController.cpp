@@ -222,6 +222,18 @@ bool LineEditController::TakeBack(std::int32_t which, Ref<Station> station)
     return true;
 }
 
+bool LineEditController::AttachFreeEnd(const DirectedLink& dragEnd, Ref<Station> station)
+{
+    // A refused attachment leaves the end floating under the finger.
+    Ref<LinkEnd> free = dragEnd.GetFinishEnd();
+    free->SetStation(station);
+    if (free->GetStation() != station)
+        return false;
+    // The link has become Pending: its drag-time reports are done with.
+    GetWorld()->GetValidator()->DismissAll(dragEnd.link);
+    return true;
+}
+
 void LineEditController::DragOverStation(Ref<Station> station)
 {
     DropLeftLine();
@@ -253,11 +265,8 @@ void LineEditController::DragOverStation(Ref<Station> station)
                     EndDrag();
                 return;
             }
-            Ref<LinkEnd> free = dragEnd.GetFinishEnd();
-            free->SetStation(station);
-            if (free->GetStation() != station)
+            if (!AttachFreeEnd(dragEnd, station))
                 return;
-            validator->DismissAll(dragEnd.link);
             line->FinishEdit(dragEnd.direction == 1, dragEnd.link, true, false);
             Ref<TransitLine> closed = line;
             dragEnd = DirectedLink::Empty();
@@ -271,11 +280,8 @@ void LineEditController::DragOverStation(Ref<Station> station)
     DirectedLink& dragEnd = (*dragEnds)[0];
     if (dragEnd.IsEmpty())
         return;
-    Ref<LinkEnd> free = dragEnd.GetFinishEnd();
-    free->SetStation(station);
-    if (free->GetStation() != station)
+    if (!AttachFreeEnd(dragEnd, station))
         return;
-    validator->DismissAll(dragEnd.link);
     dragEnd = dragEnd.Extend(true);
     dragEnd.GetFinishEnd()->SetFreePosition(touchX, touchY);
     station->SetMarked(true);

@@ -86,6 +86,7 @@ private:
     bool IsTouchRefused();
     void DropLeftLine();
     bool IsSingleEnded() { return (*dragEnds)[1].IsEmpty(); }
+    bool AttachFreeEnd(const DirectedLink& dragEnd, quarn::Ref<Station> station);
     bool TakeBack(std::int32_t which, quarn::Ref<Station> station);
     void EndEdit();
 };
