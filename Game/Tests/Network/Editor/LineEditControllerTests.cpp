@@ -434,5 +434,42 @@ TEST_F(LineEditControllerTest, ARepeatedStationIsReportedUntilTheFingerLeavesIt)
     EXPECT_EQ(Lines(), "0: A-B Pending, B-C Pending, C-* Dangling");
 }
 
+TEST_F(LineEditControllerTest, ATouchOnAStationWithAnotherLineInEdit)
+{
+    // Lines 0 A-B and 1 C-D; line 0 is in edit (selected elsewhere). A touch
+    // on B takes line 0's cap there; a touch on C, where only line 1's cap
+    // stands, starts a new line; with no line in edit a touch on B starts a
+    // new line even though a cap stands there.
+    struct Case
+    {
+        bool edited;
+        char touched;
+        std::int32_t line;  // the edited line's slot
+        std::vector<std::int32_t> codes;
+    };
+    const Case cases[] = {
+        {true, 'B', 0, {2}},
+        {true, 'C', 2, {1}},
+        {false, 'B', 2, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        net.world->lines->Clear();
+        Draw("AB");
+        Draw("CD");
+        if (c.edited)
+            net.world->GetLine(0)->SetInEdit(true);
+        editor->BeginAtStation(At(c.touched), At(c.touched)->GetPosition().x, At(c.touched)->GetPosition().y);
+        ASSERT_TRUE(editor->HasLine()) << c.touched;
+        EXPECT_EQ(editor->GetLine()->GetIndex(), c.line) << c.touched;
+        EXPECT_EQ(editor->GetDragEnd(0).GetStartEnd()->GetStation(), At(c.touched)) << c.touched;
+        EXPECT_EQ(LineEventLog::TakeCodes(), c.codes) << c.touched;
+        editor->EndDrag();
+        Frame();
+        LineEventLog::TakeCodes();
+        net.world->GetLine(0)->SetInEdit(false);
+    }
+}
+
 }  // namespace
 }  // namespace GameTests::line_edit_controller_tests
