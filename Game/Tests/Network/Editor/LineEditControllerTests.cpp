@@ -471,5 +471,38 @@ TEST_F(LineEditControllerTest, ATouchOnAStationWithAnotherLineInEdit)
     }
 }
 
+TEST_F(LineEditControllerTest, AReleasedEndGetsItsCapBack)
+{
+    struct Case
+    {
+        const char* drawn;
+        char picked;
+        const char* lines;
+        const char* caps;  // the stations with a cap
+    };
+    const Case cases[] = {
+        {"ABC", 'C', "0: A-B Built, B-C Built", "AC"},
+        {"ABC", 'A', "0: A-B Built, B-C Built", "AC"},
+        {"ABCDA", 'A', "0: A-B Built, B-C Built, C-D Built", "AD"},
+    };
+    for (const Case& c : cases)
+    {
+        net.world->lines->Clear();
+        Draw(c.drawn);
+        editor->BeginAtCap(CapAt(c.picked), 0, 0);
+        editor->DragMove(0, 100, 100);
+        editor->EndDrag();
+        Frame();
+        EXPECT_EQ(Lines(), c.lines) << c.drawn << " at " << c.picked;
+        std::string caps;
+        for (const Ref<Station>& station : *net.world->stations)
+            if (CapAt(NameOf(station)[0]))
+                caps += NameOf(station);
+        EXPECT_EQ(caps, c.caps) << c.drawn << " at " << c.picked;
+        EXPECT_EQ(JointFaults(), "") << c.drawn << " at " << c.picked;
+        EXPECT_FALSE(net.world->GetLine(0)->IsInEdit());
+    }
+}
+
 }  // namespace
 }  // namespace GameTests::line_edit_controller_tests
