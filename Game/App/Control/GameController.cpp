@@ -4,6 +4,8 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Simulation/Map/LineEndLink.h"
+#include "Game/Simulation/Stations/Station.h"
 
 namespace Game
 {
@@ -77,6 +79,23 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         ControllerOf(game);
         return false;
     };
+    // Blocking steps come with the tutorial's steps and replays with the
+    // action recorder; until then the player's touches always reach the map.
+    g_GameControllerHooks.IsInputBlocked = [](Ref<quarn::Object> game) {
+        ControllerOf(game);
+        return false;
+    };
+    g_GameControllerHooks.IsReplaying = [](Ref<quarn::Object> game) {
+        ControllerOf(game);
+        return false;
+    };
+    // A touch on a station or on a line's end cap starts an edit.
+    g_GameControllerHooks.StationTouchDown = [](Ref<quarn::Object> game, Ref<Station> station, float x, float y) {
+        ControllerOf(game)->GetLineEditor()->BeginAtStation(station, x, y);
+    };
+    g_GameControllerHooks.LineEndTouchDown = [](Ref<quarn::Object> game, Ref<LineEndLink> cap, float x, float y) {
+        ControllerOf(game)->GetLineEditor()->BeginAtCap(cap, x, y);
+    };
     return true;
 }();
 }  // namespace
@@ -84,6 +103,7 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
 GameController::GameController(Ref<WorldController> gameWorld) : world(gameWorld)
 {
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
+    lineEditor = quarn::New<LineEditController>(Ref<quarn::Object>(this));
 }
 
 }  // namespace Game

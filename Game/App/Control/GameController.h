@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "Game/App/Control/KindTally.h"
+#include "Game/Network/Editor/LineEditController.h"
 #include "Game/Network/World/WorldController.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -21,19 +22,23 @@ class GameController final : public quarn::Object
 public:
     quarn::Ref<WorldController> world;
     quarn::Ref<KindTally> kindTally;
+    quarn::Ref<LineEditController> lineEditor;
 
     // A game on the world, with an empty tally.
     explicit GameController(quarn::Ref<WorldController> gameWorld);
 
     quarn::Ref<WorldController> GetWorld() { return world; }
     quarn::Ref<KindTally> GetKindTally() { return kindTally; }
+    quarn::Ref<LineEditController> GetLineEditor() { return lineEditor; }
 
     QUARN_CLASS("Game", GameController, quarn::Object)
     {
         QUARN_FIELD(world);
         QUARN_FIELD(kindTally);
+        QUARN_FIELD(lineEditor);
         QUARN_METHOD(GetWorld);
         QUARN_METHOD(GetKindTally);
+        QUARN_METHOD(GetLineEditor);
     }
 };
 

@@ -119,6 +119,10 @@ struct GameControllerHooks
     // The game's passenger-pick mode: a world's hit test then picks
     // passengers only.
     bool (*IsPassengerPickMode)(quarn::Ref<quarn::Object> game);
+    // The game holds a blocking step (the player's touches wait), or its
+    // action recorder replays a game (the player's touches would disturb it).
+    bool (*IsInputBlocked)(quarn::Ref<quarn::Object> game);
+    bool (*IsReplaying)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -166,6 +170,8 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
 };
 

@@ -320,6 +320,8 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetLine);
     QUARN_METHOD(FindLineByColour);
     QUARN_METHOD(RemoveLine);
+    QUARN_METHOD(PickLineColour);
+    QUARN_METHOD(CreateLine);
     QUARN_METHOD(NotifyLineChanged);
     QUARN_METHOD(NotifyLineEndChanged);
     QUARN_METHOD(NotifyLineRemoved);

@@ -190,6 +190,13 @@ public:
     // The first line that is not retiring with the colour slot, else null.
     quarn::Ref<TransitLine> FindLineByColour(std::int32_t slot);
     // Takes the line out of the list and destroys it (TransitLine::Destroy).
+    // The colour slot for a new line: `preferred` when it is free (or when
+    // no slot is free, or in a game whose stock holds no line), else the
+    // first free slot.
+    std::int32_t PickLineColour(std::int32_t preferred);
+    // A new line started at the station, appended to the lines; in a game it
+    // takes a line from the stock, and without one its slot is -1.
+    quarn::Ref<TransitLine> CreateLine(quarn::Ref<Station> firstStation, std::int32_t preferredColour, bool byPlayer);
     void RemoveLine(quarn::Ref<TransitLine> line);
     // The line notifications, forwarded to the game (ignored without one):
     // the line changed (its slot shows as used), its end changed (its slot

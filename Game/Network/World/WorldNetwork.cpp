@@ -38,6 +38,38 @@ Ref<TransitLine> WorldController::FindLineByColour(std::int32_t slot)
     return nullptr;
 }
 
+std::int32_t WorldController::PickLineColour(std::int32_t preferred)
+{
+    // In a game, a line colour is free only while the stock holds a line.
+    if (game && g_GameControllerHooks.GetStock(game, TransitLine::kLineItem) < 1)
+        return preferred;
+    const std::int32_t count = GetLineColourCount();
+    std::int32_t first = -1;
+    bool preferredFree = false;
+    for (std::int32_t slot = 0; slot < count; ++slot)
+    {
+        if (FindLineByColour(slot))
+            continue;
+        if (first == -1)
+            first = slot;
+        preferredFree = preferredFree || slot == preferred;
+    }
+    if (first == -1 || preferredFree)
+        return preferred;
+    return first;
+}
+
+Ref<TransitLine> WorldController::CreateLine(Ref<Station> firstStation, std::int32_t preferredColour, bool byPlayer)
+{
+    std::int32_t slot = PickLineColour(preferredColour);
+    // The colour is used only when the stock grants the line.
+    if (slot != -1 && game && !g_GameControllerHooks.TakeStock(game, TransitLine::kLineItem))
+        slot = -1;
+    auto line = quarn::New<TransitLine>(Ref<WorldController>(this), slot, firstStation, byPlayer);
+    lines->Add(line);
+    return line;
+}
+
 void WorldController::RemoveLine(Ref<TransitLine> line)
 {
     lines->Remove(line);

@@ -89,6 +89,13 @@ TEST(ApplicationHooks, TheWidgetsAndTheHudReadTheGameInProgress)
     EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { Game::g_GameControllerHooks.TakeStock(game, -1); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { Game::g_GameControllerHooks.GetWorld(nullptr); }));
     EXPECT_NE(Game::g_ButtonBadgeFactory, nullptr);
+
+    // The player's touches reach the map: no blocking step, no replay yet.
+    EXPECT_FALSE(Game::g_GameControllerHooks.IsInputBlocked(game));
+    EXPECT_FALSE(Game::g_GameControllerHooks.IsReplaying(game));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { Game::g_GameControllerHooks.IsReplaying(nullptr); }));
+    EXPECT_TRUE(game->GetLineEditor());
+    EXPECT_FALSE(game->GetLineEditor()->HasLine());
 }
 
 }  // namespace GameTests::application_hooks_tests

@@ -51,6 +51,9 @@ struct StockStandIn
     // "removed".
     static inline std::vector<std::string> s_LineCalls;
     static inline bool s_Audible = true;
+    // What the game answers the line editor.
+    static inline bool s_InputBlocked = false;
+    static inline bool s_Replaying = false;
 
     static Game::GameControllerHooks Hooks()
     {
@@ -91,6 +94,8 @@ struct StockStandIn
             s_LineCalls.push_back("grab " + std::to_string(link->GetId()));
         };
         hooks.IsAudible = [](quarn::Ref<quarn::Object>) { return s_Audible; };
+        hooks.IsInputBlocked = [](quarn::Ref<quarn::Object>) { return s_InputBlocked; };
+        hooks.IsReplaying = [](quarn::Ref<quarn::Object>) { return s_Replaying; };
         hooks.LineChanged = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
             s_LineCalls.push_back("changed");
         };
@@ -119,6 +124,8 @@ public:
         StockStandIn::s_Highlights.clear();
         StockStandIn::s_LineCalls.clear();
         StockStandIn::s_Audible = true;
+        StockStandIn::s_InputBlocked = false;
+        StockStandIn::s_Replaying = false;
         EngineDouble::s_FrameCount = 0;
         world = quarn::New<Game::WorldController>(TestMap(), quarn::New<Game::SeededRandom>(3), 0, false);
         m_Kept = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();
