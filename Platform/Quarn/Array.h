@@ -218,7 +218,11 @@ public:
         detail::CheckReference(storage_);
         return this;
     }
-    const Ref& operator*() const
+    // A copy, not a reference to this one: `for (x : *list->Get())` binds
+    // the loop's range to what * returns, and a reference into a temporary
+    // Ref would dangle once the temporary is gone; a returned copy lives as
+    // long as the loop.
+    Ref operator*() const
     {
         detail::CheckReference(storage_);
         return *this;

@@ -1,5 +1,8 @@
 // One-dimensional arrays and boxing.
 
+#include <type_traits>
+#include <utility>
+
 #include "Platform/Quarn/Tests/TestSupport.h"
 
 namespace QuarnTests
@@ -104,6 +107,23 @@ TEST(QuarnArrays, ReferenceElementsKeepTheirObjectsAlive)
     for (const Ref<Payload>& p : *items)
         sum += p->value;
     EXPECT_EQ(sum, 49 * 50 / 2);
+}
+
+// A loop over *MakeList() binds its range to what * returns: a reference
+// into the temporary Ref would dangle for the whole loop, a copy does not.
+static_assert(!std::is_reference_v<decltype(*std::declval<Ref<Array<Ref<Payload>>>>())>,
+              "* on an array reference gives a copy a range-for can keep");
+
+TEST(QuarnArrays, ALoopOverTheArrayOfATemporaryReferenceSeesEveryElement)
+{
+    auto items = Array<Ref<Payload>>::New(4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        (*items)[i] = New<Payload>(i + 1);
+    auto fresh = [&items] { return Ref<Array<Ref<Payload>>>(items); };
+    std::int32_t sum = 0;
+    for (const Ref<Payload>& p : *fresh())
+        sum += p->value;
+    EXPECT_EQ(sum, 10);
 }
 
 TEST(QuarnArrays, ReferenceArraysAreCovariant)
