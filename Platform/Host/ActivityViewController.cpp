@@ -329,8 +329,8 @@ void ActivityViewController::Finish(const std::string& activityType, bool comple
     m_Finished = true;
     // The handler may drop the last other reference to the sheet.
     std::shared_ptr<ViewController> kept = shared_from_this();
-    if (GetPresentingViewController() != nullptr)
-        DismissViewController(true);
+    if (ViewController* presenter = GetPresentingViewController())
+        presenter->DismissViewController(true);
     if (m_Completion)
     {
         CompletionHandler completion = std::move(m_Completion);
