@@ -77,9 +77,9 @@ bool OnDomainOf(const std::string& hostName, const std::string& endpoint)
     if (!url.has_value() || hostName.empty())
         return false;
     const std::string domain = DomainOf(url->GetHost());
-    return hostName == domain ||
-           (hostName.size() > domain.size() && hostName.compare(hostName.size() - domain.size(), domain.size(), domain) == 0 &&
-            hostName[hostName.size() - domain.size() - 1] == '.');
+    return hostName == domain || (hostName.size() > domain.size() &&
+                                  hostName.compare(hostName.size() - domain.size(), domain.size(), domain) == 0 &&
+                                  hostName[hostName.size() - domain.size() - 1] == '.');
 }
 
 // An address the service handed back that may reach an activity.
@@ -413,8 +413,7 @@ void GifUpload::Send(const std::string& address, const std::string& method, std:
     request.timeoutInterval = kTimeLimit;
     if (method == "POST")
     {
-        request.headerFields.emplace_back("Content-Type",
-                                          std::string("multipart/form-data; boundary=") + kBoundary);
+        request.headerFields.emplace_back("Content-Type", std::string("multipart/form-data; boundary=") + kBoundary);
         request.headerFields.emplace_back("Content-Length", std::to_string(body.size()));
         request.httpBody = std::move(body);
     }

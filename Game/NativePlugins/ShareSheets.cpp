@@ -58,8 +58,7 @@ bool PresentOverRoot(const std::shared_ptr<host::ViewController>& sheet)
 
 bool ActivityViewController::ShouldExcludeActivityType(const std::string& activityType)
 {
-    return activityType == host::kActivityTypeRemindersExtension ||
-           activityType == host::kActivityTypeNotesExtension ||
+    return activityType == host::kActivityTypeRemindersExtension || activityType == host::kActivityTypeNotesExtension ||
            host::ActivityViewController::ShouldExcludeActivityType(activityType);
 }
 
@@ -166,13 +165,12 @@ std::string Text(const char* text)
 bool MyUIActivityViewController::ShouldExcludeActivityType(const std::string& activityType)
 {
     static constexpr const char* kShown[] = {
-        host::kActivityTypeMessengerExtension, host::kActivityTypePostToWeibo,
-        host::kActivityTypePostToTencentWeibo, host::kActivityTypePostToFacebook,
-        kTweetGifActivityType,                 host::kActivityTypeCopyToPasteboard,
+        host::kActivityTypeMessengerExtension, host::kActivityTypePostToWeibo, host::kActivityTypePostToTencentWeibo,
+        host::kActivityTypePostToFacebook,     kTweetGifActivityType,          host::kActivityTypeCopyToPasteboard,
         host::kActivityTypeSaveToCameraRoll,   host::kActivityTypeMessage,
     };
-    const bool shown = std::any_of(std::begin(kShown), std::end(kShown),
-                                   [&](const char* type) { return activityType == type; });
+    const bool shown =
+        std::any_of(std::begin(kShown), std::end(kShown), [&](const char* type) { return activityType == type; });
     if (!shown)
         return true;
     // The web activities get an uploaded copy: only when there is a service.

@@ -106,10 +106,9 @@ bool IsGifSheetOpen();
 
 extern "C"
 {
-
-std::int32_t ShareImage(const std::uint8_t* bytes, std::int32_t length);
-std::int32_t CanShareImage();
-std::int32_t ShareGif(const char* gifPath, const char* tweetText, const char* cancelTitle, const char* dismissTitle,
-                      const char* failureTitle, const char* failureMessage);
+    std::int32_t ShareImage(const std::uint8_t* bytes, std::int32_t length);
+    std::int32_t CanShareImage();
+    std::int32_t ShareGif(const char* gifPath, const char* tweetText, const char* cancelTitle, const char* dismissTitle,
+                          const char* failureTitle, const char* failureMessage);
 
 }  // extern "C"
