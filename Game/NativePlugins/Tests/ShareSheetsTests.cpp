@@ -444,10 +444,11 @@ protected:
             return loopback_http::TextResponse(200, "OK", lookup);
         });
     }
-    GifItemProvider& Provider() const
+    // Kept by the test: the sheet lets it go when it closes.
+    std::shared_ptr<GifItemProvider> Provider() const
     {
-        auto* provider = std::get<std::shared_ptr<host::ActivityItemProvider>>(Sheet()->GetActivityItems()[0]).get();
-        return *static_cast<GifItemProvider*>(provider);
+        return std::static_pointer_cast<GifItemProvider>(
+            std::get<std::shared_ptr<host::ActivityItemProvider>>(Sheet()->GetActivityItems()[0]));
     }
 
     static constexpr const char* kKey = "KEY123";
@@ -462,8 +463,7 @@ TEST_F(UploadTest, TheWebActivitiesGetTheAddressOfTheUploadedCopy)
     {
         SCOPED_TRACE(activity);
         ShareClip();
-        GifItemProvider& provider = Provider();
-        EXPECT_EQ(provider.DataTypeIdentifierForActivityType(activity), "") << "no data type: an address";
+        EXPECT_EQ(Provider()->DataTypeIdentifierForActivityType(activity), "") << "no data type: an address";
         Sheet()->ChooseActivity(activity);
         ASSERT_TRUE(DrainUntil([] { return !IsGifSheetOpen(); }));
         EXPECT_EQ(root->GetPresentedViewController(), nullptr);
@@ -518,16 +518,16 @@ TEST_F(UploadTest, AFailedUploadEndsInTheAlertAndClosesTheSheet)
         const size_t before = server.RequestCount();
         Serve(test.uploadReply, test.lookupReply);
         ShareClip();
-        GifItemProvider& provider = Provider();
+        std::shared_ptr<GifItemProvider> provider = Provider();
         Sheet()->ChooseActivity(host::kActivityTypePostToFacebook);
         host::AlertController* alert = nullptr;
         ASSERT_TRUE(DrainUntil([&] {
-            host::ViewController* view = provider.GetUpload().GetUploadView();
+            host::ViewController* view = provider->GetUpload().GetUploadView();
             alert =
                 view != nullptr ? dynamic_cast<host::AlertController*>(view->GetPresentedViewController()) : nullptr;
             return alert != nullptr;
         }));
-        EXPECT_EQ(provider.GetUpload().GetUploadView()->GetPresentingViewController(), Sheet()) << "over the sheet";
+        EXPECT_EQ(provider->GetUpload().GetUploadView()->GetPresentingViewController(), Sheet()) << "over the sheet";
         EXPECT_EQ(alert->GetTitle(), "Failed to upload GIF");
         EXPECT_EQ(alert->GetMessage(), "The clip could not be sent.");
         ASSERT_EQ(alert->GetActions().size(), 1u);
@@ -539,7 +539,7 @@ TEST_F(UploadTest, AFailedUploadEndsInTheAlertAndClosesTheSheet)
         ASSERT_TRUE(DrainUntil([] { return !IsGifSheetOpen(); }));
         EXPECT_EQ(root->GetPresentedViewController(), nullptr) << "the sheet is closed";
         EXPECT_TRUE(Files().empty());
-        EXPECT_TRUE(provider.GetGifURL().empty());
+        EXPECT_TRUE(provider->GetGifURL().empty());
     }
 }
 
