@@ -23,6 +23,7 @@
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
 #include "Platform/Host/Tests/Support/LoopbackHttpServer.h"
+#include "Platform/Host/Tests/Support/ShareSheetTestSupport.h"
 #include "Platform/Host/View.h"
 
 namespace share_sheets_tests
@@ -30,31 +31,10 @@ namespace share_sheets_tests
 
 using namespace NativePlugins;
 
-std::string s_Outbox;
-std::string Outbox()
-{
-    return s_Outbox;
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-template <class Condition>
-bool DrainUntil(Condition done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end)
-    {
-        host::RunLoop::Main().RunDueTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using share_sheet_test::DrainUntil;
+using share_sheet_test::Outbox;
+using share_sheet_test::Read;
+using share_sheet_test::s_Outbox;
 
 const std::string kGif = std::string("GIF89a\x01\x00\x01\x00", 10) + std::string("\x00\r\n--\x3b", 6);
 
@@ -90,15 +70,7 @@ protected:
     {
         return dynamic_cast<host::ActivityViewController*>(root->GetPresentedViewController());
     }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        if (std::filesystem::exists(s_Outbox))
-            for (const auto& entry : std::filesystem::directory_iterator(s_Outbox))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return share_sheet_test::OutboxFiles(); }
     std::vector<std::string> CachedCopies() const
     {
         std::vector<std::string> names;

@@ -18,6 +18,7 @@
 #include "Platform/Host/ActivityViewController.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
+#include "Platform/Host/Tests/Support/ShareSheetTestSupport.h"
 #include "Platform/Host/View.h"
 
 namespace activity_tests
@@ -25,19 +26,10 @@ namespace activity_tests
 
 using namespace host;
 
-std::string s_Outbox;
-std::string Outbox()
-{
-    return s_Outbox;
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using share_sheet_test::DrainUntil;
+using share_sheet_test::Outbox;
+using share_sheet_test::Read;
+using share_sheet_test::s_Outbox;
 
 unsigned Mode(const std::string& path)
 {
@@ -50,19 +42,6 @@ unsigned Mode(const std::string& path)
 std::vector<uint8_t> Bytes(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-// Drains the main run loop until `done` holds, for at most five seconds.
-template <class Condition>
-bool DrainUntil(Condition done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end)
-    {
-        RunLoop::Main().RunDueTasks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 class ShareSheetTest : public ::testing::Test
@@ -92,15 +71,7 @@ protected:
         root->PresentViewController(sheet, true);
         return sheet;
     }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        if (std::filesystem::exists(s_Outbox))
-            for (const auto& entry : std::filesystem::directory_iterator(s_Outbox))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return share_sheet_test::OutboxFiles(); }
 
     host_test::TemporaryFolder folder;
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect{{0, 0}, {480, 320}});
