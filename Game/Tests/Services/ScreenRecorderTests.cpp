@@ -49,7 +49,8 @@ public:
     void StopRecording(StopHandler handler) override
     {
         recording = false;
-        handler(std::make_shared<NativePlugins::PreviewViewController>(), nullptr);
+        auto preview = std::make_shared<NativePlugins::PreviewViewController>();  // quarn-lint: allow (native)
+        handler(preview, nullptr);
     }
     bool recording = false;
 };
