@@ -247,7 +247,7 @@ TEST_F(ShareTest, AGifThatCannotBeReadOpensNoSheet)
 
 // --- the upload ----------------------------------------------------------------------------------
 
-TEST(GifUploadBody, IsTheFourteenPiecesInOrder)
+TEST(GifUploadBody, HoldsTheFieldsAndTheFileInOrder)
 {
     const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
     const std::string expected =
