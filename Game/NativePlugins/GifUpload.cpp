@@ -366,9 +366,10 @@ GifUpload::~GifUpload() = default;
 std::string GifUpload::Run(std::vector<std::uint8_t> gif, std::weak_ptr<host::ViewController> sheet)
 {
     std::shared_ptr<GifUpload> self = shared_from_this();
-    m_Sheet = std::move(sheet);
-    m_UploadView = std::make_shared<GifUploadViewController>();
-    host::RunLoop::Main().DispatchAsync([self, gif = std::move(gif)]() mutable { self->Begin(std::move(gif)); });
+    // Views are made and shown on the main thread only.
+    host::RunLoop::Main().DispatchAsync([self, gif = std::move(gif), sheet = std::move(sheet)]() mutable {
+        self->Begin(std::move(gif), std::move(sheet));
+    });
     WaitFor(m_ChainDone);
     host::RunLoop::Main().DispatchAsync([self] { self->Close(); });
     WaitFor(m_ClosingDone);
@@ -376,8 +377,10 @@ std::string GifUpload::Run(std::vector<std::uint8_t> gif, std::weak_ptr<host::Vi
     return m_Cancelled ? std::string() : m_GifURL;
 }
 
-void GifUpload::Begin(std::vector<std::uint8_t> gif)
+void GifUpload::Begin(std::vector<std::uint8_t> gif, std::weak_ptr<host::ViewController> sheet)
 {
+    m_Sheet = std::move(sheet);
+    m_UploadView = std::make_shared<GifUploadViewController>();
     {
         std::lock_guard lock(m_Mutex);
         if (m_Cancelled)

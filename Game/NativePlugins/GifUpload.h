@@ -154,7 +154,7 @@ public:
 
 private:
     struct Reply;
-    void Begin(std::vector<std::uint8_t> gif);
+    void Begin(std::vector<std::uint8_t> gif, std::weak_ptr<host::ViewController> sheet);
     void Send(const std::string& address, const std::string& method, std::vector<std::uint8_t> body,
               void (GifUpload::*handler)(const Reply&));
     void UploadReplied(const Reply& reply);
@@ -167,9 +167,10 @@ private:
 
     const GifUploadSettings m_Settings;
     const GifShareTexts m_Texts;
+    // Main thread: the sheet, the upload view (made when the upload
+    // begins) and the running request.
     std::weak_ptr<host::ViewController> m_Sheet;
     std::shared_ptr<GifUploadViewController> m_UploadView;
-    // Main thread.
     std::shared_ptr<host::URLConnection> m_Connection;
     // Guarded by m_Mutex: the two stages the worker waits for, the
     // cancellation and the result.
