@@ -23,6 +23,7 @@
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/Platform.h"
 #include "Game/UI/Widgets/Switches/SoundToggle.h"
+#include "Platform/Host/ActivityViewController.h"
 #include "Platform/Quarn/IO/File.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
 #include "Platform/Quarn/Text/Encoding.h"
@@ -364,6 +365,27 @@ std::string CutUtf8(const std::string& text, std::size_t bytes)
             store->SavePreferences();
         },
     };
+    return true;
+}();
+
+// The share sheets' outbox: "Shared" in the export folder (empty when there
+// is none). The sheets ask on the main thread each time they share.
+std::string ShareOutboxFolder()
+{
+    try
+    {
+        const std::string base = ExportBaseFolder();
+        return base.empty() ? base : base + "/" + std::string(ProfileStore::kShareOutboxName);
+    }
+    catch (const quarn::ManagedException& failure)
+    {
+        OmbraEngine::Debug::LogWarning(quarn::Str(std::string("No share outbox: ") + failure.what()));
+        return std::string();
+    }
+}
+
+const bool kShareOutboxInstalled = [] {
+    host::SetOutboxFolderQuery(&ShareOutboxFolder);
     return true;
 }();
 }  // namespace
