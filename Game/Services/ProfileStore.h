@@ -50,8 +50,9 @@
 //   is cut to 100 bytes ("Snapshot" when nothing is left); then "<stem>-1
 //   <ext>" ... when taken; null after 128 names.
 // - The store installs what the lower floors ask of it: the alternate
-//   palette (g_AlternatePaletteQuery), the sound switch (g_SoundSwitchQuery)
-//   and held achievements (g_AchievementHeldQuery), when it is created.
+//   palette (g_AlternatePaletteQuery), the sound switch (g_SoundSwitchQuery),
+//   the profile's sound option for the sample player (g_SoundOnQuery) and
+//   held achievements (g_AchievementHeldQuery), when it is created.
 
 #include <cstdint>
 #include <string>
