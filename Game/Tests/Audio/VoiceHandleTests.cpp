@@ -112,19 +112,27 @@ struct Route
 };
 const Route kRoutes[] = {{"own data", false}, {"rendered chunk", true}};
 
-void Start(const Route& route, const Ref<Game::VoicePlayer>& player, const Ref<Game::SampleBuffer>& data,
-           const Ref<PanPair>& pair, float gain)
+// A bare player of the given output, its buffer clock and a pan pair.
+struct PairOnPlayer
 {
-    if (route.pitched)
+    PairOnPlayer(std::int32_t channels, std::int32_t block)
+        : session(channels, block), player(MakePlayer()), clock(player), pair(New<PanPair>())
     {
-        auto playback = New<Game::PitchedSamplePlayer>(data, pair);
-        playback->PlayOn(player, gain);
     }
-    else
+
+    void Start(const Route& route, const Ref<Game::SampleBuffer>& data, float gain)
     {
-        player->PlayData(data, pair, nullptr, gain);
+        if (route.pitched)
+            New<Game::PitchedSamplePlayer>(data, pair)->PlayOn(player, gain);
+        else
+            player->PlayData(data, pair, nullptr, gain);
     }
-}
+
+    ToolkitSession session;
+    Ref<Game::VoicePlayer> player;
+    BufferClock clock;
+    Ref<PanPair> pair;
+};
 
 TEST(PanPair, AVoiceIsHeardThroughItsStagesOrThroughItsSource)
 {
@@ -146,15 +154,12 @@ TEST(PanPair, AVoiceIsHeardThroughItsStagesOrThroughItsSource)
         for (const Row& row : rows)
         {
             SCOPED_TRACE(row.name);
-            ToolkitSession session;
-            Ref<Game::VoicePlayer> player = MakePlayer();
-            BufferClock clock(player);
-            auto pair = New<PanPair>();
-            pair->SetPan(row.pan);
+            PairOnPlayer rig(2, 1024);
+            rig.pair->SetPan(row.pan);
             if (!row.source.empty())
-                pair->SetSource(New<Game::FixedPanGains>(FloatsOf({row.source[0], row.source[1]})));
-            Start(route, player, BufferOf({1.0f, 0.5f, 0.0f, 0.0f}), pair, 0.8f);
-            const std::vector<float> out = clock.Next();
+                rig.pair->SetSource(New<Game::FixedPanGains>(FloatsOf({row.source[0], row.source[1]})));
+            rig.Start(route, BufferOf({1.0f, 0.5f, 0.0f, 0.0f}), 0.8f);
+            const std::vector<float> out = rig.clock.Next();
             EXPECT_FLOAT_EQ(out[0], 0.8f * row.left);
             EXPECT_FLOAT_EQ(out[1], 0.8f * row.right);
             EXPECT_FLOAT_EQ(out[2], 0.4f * row.left);
@@ -168,17 +173,14 @@ TEST(PanPair, AChangeIsHeardWholeFromTheNextBuffer)
     for (const Route& route : kRoutes)
     {
         SCOPED_TRACE(route.name);
-        ToolkitSession session(2, 64);
-        Ref<Game::VoicePlayer> player = MakePlayer();
-        BufferClock clock(player);
-        auto pair = New<PanPair>();
-        pair->SetPan(0.0f);
-        Start(route, player, BufferOf(std::vector<float>(256, 1.0f)), pair, 1.0f);
-        std::vector<float> first = clock.Next();
-        pair->SetPan(0.75f);
-        std::vector<float> second = clock.Next();
-        pair->SetSource(BothChannels());
-        std::vector<float> third = clock.Next();
+        PairOnPlayer rig(2, 64);
+        rig.pair->SetPan(0.0f);
+        rig.Start(route, BufferOf(std::vector<float>(256, 1.0f)), 1.0f);
+        std::vector<float> first = rig.clock.Next();
+        rig.pair->SetPan(0.75f);
+        std::vector<float> second = rig.clock.Next();
+        rig.pair->SetSource(BothChannels());
+        std::vector<float> third = rig.clock.Next();
         for (std::size_t frame = 0; frame < 64; ++frame)
         {
             ASSERT_EQ(first[2 * frame], 1.0f) << frame;
@@ -196,13 +198,10 @@ TEST(PanPair, AMonoOutputHearsTheLeftStageOnly)
     for (const Route& route : kRoutes)
     {
         SCOPED_TRACE(route.name);
-        ToolkitSession session(1, 64);
-        Ref<Game::VoicePlayer> player = MakePlayer();
-        BufferClock clock(player);
-        auto pair = New<PanPair>();
-        pair->SetPan(0.25f);
-        Start(route, player, BufferOf({1.0f, 0.5f, 0.25f, 0.0f}), pair, 1.0f);
-        const std::vector<float> out = clock.Next();
+        PairOnPlayer rig(1, 64);
+        rig.pair->SetPan(0.25f);
+        rig.Start(route, BufferOf({1.0f, 0.5f, 0.25f, 0.0f}), 1.0f);
+        const std::vector<float> out = rig.clock.Next();
         // The right stage would otherwise land one frame late on the left.
         EXPECT_EQ((std::vector<float>(out.begin(), out.begin() + 4)),
                   (std::vector<float>{0.75f, 0.375f, 0.1875f, 0.0f}));
@@ -352,11 +351,15 @@ TEST(VoicePool, APooledHandleKeepsItsPanSourceUntilAPanIsSet)
     Ref<SoundDirector> director = New<SoundDirector>();
     Ref<PanPair> source = New<PanPair>();
     Ref<VoiceHandle> handle = director->AcquireVoiceHandle(Click());
+    Ref<PanPair> pair = handle->GetPanPair();
+    Ref<Game::PitchedSamplePlayer> playback = handle->GetPlayback();
     handle->SetPanSource(source);
     director->Update(1.5f);
     ASSERT_EQ(director->GetFreeVoices()->Count(), 1);
     Ref<VoiceHandle> again = director->AcquireVoiceHandle(Click());
     ASSERT_EQ(again, handle);
+    EXPECT_EQ(again->GetPanPair(), pair) << "reuse makes no new chain";
+    EXPECT_EQ(again->GetPlayback(), playback) << "nor a new playback";
     EXPECT_EQ(again->GetPanSource(), Ref<quarn::Object>(source));
     EXPECT_EQ(again->SetPan(0.25f), 0.75f);
     EXPECT_FALSE(again->GetPanSource());

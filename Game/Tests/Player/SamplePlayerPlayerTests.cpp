@@ -62,16 +62,10 @@ protected:
     };
     Heard MixStereo(int blocks)
     {
-        AudioKit::System* system = GetAudioManagerPtr()->GetAudioKitSystem();
-        int channels = 0;
-        system->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr);
-        unsigned int length = 0;
-        int count = 0;
-        system->getDSPBufferSize(&length, &count);
-        std::vector<float> mixed(std::size_t(blocks) * length * std::size_t(channels));
-        EXPECT_EQ(AudioKitTesting::MixBlocks(system, blocks, mixed.data()), AudioKit::OK);
+        std::size_t channels = 0;
+        const std::vector<float> mixed = MixInterleaved(blocks, channels);
         Heard heard;
-        for (std::size_t i = 0; i + 1 < mixed.size(); i += std::size_t(channels))
+        for (std::size_t i = 0; i + 1 < mixed.size(); i += channels)
         {
             heard.left.push_back(mixed[i]);
             heard.right.push_back(mixed[i + 1]);
