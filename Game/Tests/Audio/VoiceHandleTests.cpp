@@ -382,7 +382,9 @@ TEST(VoicePool, AVoiceStoppedOrPannedWhileTheAudioThreadMixesIt)
         handle->SetLoop(true);
         handle->PlayNow(0.5);
         ASSERT_TRUE(pump.WaitBuffers(2));
-        for (int change = 0; change < 50; ++change)
+        // Pans and sources change while the pump mixes a few more buffers.
+        const std::int64_t until = pump.Buffers() + 3;
+        for (int change = 0; pump.Buffers() < until && change < 1000000; ++change)
         {
             if (change % 3 == 0)
                 handle->SetPanSource(source);
