@@ -61,6 +61,8 @@ protected:
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder / "Raw" / "Audio");
         fs::create_directories(m_Folder / "Persistent");
+        m_StreamingAssets = GameTests::EngineDouble::s_StreamingAssetsPath;
+        m_PersistentData = GameTests::EngineDouble::s_PersistentDataPath;
         GameTests::EngineDouble::s_StreamingAssetsPath = (m_Folder / "Raw").string();
         GameTests::EngineDouble::s_PersistentDataPath = (m_Folder / "Persistent").string();
 
@@ -92,6 +94,8 @@ protected:
     {
         SoundDirector::GetInstance()->library = m_Library.Get();
         Game::g_SoundOnQuery = m_SoundOn;
+        GameTests::EngineDouble::s_StreamingAssetsPath = m_StreamingAssets;
+        GameTests::EngineDouble::s_PersistentDataPath = m_PersistentData;
         fs::remove_all(m_Folder);
     }
 
@@ -148,6 +152,8 @@ protected:
 private:
     ToolkitSession m_Session;
     fs::path m_Folder;
+    std::string m_StreamingAssets;
+    std::string m_PersistentData;
     quarn::Handle<Game::VoicePlayer> m_Player;
     quarn::Handle<Game::SoundLibrary> m_Library;
     Game::SoundOnQuery m_SoundOn = nullptr;
