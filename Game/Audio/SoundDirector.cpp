@@ -76,7 +76,8 @@ const bool kSoundHooksInstalled = [] {
 
 SoundDirector::SoundDirector()
     : timeScale(TimeScale::get_Normal()), eventResults(quarn::New<Events>()), recentEvents(quarn::New<Events>()),
-      listeners(quarn::New<quarn::List<EventListenerEntry>>())
+      listeners(quarn::New<quarn::List<EventListenerEntry>>()), activeVoices(quarn::New<Voices>(kVoicePoolCapacity)),
+      freeVoices(quarn::New<Voices>(kVoicePoolCapacity))
 {
 }
 
@@ -148,6 +149,45 @@ void SoundDirector::Update(float deltaTime)
         AnnounceSteps();
     }
     ExpireEvents();
+    ReclaimVoices();
+}
+
+Ref<VoiceHandle> SoundDirector::AcquireVoiceHandle(Ref<SampleBuffer> source)
+{
+    Ref<VoiceHandle> handle;
+    if (freeVoices->Count() == 0)
+    {
+        handle = quarn::New<VoiceHandle>();
+    }
+    else
+    {
+        handle = (*freeVoices)[freeVoices->Count() - 1];
+        freeVoices->RemoveAt(freeVoices->Count() - 1);
+    }
+    handle->Start(source, GetDspTime());
+    activeVoices->Add(handle);
+    return handle;
+}
+
+void SoundDirector::ReclaimVoices()
+{
+    const double now = GetDspTime();
+    Voices& active = *activeVoices;
+    std::int32_t i = 0;
+    while (i < active.Count())
+    {
+        Ref<VoiceHandle> handle = active[i];
+        if (handle->IsFinished(now))
+        {
+            handle->Release();
+            active.RemoveAt(i);
+            freeVoices->Add(handle);
+        }
+        else
+        {
+            ++i;
+        }
+    }
 }
 
 void SoundDirector::WatchClock()

@@ -17,6 +17,7 @@
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
+#include "Game/Audio/SamplePlayer.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Hud/PreferenceHooks.h"
 #include "Game/Network/Maps/MapDefinition.h"
@@ -396,6 +397,7 @@ ProfileStore::ProfileStore()
 {
     g_AlternatePaletteQuery = [] { return s_Instance && s_Instance->profile->AlternatePalette; };
     g_SoundSwitchQuery = [] { return s_Instance && s_Instance->GetSoundSwitch(); };
+    g_SoundOnQuery = [] { return !s_Instance || s_Instance->GetSoundOn(); };
     g_AchievementHeldQuery = [](Ref<quarn::String> id) {
         return s_Instance && s_Instance->IsAchievementComplete(id, true);
     };

@@ -53,8 +53,9 @@
 //   "<export base folder>/Shared", the same base as FindExportPath's first
 //   folder; installed when the library loads.
 // - The store installs what the lower floors ask of it: the alternate
-//   palette (g_AlternatePaletteQuery), the sound switch (g_SoundSwitchQuery)
-//   and held achievements (g_AchievementHeldQuery), when it is created.
+//   palette (g_AlternatePaletteQuery), the sound switch (g_SoundSwitchQuery),
+//   the profile's sound option for the sample player (g_SoundOnQuery) and
+//   held achievements (g_AchievementHeldQuery), when it is created.
 
 #include <cstdint>
 #include <string>
