@@ -239,4 +239,11 @@ inline constexpr const char* kFileRecorderNoFile =
 inline constexpr const char* kFileRecorderRenameFailed =
     "StreamFileRecorder: the finished recording could not be moved to its name: ";
 
+// ParameterBindingAttribute: prefix, the part, infix, the type, suffix, the
+// path; the setter error is followed by the property's name.
+inline constexpr const char* kBindingNoMemberPrefix = "ParameterBindingAttribute: \"";
+inline constexpr const char* kBindingNoMemberInfix = "\" is neither a property nor a field of ";
+inline constexpr const char* kBindingNoMemberSuffix = ", in the path ";
+inline constexpr const char* kBindingNoSetter = "ParameterBindingAttribute: the property cannot be written: ";
+
 }  // namespace Game::ToolkitTexts
