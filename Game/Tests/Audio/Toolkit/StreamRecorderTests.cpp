@@ -2,14 +2,20 @@
 // one DSP buffer per call with the audio clock at the buffer's start: where
 // recording starts for start times inside, before and after a buffer, caches
 // filling mid-buffer with and without loop, overdub, and the caches' checks
-// and retain counts.
+// and retain counts; then an audio thread recording while the main thread
+// starts, stops and replaces the caches (run it under OMBRA_SANITIZE=thread
+// with QUARN_GC_STRESS=0).
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "Game/Audio/Toolkit/StreamRecorder.h"
 #include "Game/Audio/Toolkit/ToolkitException.h"
 #include "Game/Tests/Audio/Toolkit/VoicePlayerTestSupport.h"
+#include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 
 namespace GameTests::toolkit::stream_recorder
 {
@@ -248,6 +254,61 @@ TEST(StreamRecorder, CachesAreCheckedRetainedAndReleased)
     recorder->set_Caches(Caches(kFrames));
     recorder->ReleaseCaches();
     EXPECT_FALSE(recorder->get_Caches());
+}
+
+// Every round starts a looping recording, lets the audio thread write a few
+// buffers, stops it and checks what the caches hold (each recorded frame is
+// a frame of the stream: the right channel the negative of the left, frames
+// in order), then hands the recorder new caches while it is subscribed.
+TEST(StreamRecorder, TheAudioThreadRecordsWhileTheMainThreadStopsAndSwapsCaches)
+{
+    testsupport::DeadlockGuard guard("stream recorder threads");
+    ToolkitSession session;
+    Ref<Game::SplitChannelStream> stream = New<Game::SplitChannelStream>(kFrames, 2, nullptr, 0, quarn::Str("pump"));
+    auto recorder = New<StreamRecorder>(stream, Caches(3 * kFrames), nullptr);
+    recorder->set_Loop(true);
+    std::atomic<bool> done{false};
+    int failures = 0;
+    {
+        quarn::Handle<Game::SplitChannelStream> shared(stream);
+        std::thread audio([&] {
+            quarn::ThreadAttachment attached;
+            Ref<Game::SplitChannelStream> pump = shared.Get();
+            auto data = Floats::New(kFrames * 2);
+            std::int64_t frame = 0;
+            while (!done.load())
+            {
+                for (std::int32_t i = 0; i < kFrames; ++i)
+                {
+                    (*data)[2 * i] = Pump::Left(frame + i);
+                    (*data)[2 * i + 1] = -Pump::Left(frame + i);
+                }
+                AudioSettingsDouble::s_DspTime.store(double(frame) / 48000.0);
+                pump->Publish(data, 0, false);
+                frame += kFrames;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        for (int round = 0; round < 20; ++round)
+        {
+            recorder->Start(nullptr, 0.0);
+            if (!testsupport::WaitUntil([&] { return recorder->get_Position() >= 2 * kFrames; }))
+                ++failures;
+            recorder->Stop();
+            const Ref<Game::SampleBuffer> left = (*recorder->get_Caches())[0];
+            const Ref<Game::SampleBuffer> right = (*recorder->get_Caches())[1];
+            for (std::int32_t i = 0; i < recorder->get_Position(); ++i)
+            {
+                failures += left->get_Item(i) != -right->get_Item(i) ? 1 : 0;
+                failures += i > 0 && left->get_Item(i) != left->get_Item(i - 1) + 1.0f ? 1 : 0;
+            }
+            recorder->Start(nullptr, 0.0);
+            recorder->set_Caches(Caches(3 * kFrames));
+        }
+        done.store(true);
+        audio.join();
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
