@@ -94,6 +94,10 @@ void StreamCacheComponent::AllocateBuffers(bool fromAllocator, double seconds)
     duration = seconds;
     frames = std::int32_t(AudioOutputInfo::OutputSampleRate * seconds);
     const std::int32_t channels = Stream().NumChannels();
+    // The recorder refuses caches shorter than one stream buffer; refusing
+    // them here, before any window is taken, leaves none behind.
+    if (frames < Stream().BufferSizePerChannel())
+        quarn::Throw<ToolkitException>(ToolkitTexts::kRecorderCacheShort);
     auto buffers = SampleBufferArray::New(channels);
     for (std::int32_t i = 0; i < channels; ++i)
     {

@@ -26,7 +26,8 @@
 //   then makes one buffer per channel of OutputSampleRate x seconds frames
 //   (truncated): pooled windows of the toolkit's allocator, or new arrays.
 //   When the allocator's largest window is too small, the windows made so
-//   far are released and ToolkitException is raised. StartCaching without
+//   far are released and ToolkitException is raised; a duration shorter
+//   than one stream buffer raises it before anything is allocated. StartCaching without
 //   buffers raises ToolkitException. Everything else passes to the recorder.
 // - StreamToTrack: Start binds the source (exactly one channel, otherwise
 //   the component disables itself and raises ToolkitException), takes the

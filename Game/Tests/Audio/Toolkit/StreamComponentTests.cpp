@@ -275,6 +275,9 @@ TEST(StreamCacheComponent, ACacheLargerThanTheAllocatorGivesReleasesItsBuffers)
     EXPECT_TRUE(Raises<Game::ToolkitException>([&] { cache->AllocateBuffers(true, 6000.0 / 48000.0); }));
     EXPECT_FALSE(cache->get_Buffers());
     EXPECT_EQ(allocator->LargestAvailable(), 8192) << "the first window went back";
+    EXPECT_TRUE(Raises<Game::ToolkitException>([&] { cache->AllocateBuffers(true, 100.0 / 48000.0); }))
+        << "shorter than one stream buffer";
+    EXPECT_EQ(allocator->LargestAvailable(), 8192) << "no window was taken for it";
     EXPECT_FALSE(Raises<Game::ToolkitException>([&] { allocator->Allocate(6000); }));
 }
 
