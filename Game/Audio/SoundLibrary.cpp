@@ -50,8 +50,8 @@ SoundLibrary::SoundLibrary() : SoundLibrary(BanksOnly{})
 }
 
 SoundLibrary::SoundLibrary(BanksOnly)
-    : pulses(quarn::New<SubPulses>()), altPulses(quarn::New<SubPulses>()), banks(quarn::New<Banks>()),
-      loadedBanks(quarn::New<Banks>())
+    : pulses(quarn::New<SubPulses>()), altPulses(quarn::New<SubPulses>()), graphs(quarn::New<Graphs>()),
+      banks(quarn::New<Banks>()), loadedBanks(quarn::New<Banks>())
 {
     SampleBankIndex(Ref<SoundLibrary>(this));
 }
@@ -163,6 +163,14 @@ std::int32_t SoundLibrary::ChooseSampleRateFor(std::int32_t platform, std::int32
             return rate;
     }
     return SoundNames::kBankRates.back();
+}
+
+Ref<SoundGraph> SoundLibrary::GetGraph(Ref<String> name)
+{
+    Ref<SoundGraph> graph;
+    if (name)
+        graphs->TryGetValue(name, graph);
+    return graph;
 }
 
 Ref<SampleSlice> SoundLibrary::FindSlice(Ref<String> name)

@@ -27,7 +27,9 @@
 #include <cstdint>
 
 #include "Game/Audio/SampleBank.h"
+#include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/Toolkit/Pulse.h"
+#include "Game/Audio/Toolkit/SampleLibrary.h"
 #include "Game/Audio/Toolkit/SubPulse.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -39,16 +41,22 @@ class SoundLibrary final : public quarn::Object
 public:
     using Banks = quarn::List<quarn::Ref<SampleBank>>;
     using SubPulses = quarn::Dictionary<std::int32_t, quarn::Ref<SubPulse>>;
+    using Graphs = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<SoundGraph>>;
 
     // The period of both master pulses at the normal speed, seconds.
     static constexpr double kPulsePeriod = 0.8333333333333334;
     static constexpr std::int32_t kMainPulseSteps = 12;
 
+    // The toolkit's bank component at the chosen rate; null until Init
+    // succeeded.
+    quarn::Ref<SampleLibrary> bankComponent;
     quarn::Ref<MasterPulse> mainPulse;
     quarn::Ref<MasterPulse> secondPulse;
     // Sub-pulses of mainPulse and of secondPulse by step count.
     quarn::Ref<SubPulses> pulses;
     quarn::Ref<SubPulses> altPulses;
+    // The graphs read so far, by their own names.
+    quarn::Ref<Graphs> graphs;
     // Every registered bank, in registration order.
     quarn::Ref<Banks> banks;
     // The banks whose file was read, in loading order.
@@ -68,6 +76,9 @@ public:
     // The first loaded bank's slice of that name, or null.
     quarn::Ref<SampleSlice> FindSlice(quarn::Ref<quarn::String> name);
 
+    // The graph read under that name, or null.
+    quarn::Ref<SoundGraph> GetGraph(quarn::Ref<quarn::String> name);
+    quarn::Ref<SampleLibrary> GetBankComponent() { return bankComponent; }
     quarn::Ref<MasterPulse> GetMainPulse() { return mainPulse; }
     quarn::Ref<MasterPulse> GetSecondPulse() { return secondPulse; }
     quarn::Ref<SubPulse> GetPulse(std::int32_t steps);
@@ -86,15 +97,19 @@ public:
     QUARN_CLASS("Game", SoundLibrary, quarn::Object)
     {
         using quarn::FieldFlags;
+        QUARN_FIELD(bankComponent, FieldFlags::Private);
         QUARN_FIELD(mainPulse, FieldFlags::Private);
         QUARN_FIELD(secondPulse, FieldFlags::Private);
         QUARN_FIELD(pulses, FieldFlags::Private);
         QUARN_FIELD(altPulses, FieldFlags::Private);
+        QUARN_FIELD(graphs, FieldFlags::Private);
         QUARN_FIELD(banks, FieldFlags::Private);
         QUARN_FIELD(loadedBanks, FieldFlags::Private);
         QUARN_METHOD(OpenBank);
         QUARN_METHOD(LoadBank);
         QUARN_METHOD(FindSlice);
+        QUARN_METHOD(GetGraph);
+        QUARN_METHOD(GetBankComponent);
         QUARN_METHOD(GetMainPulse);
         QUARN_METHOD(GetSecondPulse);
         QUARN_METHOD(GetPulse);
