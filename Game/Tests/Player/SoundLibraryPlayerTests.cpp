@@ -3,10 +3,14 @@
 // sub-pulses it finds or makes by step count, and the director's start-up
 // that makes the library.
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "Game/App/Json/JsonAccess.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Audio/Toolkit/Pulse.h"
 #include "Game/Audio/Toolkit/SubPulse.h"
@@ -26,6 +30,11 @@ class SoundLibraryInPlayer : public GamePlayerTest
 protected:
     void TearDown() override
     {
+        for (const quarn::Handle<OE::GameObject>& held : m_Containers)
+            if (OE::Object::op_Implicit(held.Get()))
+                OE::Object::DestroyImmediate(held.Get());
+        m_Containers.clear();
+        Game::SoundDirector::GetInstance()->library = nullptr;
         // The pulses' game objects would outlive the test in the scene.
         for (const quarn::Handle<Game::SoundLibrary>& held : m_Libraries)
         {
@@ -59,8 +68,33 @@ protected:
         return true;
     }
 
+    // The director's library for the test, as its start makes it.
+    Ref<Game::SoundLibrary> DirectorsLibrary()
+    {
+        Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
+        if (!director->library)
+            director->library = Keep(quarn::New<Game::SoundLibrary>());
+        return director->library;
+    }
+
+    // A graph read from a JSON text, registered with the director's library
+    // under its name (as the library keeps what it read).
+    Ref<Game::SoundGraph> Read(const char* text)
+    {
+        Ref<Game::SoundLibrary> library = DirectorsLibrary();
+        Ref<Game::JsonDict> data = Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(quarn::Str(text)));
+        Ref<Game::SoundGraph> graph = Game::SoundGraph::Read(data);
+        if (graph)
+        {
+            m_Containers.emplace_back(graph->GetContainer());
+            library->graphs->Set(graph->GetName(), graph);
+        }
+        return graph;
+    }
+
 private:
     std::vector<quarn::Handle<Game::SoundLibrary>> m_Libraries;
+    std::vector<quarn::Handle<OE::GameObject>> m_Containers;
 };
 
 TEST_F(SoundLibraryInPlayer, ConstructionMakesTwoRunningMasterPulsesAndTenSubPulses)
@@ -159,6 +193,98 @@ TEST_F(SoundLibraryInPlayer, AStartWithoutAudioKeepsTheSimulatedClockWithItsLead
         director->Update(0.25f);
         EXPECT_EQ(director->GetDspTime(), 0.25);
     }
+}
+
+// "name(order)[kinds]{keys}" per node, in reading order.
+std::string Nodes(const Ref<Game::SoundGraph>& graph)
+{
+    std::string out;
+    for (const Ref<Game::SoundGraphNode>& node : *graph->nodes)
+    {
+        out += (node->name ? node->name->ToUtf8() : "-") + "(" +
+               (node->order == Game::SoundGraphNode::kNoOrder ? "none" : std::to_string(node->order)) + ")[" +
+               std::to_string(node->pattern.kinds) + "]{";
+        std::vector<std::string> keys;
+        for (auto entry : *node->params)
+            keys.push_back(entry.key->ToUtf8() + "=" + entry.value->ToString()->ToUtf8());
+        std::sort(keys.begin(), keys.end());
+        std::string joined;
+        for (const std::string& key : keys)
+            joined += (joined.empty() ? "" : " ") + key;
+        out += joined + "} ";
+    }
+    return out;
+}
+
+TEST_F(SoundLibraryInPlayer, AGraphIsReadWithItsParentVariablesSettingsSectionsAndNodes)
+{
+    ASSERT_TRUE(Read(R"({"name": "base", "variables": {"soft": 0.25}})"));
+    Ref<Game::SoundGraph> graph = Read(R"({
+        "name": "child", "parent": "base",
+        "variables": {"tempo": 3, "empty": [], "table": {}, "loud": "soft"},
+        "settings": {"shuffle": true, "sectionModes": [1, 0], "order": 2,
+                     "sections": [{"samples": ["a"]}, 7, {"index": 4}, {"index": 2000}, {}]},
+        "nodes": [
+            {"name": "bass", "order": 2, "pattern": {"kinds": "Line"}, "level": "soft", "rate": 4},
+            "not a table",
+            {"name": 5, "order": "first", "pattern": "Line", "kind": "EventSample"},
+            {"template": {"name": "pad", "level": 0.5, "pattern": {"kinds": "Beat"}},
+             "expand": [{"order": 1}, {"order": 3, "level": 1.0}]}
+        ]})");
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->GetName()->ToUtf8(), "child");
+    EXPECT_EQ(graph->GetParent(), DirectorsLibrary()->GetGraph(quarn::Str("base")));
+    ASSERT_TRUE(OE::Object::op_Implicit(graph->GetContainer()));
+    EXPECT_EQ(graph->GetContainer()->get_name()->ToUtf8(), "New Game Object");
+    EXPECT_EQ(graph->variables->Count(), 2) << "an empty list and a table make no value";
+    EXPECT_EQ(Game::SoundGraph::FindVariable(graph, quarn::Str("soft"))->GetFloat(nullptr), 0.25f);
+    EXPECT_TRUE(graph->IsShuffled());
+    EXPECT_EQ(graph->GetSectionOrder()->Length(), 1);
+    std::string indices;
+    for (const Ref<Game::SectionDefinition>& section : *graph->sectionDefs)
+        indices += std::to_string(section->GetIndex()) + " ";
+    EXPECT_EQ(indices, "0 4 5 ") << "no table, no index; a refused index consumes none";
+    EXPECT_EQ(Nodes(graph), "bass(2)[32]{level=ParamValue(String: soft) rate=ParamValue(Int: 4)} "
+                            "-(0)[0]{kind=ParamValue(String: EventSample)} "
+                            "pad(1)[4294967296]{level=ParamValue(Float: 0.500000)} "
+                            "pad(3)[4294967296]{level=ParamValue(Float: 1.000000)} ");
+    EXPECT_EQ(graph->nodes->get_Item(0)->GetFloat(graph, quarn::Str("level"), 0.0f), 0.25f)
+        << "a text naming a variable of the parent";
+    EXPECT_FALSE(graph->IsActive());
+}
+
+TEST_F(SoundLibraryInPlayer, AGraphWithoutNameOrWithAnUnknownParentAndAnActivatedOne)
+{
+    EXPECT_FALSE(Read(R"({"parent": "base", "nodes": []})")) << "no name, no graph";
+    EXPECT_FALSE(Read(R"({"name": 3})"));
+    Ref<Game::SoundGraph> orphan = Read(R"({"name": "orphan", "parent": "nobody", "activate": true})");
+    ASSERT_TRUE(orphan);
+    EXPECT_FALSE(orphan->GetParent());
+    EXPECT_TRUE(orphan->IsActive()) << "activated once read";
+    EXPECT_EQ(orphan->sections->Count(), 0);
+    Ref<Game::SoundGraph> idle = Read(R"({"name": "idle", "activate": "yes"})");
+    EXPECT_FALSE(idle->IsActive()) << "activate must be true";
+}
+
+TEST_F(SoundLibraryInPlayer, MalformedNodeEntriesRaise)
+{
+    const char* rows[] = {
+        R"({"name": "g", "nodes": [{"template": 4, "expand": [{}]}]})",
+        R"({"name": "g", "nodes": [{"template": {}, "expand": {}}]})",
+        R"({"name": "g", "nodes": [{"template": {}, "expand": [{}, 3]}]})",
+        R"({"name": "g", "nodes": [{"pattern": {"kinds": "NoSuchKind"}}]})",
+        R"({"name": "g", "nodes": [{"order": 4294967296}]})",
+    };
+    DirectorsLibrary();
+    for (const char* row : rows)
+    {
+        SCOPED_TRACE(row);
+        Ref<Game::JsonDict> data = Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(quarn::Str(row)));
+        EXPECT_THROW(Game::SoundGraph::Read(data), quarn::ManagedException);
+    }
+    // A template without expand, or the reverse, is a node of its own.
+    Ref<Game::SoundGraph> plain = Read(R"({"name": "plain", "nodes": [{"template": 4}, {"expand": 3, "name": "x"}]})");
+    EXPECT_EQ(Nodes(plain), "-(none)[0]{template=ParamValue(Int: 4)} x(none)[0]{expand=ParamValue(Int: 3)} ");
 }
 
 }  // namespace sound_library_player_tests
