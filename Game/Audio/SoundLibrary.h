@@ -22,6 +22,18 @@
 //   null. A bank whose file cannot be read stays unloaded (false).
 // - ChooseSampleRate: 24000 on the phone platforms (engine codes 8 and 11);
 //   elsewhere the first bank rate not below the output rate, or the highest.
+// - Init: the bank component at the chosen rate: the built-in resource
+//   SoundNames::kBankListPattern of that rate (a SoundFileList of the bank's
+//   slices) and the bank's file loaded, then a SampleLibrary on a game
+//   object of the resource's name holding the list, selected for the output
+//   rate. A missing resource or bank file leaves bankComponent null (false).
+// - LoadGraphs reads the definitions of SoundGraphResources in order (the
+//   reduced build's first kReducedCount only) and keeps each graph under its
+//   own name; a missing resource, a root that is no table and a definition
+//   without a name are passed over. A definition that cannot be read (not
+//   JSON, cut short, a value of the wrong type, an unknown kind or member
+//   name) is reported with its resource name through the engine's error log
+//   and skipped; the others load. Always true.
 // - Main thread only.
 
 #include <cstdint>
@@ -70,6 +82,15 @@ public:
     };
     explicit SoundLibrary(BanksOnly);
 
+    bool Init();
+    quarn::Ref<SampleLibrary> CreateBankComponent();
+    bool LoadGraphs();
+    // Reads one definition resource (LoadGraphs' step); the graph kept, or
+    // null when it was passed over or skipped.
+    quarn::Ref<SoundGraph> LoadGraph(quarn::Ref<quarn::String> resource);
+    // How many of the definition resources a build reads.
+    static std::int32_t GraphResourceCount(bool reducedBuild);
+
     // A new bank, appended to banks (the bank index's call).
     quarn::Ref<SampleBank> OpenBank(quarn::Ref<quarn::String> name, std::int32_t sampleRate);
     bool LoadBank(quarn::Ref<quarn::String> name, std::int32_t sampleRate);
@@ -105,6 +126,11 @@ public:
         QUARN_FIELD(graphs, FieldFlags::Private);
         QUARN_FIELD(banks, FieldFlags::Private);
         QUARN_FIELD(loadedBanks, FieldFlags::Private);
+        QUARN_METHOD(Init);
+        QUARN_METHOD(CreateBankComponent);
+        QUARN_METHOD(LoadGraphs);
+        QUARN_METHOD(LoadGraph);
+        QUARN_METHOD(GraphResourceCount);
         QUARN_METHOD(OpenBank);
         QUARN_METHOD(LoadBank);
         QUARN_METHOD(FindSlice);
