@@ -150,7 +150,7 @@ void SoundGraph::Update()
     ForEachElement(elements, [](SoundGraphElement& element) { element.Update(); });
 }
 
-void SoundGraph::BuildElements()
+Ref<SoundGraph::Nodes> SoundGraph::MergedNodes()
 {
     Ref<Nodes> merged = nodes;
     if (parent)
@@ -173,7 +173,12 @@ void SoundGraph::BuildElements()
     }
     // Sorted in place: a graph without parent keeps its nodes in this order.
     merged->Sort([](const Ref<SoundGraphNode>& a, const Ref<SoundGraphNode>& b) { return CompareNodes(a, b) < 0; });
+    return merged;
+}
 
+void SoundGraph::BuildElements()
+{
+    Ref<Nodes> merged = MergedNodes();
     Ref<SoundGraph> self(this);
     bool anySolo = false;
     for (const Ref<SoundGraphNode>& node : *merged)

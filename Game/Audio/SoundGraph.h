@@ -321,6 +321,10 @@ public:
     // solo ones, never a muted one, become elements. Every node (muted and
     // non-solo ones too) may give a step slot and the grid.
     void BuildElements();
+    // The nodes the build walks: this graph's and its ancestors', a node
+    // hiding every ancestor's of its name, sorted by order (a graph without
+    // parent sorts its own list in place).
+    quarn::Ref<Nodes> MergedNodes();
     // The definitions of this graph and its ancestors placed by index, the
     // nearest graph's first.
     void BuildSections();
@@ -384,6 +388,7 @@ public:
         QUARN_METHOD(IsActive);
         QUARN_METHOD(FindSlot);
         QUARN_METHOD(BuildElements);
+        QUARN_METHOD(MergedNodes);
         QUARN_METHOD(BuildSections);
         QUARN_METHOD(FindSectionDefinition);
         QUARN_METHOD(GetSection);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,100 @@ TEST_F(SoundLibraryInPlayer, MalformedNodeEntriesRaise)
     // A template without expand, or the reverse, is a node of its own.
     Ref<Game::SoundGraph> plain = Read(R"({"name": "plain", "nodes": [{"template": 4}, {"expand": 3, "name": "x"}]})");
     EXPECT_EQ(Nodes(plain), "-(none)[0]{template=ParamValue(Int: 4)} x(none)[0]{expand=ParamValue(Int: 3)} ");
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Text(const Ref<quarn::String>& text)
+{
+    return text ? text->ToUtf8() : std::string("null");
+}
+
+std::string PatternText(const Game::EventPattern& p)
+{
+    return "kinds " + std::to_string(p.kinds) + ", ui " + std::to_string(p.uiKinds) + ", widget " +
+           std::to_string(p.widgetFlags) + ", value " + std::to_string(p.uiValue) + ", weekday " +
+           std::to_string(p.minWeekday) + ", stations " + std::to_string(p.stationShapes) + ", passengers " +
+           std::to_string(p.passengerShapes) + ", flag " + std::to_string(p.requirePassengerFlag) + ", line " +
+           std::to_string(p.lineIndex) + ", codes " + std::to_string(p.lineEventCodes) + ", slot " +
+           std::to_string(p.trainSlot) + ", vehicle " + std::to_string(p.vehicleId) + ", extra " +
+           std::to_string(p.extraValue);
+}
+
+// The graph as its build sees it: the grid, the settings read through the
+// chain, the sections placed by index, every merged node in build order with
+// the parameters it reads through its bases (each with the value a float
+// getter and a text getter see through the graph's variables), and the slots.
+std::string Dump(const Ref<Game::SoundGraph>& graph)
+{
+    std::ostringstream out;
+    out << "graph " << Text(graph->GetName()) << ", parent "
+        << (graph->GetParent() ? Text(graph->GetParent()->GetName()) : "none") << ", active " << graph->IsActive()
+        << "\n";
+    out << "grid " << graph->GetGridFraction() << " of " << graph->GetGridSteps() << " steps, offset "
+        << graph->GetGridOffset() << "\n";
+    auto ints = [](const Ref<Game::ParamValue::IntArray>& array) {
+        std::string text = "[";
+        if (!array)
+            return std::string("none");
+        for (std::int32_t i = 0; i < array->Length(); ++i)
+            text += (i ? " " : "") + std::to_string((*array)[i]);
+        return text + "]";
+    };
+    out << "shuffled " << graph->IsShuffled() << ", order " << ints(graph->GetSectionOrder()) << ", modes "
+        << ints(graph->GetSectionModes()) << "\n";
+    for (std::int32_t i = 0; i < graph->sections->Count(); ++i)
+    {
+        Ref<Game::SectionDefinition> section = graph->sections->get_Item(i);
+        out << "section " << i << ": "
+            << (section ? Text(section->GetData()->GetString(quarn::Str("label"))) : std::string("none")) << "\n";
+    }
+    for (const Ref<Game::SoundGraphNode>& node : *graph->MergedNodes())
+    {
+        out << "node " << Text(node->GetName()) << " (of " << Text(node->graph->GetName()) << "), order "
+            << (node->GetOrder() == Game::SoundGraphNode::kNoOrder ? std::string("none")
+                                                                   : std::to_string(node->GetOrder()))
+            << ", kind " << node->GetKind() << ", muted " << node->IsMuted(graph) << "\n";
+        out << "  pattern " << PatternText(node->GetPattern()) << "\n";
+        std::vector<std::string> keys;
+        for (Ref<Game::SoundGraphNode> at = node; at; at = at->GetBaseNode())
+            for (auto entry : *at->params)
+                if (std::find(keys.begin(), keys.end(), entry.key->ToUtf8()) == keys.end())
+                    keys.push_back(entry.key->ToUtf8());
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& key : keys)
+        {
+            Ref<Game::ParamValue> value = node->FindParam(quarn::Str(key));
+            out << "  " << key << " = " << Text(value->ToString()) << " -> float " << value->GetFloat(graph)
+                << ", text " << Text(value->GetString(graph)) << "\n";
+        }
+    }
+    for (const Ref<Game::EventStepSlot>& slot : *graph->slots)
+        out << "slot kinds " << slot->kinds << ", sub " << slot->subMask << ", flag " << slot->requireFlag << ", first "
+            << slot->firstStep << " of " << slot->stepCount << ", cycle " << slot->cycle << "\n";
+    return out.str();
+}
+
+// A base graph and its child, read from Player/Data/Audio and activated;
+// the dump is compared with Player/Data/Audio/MergedGraph.txt
+// (OMBRA_UPDATE_GOLDEN=1 writes it anew).
+TEST_F(SoundLibraryInPlayer, TheMergedGraphOfABaseAndAChildMatchesItsGoldenDump)
+{
+    ASSERT_TRUE(Read(FileText("Player/Data/Audio/base.json").c_str()));
+    Ref<Game::SoundGraph> child = Read(FileText("Player/Data/Audio/child.json").c_str());
+    ASSERT_TRUE(child);
+    child->Activate(nullptr);
+    const std::string dump = Dump(child);
+    const std::string golden = "Player/Data/Audio/MergedGraph.txt";
+    if (const char* update = std::getenv("OMBRA_UPDATE_GOLDEN"); update && std::string(update) == "1")
+        std::ofstream(golden, std::ios::binary) << dump;
+    EXPECT_EQ(dump, FileText(golden));
 }
 
 }  // namespace sound_library_player_tests
