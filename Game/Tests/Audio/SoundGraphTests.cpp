@@ -9,6 +9,7 @@
 #include "Game/App/Json/JsonReader.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundGraph.h"
+#include "Game/Audio/SoundGraphResources.h"
 #include "Game/Tests/Audio/Toolkit/PulseTestSupport.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
@@ -546,6 +547,13 @@ TEST(SoundGraphSections, OrderAndModesComeFromTheFirstGraphOfTheChainThatSetsThe
     EXPECT_FALSE(alone->IsShuffled());
     alone->shuffleSetting = value("true");
     EXPECT_TRUE(alone->IsShuffled());
+}
+
+TEST(SoundLibraryGraphTable, AReducedBuildReadsTheFirstFourBaseFirst)
+{
+    EXPECT_EQ(Game::SoundLibrary::GraphResourceCount(false), 24);
+    EXPECT_EQ(Game::SoundLibrary::GraphResourceCount(true), 4);
+    EXPECT_EQ(Game::SoundGraphResources::kGraphResources[0], "Audio/Graphs/base") << "the parent of the others first";
 }
 
 }  // namespace GameTests::sound_graph_tests

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Audio/SoundGraphResources.h"
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -98,13 +97,6 @@ TEST_F(SoundGraphLoadingInPlayer, BrokenDefinitionsAreReportedByNameAndTheOthers
 
     for (const auto& held : {library->GetMainPulse()->get_gameObject(), library->GetSecondPulse()->get_gameObject()})
         OE::Object::DestroyImmediate(held);
-}
-
-TEST(SoundLibraryGraphTable, AReducedBuildReadsTheFirstFour)
-{
-    EXPECT_EQ(Game::SoundLibrary::GraphResourceCount(false), 24);
-    EXPECT_EQ(Game::SoundLibrary::GraphResourceCount(true), 4);
-    EXPECT_EQ(Game::SoundGraphResources::kGraphResources[0], "Audio/Graphs/base") << "the parent of the others first";
 }
 
 TEST_F(SoundGraphLoadingInPlayer, WithoutABankComponentTheDirectorKeepsItsOwnClockAndReadsNoGraph)
