@@ -294,9 +294,11 @@ Ref<SectionDefinition> SoundGraph::FindSectionDefinition(std::int32_t index)
 
 Ref<SectionDefinition> SoundGraph::GetSection(std::int32_t index)
 {
-    if (!sections)
+    // A graph without sections has none to give (and no count to divide by).
+    if (!sections || sections->Count() == 0)
         return nullptr;
-    if (Ref<IntArray> order = GetSectionOrder())
+    Ref<IntArray> order = GetSectionOrder();
+    if (order && order->Length() > 0)
         return sections->get_Item((*order)[index % order->Length()]);
     return sections->get_Item(index % sections->Count());
 }
@@ -529,7 +531,7 @@ Ref<quarn::String> Key(const char* text)
 
 Ref<SoundGraph> SoundGraph::Read(Ref<JsonDict> data)
 {
-    Ref<quarn::String> graphName = data->GetString(Key(SoundGraphKeys::kName));
+    Ref<quarn::String> graphName = data ? data->GetString(Key(SoundGraphKeys::kName)) : nullptr;
     if (!graphName)
         return nullptr;
     auto graph = quarn::New<SoundGraph>();

@@ -289,8 +289,8 @@ public:
 
     SoundGraph();
 
-    // A graph from its definition; null without a name. Errors of the data
-    // (see the contract above) propagate.
+    // A graph from its definition; null without one or without a name.
+    // Errors of the data (see the contract above) propagate.
     static quarn::Ref<SoundGraph> Read(quarn::Ref<JsonDict> data);
 
     quarn::Ref<OmbraEngine::GameObject> GetContainer() { return container; }
@@ -332,7 +332,7 @@ public:
     quarn::Ref<SectionDefinition> FindSectionDefinition(std::int32_t index);
     // The built section the index stands for: through the section order
     // when there is one, else index mod the section count; null before the
-    // build.
+    // build and for a graph without sections.
     quarn::Ref<SectionDefinition> GetSection(std::int32_t index);
     // The section mode at min(index, last); 0 without modes.
     std::int32_t GetSectionMode(std::int32_t index);

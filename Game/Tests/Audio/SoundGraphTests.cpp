@@ -541,12 +541,24 @@ TEST(SoundGraphSections, OrderAndModesComeFromTheFirstGraphOfTheChainThatSetsThe
     EXPECT_EQ(family.child->CountSectionMode(4), 0) << "past the end";
 
     auto alone = New<SoundGraph>();
+    alone->BuildSections();
+    EXPECT_FALSE(alone->GetSection(3)) << "no sections to give";
     alone->sectionOrderSetting = value("7");
     EXPECT_EQ(alone->GetSectionOrder()->Length(), 1) << "an int is a one-element order";
     EXPECT_EQ(alone->GetSectionMode(0), 0) << "no modes";
     EXPECT_FALSE(alone->IsShuffled());
     alone->shuffleSetting = value("true");
     EXPECT_TRUE(alone->IsShuffled());
+}
+
+TEST(SoundGraph, NoDefinitionOrOneWithoutANameReadsAsNoGraph)
+{
+    EXPECT_FALSE(SoundGraph::Read(nullptr));
+    for (const char* text : {R"({})", R"({"name": 7, "nodes": [{"name": "a"}]})", R"({"name": null})"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(SoundGraph::Read(Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(quarn::Str(text)))));
+    }
 }
 
 TEST(SoundLibraryGraphTable, AReducedBuildReadsTheFirstFourBaseFirst)
