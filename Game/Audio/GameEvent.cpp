@@ -315,7 +315,7 @@ bool FindMember(std::string_view family, std::string_view name, std::uint64_t& v
             return false;
         bit = bit * 10 + (c - '0');
     }
-    if (bit >= kWidgetTagBits || (bit > 0 && name[kWidgetTagPrefix.size()] == '0'))
+    if (bit >= kWidgetTagBits || (name.size() > kWidgetTagPrefix.size() + 1 && name[kWidgetTagPrefix.size()] == '0'))
         return false;
     value = std::uint64_t(1) << bit;
     return true;

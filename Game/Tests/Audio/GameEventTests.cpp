@@ -288,6 +288,7 @@ TEST(EventPatternFromData, ATextThatNamesNoMemberOrAValueOfAnotherTypeRaises)
         R"({"kinds": "Line", "uiValue": "Pause, Rewards"})",  // a value names one member
         R"({"kinds": "Line", "widgetFlags": "Tag31"})",       // beyond bit 30
         R"({"kinds": "Line", "widgetFlags": "Tag07"})",
+        R"({"kinds": "Line", "widgetFlags": "Tag00"})",
         R"({"kinds": "Line", "stationShapes": "Circle"})",
         R"({"kinds": "Line", "lineEventCodes": null})",
         R"({"kinds": "Line", "minWeekday": 4294967296})",  // beyond int32
