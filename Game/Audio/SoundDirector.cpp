@@ -101,13 +101,16 @@ void SoundDirector::remove_Step(Ref<StepCallback> callback)
 void SoundDirector::Start(bool audioRunning)
 {
     library = quarn::New<SoundLibrary>();
-    // Without a library that opens its bank for the output rate there is no
-    // step clock to follow: the director keeps its simulated clock. The
-    // library does not open its bank yet, so every start ends here; the
-    // library's pulses run all the same, and AttachPulses is what a start
-    // whose bank opened goes on with.
-    (void)audioRunning;
-    leadTime = kSimulatedLeadTime;
+    // Without audio, or without a bank for the output rate, there is no step
+    // clock to follow: the director keeps its simulated clock for good (the
+    // library's pulses run all the same).
+    if (!audioRunning || !library->Init())
+    {
+        leadTime = kSimulatedLeadTime;
+        return;
+    }
+    library->LoadGraphs();
+    AttachPulses(library->GetMainPulse(), library->GetSecondPulse());
 }
 
 bool SoundDirector::HasLivePulse()

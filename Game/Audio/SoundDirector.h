@@ -12,7 +12,9 @@
 //   follows a live main pulse, else the simulated clock, which starts at 0
 //   and advances only through Update. A start without audio, or one whose
 //   library cannot open its bank for the output rate, keeps the simulated
-//   clock for good and sets the lead time to 0.15 s.
+//   clock for good and sets the lead time to 0.15 s. A start whose bank
+//   opened reads the graph definitions and follows the library's pulses
+//   (AttachPulses).
 // - Following the pulses (AttachPulses): steps come from the main pulse's
 //   every-step handler (OnPulseStep: a bar counted on step 0, subscribers
 //   told (step, bar count x steps per cycle + step, step time), and the
