@@ -10,6 +10,7 @@
 #include "Game/Audio/Toolkit/ParameterBindingAttribute.h"
 #include "Game/Audio/Toolkit/ParameterLfo.h"
 #include "Game/Tests/Audio/Toolkit/ToolkitTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace GameTests::toolkit::parameter_binding
@@ -186,7 +187,7 @@ TEST(ParameterBindingAttribute, TheOscillatorDeclaresItsFrequencyAndGuardedTrack
     ASSERT_NE(attributes, nullptr);
     auto all = quarn::Cast<quarn::Array<Ref<quarn::Object>>>(
         Ref<quarn::Object>(quarn::ScriptingCustomAttrsConstruct(attributes)));
-    std::vector<Ref<ParameterBindingAttribute>> bindings;
+    quarn::GcVector<Ref<ParameterBindingAttribute>> bindings;
     for (const Ref<quarn::Object>& attribute : *all)
         if (Ref<ParameterBindingAttribute> binding = quarn::As<ParameterBindingAttribute>(attribute))
             bindings.push_back(binding);
