@@ -706,6 +706,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(RemoveLinkEnd);
     QUARN_METHOD(GetLines);
     QUARN_METHOD(CountLines);
+    QUARN_METHOD(GetMaxLines);
     QUARN_METHOD(ServesLine);
     QUARN_METHOD(FindPassBySpans);
     QUARN_METHOD(HasLine);

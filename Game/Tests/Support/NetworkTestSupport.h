@@ -54,6 +54,8 @@ struct StockStandIn
     // What the game answers the line editor.
     static inline bool s_InputBlocked = false;
     static inline bool s_Replaying = false;
+    // The game mode (2 allows no middle drags).
+    static inline std::int32_t s_GameMode = 0;
 
     static Game::GameControllerHooks Hooks()
     {
@@ -96,6 +98,7 @@ struct StockStandIn
         hooks.IsAudible = [](quarn::Ref<quarn::Object>) { return s_Audible; };
         hooks.IsInputBlocked = [](quarn::Ref<quarn::Object>) { return s_InputBlocked; };
         hooks.IsReplaying = [](quarn::Ref<quarn::Object>) { return s_Replaying; };
+        hooks.GetGameMode = [](quarn::Ref<quarn::Object>) { return s_GameMode; };
         hooks.LineChanged = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
             s_LineCalls.push_back("changed");
         };
@@ -126,6 +129,7 @@ public:
         StockStandIn::s_Audible = true;
         StockStandIn::s_InputBlocked = false;
         StockStandIn::s_Replaying = false;
+        StockStandIn::s_GameMode = 0;
         EngineDouble::s_FrameCount = 0;
         world = quarn::New<Game::WorldController>(TestMap(), quarn::New<Game::SeededRandom>(3), 0, false);
         m_Kept = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();

@@ -17,10 +17,13 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkReport.h"
 #include "Game/Network/Links/LinkValidator.h"
+#include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Services/Gameplay/BarrierIndex.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -32,6 +35,7 @@ namespace GameTests::line_edit_controller_tests
 namespace
 {
 
+using Game::DirectedLink;
 using Game::LineEditController;
 using Game::LineEndLink;
 using Game::Link;
@@ -137,6 +141,14 @@ public:
         }
     }
 
+    // Every line taken out of the world, its links off the stations.
+    void ClearLines()
+    {
+        while (net.world->GetLineCount() > 0)
+            net.world->RemoveLine(net.world->GetLine(0));
+        LineEventLog::TakeCodes();
+    }
+
     // A line drawn by the editor through the stations and released.
     void Draw(const std::string& stations)
     {
@@ -162,14 +174,31 @@ public:
         return nullptr;
     }
 
+    // The live link of the lines between the two stations, either way.
+    Ref<Link> LinkBetween(char from, char to)
+    {
+        for (const Ref<TransitLine>& line : *net.world->lines)
+            for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+            {
+                Ref<Link> link = line->GetLink(i);
+                const std::string ends = NameOf(link->GetEnd0()->GetStation()) + NameOf(link->GetEnd1()->GetStation());
+                if (link->GetKind() == LinkKind::Built &&
+                    (ends == std::string{from, to} || ends == std::string{to, from}))
+                    return link;
+            }
+        return nullptr;
+    }
+
     // One scripted touch: "down X" on station X, "cap X" on the cap at X,
-    // "move x y", "over X", "end", "wait s" (engine seconds).
+    // "link X" on the middle of the link from X to `other` at (x, y),
+    // "move x y", "over X", "leave X", "end", "wait s" (engine seconds).
     struct Touch
     {
         const char* what;
         char station = ' ';
         float x = 0.0f;
         float y = 0.0f;
+        char other = ' ';
     };
     void Apply(const Touch& touch)
     {
@@ -180,10 +209,14 @@ public:
         else if (what == "cap")
             editor->BeginAtCap(CapAt(touch.station), At(touch.station)->GetPosition().x,
                                At(touch.station)->GetPosition().y);
+        else if (what == "link")
+            editor->BeginOnLink(LinkBetween(touch.station, touch.other), true, touch.x, touch.y);
         else if (what == "move")
             editor->DragMove(0, touch.x, touch.y);
         else if (what == "over")
             editor->DragOverStation(At(touch.station));
+        else if (what == "leave")
+            editor->StationGone(At(touch.station));
         else if (what == "end")
             editor->EndDrag();
         else if (what == "wait")
@@ -501,6 +534,266 @@ TEST_F(LineEditControllerTest, AReleasedEndGetsItsCapBack)
         EXPECT_EQ(caps, c.caps) << c.drawn << " at " << c.picked;
         EXPECT_EQ(JointFaults(), "") << c.drawn << " at " << c.picked;
         EXPECT_FALSE(net.world->GetLine(0)->IsInEdit());
+    }
+}
+
+// The stations along the line's live chain from its first link, "A B C";
+// a loop ends where it began.
+std::string ChainOf(const Ref<TransitLine>& line)
+{
+    Ref<Link> first = line->GetFirstLink();
+    if (!first)
+        return "";
+    std::string out = NameOf(first->GetEnd0()->GetStation());
+    Ref<Link> link = first;
+    for (std::int32_t n = line->GetLinkCount(); link && link->GetKind() != LinkKind::Retired && n > 0; --n)
+    {
+        out += " " + NameOf(link->GetEnd1()->GetStation());
+        link = link->NextLink();
+        if (link == first)
+            break;
+    }
+    return out;
+}
+
+TEST_F(LineEditControllerTest, AMiddleDragReleasedAwayFromStationsMergesIntoOneLink)
+{
+    Draw("ABC");
+    Run("drag B-C by its middle",
+        {
+            {{"link", 'B', 300, 0, 'C'}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {8}},
+            {{"move", ' ', 300, 60}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {}},
+            // The touched link retires (and goes with the frame): one new
+            // link between the two stations the drag started from.
+            {{"end"}, "0: A-B Built, B-C Built", "", {64}},
+        });
+    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B C");
+    EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
+    EXPECT_NE(LinkBetween('B', 'C'), nullptr);
+    EXPECT_FALSE(editor->HasLine());
+}
+
+TEST_F(LineEditControllerTest, AMiddleDragReroutesThroughAStation)
+{
+    Draw("ABC");
+    Run("B-C through D",
+        {
+            {{"link", 'B', 300, 0, 'C'}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {8}},
+            {{"move", ' ', 210, -190}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {}},
+            // D is relatively nearer C's side than the finger is: that side
+            // takes it.
+            {{"over", 'D'}, "0: A-B Built, B-C Built, B-* Dangling, D-C Pending, *-D Dangling", "ABCD", {16}},
+            {{"end"}, "0: A-B Built, B-D Built, D-C Built", "", {64}},
+        });
+    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B D C");
+    EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
+}
+
+TEST_F(LineEditControllerTest, TakingBackInAMiddleDrag)
+{
+    Draw("ABC");
+    Run("D added and taken back",
+        {
+            {{"link", 'B', 300, 0, 'C'}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {8}},
+            {{"move", ' ', 210, -190}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {}},
+            {{"over", 'D'}, "0: A-B Built, B-C Built, B-* Dangling, D-C Pending, *-D Dangling", "ABCD", {16}},
+            {{"leave", 'D'}, "0: A-B Built, B-C Built, B-* Dangling, D-C Pending, *-D Dangling", "ABCD", {}},
+            {{"over", 'D'}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {32}},
+            {{"end"}, "0: A-B Built, B-C Built", "", {64}},
+        });
+    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B C");
+}
+
+TEST_F(LineEditControllerTest, TakingBackAMiddleDragsStartGrowsTheReroutedStretch)
+{
+    Draw("ABC");
+    Run("back over B",
+        {
+            {{"link", 'B', 300, 0, 'C'}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {8}},
+            // B, where drag end 0 starts, leaves the line: A-B joins the
+            // stretch being replaced and drag end 0 now leaves A.
+            {{"over", 'B'}, "0: A-B Built, B-C Built, *-C Dangling, A-* Dangling", "AC", {32}},
+            {{"move", ' ', 200, 80}, "0: A-B Built, B-C Built, *-C Dangling, A-* Dangling", "AC", {}},
+            // The line's train stands on A-B: the Retired stretch stays
+            // until it has run back onto the line.
+            {{"end"}, "0: B-A Retired, C-B Retired, A-C Built", "", {64}},
+        });
+    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A C");
+    EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
+}
+
+TEST_F(LineEditControllerTest, AMiddleDragSideTakenBackToItsStartGoesOnSingleEnded)
+{
+    Draw("ABC");
+    Run("back over C",
+        {
+            {{"link", 'B', 300, 0, 'C'}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {8}},
+            // C ends the line: C's side is cancelled, B-C retires and the
+            // drag goes on from B.
+            {{"over", 'C'}, "0: A-B Built, B-* Dangling", "AB", {32, 256}},
+            {{"over", 'D'}, "0: A-B Built, B-D Pending, D-* Dangling", "ABD", {16}},
+            {{"end"}, "0: A-B Built, B-D Built", "", {64}},
+        });
+    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B D");
+    EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
+}
+
+TEST_F(LineEditControllerTest, GameModeTwoRefusesMiddleDragsAndBuiltTakeBacks)
+{
+    struct Case
+    {
+        std::int32_t mode;
+        bool middleDrag;         // a touch on the middle of B-C starts an edit
+        const char* afterBackC;  // the lines after the picked-up end goes back over C
+    };
+    const Case cases[] = {
+        {0, true, "0: A-B Built, B-* Dangling"},
+        {2, false, "0: A-B Built, B-C Built, C-* Dangling"},
+    };
+    for (const Case& row : cases)
+    {
+        ClearLines();
+        StockStandIn::s_GameMode = row.mode;
+        Draw("ABC");
+        editor->BeginOnLink(LinkBetween('B', 'C'), true, 300, 0);
+        EXPECT_EQ(editor->HasLine(), row.middleDrag) << "mode " << row.mode;
+        editor->EndDrag();
+        Frame();
+        LineEventLog::TakeCodes();
+        EXPECT_EQ(Lines(), "0: A-B Built, B-C Built") << "mode " << row.mode;
+
+        editor->BeginAtCap(CapAt('C'), 400, 0);
+        editor->DragOverStation(c);
+        Frame();
+        EXPECT_EQ(Lines(), row.afterBackC) << "mode " << row.mode;
+        editor->EndDrag();
+        Frame();
+        LineEventLog::TakeCodes();
+    }
+}
+
+TEST_F(LineEditControllerTest, AStationCarryingItsMostLinesRefusesTheDrag)
+{
+    // Four coloured lines and one without a colour meet at B: as many as
+    // the theme has colours.
+    for (std::int32_t slot = 1; slot < 5; ++slot)
+        net.NewLine(b, slot);
+    net.NewLine(b, -1);
+    ASSERT_EQ(b->CountLines(), b->GetMaxLines());
+    editor->BeginAtStation(a, 0, 0);
+    Ref<TransitLine> line = editor->GetLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->GetIndex(), 0);
+    editor->DragMove(0, 200, 0);
+    editor->DragOverStation(b);
+    EXPECT_EQ(line->GetLinkCount(), 1) << "B refuses the line";
+    EXPECT_FALSE(line->ServesStation(b));
+    EXPECT_EQ(Marks(), "A");
+    EXPECT_EQ(LineEventLog::TakeCodes(), std::vector<std::int32_t>{1}) << "nothing posted for B";
+    editor->DragOverStation(d);
+    EXPECT_TRUE(line->ServesStation(d)) << "another station still takes it";
+}
+
+TEST_F(LineEditControllerTest, TheMergedLinksSlotsFollowTheShorterSideOrTheStationsLine)
+{
+    // A-E runs east, then south-east (2/7). Touched on its east leg, the
+    // drag's links take the other bend (3/6). Released away from stations,
+    // the two free links become one A-E link whose end slots ("<at A>/<at
+    // E>") depend on where the finger let go.
+    net.AddStation(300, -100);
+    struct Case
+    {
+        const char* name;
+        float fingerX, fingerY;
+        const char* slots;
+    };
+    const Case cases[] = {
+        {"E's side short: A's link keeps its shape", 290, -90, "3/6"},
+        {"A's side short: E's link's shape", 10, -10, "2/7"},
+        {"neither, leaving A nearer the east", 150, 60, "2/7"},
+        {"neither, leaving A nearer the south-east", 40, -120, "3/6"},
+    };
+    auto slotsOf = [&](const Ref<Link>& link) {
+        const bool forward = link->GetEnd0()->GetStation() == a;
+        return std::to_string(link->GetEnd(forward ? 0 : 1)->GetSlot()) + "/" +
+               std::to_string(link->GetEnd(forward ? 1 : 0)->GetSlot());
+    };
+    for (const Case& c : cases)
+    {
+        ClearLines();
+        Draw("AE");
+        ASSERT_EQ(slotsOf(LinkBetween('A', 'E')), "2/7");
+        const auto p = LinkBetween('A', 'E')->GetPath()->GetBendPoint();
+        editor->BeginOnLink(LinkBetween('A', 'E'), true, p.x - 10, p.y);
+        editor->DragMove(0, c.fingerX, c.fingerY);
+        Frame();
+        editor->EndDrag();
+        Frame();
+        LineEventLog::TakeCodes();
+        Ref<Link> merged = LinkBetween('A', 'E');
+        ASSERT_TRUE(merged) << c.name;
+        EXPECT_EQ(slotsOf(merged), c.slots) << c.name;
+        EXPECT_TRUE(net.world->GetLine(0)->IsChainValid()) << c.name;
+    }
+}
+
+TEST_F(LineEditControllerTest, AMergeTheStationRefusesDropsTheDrag)
+{
+    Draw("AB");
+    Run("A-B over water", {
+                              {{"link", 'A', 100, 0, 'B'}, "0: A-B Built, A-* Dangling, *-B Dangling", "AB", {8}},
+                              {{"move", ' ', 100, 80}, "0: A-B Built, A-* Dangling, *-B Dangling", "AB", {}},
+                          });
+    // Water now lies between the stations and the stock holds no crossing:
+    // B refuses the merged link, and the line stays as it was.
+    auto segments = quarn::Array<Game::Segment2D>::New(1);
+    (*segments)[0] = Game::Segment2D(150, -1000, 150, 1000);
+    auto root = quarn::New<Game::BarrierNode>(-2000.0f, -2000.0f, 4000.0f, 4000.0f);
+    root->items = quarn::New<quarn::List<std::int32_t>>();
+    root->items->Add(0);
+    net.world->map->water = quarn::New<Game::BarrierIndex>(segments, root);
+    net.WithGame(0);
+    Run("released", {
+                        {{"end"}, "0: A-B Built", "", {128}},
+                    });
+    EXPECT_FALSE(LinkBetween('A', 'B')->IsReplaced());
+    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B");
+}
+
+TEST_F(LineEditControllerTest, AMiddleDragsLinksTakeTheirSlotsFromTheTouchedPart)
+{
+    // A-E leaves A east (2) and E north-west (7), bending at (200, 0). The
+    // drag's links, as "<station end>/<free end>": the first from A, the
+    // second from E.
+    net.AddStation(300, -100);
+    struct Case
+    {
+        const char* name;
+        float touchX, touchY;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"on the leg before the bend", 100, 0, "3/6", "6/2"},
+        {"on the leg after it", 250, -50, "3/7", "6/3"},
+    };
+    for (const Case& c : cases)
+    {
+        ClearLines();
+        Draw("AE");
+        editor->BeginOnLink(LinkBetween('A', 'E'), true, c.touchX, c.touchY);
+        const DirectedLink first = editor->GetDragEnd(0);
+        const DirectedLink second = editor->GetDragEnd(1);
+        auto slots = [](const DirectedLink& end) {
+            return std::to_string(end.GetStartEnd()->GetSlot()) + "/" + std::to_string(end.GetFinishEnd()->GetSlot());
+        };
+        EXPECT_EQ(slots(first), c.first) << c.name;
+        EXPECT_EQ(slots(second), c.second) << c.name;
+        EXPECT_EQ(first.GetStartEnd()->GetStation(), a) << c.name;
+        EXPECT_EQ(editor->neighbours->Length(), 2);
+        EXPECT_TRUE((*editor->neighbours)[0].IsEmpty() && (*editor->neighbours)[1].IsEmpty()) << c.name;
+        editor->EndDrag();
+        Frame();
     }
 }
 
