@@ -357,6 +357,7 @@ void LineEditController::CloseOrReport(Ref<Station> station)
             dragEnd = DirectedLink::Empty();
             EndEdit();
             closed->PostEvent(TransitLine::kEventStationAdded, station);
+            station->OnLineAdded(closed);
             return;
         }
     }

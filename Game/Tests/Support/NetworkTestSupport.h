@@ -54,8 +54,10 @@ struct StockStandIn
     // What the game answers the line editor.
     static inline bool s_InputBlocked = false;
     static inline bool s_Replaying = false;
-    // The game mode (2 allows no middle drags).
+    // The game mode (2 allows no middle drags), and the line the game's
+    // line editor holds.
     static inline std::int32_t s_GameMode = 0;
+    static inline Game::TransitLine* s_HeldLine = nullptr;
 
     static Game::GameControllerHooks Hooks()
     {
@@ -99,6 +101,9 @@ struct StockStandIn
         hooks.IsInputBlocked = [](quarn::Ref<quarn::Object>) { return s_InputBlocked; };
         hooks.IsReplaying = [](quarn::Ref<quarn::Object>) { return s_Replaying; };
         hooks.GetGameMode = [](quarn::Ref<quarn::Object>) { return s_GameMode; };
+        hooks.IsLineHeldByEditor = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine> line) {
+            return line && line.Get() == s_HeldLine;
+        };
         hooks.LineChanged = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
             s_LineCalls.push_back("changed");
         };
@@ -130,6 +135,7 @@ public:
         StockStandIn::s_InputBlocked = false;
         StockStandIn::s_Replaying = false;
         StockStandIn::s_GameMode = 0;
+        StockStandIn::s_HeldLine = nullptr;
         EngineDouble::s_FrameCount = 0;
         world = quarn::New<Game::WorldController>(TestMap(), quarn::New<Game::SeededRandom>(3), 0, false);
         m_Kept = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();

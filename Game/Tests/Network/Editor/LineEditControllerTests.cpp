@@ -75,8 +75,6 @@ public:
         s_World = net.world.Get().Get();
         Game::g_GameControllerHooks.GetWorld = [](Ref<quarn::Object>) { return Ref<WorldController>(s_World); };
         EngineDouble::s_RealTime = 10.0f;
-        // Marking a station recolours its passengers in the theme's ink.
-        net.world->GetTheme()->passengerColour = quarn::New<Game::ColorPair>(OmbraEngine::Color32(0, 0, 0, 255), false);
     }
 
     Ref<Station> At(char name) { return net.world->GetStationById(name - 'A' + 1); }
@@ -794,6 +792,30 @@ TEST_F(LineEditControllerTest, AMiddleDragsLinksTakeTheirSlotsFromTheTouchedPart
         EXPECT_TRUE((*editor->neighbours)[0].IsEmpty() && (*editor->neighbours)[1].IsEmpty()) << c.name;
         editor->EndDrag();
         Frame();
+    }
+}
+
+TEST_F(LineEditControllerTest, ALineTheEditorHoldsKeepsItsMarksOutOfEdit)
+{
+    Draw("AB");
+    net.WithGame(0);
+    Ref<TransitLine> line = net.world->GetLine(0);
+    struct Case
+    {
+        bool held;
+        const char* marksAfter;
+    };
+    const Case cases[] = {{true, "AB"}, {false, ""}};
+    for (const Case& c : cases)
+    {
+        StockStandIn::s_HeldLine = c.held ? line.Get() : nullptr;
+        line->SetInEdit(true);
+        EXPECT_EQ(Marks(), "AB");
+        line->SetInEdit(false);
+        EXPECT_FALSE(line->IsInEdit());
+        EXPECT_EQ(Marks(), c.marksAfter) << (c.held ? "held" : "let go");
+        for (const Ref<Station>& station : *net.world->stations)
+            station->SetMarked(false);
     }
 }
 
