@@ -1,5 +1,6 @@
-// LineEditController: the touches that start, extend, shorten and close a
-// line, and the end of the touch that finishes the edit.
+// LineEditController: the touches that start, extend, reroute, shorten and
+// close a line, the end of the touch that finishes the edit, and the notes
+// the edits leave for the tutorial's hints.
 
 #include "Game/Network/Editor/LineEditController.h"
 
@@ -10,6 +11,7 @@
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Foundation/Direction8.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Editor/LineEditHints.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -120,6 +122,7 @@ void LineEditController::BeginAtStation(Ref<Station> station, float screenX, flo
     startSide = 0;
     hoverStation = station;
     station->SetMarked(true);
+    g_LineEditHints.NoteLineStarted(game);
     line->PostEvent(TransitLine::kEventStarted, station);
 }
 
@@ -179,6 +182,7 @@ void LineEditController::BeginAtCap(Ref<LineEndLink> cap, float mapX, float mapY
     touchX = mapX;
     touchY = mapY;
     (*dragEnds)[0].GetFinishEnd()->SetFreePosition(mapX, mapY);
+    g_LineEditHints.NoteLineExtended(game);
     MarkServedStations();
     line->PostEvent(loop ? TransitLine::kEventLoopOpened : TransitLine::kEventEndPickedUp, nullptr);
 }
@@ -208,7 +212,10 @@ void LineEditController::BeginOnLink(Ref<Link> link, bool animate, float mapX, f
     if (line || IsTouchRefused())
         return;
     if (!IsMiddleDragAllowed())
+    {
+        g_LineEditHints.ShowRefusalHint(game);
         return;
+    }
     touchX = mapX;
     touchY = mapY;
     link->SetReplaced(true, animate);
@@ -248,7 +255,10 @@ LineEditController::TakeBackResult LineEditController::TakeBack(std::int32_t whi
     // Taking back a built step reshapes the line, which only the games with
     // middle drags allow.
     if (!IsMiddleDragAllowed() && (prev.IsEmpty() || prev.GetKind() != LinkKind::Pending))
+    {
+        g_LineEditHints.ShowRefusalHint(game);
         return TakeBackResult::NotHere;
+    }
     const bool single = IsSingleEnded();
     if (!single && prev.IsEmpty())
     {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Game/Network/Editor/LineEditController.h"
+#include "Game/Network/Editor/LineEditHints.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -816,6 +817,72 @@ TEST_F(LineEditControllerTest, ALineTheEditorHoldsKeepsItsMarksOutOfEdit)
         EXPECT_EQ(Marks(), c.marksAfter) << (c.held ? "held" : "let go");
         for (const Ref<Station>& station : *net.world->stations)
             station->SetMarked(false);
+    }
+}
+
+// The notes the hint element was given, in order.
+class HintLog
+{
+public:
+    static inline std::vector<std::string> s_Notes;
+
+    HintLog() : m_Saved(Game::g_LineEditHints)
+    {
+        s_Notes.clear();
+        Game::g_LineEditHints.NoteLineStarted = [](Ref<quarn::Object>) { s_Notes.push_back("started"); };
+        Game::g_LineEditHints.NoteLineExtended = [](Ref<quarn::Object>) { s_Notes.push_back("extended"); };
+        Game::g_LineEditHints.ShowRefusalHint = [](Ref<quarn::Object>) { s_Notes.push_back("refused"); };
+    }
+    ~HintLog() { Game::g_LineEditHints = m_Saved; }
+    HintLog(const HintLog&) = delete;
+    HintLog& operator=(const HintLog&) = delete;
+
+private:
+    Game::LineEditHints m_Saved;
+};
+
+TEST_F(LineEditControllerTest, TheEditsLeaveNotesForTheHints)
+{
+    HintLog hints;
+    struct Case
+    {
+        const char* name;
+        std::int32_t mode;
+        const char* drawn;
+        std::vector<Touch> touches;
+        std::vector<std::string> notes;
+        const char* lines = nullptr;  // the lines the touches leave, when checked
+    };
+    const Case cases[] = {
+        {"a new line", 0, "", {{"down", 'A'}, {"over", 'B'}}, {"started"}},
+        {"an end picked up", 0, "AB", {{"cap", 'B'}, {"over", 'C'}}, {"extended"}},
+        {"a loop opened", 0, "ABCA", {{"cap", 'A'}}, {"extended"}},
+        {"a middle drag", 0, "ABC", {{"link", 'B', 300, 0, 'C'}}, {}},
+        {"a middle drag refused", 2, "ABC", {{"link", 'B', 300, 0, 'C'}}, {"refused"}},
+        {"a built step refused", 2, "ABC", {{"cap", 'C'}, {"over", 'C'}}, {"extended", "refused"}},
+        {"a pending step taken back",
+         2,
+         "",
+         {{"down", 'A'}, {"over", 'B'}, {"over", 'C'}, {"leave", 'C'}, {"over", 'C'}},
+         {"started"},
+         "0: A-B Pending, B-* Dangling"},
+    };
+    for (const Case& c : cases)
+    {
+        ClearLines();
+        StockStandIn::s_GameMode = c.mode;
+        if (*c.drawn)
+            Draw(c.drawn);
+        HintLog::s_Notes.clear();
+        for (const Touch& touch : c.touches)
+            Apply(touch);
+        EXPECT_EQ(HintLog::s_Notes, c.notes) << c.name;
+        if (c.lines)
+        {
+            EXPECT_EQ(Lines(), c.lines) << c.name;
+        }
+        editor->EndDrag();
+        Frame();
     }
 }
 
