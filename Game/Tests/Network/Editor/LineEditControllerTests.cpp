@@ -693,6 +693,49 @@ TEST_F(LineEditControllerTest, AStationCarryingItsMostLinesRefusesTheDrag)
     EXPECT_TRUE(line->ServesStation(d)) << "another station still takes it";
 }
 
+TEST_F(LineEditControllerTest, AMiddleDragOnALoop)
+{
+    // The loop A-B-C-D-A (its chain starts at D, where it was closed); E
+    // lies north of B-C.
+    net.AddStation(300, 120);
+    struct Case
+    {
+        const char* name;
+        std::vector<Touch> touches;
+        bool loop;          // after the release
+        const char* chain;  // likewise
+    };
+    const Case cases[] = {
+        {"through E",
+         {{"link", 'B', 300, 0, 'C'}, {"move", ' ', 290, 110}, {"over", 'E'}, {"end"}},
+         true,
+         "D A B E C D"},
+        // Back over B, A and D the stretch grows round the loop until the
+        // next link would be the touched one: D is not taken back. Both
+        // sides then lean on C-D and no station was added: the loop opens,
+        // and C-D is what is left.
+        {"back round the loop",
+         {{"link", 'B', 300, 0, 'C'}, {"over", 'B'}, {"over", 'A'}, {"over", 'D'}, {"move", ' ', 300, 60}, {"end"}},
+         false,
+         "C D"},
+    };
+    for (const Case& c : cases)
+    {
+        ClearLines();
+        Draw("ABCDA");
+        ASSERT_TRUE(net.world->GetLine(0)->IsLoop());
+        for (const Touch& touch : c.touches)
+        {
+            Apply(touch);
+            Frame();
+        }
+        EXPECT_EQ(net.world->GetLine(0)->IsLoop(), c.loop) << c.name;
+        EXPECT_EQ(ChainOf(net.world->GetLine(0)), c.chain) << c.name;
+        EXPECT_TRUE(net.world->GetLine(0)->IsChainValid()) << c.name;
+        EXPECT_EQ(JointFaults(), "") << c.name;
+    }
+}
+
 TEST_F(LineEditControllerTest, TheMergedLinksSlotsFollowTheShorterSideOrTheStationsLine)
 {
     // A-E runs east, then south-east (2/7). Touched on its east leg, the
