@@ -8,17 +8,20 @@
 // is written as text (each line's live chain, its links with their slots
 // and its caps) and compared with Data/LineTouchScript.txt, and an SVG
 // picture of it goes into a temporary folder for a person to look at; the
-// whole script run on a second world gives the same stored lines.
+// whole script run on a second world gives the same stored lines. On
+// OpenGL ES (llvmpipe) the final network as drawn is compared with
+// Data/LineTouchScript.png within one level per channel.
 //
 // The game controller's map input (presses, drags and hovers on the map's
 // elements) is not built yet: the script's touch target stands in for it
 // with the same hand-over, the world's hit test deciding what a press
 // takes and which station a drag is over.
 //
-// To write the golden text anew (after a deliberate change of how lines
-// are edited or routed), run
+// To write the golden text and picture anew (after a deliberate change of
+// how lines are edited, routed or drawn), run
 //   OMBRA_UPDATE_GOLDEN=1 ../../build/Game/GamePlayerTests --gtest_filter='LineTouchScript*'
-// in Game/Tests, then read the difference before committing it.
+// in Game/Tests, then read the difference and look at the picture before
+// committing them.
 
 #include <unistd.h>
 
@@ -45,9 +48,11 @@
 #include "Game/Scene2D/Input/TouchManager.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/NetworkPicture.h"
 #include "Game/Tests/Support/ShapePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
 
 namespace GameTests::shape_player::line_touch_script_tests
 {
@@ -144,6 +149,20 @@ public:
     static constexpr int kRestFrames = 3;
 
 protected:
+    // The tween manager's statics belong to the player before (which quit:
+    // its manager refuses new tweens) and are started afresh, so that the
+    // links taken off the map fade out in this player too.
+    void SetUp() override
+    {
+        ResetTweenManager();
+        ShapeLibraryInPlayer::SetUp();
+    }
+    void TearDown() override
+    {
+        ShapeLibraryInPlayer::TearDown();
+        ResetTweenManager();
+    }
+
     quarn::Handle<GameController> game;
     quarn::Handle<MapTouches> touches;
     quarn::Handle<Game::TimeStep> step{New<Game::TimeStep>()};
@@ -351,6 +370,34 @@ TEST_F(LineTouchScriptInPlayer, DrawExtendRerouteShortenAndCloseALineByTouch)
     ASSERT_EQ(second.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i)
         EXPECT_TRUE(Game::StoredLine::AreEqual((*kept.Get())[static_cast<std::int32_t>(i)], second[i])) << "line " << i;
+}
+
+// The same script on OpenGL ES (llvmpipe) on a 320 x 240 screen: the final
+// network as drawn, compared with Data/LineTouchScript.png within one level
+// per channel.
+class LineTouchScriptOnGLES : public GLESPlayerTest<LineTouchScriptInPlayer>
+{
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    LineTouchScriptOnGLES() : GLESPlayerTest(kWidth, kHeight)
+    {
+        m_ScreenWidth = kWidth;
+        m_ScreenHeight = kHeight;
+    }
+};
+
+TEST_F(LineTouchScriptOnGLES, TheFinalNetworkAsDrawn)
+{
+    StartGame();
+    const std::string text = RunScript(std::filesystem::temp_directory_path() /
+                                       ("ombra-line-touch-review-gles-" + std::to_string(::getpid())));
+    EXPECT_NE(text.find("line 0 loop: C A E B C"), std::string::npos) << text;
+    RunFrames(3);
+    Image image;
+    ReadBack(image);
+    png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/LineTouchScript.png");
 }
 
 }  // namespace
