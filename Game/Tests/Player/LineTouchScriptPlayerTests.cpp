@@ -333,11 +333,13 @@ protected:
         return text;
     }
 
-    std::vector<Ref<Game::StoredLine>> StoredLines()
+    using StoredLines = quarn::List<Ref<Game::StoredLine>>;
+    // Every line's stored record, trains included.
+    Ref<StoredLines> StoreLines()
     {
-        std::vector<Ref<Game::StoredLine>> stored;
+        auto stored = New<StoredLines>();
         for (const Ref<TransitLine>& line : *World()->lines)
-            stored.push_back(line->ToStored(true, true));
+            stored->Add(line->ToStored(true, true));
         return stored;
     }
 };
@@ -360,16 +362,13 @@ TEST_F(LineTouchScriptInPlayer, DrawExtendRerouteShortenAndCloseALineByTouch)
     EXPECT_FALSE(game->GetLineEditor()->HasLine()) << "every edit ended with its touch";
 
     // The same touches on a new world give the same lines, trains and all.
-    const std::vector<Ref<Game::StoredLine>> first = StoredLines();
-    quarn::Handle<quarn::List<Ref<Game::StoredLine>>> kept{New<quarn::List<Ref<Game::StoredLine>>>()};
-    for (const Ref<Game::StoredLine>& line : first)
-        kept->Add(line);
+    quarn::Handle<StoredLines> first{StoreLines()};
     StartGame();
     EXPECT_EQ(RunScript(pictures / "again"), text);
-    const std::vector<Ref<Game::StoredLine>> second = StoredLines();
-    ASSERT_EQ(second.size(), first.size());
-    for (std::size_t i = 0; i < first.size(); ++i)
-        EXPECT_TRUE(Game::StoredLine::AreEqual((*kept.Get())[static_cast<std::int32_t>(i)], second[i])) << "line " << i;
+    quarn::Handle<StoredLines> second{StoreLines()};
+    ASSERT_EQ(second->Count(), first->Count());
+    for (std::int32_t i = 0; i < first->Count(); ++i)
+        EXPECT_TRUE(Game::StoredLine::AreEqual((*first.Get())[i], (*second.Get())[i])) << "line " << i;
 }
 
 // The same script on OpenGL ES (llvmpipe) on a 320 x 240 screen: the final

@@ -1,5 +1,6 @@
 #pragma once
-// A picture of a world's network for a person to look at (never compared):
+// The stations of a line's chain as text, and a picture of a world's
+// network for a person to look at (never compared):
 // an SVG with the stations as circles named by id ("A" is id 1), each line's
 // links in the line's colour (Built thick, Retired dashed and pale, Dangling
 // and Pending thin), the end caps grey, and a dot at every joint. The view
@@ -25,6 +26,25 @@ namespace GameTests
 inline std::string StationLetter(const quarn::Ref<Game::Station>& station)
 {
     return station ? std::string(1, static_cast<char>('A' + station->GetId() - 1)) : std::string("*");
+}
+
+// The stations along the line's chain from its first link, following the
+// joints (a loop's walk ends where it started), e.g. "A B C".
+inline std::string ChainStations(const quarn::Ref<Game::TransitLine>& line)
+{
+    quarn::Ref<Game::Link> first = line->GetFirstLink();
+    if (!first)
+        return "";
+    std::string out = StationLetter(first->GetEnd0()->GetStation());
+    quarn::Ref<Game::Link> link = first;
+    for (std::int32_t n = 0; link && n < 16; ++n)
+    {
+        out += " " + StationLetter(link->GetEnd1()->GetStation());
+        link = link->NextLink();
+        if (link == first || quarn::Is<Game::LineEndLink>(link))
+            break;
+    }
+    return out;
 }
 
 inline void WriteNetworkPicture(const quarn::Ref<Game::WorldController>& world, const std::string& step,

@@ -29,6 +29,7 @@
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/LineTestSupport.h"
+#include "Game/Tests/Support/NetworkPicture.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 
 namespace GameTests::line_edit_controller_tests
@@ -536,25 +537,6 @@ TEST_F(LineEditControllerTest, AReleasedEndGetsItsCapBack)
     }
 }
 
-// The stations along the line's live chain from its first link, "A B C";
-// a loop ends where it began.
-std::string ChainOf(const Ref<TransitLine>& line)
-{
-    Ref<Link> first = line->GetFirstLink();
-    if (!first)
-        return "";
-    std::string out = NameOf(first->GetEnd0()->GetStation());
-    Ref<Link> link = first;
-    for (std::int32_t n = line->GetLinkCount(); link && link->GetKind() != LinkKind::Retired && n > 0; --n)
-    {
-        out += " " + NameOf(link->GetEnd1()->GetStation());
-        link = link->NextLink();
-        if (link == first)
-            break;
-    }
-    return out;
-}
-
 TEST_F(LineEditControllerTest, AMiddleDragReleasedAwayFromStationsMergesIntoOneLink)
 {
     Draw("ABC");
@@ -566,7 +548,7 @@ TEST_F(LineEditControllerTest, AMiddleDragReleasedAwayFromStationsMergesIntoOneL
             // link between the two stations the drag started from.
             {{"end"}, "0: A-B Built, B-C Built", "", {64}},
         });
-    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B C");
+    EXPECT_EQ(ChainStations(net.world->GetLine(0)), "A B C");
     EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
     EXPECT_NE(LinkBetween('B', 'C'), nullptr);
     EXPECT_FALSE(editor->HasLine());
@@ -584,7 +566,7 @@ TEST_F(LineEditControllerTest, AMiddleDragReroutesThroughAStation)
             {{"over", 'D'}, "0: A-B Built, B-C Built, B-* Dangling, D-C Pending, *-D Dangling", "ABCD", {16}},
             {{"end"}, "0: A-B Built, B-D Built, D-C Built", "", {64}},
         });
-    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B D C");
+    EXPECT_EQ(ChainStations(net.world->GetLine(0)), "A B D C");
     EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
 }
 
@@ -600,7 +582,7 @@ TEST_F(LineEditControllerTest, TakingBackInAMiddleDrag)
             {{"over", 'D'}, "0: A-B Built, B-C Built, B-* Dangling, *-C Dangling", "ABC", {32}},
             {{"end"}, "0: A-B Built, B-C Built", "", {64}},
         });
-    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B C");
+    EXPECT_EQ(ChainStations(net.world->GetLine(0)), "A B C");
 }
 
 TEST_F(LineEditControllerTest, TakingBackAMiddleDragsStartGrowsTheReroutedStretch)
@@ -617,7 +599,7 @@ TEST_F(LineEditControllerTest, TakingBackAMiddleDragsStartGrowsTheReroutedStretc
             // until it has run back onto the line.
             {{"end"}, "0: B-A Retired, C-B Retired, A-C Built", "", {64}},
         });
-    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A C");
+    EXPECT_EQ(ChainStations(net.world->GetLine(0)), "A C");
     EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
 }
 
@@ -633,7 +615,7 @@ TEST_F(LineEditControllerTest, AMiddleDragSideTakenBackToItsStartGoesOnSingleEnd
             {{"over", 'D'}, "0: A-B Built, B-D Pending, D-* Dangling", "ABD", {16}},
             {{"end"}, "0: A-B Built, B-D Built", "", {64}},
         });
-    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B D");
+    EXPECT_EQ(ChainStations(net.world->GetLine(0)), "A B D");
     EXPECT_TRUE(net.world->GetLine(0)->IsChainValid());
 }
 
@@ -730,7 +712,7 @@ TEST_F(LineEditControllerTest, AMiddleDragOnALoop)
             Frame();
         }
         EXPECT_EQ(net.world->GetLine(0)->IsLoop(), c.loop) << c.name;
-        EXPECT_EQ(ChainOf(net.world->GetLine(0)), c.chain) << c.name;
+        EXPECT_EQ(ChainStations(net.world->GetLine(0)), c.chain) << c.name;
         EXPECT_TRUE(net.world->GetLine(0)->IsChainValid()) << c.name;
         EXPECT_EQ(JointFaults(), "") << c.name;
     }
@@ -799,7 +781,7 @@ TEST_F(LineEditControllerTest, AMergeTheStationRefusesDropsTheDrag)
                         {{"end"}, "0: A-B Built", "", {128}},
                     });
     EXPECT_FALSE(LinkBetween('A', 'B')->IsReplaced());
-    EXPECT_EQ(ChainOf(net.world->GetLine(0)), "A B");
+    EXPECT_EQ(ChainStations(net.world->GetLine(0)), "A B");
 }
 
 TEST_F(LineEditControllerTest, AMiddleDragsLinksTakeTheirSlotsFromTheTouchedPart)

@@ -44,25 +44,6 @@ std::string NameOf(const Ref<Station>& station)
     return station ? std::string(1, static_cast<char>('A' + station->GetId() - 1)) : std::string("-");
 }
 
-// The stations along the chain from the first link, following the joints
-// (a loop's walk ends where it started), e.g. "A B C".
-std::string ChainStations(const Ref<TransitLine>& line)
-{
-    Ref<Link> first = line->GetFirstLink();
-    if (!first)
-        return "";
-    std::string out = NameOf(first->GetEnd0()->GetStation());
-    Ref<Link> link = first;
-    for (std::int32_t n = 0; link && n < 16; ++n)
-    {
-        out += " " + NameOf(link->GetEnd1()->GetStation());
-        link = link->NextLink();
-        if (link == first || quarn::Is<LineEndLink>(link))
-            break;
-    }
-    return out;
-}
-
 // The caps as "<slot>@<station> on <link end>", the link end being the
 // joined end as "<from>-<to>.<end index>"; empty slots are left out.
 std::string Caps(const Ref<TransitLine>& line)
