@@ -29,6 +29,7 @@
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Services/Gameplay/BarrierIndex.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Tracks/Track.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -191,6 +192,17 @@ public:
     {
         link->GetEnd1()->SetStation(to);
         return link;
+    }
+
+    // Water behind a single barrier segment on the world's map.
+    void WaterAlong(Game::Segment2D barrier)
+    {
+        auto segments = quarn::Array<Game::Segment2D>::New(1);
+        (*segments)[0] = barrier;
+        auto root = quarn::New<Game::BarrierNode>(-2000.0f, -2000.0f, 4000.0f, 4000.0f);
+        root->items = quarn::New<quarn::List<std::int32_t>>();
+        root->items->Add(0);
+        world->map->water = quarn::New<Game::BarrierIndex>(segments, root);
     }
 
     // The world belongs to a game whose stock holds `crossings` crossings.

@@ -24,7 +24,6 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
-#include "Game/Services/Gameplay/BarrierIndex.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -761,6 +760,26 @@ TEST_F(LineEditControllerTest, TheMergedLinksSlotsFollowTheShorterSideOrTheStati
     }
 }
 
+TEST_F(LineEditControllerTest, AStationBothSidesOfAMiddleDragCannotReachIsLeftOut)
+{
+    Draw("AB");
+    // Water south of A-B and no crossing in stock: neither side of the drag
+    // may reach D.
+    net.WaterAlong(Game::Segment2D(-1000, -100, 1000, -100));
+    net.WithGame(0);
+    Run("A-B toward D", {
+                            {{"link", 'A', 100, 0, 'B'}, "0: A-B Built, A-* Dangling, *-B Dangling", "AB", {8}},
+                            {{"move", ' ', 190, -180}, "0: A-B Built, A-* Dangling, *-B Dangling", "AB", {}},
+                            {{"over", 'D'}, "0: A-B Built, A-* Dangling, *-B Dangling", "AB", {}},
+                        });
+    for (std::int32_t i = 0; i < 2; ++i)
+    {
+        Ref<Game::LinkEnd> free = editor->GetDragEnd(i).GetFinishEnd();
+        EXPECT_FALSE(free->GetStation()) << "drag end " << i;
+        EXPECT_EQ(free->GetPosition(), OmbraEngine::Vector2(190, -180)) << "under the finger, drag end " << i;
+    }
+}
+
 TEST_F(LineEditControllerTest, AMergeTheStationRefusesDropsTheDrag)
 {
     Draw("AB");
@@ -770,12 +789,7 @@ TEST_F(LineEditControllerTest, AMergeTheStationRefusesDropsTheDrag)
                           });
     // Water now lies between the stations and the stock holds no crossing:
     // B refuses the merged link, and the line stays as it was.
-    auto segments = quarn::Array<Game::Segment2D>::New(1);
-    (*segments)[0] = Game::Segment2D(150, -1000, 150, 1000);
-    auto root = quarn::New<Game::BarrierNode>(-2000.0f, -2000.0f, 4000.0f, 4000.0f);
-    root->items = quarn::New<quarn::List<std::int32_t>>();
-    root->items->Add(0);
-    net.world->map->water = quarn::New<Game::BarrierIndex>(segments, root);
+    net.WaterAlong(Game::Segment2D(150, -1000, 150, 1000));
     net.WithGame(0);
     Run("released", {
                         {{"end"}, "0: A-B Built", "", {128}},
