@@ -354,7 +354,9 @@ TEST_F(LineEditControllerTest, TouchesIgnoredWhileReplayingOrBlocked)
         *flag = true;
         editor->BeginAtStation(c, 400, 0);
         editor->BeginAtCap(CapAt('B'), 200, 0);
+        editor->BeginOnLink(LinkBetween('A', 'B'), true, 100, 0);
         EXPECT_FALSE(editor->HasLine());
+        EXPECT_FALSE(LinkBetween('A', 'B')->IsReplaced());
         EXPECT_EQ(Lines(), "0: A-B Built");
         *flag = false;
     }
