@@ -27,7 +27,15 @@
 // - A line that left the world while in edit (a world reset, a retirement)
 //   is dropped by every operation before it does anything else.
 // - The edited line is in edit (TransitLine::SetInEdit) from SetLine until
-//   the edit ends.
+//   the edit ends; while the editor holds it, taking it out of edit keeps
+//   its station marks (GameControllerHooks::IsLineHeldByEditor) until the
+//   editor unmarks them.
+// - Game mode 2 allows no middle drags and no taking back of Built steps;
+//   a refused edit, a started line and a picked-up end are noted for the
+//   tutorial's hints (LineEditHints).
+// - A station that already carries its most lines (Station::GetMaxLines)
+//   refuses the drag, and an attachment the station refuses leaves the free
+//   end under the finger; neither posts anything.
 // Main thread only, inside the frame's input handling and update.
 
 #include <cstdint>
