@@ -93,6 +93,9 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.IsLineHeldByEditor = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
         return line && ControllerOf(game)->GetLineEditor()->GetLine() == line;
     };
+    // The HUD's panels come with the HUD; until then there is nothing to
+    // finish.
+    g_GameControllerHooks.FinishPanelAnimations = [](Ref<quarn::Object> game) { ControllerOf(game); };
     // A touch on a station, on a line's end cap or on the middle of a
     // built link starts an edit; a drag entering a station hands it to
     // the edit, and leaving it lets the edit meet it again.

@@ -613,7 +613,12 @@ void LineEditController::SetLine(Ref<TransitLine> value)
 {
     line = value;
     if (line && !line->IsInEdit())
+    {
+        // The HUD shows the line taken up at once, not at the end of a
+        // panel's running animation.
+        g_GameControllerHooks.FinishPanelAnimations(game);
         line->SetInEdit(true);
+    }
 }
 
 void LineEditController::MarkServedStations()

@@ -49,7 +49,7 @@ struct StockStandIn
     static inline std::vector<std::int32_t> s_Highlights;
     // What the lines told the game, in order: "refresh", "placed <type>",
     // "select", "deselect", "grab <link id>", "changed", "end changed",
-    // "removed".
+    // "removed", and the line editor's "finish panels".
     static inline std::vector<std::string> s_LineCalls;
     static inline bool s_Audible = true;
     // What the game answers the line editor.
@@ -105,6 +105,7 @@ struct StockStandIn
         hooks.IsLineHeldByEditor = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine> line) {
             return line && line.Get() == s_HeldLine;
         };
+        hooks.FinishPanelAnimations = [](quarn::Ref<quarn::Object>) { s_LineCalls.push_back("finish panels"); };
         hooks.LineChanged = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
             s_LineCalls.push_back("changed");
         };

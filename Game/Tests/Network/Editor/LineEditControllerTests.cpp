@@ -473,18 +473,20 @@ TEST_F(LineEditControllerTest, ATouchOnAStationWithAnotherLineInEdit)
     // Lines 0 A-B and 1 C-D; line 0 is in edit (selected elsewhere). A touch
     // on B takes line 0's cap there; a touch on C, where only line 1's cap
     // stands, starts a new line; with no line in edit a touch on B starts a
-    // new line even though a cap stands there.
+    // new line even though a cap stands there. Only a line the editor puts
+    // in edit has the HUD's panels finish their animations.
     struct Case
     {
         bool edited;
         char touched;
         std::int32_t line;  // the edited line's slot
         std::vector<std::int32_t> codes;
+        bool panelsFinished;
     };
     const Case cases[] = {
-        {true, 'B', 0, {2}},
-        {true, 'C', 2, {1}},
-        {false, 'B', 2, {1}},
+        {true, 'B', 0, {2}, false},
+        {true, 'C', 2, {1}, true},
+        {false, 'B', 2, {1}, true},
     };
     for (const Case& c : cases)
     {
@@ -493,7 +495,11 @@ TEST_F(LineEditControllerTest, ATouchOnAStationWithAnotherLineInEdit)
         Draw("CD");
         if (c.edited)
             net.world->GetLine(0)->SetInEdit(true);
+        StockStandIn::s_LineCalls.clear();
         editor->BeginAtStation(At(c.touched), At(c.touched)->GetPosition().x, At(c.touched)->GetPosition().y);
+        EXPECT_EQ(StockStandIn::s_LineCalls,
+                  c.panelsFinished ? std::vector<std::string>{"finish panels"} : std::vector<std::string>{})
+            << c.touched;
         ASSERT_TRUE(editor->HasLine()) << c.touched;
         EXPECT_EQ(editor->GetLine()->GetIndex(), c.line) << c.touched;
         EXPECT_EQ(editor->GetDragEnd(0).GetStartEnd()->GetStation(), At(c.touched)) << c.touched;
