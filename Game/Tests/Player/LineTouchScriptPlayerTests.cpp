@@ -143,7 +143,7 @@ public:
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
     // How far the finger moves in one frame, map units.
-    static constexpr float kStepLength = 12.0f;
+    static constexpr float kStepLength = 30.0f;
     // Frames the finger rests after going down, and the network after the
     // finger has lifted.
     static constexpr int kRestFrames = 3;
