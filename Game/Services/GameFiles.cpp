@@ -80,12 +80,37 @@ void GameFiles::WriteAllBytes(Ref<quarn::String> path, Bytes bytes, bool keepBac
 void GameFiles::CreateExclusive(Ref<quarn::String> path, Bytes bytes)
 {
     const std::string target = Utf8(path);
-    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The bytes go to "<path>.part" first and are linked in under the name
+    // only when complete: the name never shows a half file, and link never
+    // replaces an existing one.
+    const std::string part = target + ".part";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        RaiseSystemError("cannot create", target);
-    WriteAll(fd, bytes->Data(), std::size_t(bytes->Length()), target);
-    if (fsync(fd) != 0 || close(fd) != 0)
-        RaiseSystemError("cannot write", target);
+        RaiseSystemError("cannot create", part);
+    // Every failing step below has closed the descriptor before it raises.
+    try
+    {
+        WriteAll(fd, bytes->Data(), std::size_t(bytes->Length()), part);
+        if (fsync(fd) != 0)
+        {
+            const int saved = errno;
+            close(fd);
+            errno = saved;
+            RaiseSystemError("cannot write", part);
+        }
+        if (close(fd) != 0)
+            RaiseSystemError("cannot write", part);
+        if (link(part.c_str(), target.c_str()) != 0)
+            RaiseSystemError("cannot create", target);
+    }
+    catch (...)
+    {
+        const int saved = errno;
+        unlink(part.c_str());
+        errno = saved;
+        throw;
+    }
+    unlink(part.c_str());
 }
 
 bool GameFiles::Delete(Ref<quarn::String> path)

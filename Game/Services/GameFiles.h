@@ -14,7 +14,9 @@
 //   "<path>.bak". Its system calls go through g_GameFileOps (null: the
 //   system's), so tests can fail or stop any of them.
 // - CreateExclusive makes a new file (O_EXCL, O_NOFOLLOW: never an existing
-//   file, never through a link) and writes the bytes; a file that exists
+//   file, never through a link) and writes the bytes, through
+//   "<path>.part" linked in when complete: the path never holds a half
+//   file, and a failure leaves neither file behind. A file that exists
 //   raises IOException and is left untouched.
 // - CreateUniqueTemporary makes an empty file of an unpredictable name in
 //   the folder (mkstemp) and answers its path.

@@ -12,8 +12,13 @@
 // Contract:
 // - A challenge board (challengeText set) is read with the one-week scope;
 //   the player's result on it is kept under its id (ScoreRecord).
-// - Rows keep the order they were added in; FindPlayerEntry is the first
-//   of kind kPlayerRow.
+// - Rows are kept in rank order: AddEntry inserts before the first row of a
+//   higher rank and drops a row whose rank is present; FindPlayerEntry is
+//   the first of kind kPlayerRow.
+// - Finish: loaded (state 3), or failed (state 5, total -1); then Changed
+//   is raised. NeedsRefresh is true in states 0, 4 and 5.
+// - PutLocalScore puts the player's own row, in place of the one there, at
+//   the rank just below the rows that score more; no service call.
 // Main thread only.
 
 #include <cstdint>
@@ -59,6 +64,9 @@ public:
     QUARN_CLASS("Game", LeaderboardEntry, quarn::Object);
 };
 
+class Leaderboard;
+using LeaderboardHandler = quarn::Delegate<void(quarn::Ref<Leaderboard>)>;
+
 class Leaderboard final : public quarn::Object
 {
 public:
@@ -74,7 +82,10 @@ public:
     std::int32_t mode = 0;
     std::int32_t playerScore = 0;
     LeaderboardState state = LeaderboardState::Idle;
+    // The number of ranked players; -1 after a failure.
+    std::int32_t total = 0;
     quarn::Ref<EntryList> entries = quarn::New<EntryList>();
+    quarn::Ref<LeaderboardHandler> Changed;
 
     quarn::Ref<quarn::String> GetId() { return id; }
     quarn::Ref<quarn::String> GetMapId() { return mapId; }
@@ -87,6 +98,18 @@ public:
     quarn::Ref<LeaderboardEntry> GetEntry(std::int32_t index) { return (*entries)[index]; }
     quarn::Ref<LeaderboardEntry> FindPlayerEntry();
     bool HasPlayerEntry() { return static_cast<bool>(FindPlayerEntry()); }
+    std::int32_t GetTotal() { return total; }
+    void SetTotal(std::int32_t value) { total = value; }
+    bool NeedsRefresh();
+
+    void add_Changed(quarn::Ref<LeaderboardHandler> handler) { quarn::InterlockedCombine(Changed, handler); }
+    void remove_Changed(quarn::Ref<LeaderboardHandler> handler) { quarn::InterlockedRemove(Changed, handler); }
+    void Finish(bool success);
+    void ClearEntries() { entries->Clear(); }
+    void AddEntry(quarn::Ref<LeaderboardEntry> entry);
+    // Removes the first row of the local player, if any.
+    void RemoveLocalRow();
+    void PutLocalScore(std::int32_t score);
 
     QUARN_CLASS("Game", Leaderboard, quarn::Object);
 };

@@ -47,6 +47,8 @@ void Platform::QuarnDescribe(quarn::ClassBuilder<Platform>& quarnBuilder)
     QUARN_METHOD(RaiseStateChanged);
     QUARN_METHOD(RaiseStoreReachableChanged);
     QUARN_METHOD(SyncAchievements);
+    QUARN_METHOD(FetchStoreLink);
+    QUARN_METHOD(CheckForUpdate);
     QUARN_METHOD(ReconcileLocalScore);
     // The virtual operations, in slot order (kSlotNames).
     QUARN_METHOD(Init, MethodFlags::Virtual);

@@ -158,6 +158,11 @@ public:
     void RaiseStoreReachableChanged(bool reachable);
 
     void SyncAchievements();
+    // The store link and update check run on the application controller
+    // (StoreLink.h: settings, what is accepted); nothing is fetched while
+    // the configured address is empty.
+    static void FetchStoreLink(quarn::Ref<Platform> platform);
+    static void CheckForUpdate(Text addressSuffix, Text storeLink);
     void ReconcileLocalScore(quarn::Ref<Leaderboard> board, bool allowResubmit);
 
     // The virtual operations, in slot order.

@@ -135,6 +135,12 @@ float RealTime()
     return EngineDouble::s_RealTime;
 }
 
+// The device's language: English.
+std::int32_t SystemLanguage()
+{
+    return 10;
+}
+
 std::int32_t FrameCount()
 {
     return EngineDouble::s_FrameCount;
@@ -240,6 +246,7 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.Input::set_multiTouchEnabled", &SetMultiTouchEnabled);
     quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetKeyDownInt", &KeyDown);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_dataPath", &DataPath);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_systemLanguage", &SystemLanguage);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_persistentDataPath", &PersistentDataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_streamingAssetsPath", &StreamingAssetsPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);
