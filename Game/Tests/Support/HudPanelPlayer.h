@@ -1,10 +1,14 @@
 #pragma once
 // The HUD's panels in the running player: the HUD's player (HudPlayer.h)
 // with a game whose map has four line colours (red, green, blue, yellow in
-// its theme), stations to start lines at, and the game's tally and world
-// at hand.
+// its theme), stations to start lines at, the game's tally and world at
+// hand, and the HUD's own events traced as they reach the sound director:
+// "added N" and "removed" for a line added to or given up by slot N (with
+// its pan and volume when they are not 0.5 and 1), "ui N" for an interface
+// event of sub-type N without a source widget.
 
 #include <string>
+#include <vector>
 
 #include "Game/App/Control/KindTally.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -33,6 +37,30 @@ protected:
     {
         HudPlayerTest::SetUp();
         m_Game = MakeLinesGame(false);
+        s_HudEvents.clear();
+        Game::EventPattern everything;
+        everything.Init(~std::uint64_t{0});
+        m_HudListener = Game::SoundDirector::GetInstance()->AddEventListener(
+            Game::GameEventCallback::FromCallable([](Ref<Game::GameEvent> event) {
+                std::string text;
+                if (event->kind == HudPanel::kLineAddedEvent)
+                    text = "added " + std::to_string(event->line ? event->line->GetColorSlot() : -1);
+                else if (event->kind == HudPanel::kLineRemovedEvent)
+                    text = event->line ? "removed with a line" : "removed";
+                else if (event->kind == Game::GameEvent::kUiKind && !event->widget)
+                    text = "ui " + std::to_string(event->uiKind);
+                else
+                    return;
+                if (event->pan != 0.5f || event->volume != 1.0f)
+                    text += " (" + std::to_string(event->pan) + ", " + std::to_string(event->volume) + ")";
+                s_HudEvents.push_back(text);
+            }),
+            everything);
+    }
+    void TearDown() override
+    {
+        Game::SoundDirector::GetInstance()->RemoveEventListener(m_HudListener);
+        HudPlayerTest::TearDown();
     }
 
     static Ref<GameController> MakeLinesGame(bool dark)
@@ -65,6 +93,21 @@ protected:
         World()->lines->Add(line);
         return line;
     }
+
+    // The two panels of the split layout, and the single bottom one.
+    Ref<HudPanel> KindsPanel()
+    {
+        return New<HudPanel>(GameInProgress(), HudPanel::kRoleKinds, HudPanel::kEdgeLeft, true);
+    }
+    Ref<HudPanel> LinesPanel()
+    {
+        return New<HudPanel>(GameInProgress(), HudPanel::kRoleLines, HudPanel::kEdgeRight, true);
+    }
+
+    static inline std::vector<std::string> s_HudEvents;
+
+private:
+    std::int32_t m_HudListener = 0;
 };
 
 }  // namespace GameTests::hud_panel_player
