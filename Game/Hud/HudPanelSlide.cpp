@@ -231,6 +231,11 @@ void HudPanel::Reset()
     for (const Ref<LineButton>& button : *LineButtons)
         ResetLineButton(button);
     HiddenKinds->Clear();
+    // A count flash of the old game may have left a cell grown: every cell
+    // comes to rest at its own size.
+    for (const Ref<HudSlot>& slot : *Slots)
+        if (!slot->IsSpacer() && slot->get_IsShown() && slot->get_Scale() != 1.0f)
+            slot->StartScale(1.0f, 0.0f);
     RefreshSlots();
 }
 
