@@ -71,7 +71,9 @@ LineButton::LineButton(Ref<HudPanel> panel, Ref<quarn::Object> owner, std::int32
     auto onBadge = quarn::MakeDelegate<void(Ref<Button>, Ref<SceneTouch>)>(
         [self = Ref<LineButton>(this)](Ref<Button>, Ref<SceneTouch>) { self->OnBadgeActivated(); });
     badge->add_Activated(onBadge);
+    // Built hidden: a new button shows no badge fading out.
     badge->SetInteractable(false);
+    badge->SnapFace();
     LayoutBadge();
 }
 

@@ -19,8 +19,8 @@
 //   and the state is 1, the badge is interactable exactly for a non-zero
 //   state, and a non-zero state lays the badge out again (back on the
 //   button at (-0.707 w, 0.707 w + w - h), w and h the default icon size).
-// - A badge that is not selected and has faded out (face alpha 0) leaves
-//   the button in the next Update.
+// - The badge is built hidden (face alpha 0). A badge that is not selected
+//   and has faded out leaves the button in the next Update.
 // - Events are added and removed by compare-and-swap and raised in the
 //   order they were added; a handler of another delegate type raises
 //   InvalidCastException.

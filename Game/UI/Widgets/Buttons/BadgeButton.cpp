@@ -23,6 +23,7 @@ void BadgeButton::QuarnDescribe(quarn::ClassBuilder<BadgeButton>& quarnBuilder)
     QUARN_FIELD(Interactable, quarn::FieldFlags::Private);
     QUARN_FIELD(Fade, quarn::FieldFlags::Private);
     QUARN_METHOD(SetInteractable);
+    QUARN_METHOD(SnapFace);
     QUARN_METHOD(get_Interactable);
     QUARN_METHOD(get_Face);
     QUARN_METHOD(get_Disc);
@@ -74,6 +75,14 @@ void BadgeButton::SetInteractable(bool interactable)
     if (Fade)
         Fade->Destroy();
     Fade = NodeTweens::TweenIntProperty(Face, interactable ? 255 : 0, kFadeSeconds);
+}
+
+void BadgeButton::SnapFace()
+{
+    if (Fade)
+        Fade->Destroy();
+    Fade = nullptr;
+    Face->set_Alpha(Interactable ? 255 : 0);
 }
 
 // The pop icon button's own colouring runs first (construction, theme,

@@ -55,6 +55,8 @@ public:
     std::int32_t get_TouchPriority() override;
 
     void SetInteractable(bool interactable);
+    // The face at its resting alpha at once (255 interactable, 0 not).
+    void SnapFace();
     bool get_Interactable() { return Interactable; }
     quarn::Ref<SceneContainer> get_Face() { return Face; }
     quarn::Ref<MeshObjectNode> get_Disc() { return Disc; }
