@@ -402,6 +402,114 @@ TEST_F(HudPanelTest, ExtendTimersRaisesOnlyRunningTimers)
     EXPECT_EQ(panel->GetRemainingTime(), 9.5f);
 }
 
+// ---- Stock changes -----------------------------------------------------------------------------
+
+TEST_F(HudPanelTest, KindAvailabilityQueuesARevealAndAPulseOrStopsThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t lines;  // lines owned
+        std::int32_t kind;
+        bool gained;
+        const char* queued;
+    };
+    const Case cases[] = {
+        {"a line gained, some unavailable", 1, 1, true, "1/1 7/0 "},
+        {"a line gained, all available", 4, 1, true, ""},
+        {"a kind gained", 0, 4, true, "3/4 9/4 "},
+        {"a kind without a button", 0, 1, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        m_Game = MakeLinesGame(false);
+        Grant(1, c.lines);
+        Ref<HudPanel> panel = BottomPanel();
+        panel->OnKindAvailability(c.kind, c.gained);
+        std::string queued;
+        for (const HudAction& action : *panel->get_ActionQueue())
+            queued += std::to_string(action.Code) + "/" + std::to_string(action.Kind) + " ";
+        EXPECT_EQ(queued, c.queued) << c.name;
+    }
+
+    // Lost: the queued pulses go and the pulsing stops.
+    Ref<HudPanel> panel = BottomPanel();
+    panel->OnKindAvailability(4, true);
+    panel->PlayAction(HudAction::WithKind(9, 4));
+    panel->OnKindAvailability(4, false);
+    EXPECT_FALSE(panel->FindKindButton(4)->get_IsPulsing());
+    EXPECT_EQ(panel->get_ActionQueue()->Count(), 1) << "only the reveal stays";
+    panel->OnKindAvailability(1, true);
+    panel->PlayAction(HudAction(7));
+    panel->OnKindAvailability(1, false);
+    for (const Ref<LineButton>& button : *panel->get_LineButtons())
+        EXPECT_FALSE(button->get_IsPulsing());
+}
+
+TEST_F(HudPanelTest, TallyChangesMakeLinesAvailableAndRefreshCounts)
+{
+    Ref<HudPanel> panel = BottomPanel();
+    Grant(1, 3);
+    panel->OnTallyChanged(1);
+    std::string available;
+    for (const Ref<LineButton>& button : *panel->get_LineButtons())
+        available += button->IsSlotSelected() ? "+" : "-";
+    EXPECT_EQ(available, "+++-");
+    Grant(6, 2);
+    panel->OnTallyChanged(6);
+    EXPECT_EQ(panel->FindKindButton(6)->get_Count(), 2);
+    EXPECT_EQ(panel->get_QueueTimer(), -1.0f) << "played at once, not queued";
+
+    // A button beyond the out offset holds the running timers 0.25 s.
+    panel->SetExpanded(true);
+    panel->PlayAction(HudAction::WithKind(2, 6));
+    RunFrames(8);
+    panel->CollapseTimer = 0.1f;
+    panel->RefreshKind(6);
+    EXPECT_FLOAT_EQ(panel->get_CollapseTimer(), 0.25f);
+}
+
+TEST_F(HudPanelTest, KindsAndLineCellsAreShownAndHidden)
+{
+    Grant(3, 1);
+    Grant(5, 1);
+    Ref<HudPanel> panel = KindsPanel();
+    Ref<HudSlot> three = panel->FindKindButton(3)->get_Slot();
+    ASSERT_TRUE(three->get_IsShown());
+    panel->SetKindShown(3, false, true);
+    EXPECT_FALSE(panel->IsKindVisible(3));
+    EXPECT_FALSE(three->get_IsShown());
+    panel->SetKindShown(3, false, true);
+    EXPECT_EQ(panel->HiddenKinds->Count(), 1) << "added once";
+    panel->SetPinOnNextReveal();
+    panel->SetKindShown(3, true, true);
+    EXPECT_TRUE(panel->IsKindVisible(3));
+    EXPECT_TRUE(three->get_IsShown());
+    EXPECT_GT(three->Remaining, 0.0f) << "grows in";
+    EXPECT_TRUE(panel->get_IsPinned()) << "the pending pin";
+
+    panel->SetAllKindsShown(false);
+    for (const Ref<HudSlot>& slot : *panel->get_Slots())
+        EXPECT_FALSE(slot->get_IsShown());
+    panel->SetAllKindsShown(true);
+    EXPECT_EQ(panel->HiddenKinds->Count(), 0);
+
+    // Only a panel with kind buttons keeps hidden kinds.
+    Ref<HudPanel> lines = LinesPanel();
+    lines->SetKindShown(3, false, false);
+    EXPECT_TRUE(lines->IsKindVisible(3));
+
+    // The unavailable line cells come back one after another, 1/3 s apart.
+    Grant(1, 1);
+    lines = LinesPanel();
+    lines->SetLineSlotsShown(false);
+    EXPECT_TRUE(lines->FindLineButton(0)->get_Slot()->get_IsShown()) << "an available line keeps its cell";
+    EXPECT_FALSE(lines->FindLineButton(1)->get_Slot()->get_IsShown());
+    lines->SetLineSlotsShown(true);
+    for (std::int32_t i = 1; i < 4; ++i)
+        EXPECT_FLOAT_EQ(lines->FindLineButton(i)->get_Slot()->Delay, static_cast<float>(i) / 3.0f) << i;
+}
+
 // ---- Expanding and dragging --------------------------------------------------------------------
 
 TEST_F(HudPanelTest, DraggingTheSlideContainerFollowsWithARubberBand)
