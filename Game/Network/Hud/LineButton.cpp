@@ -49,6 +49,7 @@ LineButton::LineButton(Ref<HudPanel> panel, Ref<quarn::Object> owner, std::int32
                        Ref<FocusGroup> group)
     : HudButton(panel, group)
 {
+    AudioTag = kAudioTag;
     // One size in every interactable state; the inactive radius stays the
     // style's.
     RadiusNormal = kDefaultIconSize[0];

@@ -5,6 +5,7 @@
 // (BadgeButton) through which the player gives the line up.
 //
 // Contract:
+// - Audio tag 128.
 // - Built neutral (UiPalette entry 6 for the theme), not interactable and
 //   disabled; its radius is the default icon size (15, three quarters of the
 //   widget kit's regular 20) in every interactable state.
@@ -47,6 +48,8 @@ class LineButton : public HudButton
 {
 public:
     static constexpr std::int32_t kNeutralEntry = 6;
+    // The sound modules single line buttons out by it.
+    static constexpr std::int32_t kAudioTag = 128;
     static constexpr float kBadgeFactor = 0.707f;
     // Width and height of a line button: three quarters of the widget kit's
     // regular radius, set once for the class.

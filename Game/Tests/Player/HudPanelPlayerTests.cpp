@@ -187,6 +187,20 @@ TEST_F(HudPanelTest, CellsStackCentredOnEachOtherAndGrowDownASidePanel)
     EXPECT_FALSE(panel->FindLineButton(-1));
 }
 
+TEST_F(HudPanelTest, TheBottomPanelCentresOnItsMiddleLinesOnlyWithFourOrMore)
+{
+    for (std::int32_t colours : {3, 4})
+    {
+        m_Game = MakeLinesGame(false);
+        World()->GetMap()->lineColourCount = colours;
+        Ref<HudPanel> panel = BottomPanel();
+        const float centre =
+            colours < 4 ? 0.0f : (panel->FindLineButton(2)->get_X() + panel->FindLineButton(3)->get_X()) / 2.0f;
+        EXPECT_FLOAT_EQ(panel->Content->get_X(), -centre) << colours << " lines";
+        EXPECT_FLOAT_EQ(panel->get_LineSelector()->get_X(), centre) << colours << " lines: the handle";
+    }
+}
+
 // ---- Actions and their delays ------------------------------------------------------------------
 
 TEST_F(HudPanelTest, EveryActionReturnsItsDelay)

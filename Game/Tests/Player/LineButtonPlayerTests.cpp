@@ -106,6 +106,7 @@ TEST_F(LineButtonTest, ALineButtonStartsNeutralOutOfPlayWithItsBadgeOnItsRim)
     EXPECT_FALSE(button->get_IsEnabled());
     EXPECT_EQ(button->get_ThemeValue(), 1);
     EXPECT_EQ(button->GetSlotIndex(), 2);
+    EXPECT_EQ(button->get_AudioTag(), 128);
     EXPECT_FALSE(button->IsSlotSelected());
     EXPECT_TRUE(button->get_IsToggle());
     EXPECT_EQ(button->get_RadiusNormal(), 15.0f);
