@@ -630,6 +630,37 @@ TEST_F(HudPanelTest, TheBottomPanelCollapsesOnItsOwnAfterEightSeconds)
     EXPECT_TRUE(side->get_IsExpanded());
 }
 
+TEST_F(HudPanelTest, HoldingTheSelectorExpandsTheBottomPanelAndOpensItOnceIn)
+{
+    Ref<HudPanel> panel = BottomPanel();
+    Ref<Game::DragHandleButton> selector = panel->get_LineSelector();
+    selector->SetHovered(true);
+    s_HudEvents.clear();
+    std::string timers;
+    for (int i = 0; i < 4; ++i)
+    {
+        panel->Update(Step(0.125f), false);
+        timers += std::to_string(panel->get_HoldTimer()).substr(0, 5) + " ";
+    }
+    EXPECT_EQ(timers, "0.375 0.250 0.125 -1.00 ");
+    EXPECT_TRUE(panel->get_IsExpanded());
+    EXPECT_TRUE(panel->ExpandedByHold);
+    EXPECT_EQ(s_HudEvents, std::vector<std::string>{"ui 4096"});
+    EXPECT_FALSE(selector->IsOpen()) << "still sliding in";
+    RunFrames(7);
+    panel->Update(Step(0.125f), false);
+    EXPECT_TRUE(selector->IsOpen()) << "opened once fully in";
+
+    // Suspended, nothing counts; not hovered, nothing starts.
+    Ref<HudPanel> other = BottomPanel();
+    other->get_LineSelector()->SetHovered(true);
+    other->Update(Step(0.125f), true);
+    EXPECT_EQ(other->get_HoldTimer(), -1.0f);
+    other->get_LineSelector()->SetHovered(false);
+    other->Update(Step(0.125f), false);
+    EXPECT_EQ(other->get_HoldTimer(), -1.0f);
+}
+
 // ---- Showing, hiding, resetting ----------------------------------------------------------------
 
 TEST_F(HudPanelTest, ShowAndHideSlideThePanelWithTheirEases)
