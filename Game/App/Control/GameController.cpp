@@ -114,12 +114,24 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.StationHoverExit = [](Ref<quarn::Object> game, Ref<Station> station) {
         ControllerOf(game)->GetLineEditor()->StationGone(station);
     };
-    // The game modes come with the controller's mode switch; until then
-    // every game plays mode 0.
-    g_GameControllerHooks.GetGameMode = [](Ref<quarn::Object> game) {
-        ControllerOf(game);
-        return 0;
+    // The HUD's panels. The action recorder that drags items onto the map
+    // and the event log come with the controller: until then no drag is in
+    // progress, a press on a kind button starts none and nothing is logged.
+    g_GameControllerHooks.GetGameMode = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetGameMode(); };
+    g_GameControllerHooks.GetTallyTotal = [](Ref<quarn::Object> game, std::int32_t kind) {
+        return ControllerOf(game)->GetKindTally()->GetCount(kind);
     };
+    g_GameControllerHooks.IsItemDragActive = [](Ref<quarn::Object> game) {
+        ControllerOf(game);
+        return false;
+    };
+    g_GameControllerHooks.BeginItemDrag = [](Ref<quarn::Object> game, std::int32_t, std::int32_t, float, float) {
+        ControllerOf(game);
+    };
+    g_GameControllerHooks.IsLineEditActive = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->GetLineEditor()->HasLine();
+    };
+    g_GameControllerHooks.RecordHudEvent = [](Ref<quarn::Object> game) { ControllerOf(game); };
     return true;
 }();
 }  // namespace

@@ -23,6 +23,8 @@ public:
     quarn::Ref<WorldController> world;
     quarn::Ref<KindTally> kindTally;
     quarn::Ref<LineEditController> lineEditor;
+    // The game mode: 0, 1 or 2.
+    std::int32_t gameMode = 0;
 
     // A game on the world, with an empty tally.
     explicit GameController(quarn::Ref<WorldController> gameWorld);
@@ -30,15 +32,20 @@ public:
     quarn::Ref<WorldController> GetWorld() { return world; }
     quarn::Ref<KindTally> GetKindTally() { return kindTally; }
     quarn::Ref<LineEditController> GetLineEditor() { return lineEditor; }
+    std::int32_t GetGameMode() { return gameMode; }
+    bool IsNotModeTwo() { return gameMode != 2; }
 
     QUARN_CLASS("Game", GameController, quarn::Object)
     {
         QUARN_FIELD(world);
         QUARN_FIELD(kindTally);
         QUARN_FIELD(lineEditor);
+        QUARN_FIELD(gameMode);
         QUARN_METHOD(GetWorld);
         QUARN_METHOD(GetKindTally);
         QUARN_METHOD(GetLineEditor);
+        QUARN_METHOD(GetGameMode);
+        QUARN_METHOD(IsNotModeTwo);
     }
 };
 

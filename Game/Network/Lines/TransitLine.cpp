@@ -722,6 +722,7 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_FIELD(awaitingTrain);
     QUARN_FIELD(trains);
     QUARN_FIELD(inEdit);
+    QUARN_FIELD(removalPending);
     QUARN_FIELD(startedByPlayer);
     QUARN_FIELD(pendingEventCode);
     QUARN_FIELD(pendingEventStation);
@@ -784,6 +785,8 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(OnHoverExit);
     QUARN_METHOD(GetTouchPriority);
     QUARN_METHOD(SetInEdit);
+    QUARN_METHOD(SetRemovalPending);
+    QUARN_METHOD(IsRemovalPending);
     QUARN_METHOD(IsInEdit);
     QUARN_METHOD(Retire);
     QUARN_METHOD(Destroy);

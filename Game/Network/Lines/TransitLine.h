@@ -116,6 +116,8 @@ public:
     bool startedByPlayer = false;
     std::int32_t pendingEventCode = 0;
     quarn::Ref<Station> pendingEventStation;
+    // The player is about to give the line up (its HUD button is selected).
+    bool removalPending = false;
 
     // A line the player starts at the station: one Dangling link, end 0
     // there.
@@ -211,6 +213,10 @@ public:
     std::int32_t GetTouchPriority() { return 0; }
 
     // ---- Edit state, retiring and removal ----
+    // The pending give-up the HUD's line button shows; stored only, for
+    // whoever asks before the line goes.
+    void SetRemovalPending(bool pending) { removalPending = pending; }
+    bool IsRemovalPending() { return removalPending; }
     // On a change: the served stations that have appeared take the line's
     // mark (on) or lose it (off).
     void SetInEdit(bool on);

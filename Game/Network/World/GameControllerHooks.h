@@ -132,6 +132,16 @@ struct GameControllerHooks
     // The HUD's panels finish their running animations (a line the editor
     // takes up is shown at once).
     void (*FinishPanelAnimations)(quarn::Ref<quarn::Object> game);
+    // The HUD's panels: how many items of a kind the player received in all
+    // (the tally's total), whether an item is being dragged from the HUD
+    // onto the map and the drag of one starting at screen point (x, y),
+    // whether a line is in edit, and the record of a panel's expansion in
+    // the game's event log.
+    std::int32_t (*GetTallyTotal)(quarn::Ref<quarn::Object> game, std::int32_t kind);
+    bool (*IsItemDragActive)(quarn::Ref<quarn::Object> game);
+    void (*BeginItemDrag)(quarn::Ref<quarn::Object> game, std::int32_t kind, std::int32_t setting, float x, float y);
+    bool (*IsLineEditActive)(quarn::Ref<quarn::Object> game);
+    void (*RecordHudEvent)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -183,6 +193,11 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t) -> std::int32_t { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
 };
 

@@ -538,6 +538,8 @@ protected:
         HudPlayerTest::SetUp();
         m_Panel = BottomPanel();
         Ref<HudPanel> panel = m_Panel.Get();
+        // The test's own cells in place of the panel's.
+        panel->get_Slots()->Clear();
         for (std::int32_t i = 0; i < 5; ++i)
         {
             Ref<CountedKindButton> button;

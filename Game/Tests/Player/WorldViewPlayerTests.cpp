@@ -14,6 +14,7 @@
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Nodes/Stage.h"
 #include "Game/Tests/Support/GLESPlayer.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Platform/Quarn/QuarnTesting.h"
