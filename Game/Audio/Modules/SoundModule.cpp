@@ -1,9 +1,28 @@
 #include "Game/Audio/Modules/SoundModule.h"
 
+#include <string>
+
+#include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/Toolkit/AudioOutputInfo.h"
+#include "Game/Foundation/RandomSource.h"
+#include "Game/Foundation/TimeStep.h"
+#include "ScriptingApi/Audio/AudioSettings.h"
+
 namespace Game
 {
 
 using quarn::Ref;
+
+SoundModule::SoundModule() : events(quarn::New<Events>()) {}
+
+SoundModule::SoundModule(const EventPattern& pattern) : events(quarn::New<Events>()), filter(pattern) {}
+
+SoundModule::SoundModule(const EventPattern& pattern, Ref<quarn::Object> parameterObject, float level)
+    : SoundModule(pattern)
+{
+    parameter = parameterObject;
+    volume = level;
+}
 
 void SoundModule::Attach(Ref<quarn::Object> newContext)
 {
@@ -21,11 +40,140 @@ void SoundModule::Trigger(Ref<OmbraEngine::Object> stepPlayer, Ref<PulseInfo> no
 {
     player = stepPlayer;
     clockNode = node;
+    if (!node)
+        quarn::Throw<quarn::NullReferenceException>();
+    Ref<Pulse> owner = node->GetPulse();
+    Ref<Pulse> parent = owner ? owner->GetParent() : nullptr;
+    parentNode = parent ? parent->get_Info() : nullptr;
     stepTime = node->GetStepTime();
     stepValue = value;
+    const std::int32_t parentPosition = parentNode ? parentNode->GetStep() : 0;
+    stepIndex = parentPosition * node->GetStepCount() + node->GetStep();
+    // A start closer than one DSP buffer is refused by the voice player.
+    const double limit = OmbraEngine::AudioSettings::get_dspTime() + AudioOutputInfo::get_DspBufferDuration();
+    if (stepTime < limit)
+        return;
     OnStep();
+}
+
+bool SoundModule::CollectEvents(std::int32_t limit)
+{
+    MusicContext* music = GetMusicContext();
+    Ref<WorldController> world = music ? music->GetWorld() : nullptr;
+    Ref<Events> found = SoundDirector::GetInstance()->GetEvents(nextSerial, filter, world);
+    const std::int32_t count = found->Count();
+    if (count > 0)
+    {
+        const std::int32_t taken = limit != 0 && limit < count ? limit : count;
+        for (std::int32_t i = 0; i < taken; ++i)
+            events->Add((*found)[i]);
+        nextSerial = (*found)[taken - 1]->get_Id() + 1;
+    }
+    return events->Count() > 0;
+}
+
+Ref<quarn::String> SoundModule::GetSampleName(std::int32_t index, std::int32_t offset)
+{
+    MusicContext* music = GetMusicContext();
+    if (!music)
+        return nullptr;
+    if (index == -1)
+        index = GetLineFilter();
+    Ref<quarn::Array<std::int32_t>> kinds = music->GetSampleKinds();
+    std::int32_t kind = 0;
+    if (kinds && kinds->Length() > 0)
+        kind = (*kinds)[index < kinds->Length() ? index : kinds->Length() - 1];
+    Ref<quarn::Array<Ref<quarn::String>>> names = music->GetSampleNames(kind == 1 ? 1 : 0);
+    Ref<quarn::String> name = (*names)[index];
+    if (offset == 0 || quarn::String::IsNullOrEmpty(name))
+        return name;
+    std::string text = name->ToUtf8();
+    const char last = text.back();
+    if (last < '0' || last > '9')
+        return name;
+    text.pop_back();
+    text += std::to_string((last - '0') + offset);
+    return quarn::Str(text);
+}
+
+float SoundModule::MapCurve(float x)
+{
+    if (!curve)
+        quarn::Throw<quarn::NullReferenceException>();
+    const float low = (*curve)[0];
+    const float high = (*curve)[1];
+    if (x < 0.001f)
+        return low;
+    return low + (high - low) * x * x;
+}
+
+float SoundModule::GetSpeedValue()
+{
+    Ref<TimeScale> speed = SoundDirector::GetInstance()->GetTimeScale();
+    std::int32_t index = 0;
+    if (speed == TimeScale::get_Fast())
+        index = 3;
+    else if (speed == TimeScale::get_FastPaused())
+        index = 2;
+    else if (speed == TimeScale::get_Normal())
+        index = 1;
+    if (!SpeedValues)
+        quarn::Throw<quarn::NullReferenceException>();
+    return (*SpeedValues)[index];
+}
+
+float SoundModule::GetJitteredValue()
+{
+    if (!(jitterRange > 0.0f))
+        return baseValue;
+    return RandomSource::Range(baseValue - jitterRange, baseValue + jitterRange);
+}
+
+void SoundModule::AssignRandomVariant()
+{
+    MusicContext* music = GetMusicContext();
+    if (!music)
+        return;
+    music->SetVariant(RandomSource::PickFromArray(VariantTable));
+}
+
+// ---- ModuleVoices ------------------------------------------------------------
+
+Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::String>, float, double, float, float)
+{
+    return nullptr;
+}
+
+Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String>, float, double, double, float, float)
+{
+    return nullptr;
+}
+
+void ModuleVoices::FadeOut(Ref<quarn::Object>, double) {}
+
+void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object>, double, double) {}
+
+void ModuleVoices::SetOwner(Ref<quarn::Object>, Ref<quarn::Object>) {}
+
+Ref<quarn::String> ModuleVoices::GetName(Ref<quarn::Object>)
+{
+    return nullptr;
+}
+
+Ref<ModuleVoices> ModuleVoices::Get()
+{
+    if (!s_Installed)
+        s_Installed = quarn::New<ModuleVoices>();
+    return s_Installed;
+}
+
+void ModuleVoices::Install(Ref<ModuleVoices> voices)
+{
+    s_Installed = voices;
 }
 
 }  // namespace Game
 
+QUARN_DEFINE(Game::MusicContext);
+QUARN_DEFINE(Game::ModuleVoices);
 QUARN_DEFINE(Game::SoundModule);
