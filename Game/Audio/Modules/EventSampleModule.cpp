@@ -176,7 +176,7 @@ void BurstSampleModule::OnEvent(Ref<GameEvent> event)
             name = quarn::Str((sampleName ? sampleName->ToUtf8() : std::string()) + music::kNameSeparator +
                               std::to_string(i));
         const float pan = pair ? static_cast<float>(i) : PanFor(event);
-        const float rate = OmbraEngine::Random::Range(0.75f, 1.25f);
+        const float rate = 0.75f + 0.5f * OmbraEngine::Random::get_value();
         Ref<quarn::Object> voice = voices->PlayLooped(name, pan, -1.0, loopLength, level, rate);
         if (!voice)
             continue;

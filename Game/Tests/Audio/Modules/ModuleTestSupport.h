@@ -225,3 +225,7 @@ protected:
 };
 
 }  // namespace GameTests::modules
+
+QUARN_DEFINE_INLINE(GameTests::modules::TestVoice);
+QUARN_DEFINE_INLINE(GameTests::modules::RecordingVoices);
+QUARN_DEFINE_INLINE(GameTests::modules::TestContext);

@@ -254,7 +254,3 @@ TEST_F(SoundModuleBase, TheRandomVariantComesFromTheTable)
 }  // namespace sound_module_tests
 
 QUARN_DEFINE(sound_module_tests::StepModule);
-// The shared module doubles are defined once, here.
-QUARN_DEFINE(GameTests::modules::TestVoice);
-QUARN_DEFINE(GameTests::modules::RecordingVoices);
-QUARN_DEFINE(GameTests::modules::TestContext);
