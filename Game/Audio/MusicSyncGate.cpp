@@ -22,32 +22,32 @@ void MusicSyncGate::Advance(Ref<GameClock> clock, Ref<TimeStep> step, float fram
 {
     if (!step)
         quarn::Throw<quarn::NullReferenceException>();
-    SoundDirector& director = *SoundDirector::GetInstance();
+    SoundDirector& followed = director ? *director : *SoundDirector::GetInstance();
     step->SetRealDelta(frameDelta);
     float result = frameDelta;
-    if ((state == kWaitingForStart || state == kCatchingUp) && !AwaitStart(director, startTime, result))
+    if ((state == kWaitingForStart || state == kCatchingUp) && !AwaitStart(followed, startTime, result))
     {
         step->SetGameDelta(result);
         return;
     }
     if (state == kMatchingSpeed)
     {
-        Ref<TimeScale> audio = director.GetEffectiveTimeScale();
+        Ref<TimeScale> audio = followed.GetEffectiveTimeScale();
         if (audio == step->GetSpeed())
             state = kOpen;
         else
             result = result / step->GetSpeed()->GetFactor() * audio->GetFactor();
     }
     if (state == kAligningPhase && stepOrigin >= 0.0)
-        AlignPhase(director, clock, step, result);
+        AlignPhase(followed, clock, step, result);
     // A start time reached becomes the origin of the steps the phase is
     // aligned with.
-    if (startTime != -1.0 && director.GetDspTime() >= startTime)
+    if (startTime != -1.0 && followed.GetDspTime() >= startTime)
     {
         if (state == kAligningPhase)
             waited = true;
         stepOrigin = startTime;
-        stepLength = director.GetStepPeriod();
+        stepLength = followed.GetStepPeriod();
     }
     step->SetGameDelta(result);
 }

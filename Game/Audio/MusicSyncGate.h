@@ -23,19 +23,19 @@
 // for good; only the owner opens the gate then. Whenever a start time has
 // been reached it becomes the step origin (with the director's step period
 // of that moment); in kAligningPhase that also marks the gate as having
-// waited, so the next alignment is released at once. Now is the director's
-// audio time, read when needed. Main thread only.
+// waited, so the next alignment is released at once. Now is the audio time of
+// the director the gate was made with (else of the director instance), read
+// when needed. Main thread only.
 
 #include <cstdint>
 
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/GameClock.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
-
-class SoundDirector;
 
 class MusicSyncGate final : public quarn::Object
 {
@@ -52,7 +52,12 @@ public:
     double stepOrigin = -1.0;
     double stepLength = -1.0;
 
+    // The director whose clock, step period and speed the gate follows
+    // (null: the director instance).
+    quarn::Ref<SoundDirector> director;
+
     MusicSyncGate() = default;
+    explicit MusicSyncGate(quarn::Ref<SoundDirector> followed) : director(followed) {}
 
     void Reset(std::int32_t nextState);
     std::int32_t GetState() { return state; }
@@ -70,6 +75,7 @@ public:
         QUARN_FIELD(waited, quarn::FieldFlags::Private);
         QUARN_FIELD(stepOrigin, quarn::FieldFlags::Private);
         QUARN_FIELD(stepLength, quarn::FieldFlags::Private);
+        QUARN_FIELD(director, quarn::FieldFlags::Private);
         QUARN_METHOD(Reset);
         QUARN_METHOD(GetState);
         QUARN_METHOD(SetState);
