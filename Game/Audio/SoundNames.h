@@ -63,13 +63,13 @@ constexpr std::array<SliceFamily, 14> kSliceFamilies = {{
     {"noise", "filtered noise hits, one step"},
     {"hit", "pitched tone hits, one step"},
     {"click", "clicks"},
-    {"chord", "strummed chord notes: scale degree, then speed level, two steps"},
-    {"root", "a chord's soft root: 0, then the speed level, four steps"},
-    {"swell", "looping swells, left and right"},
-    {"drone", "a held background loop"},
-    {"swoosh", "a passing swoosh that the next one replaces"},
-    {"button", "interface taps by widget"},
-    {"shape", "station shape notes by symbol"},
+    {"chord", "strummed notes by scale degree, then speed level: two steps at 1, one at 2"},
+    {"root", "a chord's soft root: 0, then the speed level: four steps at 1, two at 2"},
+    {"swell", "looping swells of one second, left and right"},
+    {"drone", "a held background loop of two seconds"},
+    {"swoosh", "a passing swoosh that the next one replaces, half a second"},
+    {"button", "interface taps by widget, 150 ms"},
+    {"shape", "station shape notes by symbol, one step"},
 }};
 
 // The name of a family's index-th sound: "<prefix>_<two digits>".
