@@ -28,12 +28,13 @@
 
 #include "Game/Audio/Modules/SoundModule.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/VoiceHandle.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
 
-class ChordModule final : public SoundModule
+class ChordModule final : public SoundModule, public VoiceOwner
 {
 public:
     static constexpr std::uint64_t kSilenceKind = 0x4000000;
@@ -54,6 +55,7 @@ public:
     void Resume(quarn::Ref<GameEvent> event);
     // A voice of the latest chord was reclaimed.
     void OnVoiceEnded(quarn::Ref<quarn::Object> voice);
+    void OnVoiceReleased(quarn::Ref<VoiceHandle> handle) override { OnVoiceEnded(handle); }
 
     std::int32_t get_MaxNotes() const { return maxNotes; }
     void set_MaxNotes(std::int32_t value) { maxNotes = value; }
@@ -61,6 +63,7 @@ public:
 
     QUARN_CLASS("Game", ChordModule, SoundModule)
     {
+        QUARN_IMPLEMENTS(VoiceOwner);
         QUARN_FIELD(listenerIds, quarn::FieldFlags::Private);
         QUARN_FIELD(heldVoices, quarn::FieldFlags::Private);
         QUARN_FIELD(maxNotes, quarn::FieldFlags::Private);

@@ -63,8 +63,8 @@ public:
     void Silence() override {}
     void Reset() override {}
     void Update() override {}
-    quarn::Ref<OmbraEngine::Object> GetBank() { return bank->Get(); }
-    void SetBank(quarn::Ref<OmbraEngine::Object> value) { bank->Set(value); }
+    quarn::Ref<OmbraEngine::Object> GetBank() override { return bank->Get(); }
+    void SetBank(quarn::Ref<OmbraEngine::Object> value) override { bank->Set(value); }
     bool IsStarted() const { return listenerId != -1; }
 
     // The pan of a playback: fixedPan from 0.1 on, else the event's.

@@ -7,12 +7,12 @@
 // context and the defaults below; its module's filter is the node's pattern.
 //
 // Kinds 1 and 2 are their own graph elements. The others are played by a
-// ModuleStepTrigger on a game object of its own, on the library's pulse of
-// the node's rate (of the second pulse's family with altPulse); the rate's
-// pulse is null for a rate of 0 or less, and a trigger without pulse never
-// steps. Every element gets the toolkit's default voice player as its
-// player, unless the node has a string ownBank (then none: a trigger without
-// player never subscribes).
+// ModuleStepTrigger on a game object of its own under the graph's container,
+// on the library's pulse of the node's rate (of the second pulse's family
+// with altPulse); a rate outside 1 to SoundGraph::kMaxRate has no pulse, and
+// a trigger without pulse never steps. The graph hands every element its
+// bank (SetBank): a trigger takes it as its player and does not subscribe
+// without one.
 //
 // Main thread only; the director and its library exist when a graph builds.
 
@@ -22,12 +22,9 @@
 namespace Game
 {
 
-// The node keys these rows read.
+// The node keys these rows read besides the graph's own (SoundGraphKeys).
 namespace ModuleKeys
 {
-inline constexpr const char* kRate = "rate";
-inline constexpr const char* kAltPulse = "altPulse";
-inline constexpr const char* kOwnBank = "ownBank";
 inline constexpr const char* kSample = "sample";
 inline constexpr const char* kVariant = "variant";
 inline constexpr const char* kLevel = "level";

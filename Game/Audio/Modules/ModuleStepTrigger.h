@@ -44,8 +44,8 @@ public:
     void Silence() override {}
     void Reset() override;
     void Update() override {}
-    quarn::Ref<OmbraEngine::Object> GetBank() const { return GetPlayer(); }
-    void SetBank(quarn::Ref<OmbraEngine::Object> value) { SetPlayer(value); }
+    quarn::Ref<OmbraEngine::Object> GetBank() override { return GetPlayer(); }
+    void SetBank(quarn::Ref<OmbraEngine::Object> value) override { SetPlayer(value); }
 
     quarn::Ref<OmbraEngine::Object> GetPlayer() const { return playerHolder->Get(); }
     void SetPlayer(quarn::Ref<OmbraEngine::Object> value);

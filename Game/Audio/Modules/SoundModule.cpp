@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "Game/Audio/SamplePlayer.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
+#include "Game/Audio/VoiceHandle.h"
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/TimeStep.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
@@ -138,26 +140,38 @@ void SoundModule::AssignRandomVariant()
 }
 
 // ---- ModuleVoices ------------------------------------------------------------
+// The real voices: named bank slices through the sample player, steered as
+// the director's pooled voice handles.
 
-Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::String>, float, double, float, float)
+Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::String> name, float pan, double start, float level, float pitch)
 {
-    return nullptr;
+    return SamplePlayer::PlayNamed(name, pan, start, level, pitch, 0.0);
 }
 
-Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String>, float, double, double, float, float)
+Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn,
+                                            float level, float pitch)
 {
-    return nullptr;
+    return SamplePlayer::PlayLoopedNamed(name, pan, start, fadeIn, level, pitch);
 }
 
-void ModuleVoices::FadeOut(Ref<quarn::Object>, double) {}
-
-void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object>, double, double) {}
-
-void ModuleVoices::SetOwner(Ref<quarn::Object>, Ref<quarn::Object>) {}
-
-Ref<quarn::String> ModuleVoices::GetName(Ref<quarn::Object>)
+void ModuleVoices::FadeOut(Ref<quarn::Object> voice, double seconds)
 {
-    return nullptr;
+    quarn::Cast<VoiceHandle>(voice)->SetValue(seconds);
+}
+
+void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object> voice, double time, double duration)
+{
+    quarn::Cast<VoiceHandle>(voice)->ScheduleFade(time, duration);
+}
+
+void ModuleVoices::SetOwner(Ref<quarn::Object> voice, Ref<quarn::Object> owner)
+{
+    quarn::Cast<VoiceHandle>(voice)->SetOwner(owner);
+}
+
+Ref<quarn::String> ModuleVoices::GetName(Ref<quarn::Object> voice)
+{
+    return quarn::As<quarn::String>(quarn::Cast<VoiceHandle>(voice)->GetName());
 }
 
 Ref<ModuleVoices> ModuleVoices::Get()
