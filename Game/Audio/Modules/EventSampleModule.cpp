@@ -76,6 +76,8 @@ void ModeSampleModule::OnEvent(Ref<GameEvent> event)
         if (heldVoice)
             voices->FadeOut(heldVoice, kStopFade);
         heldVoice = voices->PlayLooped(quarn::Str(music::kHeldSample), 0.5f, -1.0, 1.0, level, 1.0f);
+        if (heldVoice)
+            voices->SetOwner(heldVoice, Ref<quarn::Object>(this));
     }
     if (ModeIs(music::kModeNumbered))
         sampleName = quarn::Str(std::string(music::kNumberedPrefix) + std::to_string(event->GetEffectiveShape()));
@@ -88,6 +90,8 @@ void ModeSampleModule::OnEvent(Ref<GameEvent> event)
             lastVoice = nullptr;
         }
         lastVoice = voices->PlayNamed(sampleName, event->get_Pan(), -1.0, level, 1.0f);
+        if (lastVoice)
+            voices->SetOwner(lastVoice, Ref<quarn::Object>(this));
         return;
     }
     Ref<quarn::String> name = ModeIs(music::kModeByWidget) ? WidgetSample(event) : sampleName;
@@ -146,6 +150,14 @@ void ModeSampleModule::StopHeld(Ref<GameEvent>)
         return;
     ModuleVoices::Get()->FadeOut(heldVoice, kStopFade);
     heldVoice = nullptr;
+}
+
+void ModeSampleModule::OnVoiceReleased(Ref<VoiceHandle> handle)
+{
+    if (Ref<quarn::Object>(handle) == heldVoice)
+        heldVoice = nullptr;
+    if (Ref<quarn::Object>(handle) == lastVoice)
+        lastVoice = nullptr;
 }
 
 void ModeSampleModule::StopHeldIfHolding(Ref<GameEvent> event)

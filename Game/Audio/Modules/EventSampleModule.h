@@ -19,6 +19,8 @@
 //   kModeReplace      fades the last voice out over 1 s when it plays the
 //                     replace-stop sample, then plays at the event's pan,
 //                     pitch 1; nothing else
+// The kept voices (the held loop, the replace mode's last voice) are owned
+// by the module and forgotten when the director reclaims them.
 //   kModeByWidget     the source widget's flags pick the sample: 32 and 8
 //                     fixed ones, 16 one by the speed (fast above 1.99)
 // The held loop fades out over 1 s on kStopHeldKind, on the pause panel
@@ -38,6 +40,7 @@
 #include "Game/Audio/Modules/SoundModule.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundGraph.h"
+#include "Game/Audio/VoiceHandle.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -88,7 +91,7 @@ public:
     }
 };
 
-class ModeSampleModule final : public EventSampleModule
+class ModeSampleModule final : public EventSampleModule, public VoiceOwner
 {
 public:
     static constexpr std::uint64_t kStopHeldKind = 0x800000000;
@@ -107,9 +110,13 @@ public:
     void SetListening(bool listening) override;
     void StopHeld(quarn::Ref<GameEvent> event);
     void StopHeldIfHolding(quarn::Ref<GameEvent> event);
+    // A kept voice the director reclaimed is forgotten: its handle goes to
+    // another sound.
+    void OnVoiceReleased(quarn::Ref<VoiceHandle> handle) override;
 
     QUARN_CLASS("Game", ModeSampleModule, EventSampleModule)
     {
+        QUARN_IMPLEMENTS(VoiceOwner);
         QUARN_FIELD(heldVoice, quarn::FieldFlags::Private);
         QUARN_FIELD(lastVoice, quarn::FieldFlags::Private);
         QUARN_FIELD(listenerIds, quarn::FieldFlags::Private);

@@ -177,6 +177,17 @@ TEST_F(EventSampleModuleTest, NumberedReplaceAndByWidgetNames)
     other->OnEvent(Event());
     other->OnEvent(Event());
     EXPECT_EQ(m_Voices->At(2)->fadeOut, -1.0) << "another sample is left to ring";
+    EXPECT_EQ(m_Voices->At(3)->owner, other) << "the kept voice is the module's";
+
+    // A kept voice the director reclaims is forgotten, another one is not.
+    auto reclaimed = New<Game::VoiceHandle>();
+    other->lastVoice = reclaimed;
+    other->heldVoice = reclaimed;
+    other->OnVoiceReleased(New<Game::VoiceHandle>());
+    EXPECT_EQ(other->lastVoice, reclaimed);
+    other->OnVoiceReleased(reclaimed);
+    EXPECT_FALSE(other->lastVoice);
+    EXPECT_FALSE(other->heldVoice);
 
     const Game::WidgetAudioTagQuery saved = Game::g_WidgetAudioTagQuery;
     static std::int32_t s_Flags = 0;
