@@ -32,6 +32,9 @@
 //   line changed, its end changed, it was removed), which the HUD's line
 //   buttons follow.
 // - The hit test's entry: whether the game is in its passenger-pick mode.
+// - The line editor's entries: whether input is blocked or replayed,
+//   whether the editor holds a line, and the HUD panels' animations
+//   finished when it takes one up.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -123,6 +126,12 @@ struct GameControllerHooks
     // action recorder replays a game (the player's touches would disturb it).
     bool (*IsInputBlocked)(quarn::Ref<quarn::Object> game);
     bool (*IsReplaying)(quarn::Ref<quarn::Object> game);
+    // The game's line editor is editing the line (a line taken out of edit
+    // keeps its station marks until the editor lets it go).
+    bool (*IsLineHeldByEditor)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    // The HUD's panels finish their running animations (a line the editor
+    // takes up is shown at once).
+    void (*FinishPanelAnimations)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -173,6 +182,8 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game
