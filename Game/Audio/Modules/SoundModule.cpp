@@ -1,5 +1,6 @@
 #include "Game/Audio/Modules/SoundModule.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Game/Audio/SamplePlayer.h"
@@ -8,6 +9,9 @@
 #include "Game/Audio/VoiceHandle.h"
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Simulation/Trains/Train.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 
 namespace Game
@@ -107,6 +111,52 @@ float SoundModule::MapCurve(float x)
     if (x < 0.001f)
         return low;
     return low + (high - low) * x * x;
+}
+
+float SoundModule::MapStationLoad(Ref<Station> station)
+{
+    const std::int32_t waiting = station->GetWaitingCount();
+    const std::int32_t capacity = station->GetCapacity();
+    float load = 0.0f;
+    // A capacity of 0 or less has no load to speak of (and no ratio).
+    if (waiting > 0 && capacity > 0)
+    {
+        const std::int32_t overflow = std::max(waiting - capacity, 0);
+        const std::int32_t lines = std::max(station->CountLines(), 1);
+        const float x = static_cast<float>(waiting) / static_cast<float>(capacity);
+        const float e = std::max(x, 0.8571429f);
+        load = (overflow >= 1 ? 1.0f : x * e) / static_cast<float>(lines);
+    }
+    return MapCurve(load);
+}
+
+float SoundModule::MapTrainLoad(Ref<Train> train)
+{
+    const std::int32_t aboard = train->GetPeepCount();
+    std::int32_t seats = 0;
+    for (std::int32_t i = 0; i < train->GetVehicleCount(); ++i)
+        seats += train->GetVehicle(i)->GetCapacity();
+    const float fill =
+        seats > 0 ? std::clamp(static_cast<float>(aboard) / static_cast<float>(seats), 0.0f, 1.0f) : 0.0f;
+    const float c = MapCurve(aboard > 0 ? fill : 0.0f);
+    const float vehicles = static_cast<float>(train->GetVehicleCount());
+    return std::clamp(vehicleOffset * (vehicles - 1.0f) + c, 0.0f, 1.0f);
+}
+
+std::int32_t SoundModule::CountSpecialLinks()
+{
+    MusicContext* music = GetMusicContext();
+    Ref<WorldController> world = music ? music->GetWorld() : nullptr;
+    if (!world)
+        return 0;
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < world->GetLineCount(); ++i)
+    {
+        Ref<TransitLine> line = world->GetLine(i);
+        for (std::int32_t k = 0; k < line->GetLinkCount(); ++k)
+            count += IsKindIn(line->GetLink(k)->kind, 2 | 4) ? 1 : 0;
+    }
+    return count;
 }
 
 float SoundModule::GetSpeedValue()

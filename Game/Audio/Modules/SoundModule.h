@@ -30,6 +30,13 @@
 //   curve raises NullReferenceException, a shorter one IndexOutOfRange.
 // - GetSpeedValue: SpeedValues at 3 for the fast setting, 2 for fast
 //   paused, 1 for normal, 0 otherwise.
+// - MapStationLoad: the curve of the station's load, 0 with nobody waiting
+//   (or a capacity of 0 or less), 1 once it overflows, else waiting /
+//   capacity times max(that, 0.8571429); divided by its lines (at least 1).
+//   MapTrainLoad: the curve of the seats filled (0 with nobody aboard or no
+//   seats) plus vehicleOffset per vehicle after the lead, clamped to 0..1.
+// - CountSpecialLinks: the Pending and Built links of the context world's
+//   lines; 0 without a world.
 // - Main thread only.
 
 #include <cstdint>
@@ -37,6 +44,7 @@
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/Modules/MusicContext.h"
 #include "Game/Audio/Toolkit/Pulse.h"
+#include "Game/Simulation/Trains/Train.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
@@ -60,6 +68,9 @@ public:
     std::int32_t GetLineFilter() { return -1; }
     quarn::Ref<quarn::String> GetSampleName(std::int32_t index, std::int32_t offset);
     float MapCurve(float x);
+    float MapStationLoad(quarn::Ref<Station> station);
+    float MapTrainLoad(quarn::Ref<Train> train);
+    std::int32_t CountSpecialLinks();
     static float GetSpeedValue();
     float GetJitteredValue();
     void AssignRandomVariant();
@@ -153,6 +164,9 @@ public:
         QUARN_METHOD(GetLineFilter);
         QUARN_METHOD(GetSampleName);
         QUARN_METHOD(MapCurve);
+        QUARN_METHOD(MapStationLoad);
+        QUARN_METHOD(MapTrainLoad);
+        QUARN_METHOD(CountSpecialLinks);
         QUARN_METHOD(GetSpeedValue);
         QUARN_METHOD(GetJitteredValue);
         QUARN_METHOD(AssignRandomVariant);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Game/Audio/Modules/PeepAudioData.h"
+#include "Game/Audio/Modules/SoundModule.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -291,6 +292,27 @@ TEST_F(TrainsInPlayer, TheAudioRecordOfASeatedPassenger)
     EXPECT_FALSE(past.GetPeep());
     EXPECT_FALSE(past.GetVehicle());
     EXPECT_EQ(past.GetVehicleIndex(), -1);
+}
+
+// The music's load of a station one past its capacity on two lines: full,
+// shared by the lines.
+TEST_F(TrainsInPlayer, AStationOnePastItsCapacityOnTwoLinesLoadsHalf)
+{
+    world->GetMap()->stationCapacity = 3;
+    quarn::Handle<TransitLine> other{New<TransitLine>(world.Get(), 1, b, true)};
+    ASSERT_EQ(b->CountLines(), 2);
+    quarn::Handle<quarn::List<Ref<Peep>>> kept{New<quarn::List<Ref<Peep>>>()};
+    for (std::int32_t i = 0; i < 4; ++i)
+    {
+        kept->Add(Rider(40 + i));
+        b->GetQueue()->Add((*kept.Get())[i], -1);
+    }
+    ASSERT_EQ(b->GetWaitingCount(), 4);
+    auto module = New<Game::SoundModule>();
+    module->set_Curve(quarn::Array<float>::From({0.0f, 1.0f}));
+    EXPECT_FLOAT_EQ(module->MapStationLoad(b), 0.25f) << "the curve of 0.5";
+    world->GetMap()->stationCapacity = 0;
+    EXPECT_EQ(module->MapStationLoad(b), 0.0f) << "no capacity, no load";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Tests/Audio/Toolkit/PulseTestSupport.h"
 
 namespace GameTests::modules
@@ -125,8 +126,9 @@ public:
     quarn::Ref<quarn::String> mapId = quarn::Str("plain");
     std::int32_t lineColours = 7;
     std::int32_t variant = -1;
+    quarn::Ref<Game::WorldController> world;
 
-    quarn::Ref<Game::WorldController> GetWorld() override { return nullptr; }
+    quarn::Ref<Game::WorldController> GetWorld() override { return world; }
     quarn::Ref<quarn::Array<std::int32_t>> GetSampleKinds() override { return kinds; }
     quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> GetSampleNames(std::int32_t table) override
     {
@@ -152,6 +154,7 @@ public:
         QUARN_FIELD(first);
         QUARN_FIELD(second);
         QUARN_FIELD(mapId);
+        QUARN_FIELD(world);
     }
 };
 

@@ -11,7 +11,12 @@
 
 #include "Game/Audio/Modules/ModuleStepTrigger.h"
 #include "Game/Audio/Modules/SoundModule.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Simulation/Trains/Train.h"
+#include "Game/Simulation/Trains/TrainSet.h"
 #include "Game/Tests/Audio/Modules/ModuleTestSupport.h"
+#include "Game/Tests/Support/NetworkTestSupport.h"
 
 namespace sound_module_tests
 {
@@ -249,6 +254,54 @@ TEST_F(SoundModuleBase, TheRandomVariantComesFromTheTable)
     }
     module->Detach();
     SoundModule::SetVariantTable(saved);
+}
+
+TEST_F(SoundModuleBase, LoadsOfAnEmptyStationAndTrainAndTheWorldsLinks)
+{
+    GameTests::NetworkScope net;
+    Ref<Game::Station> a = net.AddStation(0, 0);
+    Ref<Game::Station> b = net.AddStation(200, 0);
+    Ref<Game::TransitLine> line = net.NewLine(a);
+    Ref<Game::Link> link = GameTests::NetworkScope::Finish(line->GetLink(0), b);
+    GameTests::NetworkScope::AddTrack(link, 0, 0, 200, 0);
+    link->length = 200.0f;
+    net.NewLine(b);  // a second line, one Dangling link
+
+    auto module = New<SoundModule>(PatternOf(1));
+    module->set_Curve(FloatsOf({0.2f, 0.6f}));
+    EXPECT_EQ(module->MapStationLoad(a), 0.2f) << "nobody waits";
+    EXPECT_EQ(module->CountSpecialLinks(), 0) << "no context";
+    auto context = New<TestContext>();
+    context->world = net.world.Get();
+    module->Attach(context);
+    EXPECT_EQ(module->CountSpecialLinks(), 1) << "the Pending link";
+    link->kind = Game::LinkKind::Built;
+    EXPECT_EQ(module->CountSpecialLinks(), 1) << "Built counts too";
+    link->kind = Game::LinkKind::Retired;
+    EXPECT_EQ(module->CountSpecialLinks(), 0);
+    link->kind = Game::LinkKind::Built;
+
+    // An empty train of three vehicles: the curve's low end and the offset
+    // of the two after the lead.
+    quarn::Handle<Game::TrainSet> set{New<Game::TrainSet>()};
+    set->SetSeatCount(4);
+    net.world->GetMap()->vehicleSpecs = set.Get();
+    auto spec = New<Game::TrainSpec>();
+    spec->set = set.Get();
+    spec->SetId(Game::TallyKind::Kind1);
+    spec->SetMaxSpeed(1.0f);
+    auto train = New<Game::Train>(3, spec);
+    line->trains->Add(train);
+    train->Place(link->GetFirstTrack(), 100.0f, 0, nullptr, -1.0f);
+    train->AddCarriage(nullptr, -1.0f);
+    train->AddCarriage(nullptr, -1.0f);
+    ASSERT_EQ(train->GetVehicleCount(), 3);
+    module->set_VehicleOffset(0.1f);
+    EXPECT_FLOAT_EQ(module->MapTrainLoad(train), 0.4f);
+    module->set_VehicleOffset(0.5f);
+    EXPECT_EQ(module->MapTrainLoad(train), 1.0f) << "clamped";
+    train->RemoveVehicles(false);
+    module->Detach();
 }
 
 }  // namespace sound_module_tests
