@@ -58,7 +58,7 @@ struct SliceFamily
     std::string_view what;
 };
 
-constexpr std::array<SliceFamily, 7> kSliceFamilies = {{
+constexpr std::array<SliceFamily, 14> kSliceFamilies = {{
     {"pad", "slow chords, eight steps"},
     {"pluck", "plucked notes on the scale, one step"},
     {"tone", "additive struck tones on the scale, one step"},
@@ -66,6 +66,13 @@ constexpr std::array<SliceFamily, 7> kSliceFamilies = {{
     {"noise", "filtered noise hits, one step"},
     {"hit", "pitched tone hits, one step"},
     {"click", "clicks"},
+    {"chord", "strummed notes by scale degree, then speed level: two steps at 1, one at 2"},
+    {"root", "a chord's soft root: 0, then the speed level: four steps at 1, two at 2"},
+    {"swell", "looping swells of one second, left and right"},
+    {"drone", "a held background loop of two seconds"},
+    {"swoosh", "a passing swoosh that the next one replaces, half a second"},
+    {"button", "interface taps by widget, 150 ms"},
+    {"shape", "station shape notes by symbol, one step"},
 }};
 
 // The name of a family's index-th sound: "<prefix>_<two digits>".
@@ -85,5 +92,40 @@ constexpr bool IsSliceName(std::string_view name)
             return true;
     return false;
 }
+
+// The sound modules' fixed names. A chord note is kChordPrefix + scale degree
+// (0-6) + kNameSeparator + speed level (1, 2) + kChordSuffix ("chord_31"),
+// its root kChordRootPrefix + level + kChordSuffix ("root_01"): the two
+// digits of a slice name are the degree and the level, so nothing separates
+// them. A two-layer swell appends kNameSeparator and 0 or 1 to its name.
+namespace Music
+{
+constexpr const char* kChordPrefix = "chord_";
+constexpr const char* kNameSeparator = "";
+constexpr const char* kChordSuffix = "";
+constexpr const char* kChordRootPrefix = "root_0";
+// The mode texts of the event sample module.
+constexpr const char* kModePitchByLine = "lineTone";
+constexpr const char* kModeHold = "hold";
+constexpr const char* kModeNumbered = "symbol";
+constexpr const char* kModeReplace = "replace";
+constexpr const char* kModeByWidget = "widget";
+// The hold mode's loop; the sample a replace fades out; the numbered mode's
+// prefix before the symbol kind (kinds 1, 2, 4 and 8 have slices).
+constexpr const char* kHeldSample = "drone_00";
+constexpr const char* kReplaceStopSample = "swoosh_00";
+constexpr const char* kNumberedPrefix = "shape_0";
+// By widget: flag 32, flag 8, and flag 16 as the prefix and a suffix by
+// speed.
+constexpr const char* kWidgetSampleA = "button_00";
+constexpr const char* kWidgetSampleD = "button_01";
+constexpr const char* kWidgetPrefix = "button_0";
+constexpr const char* kWidgetFastSuffix = "3";
+constexpr const char* kWidgetNormalSuffix = "2";
+// The interval module's mode that waits for count events.
+constexpr const char* kIntervalWaitMode = "counted";
+// The map the sequence module stays silent on.
+constexpr const char* kSequenceSilentMap = "menu";
+}  // namespace Music
 
 }  // namespace Game::SoundNames

@@ -40,6 +40,12 @@ void ModuleStepTrigger::Stop()
         module->Detach();
 }
 
+void ModuleStepTrigger::Reset()
+{
+    if (module)
+        module->Reset();
+}
+
 bool ModuleStepTrigger::CanSubscribe()
 {
     return PulseClient::CanSubscribe() && Object::op_Implicit(GetPlayer()) && playing;

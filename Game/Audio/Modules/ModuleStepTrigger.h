@@ -16,24 +16,36 @@
 //   step's info and the time of the last trigger, then stamps the last
 //   trigger time with the sound director's audio time. A step outside the
 //   mask raises IndexOutOfRangeException.
+// - As a sound graph's element: Start (owner) plays with the owner as the
+//   module's context, Stop stops, Reset resets the module; SetBank is
+//   SetPlayer (the player a step plays through: without one the trigger
+//   does not subscribe).
 // - Main thread only; the pulse calls it from its own update.
 
 #include "Game/Audio/BankReference.h"
 #include "Game/Audio/Modules/SoundModule.h"
+#include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/Toolkit/PulseClient.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
 
-class ModuleStepTrigger final : public PulseClient
+class ModuleStepTrigger final : public PulseClient, public SoundGraphElement
 {
 public:
     ModuleStepTrigger();
 
     void Play(quarn::Ref<quarn::Object> context);
-    void Stop();
+    void Stop() override;
     bool CanSubscribe() override;
+
+    void Start(quarn::Ref<quarn::Object> owner) override { Play(owner); }
+    void Silence() override {}
+    void Reset() override;
+    void Update() override {}
+    quarn::Ref<OmbraEngine::Object> GetBank() override { return GetPlayer(); }
+    void SetBank(quarn::Ref<OmbraEngine::Object> value) override { SetPlayer(value); }
 
     quarn::Ref<OmbraEngine::Object> GetPlayer() const { return playerHolder->Get(); }
     void SetPlayer(quarn::Ref<OmbraEngine::Object> value);
@@ -52,6 +64,7 @@ public:
     QUARN_CLASS("Game", ModuleStepTrigger, PulseClient)
     {
         using quarn::FieldFlags;
+        QUARN_IMPLEMENTS(SoundGraphElement);
         QUARN_FIELD(module, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(playerHolder, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(lastTriggerTime, FieldFlags::Private | FieldFlags::NotSerialized);

@@ -152,7 +152,7 @@ TEST(SoundDirector, TimeScaleStoresTheSharedSetting)
 // Steps the fallback clock announced, as "cycle/number@time".
 std::vector<std::string> s_Steps;
 
-Ref<Game::StepCallback> StepRecorder(const char* name)
+Ref<Game::StepCallback> StepTracer(const char* name)
 {
     return Game::StepCallback::FromCallable([name](std::int32_t cycle, std::int32_t number, double time) {
         char text[96];
@@ -182,7 +182,7 @@ TEST(SoundDirector, TheFallbackClockAnnouncesEachStepUpToATenthOfASecondEarly)
         SCOPED_TRACE(row.name);
         s_Steps.clear();
         auto director = New<Game::SoundDirector>();
-        director->add_Step(StepRecorder(""));
+        director->add_Step(StepTracer(""));
         for (float frame : row.frames)
             director->Update(frame);
         EXPECT_EQ(s_Steps, row.steps);
@@ -193,8 +193,8 @@ TEST(SoundDirector, StepsWrapTheirCycleAndFollowTheTimeScaleFromTheNextStep)
 {
     s_Steps.clear();
     auto director = New<Game::SoundDirector>();
-    Ref<Game::StepCallback> second = StepRecorder("b");
-    director->add_Step(StepRecorder("a"));
+    Ref<Game::StepCallback> second = StepTracer("b");
+    director->add_Step(StepTracer("a"));
     director->add_Step(second);
     director->Update(10.0f);  // steps 0 to 11 fall within 10.1 s
     ASSERT_EQ(s_Steps.size(), 24u);

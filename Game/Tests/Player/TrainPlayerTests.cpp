@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Game/Audio/Modules/PeepAudioData.h"
+#include "Game/Audio/Modules/SoundModule.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -248,6 +250,69 @@ TEST_F(TrainsInPlayer, EstimatesCountThePassengers)
             train->GetVehicle(1)->RemovePassenger(train->GetPeepAt(0));
         EXPECT_FLOAT_EQ(train->EstimateDwellTime(c, row.stop), row.dwell) << row.riders << " at stop " << row.stop;
     }
+}
+
+// What the music reads of a seated passenger: its seat slot and its rank
+// among the occupied seats, its vehicle's number and place, its numbers, and
+// the record of a seat counted across the train.
+TEST_F(TrainsInPlayer, TheAudioRecordOfASeatedPassenger)
+{
+    Ref<Train> train = NewTrain(2);
+    quarn::Handle<quarn::List<Ref<Peep>>> kept{New<quarn::List<Ref<Peep>>>()};
+    for (std::int32_t i = 0; i < 3; ++i)
+        kept->Add(Make(1 << i, 30 + i));
+    quarn::List<Ref<Peep>>& riders = *kept.Get();
+    train->GetVehicle(0)->PlacePassenger(riders[0], 0);
+    train->GetVehicle(1)->PlacePassenger(riders[1], 1);
+    train->GetVehicle(1)->PlacePassenger(riders[2], 2);
+    riders[2]->visited->Add(a);
+    riders[2]->visited->Add(b);
+    Game::RouteSummary route;
+    route.Steps = 4;
+    route.StopsOnFirstTrain = 2;
+    riders[2]->SetRoute(route);
+
+    Game::PeepAudioData record(riders[2], train->GetVehicle(1));
+    EXPECT_EQ(record.GetPeepId(), 32);
+    EXPECT_EQ(record.GetSymbol(), 4);
+    EXPECT_EQ(record.GetSeatSlot(), 2);
+    EXPECT_EQ(record.GetSeatRank(), 1) << "the empty first seat is not counted";
+    EXPECT_EQ(record.GetStationsVisited(), 1);
+    EXPECT_EQ(record.GetRouteRun(), 2);
+    EXPECT_EQ(record.GetVehicleNumber(), train->GetVehicle(1)->GetIndex());
+    EXPECT_EQ(record.GetVehicleIndex(), 1);
+    Game::PeepAudioData elsewhere(riders[0], train->GetVehicle(2));
+    EXPECT_EQ(elsewhere.GetSeatSlot(), -1) << "not on that vehicle's seats";
+    EXPECT_EQ(elsewhere.GetSeatRank(), -1);
+
+    EXPECT_EQ(Game::PeepAudioData::ForTrainSeat(train, 0).GetVehicle(), train->GetVehicle(0));
+    EXPECT_EQ(Game::PeepAudioData::ForTrainSeat(train, 2).GetPeep(), riders[2]);
+    EXPECT_EQ(Game::PeepAudioData::ForTrainSeat(train, 2).GetVehicle(), train->GetVehicle(1));
+    Game::PeepAudioData past = Game::PeepAudioData::ForTrainSeat(train, 3);
+    EXPECT_FALSE(past.GetPeep());
+    EXPECT_FALSE(past.GetVehicle());
+    EXPECT_EQ(past.GetVehicleIndex(), -1);
+}
+
+// The music's load of a station one past its capacity on two lines: full,
+// shared by the lines.
+TEST_F(TrainsInPlayer, AStationOnePastItsCapacityOnTwoLinesLoadsHalf)
+{
+    world->GetMap()->stationCapacity = 3;
+    quarn::Handle<TransitLine> other{New<TransitLine>(world.Get(), 1, b, true)};
+    ASSERT_EQ(b->CountLines(), 2);
+    quarn::Handle<quarn::List<Ref<Peep>>> kept{New<quarn::List<Ref<Peep>>>()};
+    for (std::int32_t i = 0; i < 4; ++i)
+    {
+        kept->Add(Rider(40 + i));
+        b->GetQueue()->Add((*kept.Get())[i], -1);
+    }
+    ASSERT_EQ(b->GetWaitingCount(), 4);
+    auto module = New<Game::SoundModule>();
+    module->set_Curve(quarn::Array<float>::From({0.0f, 1.0f}));
+    EXPECT_FLOAT_EQ(module->MapStationLoad(b), 0.25f) << "the curve of 0.5";
+    world->GetMap()->stationCapacity = 0;
+    EXPECT_EQ(module->MapStationLoad(b), 0.0f) << "no capacity, no load";
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// MusicContext: what a sound module sees of the world it plays for while it
+// is attached: the world (events of other worlds are not its own), the
+// sample-name tables of the world's bank index, the map's id and number of
+// line colours, and the variant a module may pick for it. The world's line
+// weights implement it; a module without a context (or attached to an owner
+// that does not implement it) hears every event and names no samples.
+//
+// ModuleVoices: how modules start and steer their voices. Every playback a
+// module starts goes through the installed object: the real one plays named
+// bank slices through the sample player, tests install one that records.
+// A start time below 0 plays at once; pan and level are clamped to 0..1 by
+// the player. A play returns the voice, or null (no free voice, no sample of
+// that name).
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+class WorldController;
+
+class MusicContext
+{
+public:
+    virtual quarn::Ref<WorldController> GetWorld() = 0;
+    // The name kind of each sample index (1: the second table, else the
+    // first), and the two name tables.
+    virtual quarn::Ref<quarn::Array<std::int32_t>> GetSampleKinds() = 0;
+    virtual quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> GetSampleNames(std::int32_t table) = 0;
+    virtual quarn::Ref<quarn::String> GetMapId() = 0;
+    virtual std::int32_t GetLineColourCount() = 0;
+    virtual void SetVariant(std::int32_t variant) = 0;
+
+    QUARN_INTERFACE("Game", MusicContext)
+    {
+        QUARN_METHOD(GetWorld);
+        QUARN_METHOD(GetSampleKinds);
+        QUARN_METHOD(GetSampleNames);
+        QUARN_METHOD(GetMapId);
+        QUARN_METHOD(GetLineColourCount);
+        QUARN_METHOD(SetVariant);
+    }
+
+protected:
+    ~MusicContext() = default;
+};
+
+class ModuleVoices : public quarn::Object
+{
+public:
+    // A one-shot voice (no loop).
+    virtual quarn::Ref<quarn::Object> PlayNamed(quarn::Ref<quarn::String> name, float pan, double start, float level,
+                                                float pitch);
+    // A looping voice, faded in over fadeIn seconds (none for 0).
+    virtual quarn::Ref<quarn::Object> PlayLooped(quarn::Ref<quarn::String> name, float pan, double start, double fadeIn,
+                                                 float level, float pitch);
+    // Fades the voice out over that long from now (a voice not yet started
+    // is cancelled).
+    virtual void FadeOut(quarn::Ref<quarn::Object> voice, double seconds);
+    // Fades it out from a time of the audio clock over duration seconds.
+    virtual void ScheduleFadeOut(quarn::Ref<quarn::Object> voice, double time, double duration);
+    // The module told when the voice is reclaimed.
+    virtual void SetOwner(quarn::Ref<quarn::Object> voice, quarn::Ref<quarn::Object> owner);
+    // The sample name the voice was started with.
+    virtual quarn::Ref<quarn::String> GetName(quarn::Ref<quarn::Object> voice);
+
+    // The installed voices (made on first use); Install(null) puts the real
+    // ones back.
+    static quarn::Ref<ModuleVoices> Get();
+    static void Install(quarn::Ref<ModuleVoices> voices);
+
+    QUARN_CLASS("Game", ModuleVoices, quarn::Object)
+    {
+        using quarn::MethodFlags;
+        QUARN_METHOD(PlayNamed, MethodFlags::Virtual);
+        QUARN_METHOD(PlayLooped, MethodFlags::Virtual);
+        QUARN_METHOD(FadeOut, MethodFlags::Virtual);
+        QUARN_METHOD(ScheduleFadeOut, MethodFlags::Virtual);
+        QUARN_METHOD(SetOwner, MethodFlags::Virtual);
+        QUARN_METHOD(GetName, MethodFlags::Virtual);
+        QUARN_METHOD(Get);
+        QUARN_METHOD(Install);
+    }
+
+private:
+    static inline quarn::Ref<ModuleVoices> s_Installed;
+};
+
+}  // namespace Game
