@@ -89,6 +89,12 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         ControllerOf(game);
         return false;
     };
+    // The station spawner's draws, its zoom-schedule end and its switch;
+    // the stations' and the lines' mode tests.
+    g_GameControllerHooks.GetGameMode = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetGameMode(); };
+    g_GameControllerHooks.GetRandom = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetRandom(); };
+    g_GameControllerHooks.GetZoomEndTime = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetZoomEndTime(); };
+    g_GameControllerHooks.IsSpawningOn = [](Ref<quarn::Object> game) { return ControllerOf(game)->IsSpawningOn(); };
     // A touch on a station or on a line's end cap starts an edit.
     g_GameControllerHooks.StationTouchDown = [](Ref<quarn::Object> game, Ref<Station> station, float x, float y) {
         ControllerOf(game)->GetLineEditor()->BeginAtStation(station, x, y);
@@ -100,8 +106,10 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
 }();
 }  // namespace
 
-GameController::GameController(Ref<WorldController> gameWorld) : world(gameWorld)
+GameController::GameController(Ref<WorldController> gameWorld, Ref<SeededRandom> source, std::int32_t mode)
+    : world(gameWorld), gameMode(mode)
 {
+    random = source ? source : quarn::New<SeededRandom>();
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
     lineEditor = quarn::New<LineEditController>(Ref<quarn::Object>(this));
 }

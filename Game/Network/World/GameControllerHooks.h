@@ -32,6 +32,8 @@
 //   line changed, its end changed, it was removed), which the HUD's line
 //   buttons follow.
 // - The hit test's entry: whether the game is in its passenger-pick mode.
+// - The station spawner's entries: the game's seeded source, its zoom
+//   schedule's end time and its spawning switch.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -39,6 +41,7 @@
 
 #include <cstdint>
 
+#include "Game/Foundation/SeededRandom.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -123,6 +126,12 @@ struct GameControllerHooks
     // action recorder replays a game (the player's touches would disturb it).
     bool (*IsInputBlocked)(quarn::Ref<quarn::Object> game);
     bool (*IsReplaying)(quarn::Ref<quarn::Object> game);
+    // The station spawner: the game's seeded source (every placement and
+    // wave draw), the game time at which its zoom schedule ends (-1 before
+    // a schedule is set), and whether its spawner runs.
+    quarn::Ref<SeededRandom> (*GetRandom)(quarn::Ref<quarn::Object> game);
+    float (*GetZoomEndTime)(quarn::Ref<quarn::Object> game);
+    bool (*IsSpawningOn)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -172,6 +181,9 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> quarn::Ref<SeededRandom> { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
 };
 

@@ -35,6 +35,7 @@ WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> 
     map = worldMap;
     variant = renderVariant;
     view = quarn::New<MapView>();
+    spawner = quarn::New<StationSpawner>(Ref<WorldController>(this));
     validator = quarn::New<LinkValidator>(Ref<WorldController>(this));
     RandomiseFocus();
     SetZoom(1.0f);
@@ -55,6 +56,7 @@ Ref<Station> WorldController::AddStation(std::int32_t type, std::int32_t hour, b
     auto station = quarn::New<Station>(Ref<WorldController>(this), type, stationId, hour, animate, noShape);
     station->SetPosition(position.x, position.y);
     stations->Add(station);
+    spawner->MarkPositionUsed(position.x, position.y);
     if (station->HasAppeared())
         InsertStationIntoLines(station);
     return station;
@@ -77,6 +79,20 @@ bool WorldController::HasStationOfType(std::int32_t type)
         if (station->HasAppeared() && station->GetShape() == type)
             return true;
     return false;
+}
+
+Ref<quarn::List<std::int32_t>> WorldController::GetVisibleStationTypes(bool withSecondary)
+{
+    auto types = quarn::New<quarn::List<std::int32_t>>();
+    for (const Ref<Station>& station : *stations)
+    {
+        if (!station->HasAppeared())
+            continue;
+        types->Add(station->GetShape());
+        if (withSecondary && station->GetInitialShape() != station->GetShape())
+            types->Add(station->GetInitialShape());
+    }
+    return types;
 }
 
 bool WorldController::InsertStationIntoLines(Ref<Station>)
@@ -249,6 +265,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(game);
     QUARN_FIELD(restoring);
     QUARN_FIELD(stationStepPhase);
+    QUARN_FIELD(spawner);
     QUARN_FIELD(validator);
     QUARN_FIELD(connectionsDirty);
     QUARN_FIELD(detailShown);
@@ -286,6 +303,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(AddStation);
     QUARN_METHOD(GetStationsOfType);
     QUARN_METHOD(HasStationOfType);
+    QUARN_METHOD(GetVisibleStationTypes);
     QUARN_METHOD(InsertStationIntoLines);
     QUARN_METHOD(CanPlaceStation);
     QUARN_METHOD(CountVisibleStations);
@@ -315,6 +333,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetView);
     QUARN_METHOD(GetClock);
     QUARN_METHOD(GetValidator);
+    QUARN_METHOD(GetSpawner);
     QUARN_METHOD(GetStationById);
     QUARN_METHOD(GetLineCount);
     QUARN_METHOD(GetLine);

@@ -10,9 +10,11 @@
 // the map the screen shows, the screen-map conversions the sound needs and
 // the rectangles new stations are placed in, the hit test of a touch and
 // the nearest line point, the link validator and the
-// station lookup the stored links use. The lines, the map's area features,
-// the line weights and the spawner join, each at its place among the
-// fields, with their classes.
+// station lookup the stored links use, and the station spawner
+// (StationSpawner), which the world makes with itself and which counts every
+// station it adds as a used position. The lines, the map's area features
+// and the line weights join, each at its place among the fields, with their
+// classes.
 //
 // Contract:
 // - A world reads the application's UI scale, layout mode and aspect ratio
@@ -32,6 +34,7 @@
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/MapView.h"
+#include "Game/Network/World/StationSpawner.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
@@ -107,6 +110,7 @@ public:
     quarn::Ref<quarn::Object> game;  // null for a world without a game
     bool restoring = false;
     std::int32_t stationStepPhase = 0;
+    quarn::Ref<StationSpawner> spawner;
     quarn::Ref<LinkValidator> validator;
     bool connectionsDirty = false;
     bool detailShown = false;
@@ -161,14 +165,18 @@ public:
     // A new station of shape `type` (appearance hour stamp `hour`; `animate`
     // plays its appear animation when it is there at once; `noShape` draws
     // no shape), with id `id` (-1: the next one), placed at `position` and
-    // appended; one that has appeared at once is inserted into the lines
-    // passing it.
+    // appended; its position is marked used in every spawner zone; one that
+    // has appeared at once is inserted into the lines passing it.
     quarn::Ref<Station> AddStation(std::int32_t type, std::int32_t hour, bool animate, std::int32_t id, bool noShape,
                                    Vector2 position);
     // The appeared stations of the shape, in list order, in the shared
     // scratch list (valid until the next call).
     quarn::Ref<StationList> GetStationsOfType(std::int32_t type);
     bool HasStationOfType(std::int32_t type);
+    // A new list of the appeared stations' types, in list order with
+    // duplicates; with `withSecondary` also each one's first shape when it
+    // has changed since.
+    quarn::Ref<quarn::List<std::int32_t>> GetVisibleStationTypes(bool withSecondary);
     // Splits the links that pass the appearing station and attaches the new
     // ends to it; false (nothing changed) while a line passing it is being
     // edited. The lines join the world with their part: until then no link
@@ -288,6 +296,7 @@ public:
     quarn::Ref<MapView> GetView() { return view; }
     quarn::Ref<GameClock> GetClock() { return clock; }
     quarn::Ref<LinkValidator> GetValidator() { return validator; }
+    quarn::Ref<StationSpawner> GetSpawner() { return spawner; }
     // The first station with the id, else null.
     quarn::Ref<Station> GetStationById(std::int32_t id);
     quarn::Ref<quarn::Object> GetGame() { return game; }
