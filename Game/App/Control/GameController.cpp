@@ -95,6 +95,9 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.GetRandom = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetRandom(); };
     g_GameControllerHooks.GetZoomEndTime = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetZoomEndTime(); };
     g_GameControllerHooks.IsSpawningOn = [](Ref<quarn::Object> game) { return ControllerOf(game)->IsSpawningOn(); };
+    g_GameControllerHooks.GetEditorLine = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->GetLineEditor()->GetLine();
+    };
     // A touch on a station or on a line's end cap starts an edit.
     g_GameControllerHooks.StationTouchDown = [](Ref<quarn::Object> game, Ref<Station> station, float x, float y) {
         ControllerOf(game)->GetLineEditor()->BeginAtStation(station, x, y);

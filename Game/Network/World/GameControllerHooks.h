@@ -33,7 +33,8 @@
 //   buttons follow.
 // - The hit test's entry: whether the game is in its passenger-pick mode.
 // - The station spawner's entries: the game's seeded source, its zoom
-//   schedule's end time and its spawning switch.
+//   schedule's end time and its spawning switch. The line weights' entry:
+//   the line the game's line editor holds.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -132,6 +133,9 @@ struct GameControllerHooks
     quarn::Ref<SeededRandom> (*GetRandom)(quarn::Ref<quarn::Object> game);
     float (*GetZoomEndTime)(quarn::Ref<quarn::Object> game);
     bool (*IsSpawningOn)(quarn::Ref<quarn::Object> game);
+    // The line the game's line editor holds (null when none): the music
+    // weights raise it.
+    quarn::Ref<TransitLine> (*GetEditorLine)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -185,6 +189,7 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>) -> quarn::Ref<SeededRandom> { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> quarn::Ref<TransitLine> { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -10,6 +10,7 @@
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Trains/Train.h"
 
@@ -174,8 +175,15 @@ std::int32_t WorldController::BeatAtTime(float lookAhead)
     return static_cast<std::int32_t>(std::floor(since / beatLength)) + beatIndex * kBeatsPerHour;
 }
 
+float WorldController::GetLineWeight(std::int32_t colour)
+{
+    return lineWeights ? g_LineWeightsHooks.GetWeight(lineWeights, colour) : 1.0f;
+}
+
 void WorldController::Update(Ref<TimeStep> step, bool noSpawn)
 {
+    if (lineWeights)
+        g_LineWeightsHooks.Update(lineWeights, step);
     for (std::int32_t i = 0; i < stations->Count(); ++i)
         (*stations)[i]->Update(step, noSpawn);
     for (std::int32_t i = 0; i < lines->Count(); ++i)
@@ -245,6 +253,7 @@ Ref<Station> WorldController::GetStationById(std::int32_t id)
 void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnBuilder)
 {
     QUARN_FIELD(map);
+    QUARN_FIELD(lineWeights);
     QUARN_FIELD(nextStationId);
     QUARN_FIELD(nextPeepId);
     QUARN_FIELD(nextLinkId);
@@ -334,6 +343,9 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetClock);
     QUARN_METHOD(GetValidator);
     QUARN_METHOD(GetSpawner);
+    QUARN_METHOD(GetLineWeights);
+    QUARN_METHOD(SetLineWeights);
+    QUARN_METHOD(GetLineWeight);
     QUARN_METHOD(GetStationById);
     QUARN_METHOD(GetLineCount);
     QUARN_METHOD(GetLine);

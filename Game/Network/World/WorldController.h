@@ -13,8 +13,9 @@
 // station lookup the stored links use, and the station spawner
 // (StationSpawner), which the world makes with itself and which counts every
 // station it adds as a used position. The lines, the map's area features
-// and the line weights join, each at its place among the fields, with their
-// classes.
+// join, each at its place among the fields, with their classes. The line
+// weights (the music's, on the presentation floor) are held as a plain
+// object and asked through LineWeightsHooks.
 //
 // Contract:
 // - A world reads the application's UI scale, layout mode and aspect ratio
@@ -87,6 +88,9 @@ public:
     using PointList = quarn::List<Vector2>;
 
     quarn::Ref<MapDefinition> map;
+    // The world's link to its music (LineWeights, reached through
+    // LineWeightsHooks); null while the world has none.
+    quarn::Ref<quarn::Object> lineWeights;
     std::int32_t nextStationId = 1;
     std::int32_t nextPeepId = 1;
     std::int32_t nextLinkId = 1;
@@ -258,7 +262,8 @@ public:
     std::int32_t BeatAtTime(float lookAhead);
 
     // ---- The frame of the model ----
-    // Every station's update in list order, then every line's trains: all
+    // The line weights' step (when the world has them), then every
+    // station's update in list order, then every line's trains: all
     // approach decisions first (MoveTrains), then every train's motion and
     // stop (TransitLine::Update); a line whose Update answers false is
     // removed at once and the walk goes on with the next line. The caller
@@ -297,6 +302,10 @@ public:
     quarn::Ref<GameClock> GetClock() { return clock; }
     quarn::Ref<LinkValidator> GetValidator() { return validator; }
     quarn::Ref<StationSpawner> GetSpawner() { return spawner; }
+    quarn::Ref<quarn::Object> GetLineWeights() { return lineWeights; }
+    void SetLineWeights(quarn::Ref<quarn::Object> weights) { lineWeights = weights; }
+    // The music weight of a line colour: 1 without line weights.
+    float GetLineWeight(std::int32_t colour);
     // The first station with the id, else null.
     quarn::Ref<Station> GetStationById(std::int32_t id);
     quarn::Ref<quarn::Object> GetGame() { return game; }
@@ -349,8 +358,8 @@ public:
     float ScreenFractionX(float x, float y);
     // How close a map point is to the map point in the middle of the
     // screen: 1 within `radius` points on screen, falling linearly to 0 at
-    // radius + range points (range below 0: 750). 1 for every point while
-    // the world has no line weights to attenuate with.
+    // radius + range points (range below 0: 750). 1 for every point unless
+    // the world's line weights attenuate (LineWeights::SetAttenuate).
     float ProximityFactor(float x, float y, float radius, float range);
     // Framing rectangles at game time t (below 0: now), at the game's
     // scheduled zoom (the world's own zoom without a game). A view of no

@@ -1,0 +1,196 @@
+#include "Game/Network/Sound/LineWeights.h"
+
+#include <algorithm>
+
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/LineWeightsHooks.h"
+#include "Game/Network/World/WorldController.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+namespace
+{
+
+Ref<LineWeights> WeightsOf(const Ref<quarn::Object>& weights)
+{
+    Ref<LineWeights> lineWeights = quarn::Cast<LineWeights>(weights);
+    if (!lineWeights)
+        quarn::Throw<quarn::NullReferenceException>("no line weights");
+    return lineWeights;
+}
+
+// A world reaches its line weights through LineWeightsHooks; installed while
+// the library is loaded.
+[[maybe_unused]] const bool s_LineWeightsHooksInstalled = [] {
+    g_LineWeightsHooks.Update = [](Ref<quarn::Object> weights, Ref<TimeStep> step) {
+        WeightsOf(weights)->Update(step);
+    };
+    g_LineWeightsHooks.GetWeight = [](Ref<quarn::Object> weights, std::int32_t colour) {
+        return WeightsOf(weights)->GetWeight(colour);
+    };
+    g_LineWeightsHooks.IsAttenuated = [](Ref<quarn::Object> weights) { return WeightsOf(weights)->IsAttenuated(); };
+    return true;
+}();
+
+}  // namespace
+
+LineWeights::LineWeights(Ref<SoundGraph> musicGraph, Ref<WorldController> owningWorld, Ref<quarn::Object> creator)
+{
+    // 1.
+    spareListA = quarn::New<IntList>();
+    spareListB = quarn::New<IntList>();
+    graph = musicGraph;
+    world = owningWorld;
+    owner = creator;
+    // 2. The graph's nodes are built on its first start and given these
+    // weights.
+    if (graph)
+        graph->Activate(Ref<quarn::Object>(this));
+    // 3.
+    const std::int32_t n = std::max(0, world ? world->GetLineColourCount() : 0);
+    startWeights = FloatArray::New(n);
+    weights = FloatArray::New(n);
+    for (float& w : *weights)
+        w = kRaised;
+    markedLine = editorLine = -1;
+    blendTime = -1.0f;
+}
+
+std::int32_t LineWeights::FindEditorColour()
+{
+    if (!world)
+        return -1;
+    Ref<quarn::Object> game = world->GetGame();
+    if (!game)
+        return -1;
+    Ref<TransitLine> line = g_GameControllerHooks.GetEditorLine(game);
+    return line ? line->GetColorSlot() : -1;
+}
+
+std::int32_t LineWeights::FindMarkedColour()
+{
+    if (!world)
+        return -1;
+    for (std::int32_t i = 0; i < world->GetLineCount(); ++i)
+        if (Ref<TransitLine> line = world->GetLine(i); line->IsInEdit())
+            return line->GetColorSlot();
+    return -1;
+}
+
+void LineWeights::Update(Ref<TimeStep> step)
+{
+    // 2.
+    if (graph)
+        graph->Update();
+    // 3-4.
+    const std::int32_t e = FindEditorColour();
+    const std::int32_t h = FindMarkedColour();
+    // 5-6. A change starts a new blend from the weights reached.
+    float left = blendTime;
+    if (e == editorLine && h == markedLine)
+    {
+        if (blendTime <= 0.0f)
+            return;
+    }
+    else
+    {
+        markedLine = h;
+        editorLine = e;
+        std::copy(weights->begin(), weights->end(), startWeights->begin());
+        blendTime = kBlendTime;
+        left = kBlendTime;
+    }
+    // 7.
+    if (!step)
+        return;
+    blendTime = std::max(0.0f, left - step->GetRealDelta());
+    const float r = blendTime / kBlendTime;
+    for (std::int32_t j = 0; j < weights->Length(); ++j)
+    {
+        float target = kRaised;
+        if (h != -1 && j != h)
+            target = kBesideMarked;
+        else if (e != -1 && j != e)
+            target = kBesideEditor;
+        (*weights)[j] = (1.0f - r) * target + r * (*startWeights)[j];
+    }
+}
+
+float LineWeights::GetWeight(std::int32_t colour)
+{
+    return (*weights)[colour];
+}
+
+void LineWeights::Pause()
+{
+    if (graph)
+        graph->Silence();
+}
+
+void LineWeights::Reset()
+{
+    spareListA->Clear();
+    spareListB->Clear();
+    counterA = counterB = 0;
+    if (graph)
+        graph->Reset();
+    attenuate = false;
+    for (float& w : *weights)
+        w = kRaised;
+    markedLine = editorLine = -1;
+    blendTime = -1.0f;
+}
+
+void LineWeights::Destroy()
+{
+    if (graph)
+        graph->Deactivate();
+    graph = nullptr;
+    world = nullptr;
+}
+
+void LineWeights::QuarnDescribe(quarn::ClassBuilder<LineWeights>& quarnBuilder)
+{
+    QUARN_FIELD(spareListA);
+    QUARN_FIELD(spareListB);
+    QUARN_FIELD(counterA);
+    QUARN_FIELD(counterB);
+    QUARN_FIELD(startWeights);
+    QUARN_FIELD(weights);
+    QUARN_FIELD(markedLine);
+    QUARN_FIELD(editorLine);
+    QUARN_FIELD(blendTime);
+    QUARN_FIELD(graph);
+    QUARN_FIELD(world);
+    QUARN_FIELD(owner);
+    QUARN_FIELD(attenuate);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(GetWeight);
+    QUARN_METHOD(GetColourCount);
+    QUARN_METHOD(SetAttenuate);
+    QUARN_METHOD(IsAttenuated);
+    QUARN_METHOD(GetCounterA);
+    QUARN_METHOD(SetCounterA);
+    QUARN_METHOD(GetCounterB);
+    QUARN_METHOD(SetCounterB);
+    QUARN_METHOD(Pause);
+    QUARN_METHOD(Reset);
+    QUARN_METHOD(Destroy);
+    QUARN_METHOD(GetGraph);
+    QUARN_METHOD(GetWorld);
+    QUARN_METHOD(GetOwner);
+    QUARN_METHOD(GetMarkedLine);
+    QUARN_METHOD(GetEditorLine);
+    QUARN_METHOD(GetBlendTime);
+    QUARN_METHOD(FindEditorColour, quarn::MethodFlags::Private);
+    QUARN_METHOD(FindMarkedColour, quarn::MethodFlags::Private);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::LineWeights);
