@@ -125,7 +125,8 @@ Ref<Station> WorldController::GetVisibleStation(std::int32_t n)
 
 float WorldController::GetSpawnRate()
 {
-    return map->GetElementSize();
+    const float base = map->GetElementSize();
+    return game ? base * spawner->DemandFactor() : base;
 }
 
 std::int32_t WorldController::GetCapacityGrace()
@@ -186,6 +187,8 @@ void WorldController::Update(Ref<TimeStep> step, bool noSpawn)
         g_LineWeightsHooks.Update(lineWeights, step);
     for (std::int32_t i = 0; i < stations->Count(); ++i)
         (*stations)[i]->Update(step, noSpawn);
+    if (game && !noSpawn && g_GameControllerHooks.IsSpawningOn(game))
+        spawner->Step();
     for (std::int32_t i = 0; i < lines->Count(); ++i)
         (*lines)[i]->MoveTrains(step);
     for (std::int32_t i = 0; i < lines->Count();)

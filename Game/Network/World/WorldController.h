@@ -263,7 +263,9 @@ public:
 
     // ---- The frame of the model ----
     // The line weights' step (when the world has them), then every
-    // station's update in list order, then every line's trains: all
+    // station's update in list order, then (in a game whose spawner runs,
+    // unless `noSpawn`: a replayed frame) the spawner's demand ticks, then
+    // every line's trains: all
     // approach decisions first (MoveTrains), then every train's motion and
     // stop (TransitLine::Update); a line whose Update answers false is
     // removed at once and the walk goes on with the next line. The caller
@@ -280,8 +282,8 @@ public:
     void ClearNetworkChanged() { networkChanged = false; }
 
     // ---- Passengers ----
-    // The map's passenger rate (its base rate; the station spawner's demand
-    // factor joins it with the spawner).
+    // The map's passenger rate: its base rate, in a game times the station
+    // spawner's demand factor.
     float GetSpawnRate();
     // The game's station switches, as the stations read them: the grace
     // beyond capacity (0 without a game), whether the capacity rule applies

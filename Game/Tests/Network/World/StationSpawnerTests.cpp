@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/StationSpawner.h"
@@ -624,6 +625,42 @@ TEST_F(SpawnerTest, DemandTicksAndFactor)
         EXPECT_EQ(spawner->GetTicksPassed(), c.ticks);
         EXPECT_NEAR(spawner->DemandFactor(), c.factor, 1e-5f);
     }
+}
+
+TEST_F(SpawnerTest, TheWorldCountsTicksInItsFramesAndRaisesItsRateByTheFactor)
+{
+    struct Case
+    {
+        const char* name;
+        bool spawning;
+        bool replayed;
+        std::int32_t ticks;
+    };
+    const Case cases[] = {
+        {"a frame of a game whose spawner runs", true, false, 1},
+        {"a replayed frame", true, true, 0},
+        {"the spawner switched off", false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameStandIn::s_Spawning = c.spawning;
+        Ref<MapDefinition> map = Map({}, {}, {});
+        map->elementSize = 2.0f;
+        Ref<WorldController> world = GameWorld(map);
+        Ref<StationSpawner> spawner = world->GetSpawner();
+        spawner->fillerTimes->Add(1.0f);
+        spawner->lastScheduledTime = 10.0f;
+        world->GetClock()->SetTime(5.0f);
+        world->Update(New<Game::TimeStep>(), c.replayed);
+        EXPECT_EQ(spawner->GetTicksPassed(), c.ticks);
+        EXPECT_FLOAT_EQ(world->GetSpawnRate(), 2.0f * (1.0f + 0.05f * static_cast<float>(c.ticks)));
+    }
+    Ref<MapDefinition> map = Map({}, {}, {});
+    map->elementSize = 2.0f;
+    auto alone = New<WorldController>(map, New<SeededRandom>(5), 0, false);
+    alone->GetClock()->SetTime(50.0f);
+    EXPECT_EQ(alone->GetSpawnRate(), 2.0f) << "without a game, the map's rate";
 }
 
 TEST_F(SpawnerTest, RebuildingDropsOnlyTheTicksNotYetPassed)
