@@ -32,6 +32,7 @@
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ShapePlayer.h"
+#include "Game/Tests/Support/SpawnerTestSupport.h"
 
 namespace GameTests::shape_player::station_spawner_player_tests
 {
@@ -50,15 +51,9 @@ using Game::StationSpawner;
 using Game::WorldController;
 using OmbraEngine::Rect;
 
-constexpr std::int32_t kCircle = 1;
-constexpr std::int32_t kTriangle = 2;
-constexpr std::int32_t kSquare = 4;
-constexpr std::int32_t kDiamond = 16;
-constexpr std::int32_t kSpecial = StationSpawner::kSpecialType;
+using namespace spawner_test_support;
+
 constexpr float kHour = StationSpawner::kHourLength;
-// The seeds whose next draw is 0 and 0.99 of the range.
-constexpr std::int32_t kDrawsZero = 2088216195;
-constexpr std::int32_t kDrawsHigh = 1530245434;
 
 // The game controller's answers: the game's source, a zoom schedule from
 // the map's start zoom to its end zoom, linear over the map's zoom days
@@ -95,34 +90,6 @@ struct GameStandIn
         s_ZoomEnd = end;
     }
 };
-
-struct Rule
-{
-    std::int32_t mask;
-    float weight;
-    std::int32_t maxCount = -1;
-    std::int32_t fromDay = -1;
-};
-
-Ref<SpawnZoneDef> ZoneDef(std::int32_t id, std::vector<Vector2> points, std::vector<Rule> rules)
-{
-    auto zone = New<SpawnZoneDef>();
-    zone->SetId(id);
-    for (const Rule& r : rules)
-    {
-        auto rule = New<ShapeRule>();
-        rule->SetShapeMask(r.mask);
-        rule->SetWeight(r.weight);
-        rule->SetMaxCount(r.maxCount);
-        rule->SetFromDay(r.fromDay);
-        zone->GetRules()->Add(rule);
-    }
-    auto candidates = quarn::Array<Vector2>::New(static_cast<std::int32_t>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i)
-        (*candidates)[static_cast<std::int32_t>(i)] = points[i];
-    zone->SetCandidates(candidates);
-    return zone;
-}
 
 std::string ShapeName(std::int32_t shape)
 {
@@ -179,15 +146,6 @@ protected:
         for (const Ref<SpawnZoneDef>& zone : zones)
             map->zoneDefs->Add(zone);
         return map;
-    }
-    static Ref<MapScheduleEntry> Wave(std::int32_t days, float jitter, std::vector<std::int32_t> types)
-    {
-        auto entry = New<MapScheduleEntry>();
-        entry->set_Interval(days);
-        entry->set_Spread(jitter);
-        for (std::int32_t type : types)
-            entry->get_Kinds()->Add(type);
-        return entry;
     }
     // A world of a game on the map, its clock at `time`.
     static Ref<WorldController> GameWorld(Ref<MapDefinition> map, float time = 0.0f)

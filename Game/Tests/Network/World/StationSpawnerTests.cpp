@@ -23,6 +23,7 @@
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Game/Tests/Support/SpawnerTestSupport.h"
 #include "Game/Tests/Support/WorldTestSupport.h"
 
 namespace GameTests::station_spawner_tests
@@ -46,17 +47,7 @@ using OmbraEngine::Vector2;
 using quarn::New;
 using quarn::Ref;
 
-constexpr std::int32_t kCircle = 1;
-constexpr std::int32_t kTriangle = 2;
-constexpr std::int32_t kSquare = 4;
-constexpr std::int32_t kCross = 8;
-constexpr std::int32_t kStar = 256;
-constexpr std::int32_t kSpecial = StationSpawner::kSpecialType;
-
-// The seeds whose next draw is 0 and 0.99 of the range (the generator's
-// step solved backwards).
-constexpr std::int32_t kDrawsZero = 2088216195;
-constexpr std::int32_t kDrawsHigh = 1530245434;
+using namespace spawner_test_support;
 
 // The game controller's answers, set by the test.
 struct GameStandIn
@@ -79,51 +70,13 @@ struct GameStandIn
     }
 };
 
-struct Rule
-{
-    std::int32_t mask;
-    float weight;
-    std::int32_t maxCount = -1;
-    std::int32_t fromDay = -1;
-};
-
-Ref<SpawnZoneDef> ZoneDef(std::int32_t id, std::initializer_list<Vector2> points, std::initializer_list<Rule> rules)
-{
-    auto zone = New<SpawnZoneDef>();
-    zone->SetId(id);
-    for (const Rule& r : rules)
-    {
-        auto rule = New<ShapeRule>();
-        rule->SetShapeMask(r.mask);
-        rule->SetWeight(r.weight);
-        rule->SetMaxCount(r.maxCount);
-        rule->SetFromDay(r.fromDay);
-        zone->GetRules()->Add(rule);
-    }
-    auto candidates = quarn::Array<Vector2>::New(static_cast<std::int32_t>(points.size()));
-    std::int32_t i = 0;
-    for (Vector2 p : points)
-        (*candidates)[i++] = p;
-    zone->SetCandidates(candidates);
-    return zone;
-}
-
-struct Wave
+// A wave as the planning table gives it.
+struct WaveRow
 {
     std::int32_t days;
     float jitter;
     std::vector<std::int32_t> types;
 };
-
-Ref<MapScheduleEntry> WaveEntry(const Wave& wave)
-{
-    auto entry = New<MapScheduleEntry>();
-    entry->set_Interval(wave.days);
-    entry->set_Spread(wave.jitter);
-    for (std::int32_t type : wave.types)
-        entry->get_Kinds()->Add(type);
-    return entry;
-}
 
 std::vector<std::int32_t> Sorted(std::vector<std::int32_t> values)
 {
@@ -146,7 +99,7 @@ protected:
 
     // A map on the network tests' theme, framed at its centre, ending its
     // zoom at 1, scale 1, with the waves, special types, zones and gap.
-    static Ref<MapDefinition> Map(std::initializer_list<Wave> waves, std::initializer_list<std::int32_t> special,
+    static Ref<MapDefinition> Map(std::initializer_list<WaveRow> waves, std::initializer_list<std::int32_t> special,
                                   std::initializer_list<Ref<SpawnZoneDef>> zones, std::int32_t gap = 0)
     {
         Ref<MapDefinition> map = NetworkScope::TestMap();
@@ -154,8 +107,8 @@ protected:
         map->endZoom = 1.0f;
         map->scale = 1.0f;
         map->minGapHours = gap;
-        for (const Wave& wave : waves)
-            map->waves->Add(WaveEntry(wave));
+        for (const WaveRow& wave : waves)
+            map->waves->Add(Wave(wave.days, wave.jitter, wave.types));
         for (std::int32_t type : special)
             map->specialTypes->Add(type);
         for (const Ref<SpawnZoneDef>& zone : zones)
@@ -389,7 +342,7 @@ TEST_F(SpawnerTest, TheWorldMarksEveryStationItAddsAsUsed)
 struct WaveCase
 {
     const char* name;
-    std::vector<Wave> waves;
+    std::vector<WaveRow> waves;
     std::vector<std::int32_t> special;
     std::int32_t waveIndex;
     std::int32_t startHour;
@@ -401,7 +354,7 @@ struct WaveCase
 
 TEST_F(SpawnerTest, PlanningAWave)
 {
-    const Wave four{2, 0.0f, {kCircle, kTriangle, kSquare, kCircle}};
+    const WaveRow four{2, 0.0f, {kCircle, kTriangle, kSquare, kCircle}};
     const WaveCase cases[] = {
         {"four types over two days from hour 10",
          {four},
@@ -445,8 +398,8 @@ TEST_F(SpawnerTest, PlanningAWave)
     {
         SCOPED_TRACE(c.name);
         auto map = Map({}, {}, {});
-        for (const Wave& wave : c.waves)
-            map->waves->Add(WaveEntry(wave));
+        for (const WaveRow& wave : c.waves)
+            map->waves->Add(Wave(wave.days, wave.jitter, wave.types));
         Ref<StationSpawner> spawner = GameWorld(map)->GetSpawner();
         for (std::int32_t type : c.special)
             spawner->GetSpecialQueue()->Add(type);
