@@ -375,6 +375,8 @@ TEST_F(SpawnerTest, PlanningAWave)
          30,
          0},
         {"a wave left empty only passes its time", {{3, 0.0f, {kSpecial}}}, {}, 0, 7, {}, {}, 79, 0},
+        // No span to draw from: every entry at the start, not a draw past it.
+        {"a wave of no days", {{0, 0.5f, {kCircle, kTriangle}}}, {}, 0, 7, {7, 7}, {kCircle, kTriangle}, 7, 0},
         {"the next wave",
          {four, {1, 0.0f, {kTriangle}}},
          {},
