@@ -18,6 +18,7 @@
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/ShellLog.h"
+#include "Platform/Host/ActivityViewController.h"
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Device.h"
 #include "Platform/Host/Log.h"
@@ -128,6 +129,10 @@ int ParsePlayerCommandLine(int argc, const char** argv)
     for (const EngineSwitch& entry : kEngineSwitches)
         line.parser.AddEngineSwitch(entry.name, entry.valueName, entry.description);
     line.parser.SetEngineSwitchRule("gfx-api", GetCommandLineRenderingApiNames());
+    std::vector<std::string> shareActivities;
+    for (const host::ActivityChoiceName& choice : host::kActivityChoiceNames)
+        shareActivities.emplace_back(choice.name);
+    line.parser.SetEngineSwitchRule("share-activity", std::move(shareActivities));
     if (const int exitCode = line.parser.Parse(argc, argv); exitCode >= 0)
         return exitCode;
     for (std::string* path : {&line.logFile, &line.dataFolder, &line.host.screenshotPath, &line.host.scriptPath})
@@ -178,6 +183,9 @@ bool OmbraInitShell(std::string& error)
 void OmbraInitFromCommandLine(int argc, const char* const* argv)
 {
     ParseCommandLine(argc, argv);
+    // The share sheets' pick: nobody can press what the host does not draw.
+    if (const core::string choice = GetCommandLineArgumentValue("share-activity"); !choice.empty())
+        host::SetChosenActivityByName(std::string(choice.c_str()));
     RuntimeInitialize();
 }
 

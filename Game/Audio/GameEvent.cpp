@@ -1,5 +1,11 @@
 #include "Game/Audio/GameEvent.h"
 
+#include <string>
+#include <string_view>
+
+#include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Json/MapDataKeys.h"
+#include "Game/Audio/GameEventNames.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Links/Link.h"
@@ -253,6 +259,132 @@ bool EventPattern::Matches(Ref<GameEvent> event) const
     if (minWeekday >= 0 && event->day % 7 < minWeekday)
         return false;
     return true;
+}
+
+namespace
+{
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+[[noreturn]] void RefuseMember(std::string_view key, std::string_view text)
+{
+    quarn::Throw<quarn::FormatException>("The event pattern's " + std::string(key) + " names no member: '" +
+                                         std::string(text) + "'.");
+}
+
+// The value of one member name of a family; false when it names none.
+bool FindMember(std::string_view family, std::string_view name, std::uint64_t& value)
+{
+    using namespace GameEventNames;
+    auto search = [&](const auto& table) {
+        for (const auto& member : table)
+        {
+            if (member.name == name)
+            {
+                value = static_cast<std::uint64_t>(member.value);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (family == kKinds)
+        return search(kKindNames);
+    if (family == kUiKinds)
+        return search(kUiKindNames);
+    if (family == kUiValue)
+        return search(kPanelNames);
+    if (family == kLineEventCodes)
+        return search(kLineEventNames);
+    if (family == kStationShapes || family == kPassengerShapes)
+        return search(MapDataKeys::kShapeNames);
+    // Widget tags: "Tag<bit>".
+    if (!name.starts_with(kWidgetTagPrefix) || name.size() == kWidgetTagPrefix.size() ||
+        name.size() > kWidgetTagPrefix.size() + 2)
+        return false;
+    std::int32_t bit = 0;
+    for (char c : name.substr(kWidgetTagPrefix.size()))
+    {
+        if (c < '0' || c > '9')
+            return false;
+        bit = bit * 10 + (c - '0');
+    }
+    if (bit >= kWidgetTagBits || (name.size() > kWidgetTagPrefix.size() + 1 && name[kWidgetTagPrefix.size()] == '0'))
+        return false;
+    value = std::uint64_t(1) << bit;
+    return true;
+}
+
+// The members a text names, ORed; the value of `key` must be a text.
+std::uint64_t ReadMembers(const Ref<JsonDict>& data, std::string_view key, bool single)
+{
+    Ref<quarn::Object> raw = data->Get(quarn::Str(key));
+    Ref<quarn::String> text = JsonAccess::AsString(raw);
+    if (!text)
+        RefuseMember(key, raw ? "(not a text)" : "null");
+    const std::string utf8 = text->ToUtf8();
+    std::string_view rest = utf8;
+    std::uint64_t result = 0;
+    std::int32_t count = 0;
+    while (true)
+    {
+        const std::size_t comma = rest.find(',');
+        const std::string_view name = Trimmed(rest.substr(0, comma));
+        std::uint64_t value = 0;
+        if (name.empty() || !FindMember(key, name, value) || (single && ++count > 1))
+            RefuseMember(key, utf8);
+        result |= value;
+        if (comma == std::string_view::npos)
+            return result;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+EventPattern EventPattern::FromData(Ref<JsonDict> data)
+{
+    using namespace GameEventNames;
+    EventPattern pattern;
+    pattern.Init(0);
+    if (!data)
+        return pattern;
+    auto has = [&](std::string_view key) { return data->ContainsKey(quarn::Str(key)); };
+    auto flags = [&](std::string_view key) { return static_cast<std::int32_t>(ReadMembers(data, key, false)); };
+    auto integer = [&](std::string_view key, std::int32_t unset) { return data->GetInt(quarn::Str(key), unset); };
+    if (has(kKinds))
+        pattern.kinds = ReadMembers(data, kKinds, false);
+    if (has(kUiKinds))
+        pattern.uiKinds = flags(kUiKinds);
+    if (has(kWidgetFlags))
+        pattern.widgetFlags = flags(kWidgetFlags);
+    if (has(kUiValue))
+        pattern.uiValue = static_cast<std::int32_t>(ReadMembers(data, kUiValue, true));
+    if (has(kMinWeekday))
+        pattern.minWeekday = integer(kMinWeekday, -1);
+    if (has(kStationShapes))
+        pattern.stationShapes = flags(kStationShapes);
+    if (has(kPassengerShapes))
+        pattern.passengerShapes = flags(kPassengerShapes);
+    if (has(kRequirePassengerFlag))
+        pattern.requirePassengerFlag = data->GetBool(quarn::Str(kRequirePassengerFlag));
+    if (has(kLineIndex))
+        pattern.lineIndex = integer(kLineIndex, -1);
+    if (has(kLineEventCodes))
+        pattern.lineEventCodes = flags(kLineEventCodes);
+    if (has(kTrainSlot))
+        pattern.trainSlot = integer(kTrainSlot, -1);
+    if (has(kVehicleId))
+        pattern.vehicleId = integer(kVehicleId, -1);
+    if (has(kExtraValue))
+        pattern.extraValue = integer(kExtraValue, -1);
+    return pattern;
 }
 
 }  // namespace Game

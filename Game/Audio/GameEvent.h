@@ -14,15 +14,27 @@
 // g_WidgetAudioTagQuery: the widget kit, a floor above, installs it when the
 // game library is loaded (Widget.cpp); until then every source reads 0.
 //
-// EventPattern: a value record; each field is one criterion and a field at
-// its unset value (masks 0, values -1, minWeekday negative) takes no part.
-// An event matches when every set criterion holds; `kinds` is always tested,
-// so a pattern with kinds 0 matches nothing.
+// EventPattern: a value record of thirteen criteria; a field at its unset
+// value (masks 0, values -1, minWeekday negative, the flag false) takes no
+// part. An event matches when every set criterion holds; `kinds` is always
+// tested, so a pattern with kinds 0 matches nothing. Matches tests the
+// criteria of the common and interface fields (kinds to minWeekday); the
+// station, passenger, line and vehicle criteria are carried for the graph's
+// step slots, which read them.
+//
+// EventPattern::FromData reads a pattern from a sound graph's data: the keys
+// and member names of GameEventNames.h. A null table, or one without the
+// kinds key, gives kinds 0. Flag and value fields are member names (a text);
+// a text that names no member, or a value of another type, raises
+// FormatException naming the key. Integer fields read as JSON integers and
+// the flag as a Boolean; a value of another type leaves the field unset.
 //
 // Main thread only.
 
 #include <cstdint>
 
+#include "Game/App/Json/JsonDict.h"
+#include "Game/App/Json/JsonList.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Services/Gameplay/Carriage.h"
@@ -244,6 +256,14 @@ struct EventPattern
     std::int32_t widgetFlags = 0;
     std::int32_t uiValue = -1;
     std::int32_t minWeekday = -1;
+    std::int32_t stationShapes = 0;
+    std::int32_t passengerShapes = 0;
+    bool requirePassengerFlag = false;
+    std::int32_t lineIndex = -1;
+    std::int32_t lineEventCodes = 0;
+    std::int32_t trainSlot = -1;
+    std::int32_t vehicleId = -1;
+    std::int32_t extraValue = -1;
 
     // `kinds` set, every other criterion unset.
     void Init(std::uint64_t kindMask);
@@ -252,6 +272,7 @@ struct EventPattern
     void InitKind(std::int32_t uiKindMask, std::int32_t widgetMask, std::int32_t value);
     // A null event is a programming error (NullReferenceException).
     bool Matches(quarn::Ref<GameEvent> event) const;
+    static EventPattern FromData(quarn::Ref<JsonDict> data);
 
     bool operator==(const EventPattern&) const = default;
 
@@ -262,10 +283,20 @@ struct EventPattern
         QUARN_FIELD(widgetFlags);
         QUARN_FIELD(uiValue);
         QUARN_FIELD(minWeekday);
+        QUARN_FIELD(stationShapes);
+        QUARN_FIELD(passengerShapes);
+        QUARN_FIELD(requirePassengerFlag);
+        QUARN_FIELD(lineIndex);
+        QUARN_FIELD(lineEventCodes);
+        QUARN_FIELD(trainSlot);
+        QUARN_FIELD(vehicleId);
+        QUARN_FIELD(extraValue);
         QUARN_METHOD(Init);
         QUARN_METHOD(InitKind);
         QUARN_METHOD(Matches);
+        QUARN_METHOD(FromData);
     }
 };
+static_assert(sizeof(EventPattern) == 56, "the pattern is a 56-byte value record");
 
 }  // namespace Game

@@ -76,7 +76,8 @@ const bool kSoundHooksInstalled = [] {
 
 SoundDirector::SoundDirector()
     : timeScale(TimeScale::get_Normal()), eventResults(quarn::New<Events>()), recentEvents(quarn::New<Events>()),
-      listeners(quarn::New<quarn::List<EventListenerEntry>>())
+      listeners(quarn::New<quarn::List<EventListenerEntry>>()), activeVoices(quarn::New<Voices>(kVoicePoolCapacity)),
+      freeVoices(quarn::New<Voices>(kVoicePoolCapacity))
 {
 }
 
@@ -100,13 +101,16 @@ void SoundDirector::remove_Step(Ref<StepCallback> callback)
 void SoundDirector::Start(bool audioRunning)
 {
     library = quarn::New<SoundLibrary>();
-    // Without a library that opens its bank for the output rate there is no
-    // step clock to follow: the director keeps its simulated clock. The
-    // library does not open its bank yet, so every start ends here; the
-    // library's pulses run all the same, and AttachPulses is what a start
-    // whose bank opened goes on with.
-    (void)audioRunning;
-    leadTime = kSimulatedLeadTime;
+    // Without audio, or without a bank for the output rate, there is no step
+    // clock to follow: the director keeps its simulated clock for good (the
+    // library's pulses run all the same).
+    if (!audioRunning || !library->Init())
+    {
+        leadTime = kSimulatedLeadTime;
+        return;
+    }
+    library->LoadGraphs();
+    AttachPulses(library->GetMainPulse(), library->GetSecondPulse());
 }
 
 bool SoundDirector::HasLivePulse()
@@ -148,6 +152,45 @@ void SoundDirector::Update(float deltaTime)
         AnnounceSteps();
     }
     ExpireEvents();
+    ReclaimVoices();
+}
+
+Ref<VoiceHandle> SoundDirector::AcquireVoiceHandle(Ref<SampleBuffer> source)
+{
+    Ref<VoiceHandle> handle;
+    if (freeVoices->Count() == 0)
+    {
+        handle = quarn::New<VoiceHandle>();
+    }
+    else
+    {
+        handle = (*freeVoices)[freeVoices->Count() - 1];
+        freeVoices->RemoveAt(freeVoices->Count() - 1);
+    }
+    handle->Start(source, GetDspTime());
+    activeVoices->Add(handle);
+    return handle;
+}
+
+void SoundDirector::ReclaimVoices()
+{
+    const double now = GetDspTime();
+    Voices& active = *activeVoices;
+    std::int32_t i = 0;
+    while (i < active.Count())
+    {
+        Ref<VoiceHandle> handle = active[i];
+        if (handle->IsFinished(now))
+        {
+            handle->Release();
+            active.RemoveAt(i);
+            freeVoices->Add(handle);
+        }
+        else
+        {
+            ++i;
+        }
+    }
 }
 
 void SoundDirector::WatchClock()

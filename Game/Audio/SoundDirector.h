@@ -12,7 +12,9 @@
 //   follows a live main pulse, else the simulated clock, which starts at 0
 //   and advances only through Update. A start without audio, or one whose
 //   library cannot open its bank for the output rate, keeps the simulated
-//   clock for good and sets the lead time to 0.15 s.
+//   clock for good and sets the lead time to 0.15 s. A start whose bank
+//   opened reads the graph definitions and follows the library's pulses
+//   (AttachPulses).
 // - Following the pulses (AttachPulses): steps come from the main pulse's
 //   every-step handler (OnPulseStep: a bar counted on step 0, subscribers
 //   told (step, bar count x steps per cycle + step, step time), and the
@@ -43,6 +45,12 @@
 //   an old event queued behind a younger one waits until that one expires.
 // - GetEvents returns the director's own result list, overwritten by the
 //   next call.
+// - Voice handles: AcquireVoiceHandle takes the handle released last from
+//   the free pool (a new one when the pool is empty), starts it for the
+//   sample on the director's clock and lists it as active. Each Update
+//   releases every active handle that is finished (VoiceHandle::IsFinished
+//   on the director's clock) back to the free pool, keeping the order of the
+//   others. Both pools start with room for kVoicePoolCapacity handles.
 // Main thread only; Step subscribers are added and removed with the
 // compare-and-swap of the delegate fields.
 
@@ -51,6 +59,7 @@
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Audio/Toolkit/Pulse.h"
+#include "Game/Audio/VoiceHandle.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -110,8 +119,10 @@ public:
     static constexpr double kStepAnticipation = static_cast<double>(0.1f);
     // The lead time while the director runs on its simulated clock.
     static constexpr float kSimulatedLeadTime = 0.15f;
+    static constexpr std::int32_t kVoicePoolCapacity = 200;
 
     using Events = quarn::List<quarn::Ref<GameEvent>>;
+    using Voices = quarn::List<quarn::Ref<VoiceHandle>>;
 
     // The banks, pulses and graphs; null until the director starts.
     quarn::Ref<SoundLibrary> library;
@@ -135,6 +146,9 @@ public:
     quarn::Ref<quarn::List<EventListenerEntry>> listeners;
     // The handler OnPulseStep is added to the main pulse with.
     quarn::Ref<PulseHandler> pulseStepHandler;
+    // Handles lent to sound modules, and released ones waiting for reuse.
+    quarn::Ref<Voices> activeVoices;
+    quarn::Ref<Voices> freeVoices;
 
     SoundDirector();
 
@@ -176,6 +190,9 @@ public:
     // The main pulse's every step.
     void OnPulseStep(quarn::Ref<PulseInfo> info);
     bool HasLivePulse();
+    quarn::Ref<VoiceHandle> AcquireVoiceHandle(quarn::Ref<SampleBuffer> source);
+    quarn::Ref<Voices> GetActiveVoices() { return activeVoices; }
+    quarn::Ref<Voices> GetFreeVoices() { return freeVoices; }
 
     QUARN_CLASS("Game", SoundDirector, quarn::Object)
     {
@@ -197,6 +214,8 @@ public:
         QUARN_FIELD(Step, quarn::FieldFlags::Private);
         QUARN_FIELD(listeners, quarn::FieldFlags::Private);
         QUARN_FIELD(pulseStepHandler, quarn::FieldFlags::Private);
+        QUARN_FIELD(activeVoices, quarn::FieldFlags::Private);
+        QUARN_FIELD(freeVoices, quarn::FieldFlags::Private);
         QUARN_METHOD(GetInstance);
         QUARN_METHOD(add_Step);
         QUARN_METHOD(remove_Step);
@@ -218,6 +237,7 @@ public:
         QUARN_METHOD(OnPulseReset);
         QUARN_METHOD(OnPulseStep);
         QUARN_METHOD(HasLivePulse);
+        QUARN_METHOD(AcquireVoiceHandle);
     }
 
 private:
@@ -225,6 +245,7 @@ private:
     void AnnounceSteps();
     void WatchClock();
     void ExpireEvents();
+    void ReclaimVoices();
 };
 
 }  // namespace Game

@@ -2,6 +2,12 @@
 
 #include <string>
 
+#include "Game/App/Json/JsonAccess.h"
+#include "Game/Audio/SoundDirector.h"
+#include "Game/Foundation/DebugLog.h"
+#include "Game/Foundation/RandomSource.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
+
 namespace Game
 {
 
@@ -55,7 +61,11 @@ constexpr ModuleKindName kModuleKindNames[] = {
 
 }  // namespace
 
-SoundGraph::SoundGraph() : variables(quarn::New<VariableTable>()), nodes(quarn::New<Nodes>()) {}
+SoundGraph::SoundGraph()
+    : slots(quarn::New<Slots>()), variables(quarn::New<VariableTable>()), sectionDefs(quarn::New<Sections>()),
+      nodes(quarn::New<Nodes>())
+{
+}
 
 void SoundModuleFactory::SetRow(SoundModuleKind kind, Row row)
 {
@@ -93,9 +103,14 @@ void SoundGraph::Activate(Ref<quarn::Object> owner)
     if (!active)
     {
         if (!elements)
+        {
+            BuildSections();
             BuildElements();
+        }
         active = true;
     }
+    if (IsShuffled())
+        ShuffleSections();
     ForEachElement(elements, [&](SoundGraphElement& element) { element.Start(owner); });
 }
 
@@ -116,6 +131,18 @@ void SoundGraph::Silence()
 void SoundGraph::Reset()
 {
     ForEachElement(elements, [](SoundGraphElement& element) { element.Reset(); });
+    for (const Ref<EventStepSlot>& slot : *slots)
+        slot->Reset();
+}
+
+StepPosition SoundGraph::FindSlot(std::int32_t key, std::uint64_t kinds, std::int32_t sub, bool flag)
+{
+    for (const Ref<EventStepSlot>& slot : *slots)
+    {
+        if (slot->Matches(kinds, sub, flag))
+            return slot->Step(key);
+    }
+    return {};
 }
 
 void SoundGraph::Update()
@@ -123,7 +150,7 @@ void SoundGraph::Update()
     ForEachElement(elements, [](SoundGraphElement& element) { element.Update(); });
 }
 
-void SoundGraph::BuildElements()
+Ref<SoundGraph::Nodes> SoundGraph::MergedNodes()
 {
     Ref<Nodes> merged = nodes;
     if (parent)
@@ -146,7 +173,12 @@ void SoundGraph::BuildElements()
     }
     // Sorted in place: a graph without parent keeps its nodes in this order.
     merged->Sort([](const Ref<SoundGraphNode>& a, const Ref<SoundGraphNode>& b) { return CompareNodes(a, b) < 0; });
+    return merged;
+}
 
+void SoundGraph::BuildElements()
+{
+    Ref<Nodes> merged = MergedNodes();
     Ref<SoundGraph> self(this);
     bool anySolo = false;
     for (const Ref<SoundGraphNode>& node : *merged)
@@ -157,7 +189,185 @@ void SoundGraph::BuildElements()
         if ((anySolo && !node->IsSolo(self)) || node->IsMuted(self))
             continue;
         if (Ref<quarn::Object> element = SoundModuleFactory::CreateModule(node, self))
+        {
+            GiveBank(node, element);
             elements->Add(element);
+        }
+    }
+    BuildSlots(merged);
+}
+
+namespace
+{
+
+Ref<SoundLibrary> DirectorsLibrary()
+{
+    return SoundDirector::GetInstance()->GetLibrary();
+}
+
+}  // namespace
+
+void SoundGraph::GiveBank(const Ref<SoundGraphNode>& node, Ref<quarn::Object> element)
+{
+    SoundGraphElement* driven = quarn::AsInterface<SoundGraphElement>(element);
+    if (!driven)
+        return;
+    Ref<SoundLibrary> library = DirectorsLibrary();
+    const bool ownBank =
+        static_cast<bool>(node->GetString(Ref<SoundGraph>(this), quarn::Str(SoundGraphKeys::kOwnBank), nullptr));
+    driven->SetBank(ownBank || !library ? nullptr : Ref<OmbraEngine::Object>(library->GetBankComponent()));
+}
+
+void SoundGraph::BuildSlots(const Ref<Nodes>& merged)
+{
+    Ref<SoundGraph> self(this);
+    Ref<SoundLibrary> library = DirectorsLibrary();
+    for (const Ref<SoundGraphNode>& node : *merged)
+    {
+        const std::int32_t rate = node->GetInt(self, quarn::Str(SoundGraphKeys::kRate), 1);
+        // A rate from data is a sub-pulse's step count: one beyond the bound
+        // would make a pulse that steps hundreds of times a frame.
+        const bool usableRate = rate >= 1 && rate <= kMaxRate;
+        DebugLog::Assert(usableRate, "A sound graph node asks for a pulse rate outside 1 to 64");
+        if (!usableRate)
+            continue;
+        Ref<SubPulse> pulse = library ? library->GetPulse(rate) : nullptr;
+        const bool live = OmbraEngine::Object::op_Implicit(pulse);
+        const std::int32_t steps = live ? pulse->get_StepMask()->Length() : 0;
+        const EventPattern pattern = node->GetPattern();
+        if ((pattern.kinds & kGridKind) != 0)
+        {
+            const std::int32_t offset = node->GetInt(self, quarn::Str(SoundGraphKeys::kGridOffset), 0);
+            if (offset > 0 && live)
+            {
+                gridFraction = static_cast<float>(offset) / static_cast<float>(steps);
+                gridOffset = offset;
+                gridSteps = steps;
+            }
+        }
+        const std::int32_t first = node->GetInt(self, quarn::Str(SoundGraphKeys::kFirstStep), 0);
+        if (first == -1 || !live || pattern.kinds == 0)
+            continue;
+        std::int32_t sub = 0;
+        if ((pattern.kinds & kPassengerKinds) != 0)
+            sub = pattern.passengerShapes;
+        else if ((pattern.kinds & kStationKinds) != 0)
+            sub = pattern.stationShapes;
+        else
+            continue;
+        const std::int32_t cycle =
+            node->GetKind() == kCyclingKind ? node->GetInt(self, quarn::Str(SoundGraphKeys::kStepCycle), 3) : 0;
+        slots->Add(quarn::New<EventStepSlot>(pattern.kinds, sub != 0 ? sub : EventStepSlot::kAnySub,
+                                             pattern.requirePassengerFlag, first, steps, cycle));
+    }
+}
+
+void SoundGraph::BuildSections()
+{
+    // Placed by index, a graph alone as well as one with ancestors: the
+    // first definition of an index wins, the nearest graph's first.
+    sections = quarn::New<Sections>();
+    for (Ref<SoundGraph> graph(this); graph; graph = graph->parent)
+    {
+        for (const Ref<SectionDefinition>& definition : *graph->sectionDefs)
+        {
+            while (sections->Count() <= definition->index)
+                sections->Add(nullptr);
+            if (!sections->get_Item(definition->index))
+                sections->set_Item(definition->index, definition);
+        }
+    }
+}
+
+Ref<SectionDefinition> SoundGraph::FindSectionDefinition(std::int32_t index)
+{
+    for (Ref<SoundGraph> graph(this); graph; graph = graph->parent)
+    {
+        for (const Ref<SectionDefinition>& definition : *graph->sectionDefs)
+        {
+            if (definition->index == index)
+                return definition;
+        }
+    }
+    return nullptr;
+}
+
+Ref<SectionDefinition> SoundGraph::GetSection(std::int32_t index)
+{
+    // A graph without sections has none to give (and no count to divide by).
+    if (!sections || sections->Count() == 0)
+        return nullptr;
+    Ref<IntArray> order = GetSectionOrder();
+    if (order && order->Length() > 0)
+        return sections->get_Item((*order)[index % order->Length()]);
+    return sections->get_Item(index % sections->Count());
+}
+
+std::int32_t SoundGraph::GetSectionMode(std::int32_t index)
+{
+    Ref<IntArray> modes = GetSectionModes();
+    if (!modes || modes->Length() == 0)
+        return 0;
+    return (*modes)[index < modes->Length() - 1 ? index : modes->Length() - 1];
+}
+
+std::int32_t SoundGraph::CountSectionMode(std::int32_t index)
+{
+    Ref<IntArray> modes = GetSectionModes();
+    if (!modes || modes->Length() == 0 || index >= modes->Length())
+        return 0;
+    const std::int32_t mode = GetSectionMode(index);
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < index; ++i)
+        count += (*modes)[i] == mode ? 1 : 0;
+    return count;
+}
+
+bool SoundGraph::IsShuffled()
+{
+    for (Ref<SoundGraph> graph(this); graph; graph = graph->parent)
+    {
+        if (graph->shuffleSetting)
+            return graph->shuffleSetting->GetBool(Ref<SoundGraph>(this));
+    }
+    return false;
+}
+
+Ref<SoundGraph::IntArray> SoundGraph::ResolveSetting(Ref<ParamValue> SoundGraph::*setting)
+{
+    for (Ref<SoundGraph> graph(this); graph; graph = graph->parent)
+    {
+        if (Ref<ParamValue> value = graph.Get()->*setting)
+            return value->GetIntArray(Ref<SoundGraph>(this));
+    }
+    return nullptr;
+}
+
+Ref<SoundGraph::IntArray> SoundGraph::GetSectionModes()
+{
+    if (!sectionModesCache)
+        sectionModesCache = ResolveSetting(&SoundGraph::sectionModesSetting);
+    return sectionModesCache;
+}
+
+Ref<SoundGraph::IntArray> SoundGraph::GetSectionOrder()
+{
+    if (!sectionOrderCache)
+        sectionOrderCache = ResolveSetting(&SoundGraph::sectionOrderSetting);
+    return sectionOrderCache;
+}
+
+void SoundGraph::ShuffleSections()
+{
+    if (!sections)
+        return;
+    for (std::int32_t n = sections->Count(); n > 1;)
+    {
+        const std::int32_t k = RandomSource::NextIndex(n);
+        --n;
+        Ref<SectionDefinition> swapped = sections->get_Item(k);
+        sections->set_Item(k, sections->get_Item(n));
+        sections->set_Item(n, swapped);
     }
 }
 
@@ -301,6 +511,129 @@ Ref<ParamValue> SoundGraph::FindVariable(Ref<SoundGraph> graph, Ref<quarn::Strin
             return found;
     }
     return nullptr;
+}
+
+namespace
+{
+
+Ref<quarn::String> Key(const char* text)
+{
+    return quarn::Str(text);
+}
+
+[[noreturn]] void RefuseNodeEntry(const Ref<SoundGraph>& graph, const char* what)
+{
+    quarn::Throw<quarn::FormatException>("The sound graph '" + (graph->name ? graph->name->ToUtf8() : std::string()) +
+                                         "' has a node entry whose " + what);
+}
+
+}  // namespace
+
+Ref<SoundGraph> SoundGraph::Read(Ref<JsonDict> data)
+{
+    Ref<quarn::String> graphName = data ? data->GetString(Key(SoundGraphKeys::kName)) : nullptr;
+    if (!graphName)
+        return nullptr;
+    auto graph = quarn::New<SoundGraph>();
+    graph->name = graphName;
+    graph->container = quarn::New<OmbraEngine::GameObject>(Ref<quarn::String>());
+    if (Ref<quarn::String> parentName = data->GetString(Key(SoundGraphKeys::kParent)))
+    {
+        Ref<SoundLibrary> library = DirectorsLibrary();
+        graph->parent = library ? library->GetGraph(parentName) : nullptr;
+        DebugLog::Assert(static_cast<bool>(graph->parent), "A sound graph names a parent that was not read before it");
+    }
+    if (Ref<JsonDict> variables = data->GetDict(Key(SoundGraphKeys::kVariables)))
+    {
+        for (auto [key, value] : *variables->table)
+        {
+            if (Ref<ParamValue> parameter = ParamValue::FromObject(value))
+                graph->variables->Set(key, parameter);
+        }
+    }
+    if (Ref<JsonDict> settings = data->GetDict(Key(SoundGraphKeys::kSettings)))
+        graph->ReadSettings(settings);
+    if (Ref<JsonList> entries = data->GetList(Key(SoundGraphKeys::kNodes)))
+        graph->ReadNodes(entries);
+    if (data->GetBool(Key(SoundGraphKeys::kActivate)))
+        graph->Activate(nullptr);
+    return graph;
+}
+
+void SoundGraph::ReadSettings(const Ref<JsonDict>& settings)
+{
+    auto setting = [&](const char* key) -> Ref<ParamValue> {
+        Ref<quarn::String> text = Key(key);
+        return settings->ContainsKey(text) ? ParamValue::FromObject(settings->table->get_Item(text)) : nullptr;
+    };
+    shuffleSetting = setting(SoundGraphKeys::kShuffle);
+    sectionModesSetting = setting(SoundGraphKeys::kSectionModes);
+    sectionOrderSetting = setting(SoundGraphKeys::kOrder);
+    Ref<JsonList> list = settings->GetList(Key(SoundGraphKeys::kSections));
+    if (!list)
+        return;
+    std::int32_t next = 0;
+    for (std::int32_t i = 0; i < list->Count(); ++i)
+    {
+        if (Ref<SectionDefinition> definition = SectionDefinition::Read(Ref<SoundGraph>(this), next, list->GetDict(i)))
+        {
+            sectionDefs->Add(definition);
+            next = definition->index + 1;
+        }
+    }
+}
+
+void SoundGraph::ReadNodes(const Ref<JsonList>& entries)
+{
+    Ref<SoundGraph> self(this);
+    auto add = [&](Ref<JsonDict> table) {
+        if (Ref<SoundGraphNode> node = SoundGraphNode::Read(self, table))
+            nodes->Add(node);
+    };
+    for (std::int32_t i = 0; i < entries->Count(); ++i)
+    {
+        Ref<JsonDict> entry = entries->GetDict(i);
+        if (!entry)
+            continue;
+        if (!entry->ContainsKey(Key(SoundGraphKeys::kTemplate)) || !entry->ContainsKey(Key(SoundGraphKeys::kExpand)))
+        {
+            add(entry);
+            continue;
+        }
+        Ref<JsonDict> base = entry->GetDict(Key(SoundGraphKeys::kTemplate));
+        if (!base)
+            RefuseNodeEntry(self, "template is no table");
+        Ref<JsonList> expand = entry->GetList(Key(SoundGraphKeys::kExpand));
+        if (!expand)
+            RefuseNodeEntry(self, "expand is no list");
+        for (std::int32_t k = 0; k < expand->Count(); ++k)
+        {
+            Ref<JsonDict> over = expand->GetDict(k);
+            if (!over)
+                RefuseNodeEntry(self, "expand list holds an element that is no table");
+            add(JsonDict::Merge(base, over));
+        }
+    }
+}
+
+Ref<SoundGraphNode> SoundGraphNode::Read(Ref<SoundGraph> graph, Ref<JsonDict> data)
+{
+    if (!data)
+        return nullptr;
+    auto node = quarn::New<SoundGraphNode>(graph);
+    for (auto [key, value] : *data->table)
+    {
+        const std::string text = key->ToUtf8();
+        if (text == SoundGraphKeys::kName)
+            node->name = JsonAccess::AsString(value);
+        else if (text == SoundGraphKeys::kPattern)
+            node->pattern = EventPattern::FromData(JsonAccess::AsDict(JsonAccess::Wrap(value)));
+        else if (text == SoundGraphKeys::kOrder)
+            node->order = JsonAccess::AsInt(value, 0);
+        else if (Ref<ParamValue> parameter = ParamValue::FromObject(value))
+            node->params->Set(key, parameter);
+    }
+    return node;
 }
 
 }  // namespace Game

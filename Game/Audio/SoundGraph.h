@@ -1,10 +1,29 @@
 #pragma once
-// SoundGraph: one graph of the generative soundtrack, read from JSON. This
-// part holds what its parameter values are read through (the graph's named
-// variables and the parent graph whose definitions it extends) and the step
-// slots that map game events to places on the step grid.
+// SoundGraph: one graph of the generative soundtrack, read from JSON: its
+// named variables, the parent graph whose definitions it extends, its
+// sections, its nodes (one sound module each) with the elements built from
+// them, the step slots that map game events to places on the step grid, and
+// the grid itself.
 //
 // Contract:
+// - Read (definition): no name, no graph (null). The parent is the library's
+//   graph of the parent's name (SoundDirector::GetLibrary), so parents are
+//   read first; an unknown one is refused with the assertion log and the
+//   graph has none. Variables and settings keep every value FromObject makes
+//   of them. Sections: each table of the list is a definition, its index
+//   defaulting to one past the previous definition's; other elements and
+//   refused indices (SectionDefinition) are skipped. Nodes: each table of
+//   the list is a node, or, with both kTemplate and kExpand, one node per
+//   element of the expand list, read from the template with the element
+//   merged over it. A template that is no table, an expand that is no list
+//   or an element of it that is no table raises FormatException; other
+//   elements of the node list are skipped. kActivate true activates the
+//   graph with no owner once it is read.
+// - SoundGraphNode::Read: kName sets the name (a text, else none), kPattern
+//   the pattern (EventPattern::FromData; anything but a table gives kinds
+//   0), kOrder the order (an integer, else 0); every other key becomes a
+//   parameter (a later duplicate replaces an earlier one). Errors of the
+//   values propagate.
 // - FindVariable looks a name up in the graph, then in its parent, up the
 //   chain; null when no graph of the chain defines it (or the graph is
 //   null). A child's variable hides a parent's of the same name.
@@ -16,19 +35,41 @@
 //   first node of the chain whose kinds are not 0.
 // - GetKind: no kind parameter is kind 0 (no module); a name that is no
 //   member of SoundModuleKind raises ArgumentException.
+// - Each built element gets the library's bank component through SetBank,
+//   or null when its node has a text under kOwnBank.
+// - Step slots and the grid, built once after the elements, over every
+//   merged node in sorted order: the node's pulse is the library's main
+//   family sub-pulse of its kRate (1); a rate outside 1 to kMaxRate is
+//   refused with the assertion log and the node gives neither. A node whose
+//   pattern has the kGridKind bit and a positive kGridOffset g sets the grid
+//   to (g / steps, steps, g); the last such node wins; none leaves 0.5, 2,
+//   1. A node gets a slot unless its kFirstStep (0) is -1, it has no live
+//   pulse, its kinds are 0, or its kinds have no bit of kPassengerKinds
+//   (sub mask: the pattern's passenger shapes) or of kStationKinds (the
+//   station shapes); a zero mask becomes EventStepSlot::kAnySub. Kind-12
+//   nodes walk a cycle of kStepCycle (3) steps.
 // - EventStepSlot::Matches: the kinds must share a bit; a non-zero subMask
 //   must share a bit with the sub value; a slot that requires the flag
 //   wants it set.
 // - EventStepSlot::Step walks firstStep, firstStep + 1, ... for cycle steps
 //   and wraps while the key stays the same; a new key restarts the walk. A
 //   cycle below 1 always gives firstStep. The position is step / stepCount.
+// - Sections: merged by index, this graph's definition before an
+//   ancestor's, an earlier before a later; an index no graph defines is a
+//   null entry. The section order and modes are the first setting along
+//   the chain, read as an int array (an int is a one-element array) with
+//   this graph as context, cached once found.
 // Main thread only.
 
 #include <cstdint>
 
+#include "Game/App/Json/JsonDict.h"
+#include "Game/App/Json/JsonList.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/ParamValue.h"
+#include "Game/Audio/SectionDefinition.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
 {
@@ -118,20 +159,46 @@ enum class SoundModuleKind : std::int32_t
 };
 QUARN_ENUM("Game", SoundModuleKind);
 
-// The keys of a graph definition's nodes that the graph itself reads.
+// The keys of a graph definition that the graph itself reads: a node's keys
+// (every other key of a node is a module parameter), then the graph's own.
 namespace SoundGraphKeys
 {
 inline constexpr const char* kName = "name";
+inline constexpr const char* kPattern = "pattern";
 inline constexpr const char* kOrder = "order";
 inline constexpr const char* kKind = "kind";
 inline constexpr const char* kSolo = "solo";
 inline constexpr const char* kMuted = "muted";
+inline constexpr const char* kRate = "rate";
+inline constexpr const char* kAltPulse = "altPulse";
+inline constexpr const char* kOwnBank = "ownBank";
+inline constexpr const char* kFirstStep = "firstStep";
+inline constexpr const char* kGridOffset = "gridOffset";
+inline constexpr const char* kStepCycle = "stepCycle";
+// The graph: its name (kName), the parent graph's name, the variables
+// table, the settings table and the node list; a node entry may be a
+// template table with a list of tables to merge over it, one node each.
+inline constexpr const char* kParent = "parent";
+inline constexpr const char* kVariables = "variables";
+inline constexpr const char* kSettings = "settings";
+inline constexpr const char* kNodes = "nodes";
+inline constexpr const char* kTemplate = "template";
+inline constexpr const char* kExpand = "expand";
+inline constexpr const char* kActivate = "activate";
+// The settings: shuffle, section modes, section order (kOrder) and the
+// section list; a section's index.
+inline constexpr const char* kShuffle = "shuffle";
+inline constexpr const char* kSectionModes = "sectionModes";
+inline constexpr const char* kSections = "sections";
+inline constexpr const char* kSectionIndex = "index";
 }  // namespace SoundGraphKeys
 
 class SoundGraphNode;
 class SoundGraph;
 
-// What a graph drives of what it built.
+// What a graph drives of what it built. An element that plays through a
+// bank is given the library's bank component (or none) once it is built;
+// elements that play through none keep the default GetBank and SetBank.
 class SoundGraphElement
 {
 public:
@@ -140,6 +207,8 @@ public:
     virtual void Silence() = 0;
     virtual void Reset() = 0;
     virtual void Update() = 0;
+    virtual quarn::Ref<OmbraEngine::Object> GetBank() { return nullptr; }
+    virtual void SetBank(quarn::Ref<OmbraEngine::Object> bank) { (void)bank; }
 
     QUARN_INTERFACE("Game", SoundGraphElement)
     {
@@ -148,6 +217,8 @@ public:
         QUARN_METHOD(Silence);
         QUARN_METHOD(Reset);
         QUARN_METHOD(Update);
+        QUARN_METHOD(GetBank);
+        QUARN_METHOD(SetBank);
     }
 
 protected:
@@ -177,32 +248,101 @@ class SoundGraph final : public quarn::Object
 public:
     using VariableTable = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<ParamValue>>;
     using Nodes = quarn::List<quarn::Ref<SoundGraphNode>>;
+    using Slots = quarn::List<quarn::Ref<EventStepSlot>>;
+    using Sections = quarn::List<quarn::Ref<SectionDefinition>>;
+    using IntArray = ParamValue::IntArray;
 
+    // The kinds bit of a node that places the graph's grid.
+    static constexpr std::uint64_t kGridKind = 0x100;
+    // The kinds whose slots take their sub mask from the passenger shapes,
+    // and those that take it from the station shapes.
+    static constexpr std::uint64_t kPassengerKinds = 0x1C0;
+    static constexpr std::uint64_t kStationKinds = 0x8001;
+    // The node kind whose slots walk a cycle of steps.
+    static constexpr std::int32_t kCyclingKind = 12;
+    // The pulse rates a node may ask for.
+    static constexpr std::int32_t kMaxRate = 64;
+
+    // The parent of the module drivers' game objects.
+    quarn::Ref<OmbraEngine::GameObject> container;
     quarn::Ref<quarn::String> name;
+    // The grid: gridOffset / gridSteps of the grid node's pulse.
+    float gridFraction = 0.5f;
+    std::int32_t gridSteps = 2;
+    std::int32_t gridOffset = 1;
     quarn::Ref<SoundGraph> parent;
-    quarn::Ref<VariableTable> variables;
-    quarn::Ref<Nodes> nodes;
     bool active = false;
+    quarn::Ref<Slots> slots;
+    quarn::Ref<VariableTable> variables;
+    // The section definitions as read, and as placed by index (entries may
+    // be null) once built.
+    quarn::Ref<Sections> sectionDefs;
+    quarn::Ref<Nodes> nodes;
+    quarn::Ref<Sections> sections;
+    quarn::Ref<ParamValue> shuffleSetting;
+    quarn::Ref<IntArray> sectionModesCache;
+    quarn::Ref<ParamValue> sectionModesSetting;
+    quarn::Ref<IntArray> sectionOrderCache;
+    quarn::Ref<ParamValue> sectionOrderSetting;
     // The built elements in node order; null until the first activation.
     quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> elements;
 
     SoundGraph();
 
-    // Builds the elements on the first activation, then starts every
-    // element with the owner (also when already active). A kind name that
-    // is no module kind stops the build: the graph stays inactive and keeps
-    // the elements built so far, which a later activation starts unrebuilt.
+    // A graph from its definition; null without one or without a name.
+    // Errors of the data (see the contract above) propagate.
+    static quarn::Ref<SoundGraph> Read(quarn::Ref<JsonDict> data);
+
+    quarn::Ref<OmbraEngine::GameObject> GetContainer() { return container; }
+    quarn::Ref<quarn::String> GetName() { return name; }
+    float GetGridFraction() { return gridFraction; }
+    std::int32_t GetGridSteps() { return gridSteps; }
+    std::int32_t GetGridOffset() { return gridOffset; }
+    quarn::Ref<SoundGraph> GetParent() { return parent; }
+
+    // Builds the sections and elements on the first activation, then
+    // reshuffles the sections (when set) and starts every element with the
+    // owner (also when already active). A kind name that is no module kind
+    // stops the build: the graph stays inactive and keeps the elements built
+    // so far, which a later activation starts unrebuilt.
     void Activate(quarn::Ref<quarn::Object> owner);
     void Deactivate();
     // Silences every element of an active graph.
     void Silence();
+    // Resets every element, then every step slot.
     void Reset();
     void Update();
     bool IsActive() { return active; }
+    // The place of the first slot that takes the event, stepped for the key;
+    // (0, 0) when none does.
+    StepPosition FindSlot(std::int32_t key, std::uint64_t kinds, std::int32_t sub, bool flag);
     // The nodes of this graph and its ancestors, a node hiding every
     // ancestor's of its name, sorted by order; with any solo node only the
-    // solo ones, never a muted one, become elements.
+    // solo ones, never a muted one, become elements. Every node (muted and
+    // non-solo ones too) may give a step slot and the grid.
     void BuildElements();
+    // The nodes the build walks: this graph's and its ancestors', a node
+    // hiding every ancestor's of its name, sorted by order (a graph without
+    // parent sorts its own list in place).
+    quarn::Ref<Nodes> MergedNodes();
+    // The definitions of this graph and its ancestors placed by index, the
+    // nearest graph's first.
+    void BuildSections();
+
+    quarn::Ref<SectionDefinition> FindSectionDefinition(std::int32_t index);
+    // The built section the index stands for: through the section order
+    // when there is one, else index mod the section count; null before the
+    // build and for a graph without sections.
+    quarn::Ref<SectionDefinition> GetSection(std::int32_t index);
+    // The section mode at min(index, last); 0 without modes.
+    std::int32_t GetSectionMode(std::int32_t index);
+    // The positions below index that hold index's mode; 0 without modes and
+    // for an index past them.
+    std::int32_t CountSectionMode(std::int32_t index);
+    bool IsShuffled();
+    quarn::Ref<IntArray> GetSectionModes();
+    quarn::Ref<IntArray> GetSectionOrder();
+    void ShuffleSections();
 
     // The first node of that name in this graph's reading order, then in
     // its parent's, up the chain; null when none.
@@ -214,23 +354,61 @@ public:
 
     QUARN_CLASS("Game", SoundGraph, quarn::Object)
     {
-        QUARN_FIELD(name, quarn::FieldFlags::Private);
-        QUARN_FIELD(parent, quarn::FieldFlags::Private);
-        QUARN_FIELD(variables, quarn::FieldFlags::Private);
-        QUARN_FIELD(nodes, quarn::FieldFlags::Private);
-        QUARN_FIELD(active, quarn::FieldFlags::Private);
-        QUARN_FIELD(elements, quarn::FieldFlags::Private);
+        using quarn::FieldFlags;
+        QUARN_FIELD(container, FieldFlags::Private);
+        QUARN_FIELD(name, FieldFlags::Private);
+        QUARN_FIELD(gridFraction, FieldFlags::Private);
+        QUARN_FIELD(gridSteps, FieldFlags::Private);
+        QUARN_FIELD(gridOffset, FieldFlags::Private);
+        QUARN_FIELD(parent, FieldFlags::Private);
+        QUARN_FIELD(active, FieldFlags::Private);
+        QUARN_FIELD(slots, FieldFlags::Private);
+        QUARN_FIELD(variables, FieldFlags::Private);
+        QUARN_FIELD(sectionDefs, FieldFlags::Private);
+        QUARN_FIELD(nodes, FieldFlags::Private);
+        QUARN_FIELD(sections, FieldFlags::Private);
+        QUARN_FIELD(shuffleSetting, FieldFlags::Private);
+        QUARN_FIELD(sectionModesCache, FieldFlags::Private);
+        QUARN_FIELD(sectionModesSetting, FieldFlags::Private);
+        QUARN_FIELD(sectionOrderCache, FieldFlags::Private);
+        QUARN_FIELD(sectionOrderSetting, FieldFlags::Private);
+        QUARN_FIELD(elements, FieldFlags::Private);
+        QUARN_METHOD(Read);
+        QUARN_METHOD(GetContainer);
+        QUARN_METHOD(GetName);
+        QUARN_METHOD(GetGridFraction);
+        QUARN_METHOD(GetGridSteps);
+        QUARN_METHOD(GetGridOffset);
+        QUARN_METHOD(GetParent);
         QUARN_METHOD(Activate);
         QUARN_METHOD(Deactivate);
         QUARN_METHOD(Silence);
         QUARN_METHOD(Reset);
         QUARN_METHOD(Update);
         QUARN_METHOD(IsActive);
+        QUARN_METHOD(FindSlot);
         QUARN_METHOD(BuildElements);
+        QUARN_METHOD(MergedNodes);
+        QUARN_METHOD(BuildSections);
+        QUARN_METHOD(FindSectionDefinition);
+        QUARN_METHOD(GetSection);
+        QUARN_METHOD(GetSectionMode);
+        QUARN_METHOD(CountSectionMode);
+        QUARN_METHOD(IsShuffled);
+        QUARN_METHOD(GetSectionModes);
+        QUARN_METHOD(GetSectionOrder);
+        QUARN_METHOD(ShuffleSections);
         QUARN_METHOD(FindNode);
         QUARN_METHOD(FindVariable);
         QUARN_METHOD(CompareNodes);
     }
+
+private:
+    void BuildSlots(const quarn::Ref<Nodes>& merged);
+    void GiveBank(const quarn::Ref<SoundGraphNode>& node, quarn::Ref<quarn::Object> element);
+    void ReadSettings(const quarn::Ref<JsonDict>& settings);
+    void ReadNodes(const quarn::Ref<JsonList>& entries);
+    quarn::Ref<IntArray> ResolveSetting(quarn::Ref<ParamValue> SoundGraph::*setting);
 };
 
 class SoundGraphNode final : public quarn::Object
@@ -247,6 +425,9 @@ public:
     std::int32_t order = kNoOrder;
 
     explicit SoundGraphNode(quarn::Ref<SoundGraph> graph) : graph(graph), params(quarn::New<Params>()) {}
+
+    // A node of the graph from its definition's table; null for null.
+    static quarn::Ref<SoundGraphNode> Read(quarn::Ref<SoundGraph> graph, quarn::Ref<JsonDict> data);
 
     quarn::Ref<quarn::String> GetName() { return name; }
     std::int32_t GetOrder() { return order; }
@@ -277,6 +458,7 @@ public:
         QUARN_FIELD(params, quarn::FieldFlags::Private);
         QUARN_FIELD(name, quarn::FieldFlags::Private);
         QUARN_FIELD(order, quarn::FieldFlags::Private);
+        QUARN_METHOD(Read);
         QUARN_METHOD(GetName);
         QUARN_METHOD(GetOrder);
         QUARN_METHOD(IsMuted);

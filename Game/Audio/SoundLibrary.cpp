@@ -2,10 +2,16 @@
 
 #include <cstdio>
 
+#include "Game/App/Json/JsonAccess.h"
+#include "Game/Audio/SoundGraphResources.h"
 #include "Game/Audio/SoundNames.h"
+#include "Game/Foundation/BuildSwitches.h"
+#include "Game/Foundation/DebugLog.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
+#include "ScriptingApi/Core/Logging.h"
+#include "ScriptingApi/Loading/Resources.h"
 
 namespace Game
 {
@@ -17,6 +23,8 @@ namespace
 {
 // The game objects of the clocks.
 constexpr const char* kMainPulseName = "Main Pulse";
+// The bank component's game object, before it takes its list's name.
+constexpr const char* kBankObjectName = "Sample Bank";
 constexpr const char* kSecondPulseName = "Second Pulse";
 // The sub-pulses made at construction: their step counts, and the key each
 // is kept under (the 16-step one under 0).
@@ -50,8 +58,8 @@ SoundLibrary::SoundLibrary() : SoundLibrary(BanksOnly{})
 }
 
 SoundLibrary::SoundLibrary(BanksOnly)
-    : pulses(quarn::New<SubPulses>()), altPulses(quarn::New<SubPulses>()), banks(quarn::New<Banks>()),
-      loadedBanks(quarn::New<Banks>())
+    : pulses(quarn::New<SubPulses>()), altPulses(quarn::New<SubPulses>()), graphs(quarn::New<Graphs>()),
+      banks(quarn::New<Banks>()), loadedBanks(quarn::New<Banks>())
 {
     SampleBankIndex(Ref<SoundLibrary>(this));
 }
@@ -163,6 +171,74 @@ std::int32_t SoundLibrary::ChooseSampleRateFor(std::int32_t platform, std::int32
             return rate;
     }
     return SoundNames::kBankRates.back();
+}
+
+bool SoundLibrary::Init()
+{
+    bankComponent = CreateBankComponent();
+    return OmbraEngine::Object::op_Implicit(bankComponent);
+}
+
+Ref<SampleLibrary> SoundLibrary::CreateBankComponent()
+{
+    const std::int32_t rate = ChooseSampleRate();
+    char resource[96];
+    std::snprintf(resource, sizeof resource, SoundNames::kBankListPattern, SoundNames::kBankName,
+                  static_cast<int>(rate));
+    Ref<SoundFileList> list = quarn::As<SoundFileList>(OmbraEngine::Resources::Load(quarn::Str(resource)));
+    if (!OmbraEngine::Object::op_Implicit(list) || !LoadBank(quarn::Str(SoundNames::kBankName), rate))
+        return nullptr;
+    auto holder = quarn::New<OmbraEngine::GameObject>(quarn::Str(kBankObjectName));
+    holder->set_name(quarn::Str(resource));
+    Ref<SampleLibrary> component = holder->AddComponent<SampleLibrary>();
+    component->get_Lists()->Add(list);
+    component->SelectList();
+    return component;
+}
+
+std::int32_t SoundLibrary::GraphResourceCount(bool reducedBuild)
+{
+    return static_cast<std::int32_t>(reducedBuild ? SoundGraphResources::kReducedCount
+                                                  : SoundGraphResources::kGraphResources.size());
+}
+
+bool SoundLibrary::LoadGraphs()
+{
+    const std::int32_t count = GraphResourceCount(BuildSwitches::kB);
+    for (std::int32_t i = 0; i < count; ++i)
+        LoadGraph(quarn::Str(SoundGraphResources::kGraphResources[static_cast<std::size_t>(i)]));
+    return true;
+}
+
+Ref<SoundGraph> SoundLibrary::LoadGraph(Ref<String> resource)
+{
+    try
+    {
+        Ref<JsonDict> data = quarn::As<JsonDict>(JsonAccess::LoadResource(resource));
+        Ref<SoundGraph> graph = data ? SoundGraph::Read(data) : nullptr;
+        if (!graph)
+        {
+            DebugLog::Log(resource);
+            return nullptr;
+        }
+        graphs->Set(graph->GetName(), graph);
+        return graph;
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        // One broken definition must not silence the others.
+        OmbraEngine::Debug::LogError(
+            quarn::Str("The sound graph \"" + resource->ToUtf8() + "\" could not be read and is skipped: " + e.what()));
+        return nullptr;
+    }
+}
+
+Ref<SoundGraph> SoundLibrary::GetGraph(Ref<String> name)
+{
+    Ref<SoundGraph> graph;
+    if (name)
+        graphs->TryGetValue(name, graph);
+    return graph;
 }
 
 Ref<SampleSlice> SoundLibrary::FindSlice(Ref<String> name)

@@ -36,6 +36,9 @@ constexpr std::int32_t kFirstSliceOffset = 4;
 // Under the streaming-assets folder: Audio/<bank name>_<rate>.bank.
 constexpr const char* kBankFolder = "Audio";
 constexpr const char* kBankFilePattern = "Audio/%s_%d.bank";
+// The built-in resource of a bank's file list (the toolkit's SoundFileList
+// of its slices): Audio/<bank name>_<rate>, written with the banks.
+constexpr const char* kBankListPattern = "Audio/%s_%d";
 // Under the persistent-data folder: a stale copy an older build may have left.
 constexpr const char* kStaleCopyPattern = "%s_%d.bank.old";
 

@@ -17,12 +17,14 @@
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
+#include "Game/Audio/SamplePlayer.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Hud/PreferenceHooks.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/Platform.h"
 #include "Game/UI/Widgets/Switches/SoundToggle.h"
+#include "Platform/Host/ActivityViewController.h"
 #include "Platform/Quarn/IO/File.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
 #include "Platform/Quarn/Text/Encoding.h"
@@ -366,6 +368,27 @@ std::string CutUtf8(const std::string& text, std::size_t bytes)
     };
     return true;
 }();
+
+// The share sheets' outbox: "Shared" in the export folder (empty when there
+// is none). The sheets ask on the main thread each time they share.
+std::string ShareOutboxFolder()
+{
+    try
+    {
+        const std::string base = ExportBaseFolder();
+        return base.empty() ? base : base + "/" + std::string(ProfileStore::kShareOutboxName);
+    }
+    catch (const quarn::ManagedException& failure)
+    {
+        OmbraEngine::Debug::LogWarning(quarn::Str(std::string("No share outbox: ") + failure.what()));
+        return std::string();
+    }
+}
+
+const bool kShareOutboxInstalled = [] {
+    host::SetOutboxFolderQuery(&ShareOutboxFolder);
+    return true;
+}();
 }  // namespace
 
 // --- Life cycle -----------------------------------------------------------
@@ -374,6 +397,7 @@ ProfileStore::ProfileStore()
 {
     g_AlternatePaletteQuery = [] { return s_Instance && s_Instance->profile->AlternatePalette; };
     g_SoundSwitchQuery = [] { return s_Instance && s_Instance->GetSoundSwitch(); };
+    g_SoundOnQuery = [] { return !s_Instance || s_Instance->GetSoundOn(); };
     g_AchievementHeldQuery = [](Ref<quarn::String> id) {
         return s_Instance && s_Instance->IsAchievementComplete(id, true);
     };

@@ -49,9 +49,13 @@
 //   The name loses "/", "\", NUL, control characters and leading dots and
 //   is cut to 100 bytes ("Snapshot" when nothing is left); then "<stem>-1
 //   <ext>" ... when taken; null after 128 names.
+// - The share sheets' outbox (Platform/Host/ActivityViewController.h) is
+//   "<export base folder>/Shared", the same base as FindExportPath's first
+//   folder; installed when the library loads.
 // - The store installs what the lower floors ask of it: the alternate
-//   palette (g_AlternatePaletteQuery), the sound switch (g_SoundSwitchQuery)
-//   and held achievements (g_AchievementHeldQuery), when it is created.
+//   palette (g_AlternatePaletteQuery), the sound switch (g_SoundSwitchQuery),
+//   the profile's sound option for the sample player (g_SoundOnQuery) and
+//   held achievements (g_AchievementHeldQuery), when it is created.
 
 #include <cstdint>
 #include <string>
@@ -117,6 +121,8 @@ public:
     static constexpr std::size_t kMaxExportNameBytes = 100;
     static constexpr std::string_view kDefaultExportName = "Snapshot";
     static constexpr std::string_view kExportFolderName = "Exports";
+    // The folder of the export folder where the share sheets put what they share.
+    static constexpr std::string_view kShareOutboxName = "Shared";
 
     ProfileStore();
 

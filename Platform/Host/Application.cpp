@@ -148,6 +148,8 @@ void Application::Reset()
 void Application::SetIdleTimerDisabled(bool disabled)
 {
     m_IdleTimerDisabled = disabled;
+    if (Backend* backend = GetActiveBackend())
+        backend->SetScreenSaverInhibited(disabled);
 }
 
 void Application::SetWindowMode(int width, int height, bool fullScreen)

@@ -162,6 +162,9 @@ public:
     bool IsStatusBarHidden() const { return m_StatusBarHidden; }
     void SetStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
 
+    // The idle timer: while it is disabled, the window keeps the display's
+    // screen saver away (the SDL back end); otherwise the screen saver may
+    // come as the desktop decides.
     bool IsIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void SetIdleTimerDisabled(bool disabled);
 

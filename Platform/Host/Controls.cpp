@@ -74,4 +74,10 @@ std::string WebView::GetPageText() const
     return text;
 }
 
+void ProgressView::SetProgress(float progress, bool animated)
+{
+    m_Progress = progress < 0.0f ? 0.0f : progress > 1.0f ? 1.0f : progress;
+    m_LastChangeAnimated = animated;
+}
+
 }  // namespace host

@@ -1,6 +1,6 @@
 #pragma once
-// Controls of the host's view hierarchy: a toolbar with its items, a button
-// and a web view. The host draws none of them (what a window shows is the
+// Controls of the host's view hierarchy: a toolbar with its items, a button,
+// a web view, a progress bar and an image view. The host draws none of them (what a window shows is the
 // OpenGL ES content); they hold their state, lay out where their owner puts
 // them and run their actions, so the shell's code that creates them works
 // unchanged and tests can press them.
@@ -14,6 +14,10 @@
 //   asked to load and the HTML text it was given, and keeps the page's
 //   readable text (the HTML with its tags removed and entities decoded), so
 //   an error page can be read back.
+//
+// - ProgressView: a progress in 0..1 (values outside are clamped) and
+//   whether its last change was asked to animate.
+// - ImageView: the name of the image resource it shows.
 //
 // Main thread only.
 
@@ -110,6 +114,30 @@ private:
     uint32_t m_BackgroundColor = 0xFFFFFFFF;
     std::string m_RequestedURL;
     std::string m_HTML;
+};
+
+class ProgressView final : public View
+{
+public:
+    explicit ProgressView(Rect frame) : View(frame) {}
+    float GetProgress() const { return m_Progress; }
+    void SetProgress(float progress, bool animated);
+    bool WasLastChangeAnimated() const { return m_LastChangeAnimated; }
+
+private:
+    float m_Progress = 0.0f;
+    bool m_LastChangeAnimated = false;
+};
+
+class ImageView final : public View
+{
+public:
+    explicit ImageView(Rect frame) : View(frame) {}
+    const std::string& GetImageName() const { return m_ImageName; }
+    void SetImageName(std::string name) { m_ImageName = std::move(name); }
+
+private:
+    std::string m_ImageName;
 };
 
 }  // namespace host

@@ -111,6 +111,14 @@ public:
     // from the will-disappear to the did-disappear of its dismissal.
     bool IsBeingPresented() const { return m_BeingPresented; }
     bool IsBeingDismissed() const { return m_BeingDismissed; }
+    // How it is presented: the platform's modal presentation style (0 full
+    // screen, 5 over full screen, 6 over the current context, 7 popover)
+    // and transition style (2 cross dissolve). Kept for the code that sets
+    // them: the host covers the window the same way for each.
+    int GetModalPresentationStyle() const { return m_ModalPresentationStyle; }
+    void SetModalPresentationStyle(int style) { m_ModalPresentationStyle = style; }
+    int GetModalTransitionStyle() const { return m_ModalTransitionStyle; }
+    void SetModalTransitionStyle(int style) { m_ModalTransitionStyle = style; }
     // Not owned; null for none.
     void SetTransitioningDelegate(ViewControllerTransitioningDelegate* delegate) { m_TransitioningDelegate = delegate; }
     ViewControllerTransitioningDelegate* GetTransitioningDelegate() const { return m_TransitioningDelegate; }
@@ -144,6 +152,8 @@ private:
     bool m_BeingPresented = false;
     bool m_BeingDismissed = false;
     ViewControllerTransitioningDelegate* m_TransitioningDelegate = nullptr;
+    int m_ModalPresentationStyle = 0;
+    int m_ModalTransitionStyle = 0;
 };
 
 }  // namespace host

@@ -29,7 +29,46 @@ namespace detail
 {
 [[noreturn]] void RaiseListIndexOutOfRange();
 [[noreturn]] void RaiseCollectionModified();
+
+// The reflection entry points of every list of references. A list's methods
+// registered one by one would compile a dozen invokers, and the list members
+// they call, for each element type in every source that names that list;
+// these work on the fixed field layout instead and find the element class in
+// the list's class, so they are compiled once. They behave as the members do,
+// an argument of another class raising the same mismatch an invoker raises.
+struct ReferenceListInvokers
+{
+    static Object* GetCount(const MethodInfo* method, void* target, void** args);
+    static Object* GetItem(const MethodInfo* method, void* target, void** args);
+    static Object* SetItem(const MethodInfo* method, void* target, void** args);
+    static Object* Add(const MethodInfo* method, void* target, void** args);
+    static Object* Insert(const MethodInfo* method, void* target, void** args);
+    static Object* RemoveAt(const MethodInfo* method, void* target, void** args);
+    static Object* Remove(const MethodInfo* method, void* target, void** args);
+    static Object* Contains(const MethodInfo* method, void* target, void** args);
+    static Object* IndexOf(const MethodInfo* method, void* target, void** args);
+    static Object* Clear(const MethodInfo* method, void* target, void** args);
+    static Object* ToArray(const MethodInfo* method, void* target, void** args);
+};
 }  // namespace detail
+
+// What every ListEnumerator<T> does, compiled once: it reads the list through
+// its fixed layout (value items boxed in the items array's element class).
+class ListEnumeratorBase : public Object, public IEnumerator
+{
+public:
+    bool MoveNext() override;
+    Ref<Object> get_Current() override;
+    void Reset() override;
+
+protected:
+    ListEnumeratorBase() = default;
+    ListEnumeratorBase(Ref<Object> list, std::int32_t version) : list_(list), version_(version) {}
+
+    Ref<Object> list_;
+    std::int32_t index_ = -1;
+    std::int32_t version_ = 0;
+};
 
 template <class T>
 class ListEnumerator;
@@ -54,17 +93,38 @@ public:
         QUARN_FIELD(_items, FieldFlags::Private);
         QUARN_FIELD(_size, FieldFlags::Private);
         QUARN_FIELD(_version, FieldFlags::Private);
-        QUARN_METHOD(get_Count);
-        QUARN_METHOD(get_Item);
-        QUARN_METHOD(set_Item);
-        QUARN_METHOD(Add);
-        QUARN_METHOD(Insert);
-        QUARN_METHOD(RemoveAt);
-        QUARN_METHOD(Remove);
-        QUARN_METHOD(Contains);
-        QUARN_METHOD(IndexOf);
-        QUARN_METHOD(Clear);
-        QUARN_METHOD(ToArray);
+        if constexpr (kIsRef<T>)
+        {
+            static_assert(QUARN_OFFSETOF(List, _items) == 16 && QUARN_OFFSETOF(List, _size) == 24 &&
+                              QUARN_OFFSETOF(List, _version) == 28 && sizeof(T) == sizeof(void*),
+                          "the shared invokers read a list of references through this layout");
+            using Shared = detail::ReferenceListInvokers;
+            quarnBuilder.template SharedMethod<std::int32_t()>("get_Count", &Shared::GetCount);
+            quarnBuilder.template SharedMethod<T(std::int32_t)>("get_Item", &Shared::GetItem);
+            quarnBuilder.template SharedMethod<void(std::int32_t, T)>("set_Item", &Shared::SetItem);
+            quarnBuilder.template SharedMethod<void(T)>("Add", &Shared::Add);
+            quarnBuilder.template SharedMethod<void(std::int32_t, T)>("Insert", &Shared::Insert);
+            quarnBuilder.template SharedMethod<void(std::int32_t)>("RemoveAt", &Shared::RemoveAt);
+            quarnBuilder.template SharedMethod<bool(T)>("Remove", &Shared::Remove);
+            quarnBuilder.template SharedMethod<bool(T)>("Contains", &Shared::Contains);
+            quarnBuilder.template SharedMethod<std::int32_t(T)>("IndexOf", &Shared::IndexOf);
+            quarnBuilder.template SharedMethod<void()>("Clear", &Shared::Clear);
+            quarnBuilder.template SharedMethod<Ref<Array<T>>()>("ToArray", &Shared::ToArray);
+        }
+        else
+        {
+            QUARN_METHOD(get_Count);
+            QUARN_METHOD(get_Item);
+            QUARN_METHOD(set_Item);
+            QUARN_METHOD(Add);
+            QUARN_METHOD(Insert);
+            QUARN_METHOD(RemoveAt);
+            QUARN_METHOD(Remove);
+            QUARN_METHOD(Contains);
+            QUARN_METHOD(IndexOf);
+            QUARN_METHOD(Clear);
+            QUARN_METHOD(ToArray);
+        }
         QUARN_METHOD(GetEnumerator);
     }
 
@@ -215,7 +275,7 @@ private:
 // The enumerator a List hands out: MoveNext raises InvalidOperationException
 // once the list has changed since the enumerator was made.
 template <class T>
-class ListEnumerator final : public Object, public IEnumerator
+class ListEnumerator final : public ListEnumeratorBase
 {
 public:
     using QuarnSelf = ListEnumerator;
@@ -229,46 +289,17 @@ public:
     static void QuarnDescribe(ClassBuilder<ListEnumerator>& quarnBuilder)
     {
         QUARN_IMPLEMENTS(IEnumerator);
-        QUARN_FIELD(list_, FieldFlags::Private);
+        quarnBuilder.template Field<Ref<List<T>>>("list_", QUARN_OFFSETOF(ListEnumerator, list_), FieldFlags::Private);
         QUARN_FIELD(index_, FieldFlags::Private);
         QUARN_FIELD(version_, FieldFlags::Private);
-        QUARN_METHOD(MoveNext);
-        QUARN_METHOD(get_Current);
-        QUARN_METHOD(Reset);
+        // The base's members: one invoker each for every element type.
+        quarnBuilder.template Method<&ListEnumeratorBase::MoveNext>("MoveNext");
+        quarnBuilder.template Method<&ListEnumeratorBase::get_Current>("get_Current");
+        quarnBuilder.template Method<&ListEnumeratorBase::Reset>("Reset");
     }
 
     ListEnumerator() = default;
-    explicit ListEnumerator(Ref<List<T>> list) : list_(list), version_(list->_version) {}
-
-    bool MoveNext() override
-    {
-        if (list_->_version != version_)
-            detail::RaiseCollectionModified();
-        if (index_ < list_->_size)
-            ++index_;
-        return index_ < list_->_size;
-    }
-    // The current item; null before the first MoveNext and after the last.
-    Ref<Object> get_Current() override
-    {
-        if (index_ < 0 || index_ >= list_->_size)
-            return nullptr;
-        if constexpr (kIsRef<T>)
-            return list_->_items->Data()[index_];
-        else
-            return Box(list_->_items->Data()[index_]);
-    }
-    void Reset() override
-    {
-        if (list_->_version != version_)
-            detail::RaiseCollectionModified();
-        index_ = -1;
-    }
-
-private:
-    Ref<List<T>> list_;
-    std::int32_t index_ = -1;
-    std::int32_t version_ = 0;
+    explicit ListEnumerator(Ref<List<T>> list) : ListEnumeratorBase(list, list->_version) {}
 };
 
 template <class T>

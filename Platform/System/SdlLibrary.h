@@ -49,6 +49,8 @@
     X(SDL_FreeSurface) \
     X(SDL_GetWindowDisplayIndex) \
     X(SDL_GetDisplayDPI) \
+    X(SDL_EnableScreenSaver) \
+    X(SDL_DisableScreenSaver) \
     OMBRA_SDL_INPUT_FUNCTIONS(X) \
     OMBRA_SDL_AUDIO_FUNCTIONS(X)
 // Text input and game controllers (SdlInput.cpp).

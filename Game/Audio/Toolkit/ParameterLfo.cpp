@@ -27,8 +27,8 @@ void ParameterLfo::OnEnable()
     RefreshStep();
     if (OmbraEngine::Object::op_Equality(player, nullptr))
         player = AudioToolkitManager::get_DefaultPlayer();
-    binding = onTrack ? quarn::New<FilterParameterBinding>(trackNumber, filterSlot, parameterName, player)
-                      : quarn::New<FilterParameterBinding>(filterSlot, parameterName, player);
+    binding = isTrackFilter ? quarn::New<FilterParameterBinding>(trackNumber, filterSlot, parameterName, player)
+                            : quarn::New<FilterParameterBinding>(filterSlot, parameterName, player);
     if (!hook)
     {
         quarn::Ref<ParameterLfo> self = this;

@@ -19,11 +19,15 @@
 // - Phase step = frequency × 2π / OutputSampleRate radians per frame, set by
 //   the frequency setter and again at enable. Settings are written on the
 //   main thread and read by the update without a lock.
+// - Its two bound settings are declared with parameter binding attributes:
+//   the Frequency property, and the TrackNb property, which applies only
+//   while isTrackFilter is set.
 
 #include <cstdint>
 
 #include "Game/Audio/Toolkit/FilterParameterBinding.h"
 #include "Game/Audio/Toolkit/MixEvents.h"
+#include "Game/Audio/Toolkit/ParameterBindingAttribute.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
@@ -43,14 +47,14 @@ public:
 
     float get_Frequency() const { return frequency; }
     void set_Frequency(float hertz);
-    std::int32_t get_TrackNumber() const { return trackNumber; }
-    void set_TrackNumber(std::int32_t value) { trackNumber = value; }
+    std::int32_t get_TrackNb() const { return trackNumber; }
+    void set_TrackNb(std::int32_t value) { trackNumber = value; }
     float get_Phase() const { return phase; }
     float get_PhaseStep() const { return phaseStep; }
     quarn::Ref<FilterParameterBinding> get_Binding() const { return binding; }
 
     quarn::Ref<VoicePlayer> player;
-    bool onTrack = true;
+    bool isTrackFilter = true;
     std::int32_t trackNumber = 0;
     std::int32_t filterSlot = 0;
     quarn::Ref<quarn::String> parameterName;
@@ -66,8 +70,10 @@ public:
     QUARN_CLASS("Game", ParameterLfo, OmbraEngine::QuarnBehaviour)
     {
         using quarn::FieldFlags;
+        QUARN_CLASS_ATTRIBUTE(FloatParameterAttribute, "Frequency", &quarn::ClassOf<ParameterLfo>, nullptr);
+        QUARN_CLASS_ATTRIBUTE(IntParameterAttribute, "TrackNb", &quarn::ClassOf<ParameterLfo>, "isTrackFilter");
         QUARN_FIELD(player);
-        QUARN_FIELD(onTrack);
+        QUARN_FIELD(isTrackFilter);
         QUARN_FIELD(trackNumber);
         QUARN_FIELD(filterSlot);
         QUARN_FIELD(parameterName);
@@ -83,8 +89,8 @@ public:
         QUARN_METHOD(UpdateBuffer);
         QUARN_METHOD(get_Frequency);
         QUARN_METHOD(set_Frequency);
-        QUARN_METHOD(get_TrackNumber);
-        QUARN_METHOD(set_TrackNumber);
+        QUARN_METHOD(get_TrackNb);
+        QUARN_METHOD(set_TrackNb);
     }
 
 private:

@@ -207,4 +207,43 @@ inline constexpr const char* kSplitterBufferName = "Stream splitter buffer";
 inline constexpr const char* kFeederTrackTakenPrefix = "StreamTrackFeeder: track ";
 inline constexpr const char* kFeederTrackTakenSuffix = " is already fed by another contributor.";
 
+// StreamSourceComponent. The track and channel errors are followed by the
+// index.
+inline constexpr const char* kStreamSourceNotAPlayer =
+    "StreamSourceComponent: the source is not a voice player, so it has no tracks to bind.";
+inline constexpr const char* kStreamSourceNoTrack = "StreamSourceComponent: the voice player has no track ";
+inline constexpr const char* kStreamSourceNoChannel = "StreamSourceComponent: the source has no channel ";
+
+// StreamRecorder
+inline constexpr const char* kRecorderCacheCount = "StreamRecorder: there must be one cache per channel of the stream.";
+inline constexpr const char* kRecorderCacheLengths = "StreamRecorder: the caches must all have the same length.";
+inline constexpr const char* kRecorderCacheShort =
+    "StreamRecorder: a cache must hold at least one buffer of the stream.";
+
+// The stream components
+inline constexpr const char* kSourceCaptureStreamName = "Source capture";
+inline constexpr const char* kCacheAllocatorTooSmall =
+    "StreamCacheComponent: the sample allocator has no window as long as the cache; no buffers were allocated.";
+inline constexpr const char* kCacheWithoutBuffers =
+    "StreamCacheComponent: the cache has no buffers; allocate them before caching starts.";
+inline constexpr const char* kStreamToTrackChannels =
+    "StreamToTrack: the source stream must have exactly one channel to feed a track.";
+
+// StreamFileRecorder. The path error and the rename error are followed by
+// the name or path.
+inline constexpr const char* kFileRecorderUnsafePath =
+    "StreamFileRecorder: recordings go to the data, persistent or streaming-assets folder under a relative name "
+    "without \"..\": ";
+inline constexpr const char* kFileRecorderNoFile =
+    "StreamFileRecorder: no file is set; call SetFile or set the file name before recording.";
+inline constexpr const char* kFileRecorderRenameFailed =
+    "StreamFileRecorder: the finished recording could not be moved to its name: ";
+
+// ParameterBindingAttribute: prefix, the part, infix, the type, suffix, the
+// path; the setter error is followed by the property's name.
+inline constexpr const char* kBindingNoMemberPrefix = "ParameterBindingAttribute: \"";
+inline constexpr const char* kBindingNoMemberInfix = "\" is neither a property nor a field of ";
+inline constexpr const char* kBindingNoMemberSuffix = ", in the path ";
+inline constexpr const char* kBindingNoSetter = "ParameterBindingAttribute: the property cannot be written: ";
+
 }  // namespace Game::ToolkitTexts

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "Game/Audio/PanPair.h"
 #include "Game/Audio/Toolkit/AudioFilter.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/Toolkit/AudioStream.h"
@@ -73,11 +74,19 @@ Ref<T> LoadShared(Ref<T>& field)
     return std::atomic_ref<Ref<T>>(field).load(std::memory_order_acquire);
 }
 
-// Mixes a voice through its pan target: dynamic or fixed pan gains.
-void MixThroughPan(const Ref<quarn::Object>& target, const Ref<Voice>& voice, std::int32_t frames,
+}  // namespace
+
+void MixThroughPan(const Ref<quarn::Object>& target, const Ref<quarn::Object>& voice, std::int32_t frames,
                    const Ref<Floats>& output, float gain, bool processed)
 {
-    if (auto dynamicGains = quarn::As<DynamicPanGains>(target))
+    if (auto pair = quarn::As<PanPair>(target))
+    {
+        if (processed)
+            pair->MixProcessed(voice, frames, output, gain);
+        else
+            pair->Mix(voice, frames, output, gain);
+    }
+    else if (auto dynamicGains = quarn::As<DynamicPanGains>(target))
     {
         if (processed)
             dynamicGains->MixProcessed(voice, frames, output, gain);
@@ -92,7 +101,6 @@ void MixThroughPan(const Ref<quarn::Object>& target, const Ref<Voice>& voice, st
             fixedGains->Mix(voice, frames, output, gain);
     }
 }
-}  // namespace
 
 // ---- Voice ------------------------------------------------------------------------------
 

@@ -59,6 +59,13 @@ namespace Game
 
 class Voice;
 
+// Mixes `frames` frames of a voice through a pan target, as the voice's own
+// data from its play position or, processed, as the chunk it rendered into
+// the player's scratch buffer: dynamic pan gains, fixed pan gains or a voice
+// handle's pan pair. Any other target leaves the voice unheard. Audio thread.
+void MixThroughPan(const quarn::Ref<quarn::Object>& target, const quarn::Ref<quarn::Object>& voice, std::int32_t frames,
+                   const quarn::Ref<quarn::Array<float>>& output, float gain, bool processed);
+
 struct VoiceChunkCallbackName
 {
     static constexpr const char* kNamespace = "Game";

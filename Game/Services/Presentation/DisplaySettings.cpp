@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Game/NativePlugins/DeviceServices.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
-#include "Platform/Host/Application.h"
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/Time.h"
 
@@ -60,7 +60,7 @@ bool DisplaySettings::HasChanged()
 
 void IdleTimer::SetDisabled(bool disabled)
 {
-    host::Application::Shared().SetIdleTimerDisabled(disabled);
+    ::SetIdleTimerDisabled(disabled);
 }
 
 }  // namespace Game

@@ -23,7 +23,7 @@
 //   current display. A complete request stays complete.
 //
 // IdleTimer::SetDisabled switches the device's idle timer (dimming and
-// locking the screen) off (true) or on.
+// locking the screen) off (true) or on, through the native plug-in's entry.
 // Main thread only.
 
 #include <cstdint>

@@ -3,6 +3,10 @@
 // event with its link counts and its stations in walk order.
 
 #include "Game/Audio/GameEvent.h"
+
+#include <string>
+
+#include "Game/App/Json/JsonAccess.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -215,3 +219,86 @@ TEST(GameEventForLine, ListsTheStationsAlongTheLineThenThoseOnlyRetiredLinksReac
 
 }  // namespace
 }  // namespace GameTests::game_event_line_tests
+
+namespace GameTests::event_pattern_data_tests
+{
+namespace
+{
+
+using Game::EventPattern;
+using quarn::Ref;
+
+Ref<Game::JsonDict> Table(const char* text)
+{
+    return Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(quarn::Str(text)));
+}
+
+// Every field of a pattern, as "kinds uiKinds widget uiValue weekday station
+// passenger flag line codes slot vehicle extra".
+std::string Fields(const EventPattern& p)
+{
+    std::string out;
+    for (std::int64_t value :
+         {std::int64_t(p.kinds), std::int64_t(p.uiKinds), std::int64_t(p.widgetFlags), std::int64_t(p.uiValue),
+          std::int64_t(p.minWeekday), std::int64_t(p.stationShapes), std::int64_t(p.passengerShapes),
+          std::int64_t(p.requirePassengerFlag), std::int64_t(p.lineIndex), std::int64_t(p.lineEventCodes),
+          std::int64_t(p.trainSlot), std::int64_t(p.vehicleId), std::int64_t(p.extraValue)})
+        out += (out.empty() ? "" : " ") + std::to_string(value);
+    return out;
+}
+
+TEST(EventPatternFromData, ReadsTheThirteenKeysByMemberNameAndNumber)
+{
+    struct Row
+    {
+        const char* name;
+        const char* data;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"null table", nullptr, "0 0 0 -1 -1 0 0 0 -1 0 -1 -1 -1"},
+        {"no kinds key matches nothing", R"({"lineIndex": 2})", "0 0 0 -1 -1 0 0 0 2 0 -1 -1 -1"},
+        {"flag members joined by commas", R"({"kinds": "PassengerAdded, PassengerAlights"})",
+         "192 0 0 -1 -1 0 0 0 -1 0 -1 -1 -1"},
+        {"a kind above bit 31", R"({"kinds": "Beat,GameStarted"})", "279172874240 0 0 -1 -1 0 0 0 -1 0 -1 -1 -1"},
+        {"every key",
+         R"({"kinds": "Interface", "uiKinds": "Activated, PanelOpened", "widgetFlags": "Tag0, Tag12",
+             "uiValue": "Pause", "minWeekday": 5, "stationShapes": "circle, square", "passengerShapes": "basic",
+             "requirePassengerFlag": true, "lineIndex": 3, "lineEventCodes": "Started,Removed", "trainSlot": 1,
+             "vehicleId": 40, "extraValue": 0})",
+         "16777216 1040 4097 6 5 5 7 1 3 1025 1 40 0"},
+        {"integers and the flag of another type stay unset",
+         R"({"kinds": "Line", "minWeekday": "5", "requirePassengerFlag": 1, "trainSlot": 1.5})",
+         "32 0 0 -1 -1 0 0 0 -1 0 -1 -1 -1"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Fields(EventPattern::FromData(row.data ? Table(row.data) : nullptr)), row.expected);
+    }
+}
+
+TEST(EventPatternFromData, ATextThatNamesNoMemberOrAValueOfAnotherTypeRaises)
+{
+    const char* rows[] = {
+        R"({"kinds": "PassengerBoard"})",                     // no such member
+        R"({"kinds": "passengerBoards"})",                    // names are case-sensitive
+        R"({"kinds": "Line,,Beat"})",                         // an empty member
+        R"({"kinds": 32})",                                   // a number, not a name
+        R"({"kinds": "Line", "uiValue": "Pause, Rewards"})",  // a value names one member
+        R"({"kinds": "Line", "widgetFlags": "Tag31"})",       // beyond bit 30
+        R"({"kinds": "Line", "widgetFlags": "Tag07"})",
+        R"({"kinds": "Line", "widgetFlags": "Tag00"})",
+        R"({"kinds": "Line", "stationShapes": "Circle"})",
+        R"({"kinds": "Line", "lineEventCodes": null})",
+        R"({"kinds": "Line", "minWeekday": 4294967296})",  // beyond int32
+    };
+    for (const char* row : rows)
+    {
+        SCOPED_TRACE(row);
+        EXPECT_THROW(EventPattern::FromData(Table(row)), quarn::ManagedException);
+    }
+}
+
+}  // namespace
+}  // namespace GameTests::event_pattern_data_tests

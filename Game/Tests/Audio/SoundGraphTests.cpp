@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/JsonReader.h"
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundGraph.h"
+#include "Game/Audio/SoundGraphResources.h"
+#include "Game/Tests/Audio/Toolkit/PulseTestSupport.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::sound_graph_tests
@@ -182,6 +186,8 @@ TEST(SoundGraph, NodesCompareByOrderWithoutOverflow)
 }
 
 std::vector<std::string> s_Trace;
+// The banks the elements were given, as "name: bank" or "name: none".
+std::vector<std::string> s_Banks;
 
 // A module that writes every call a graph makes on it to s_Trace, as
 // "name.Call", the name being the node's label parameter.
@@ -195,6 +201,7 @@ public:
     void Silence() override { s_Trace.push_back(label + ".Silence"); }
     void Reset() override { s_Trace.push_back(label + ".Reset"); }
     void Update() override { s_Trace.push_back(label + ".Update"); }
+    void SetBank(Ref<OmbraEngine::Object> bank) override { s_Banks.push_back(label + (bank ? ": bank" : ": none")); }
 
     QUARN_CLASS("GameTests", RecordingElement, quarn::Object) { QUARN_IMPLEMENTS(Game::SoundGraphElement); }
 };
@@ -206,6 +213,7 @@ public:
     RecordingRow()
     {
         s_Trace.clear();
+        s_Banks.clear();
         Game::SoundModuleFactory::SetRow(Game::SoundModuleKind::EventSample, &Create);
     }
     ~RecordingRow() { Game::SoundModuleFactory::SetRow(Game::SoundModuleKind::EventSample, nullptr); }
@@ -302,6 +310,262 @@ TEST(SoundGraph, AnUnknownKindStopsTheBuildAndALaterActivationStartsThePartialGr
     graph->Activate(nullptr);
     EXPECT_TRUE(graph->IsActive());
     EXPECT_EQ(s_Trace, (std::vector<std::string>{"a.Built", "a.Start"})) << "built once, never again";
+}
+
+// The director's library for the scope, with live sub-pulses of the main
+// family for the given step counts (as the library keeps them: by count), a
+// destroyed one of 5 steps and, when asked, a live bank component. The tests
+// run without an engine to make other pulses in.
+class LibraryScope
+{
+public:
+    LibraryScope(std::vector<std::int32_t> counts, bool withBank = false)
+    {
+        GameTests::EngineDouble::Reset();
+        GameTests::toolkit::SeededRandomDouble::Install(5u);
+        auto library = New<Game::SoundLibrary>(Game::SoundLibrary::BanksOnly{});
+        Ref<Game::MasterPulse> main = GameTests::toolkit::MakeMaster(0.8333333333333334, GameTests::toolkit::AllOn(12));
+        for (std::int32_t count : counts)
+            library->pulses->Set(count, GameTests::toolkit::MakeSub(main, Game::SubPulse::kDivideBySteps,
+                                                                    GameTests::toolkit::AllOn(count)));
+        library->pulses->Set(5, New<Game::SubPulse>());
+        if (withBank)
+        {
+            library->bankComponent = New<Game::SampleLibrary>();
+            GameTests::toolkit::MakeLive(library->bankComponent.Get());
+        }
+        Game::SoundDirector::GetInstance()->library = library;
+    }
+    ~LibraryScope() { Game::SoundDirector::GetInstance()->library = nullptr; }
+    LibraryScope(const LibraryScope&) = delete;
+    LibraryScope& operator=(const LibraryScope&) = delete;
+
+private:
+    GameTests::toolkit::OutputFormat m_Format;
+};
+
+// "kinds/sub/flag/first/steps/cycle" per slot.
+std::string Slots(const Ref<SoundGraph>& graph)
+{
+    std::string out;
+    for (const Ref<EventStepSlot>& slot : *graph->slots)
+        out += (out.empty() ? "" : " ") + std::to_string(slot->kinds) + "/" + std::to_string(slot->subMask) + "/" +
+               std::to_string(slot->requireFlag) + "/" + std::to_string(slot->firstStep) + "/" +
+               std::to_string(slot->stepCount) + "/" + std::to_string(slot->cycle);
+    return out;
+}
+
+Ref<SoundGraphNode> AddPatternNode(const Ref<SoundGraph>& graph, const char* params, std::uint64_t kinds,
+                                   std::int32_t passengerShapes = 0, std::int32_t stationShapes = 0,
+                                   bool requireFlag = false)
+{
+    Ref<SoundGraphNode> node = AddNode(graph, nullptr, params, kinds);
+    node->pattern.passengerShapes = passengerShapes;
+    node->pattern.stationShapes = stationShapes;
+    node->pattern.requirePassengerFlag = requireFlag;
+    return node;
+}
+
+TEST(SoundGraphSlots, EveryNodeWithAPulseAKindAndAShapeFamilyGivesASlot)
+{
+    struct Row
+    {
+        const char* name;
+        const char* params;
+        std::uint64_t kinds;
+        std::int32_t passengerShapes;
+        std::int32_t stationShapes;
+        bool requireFlag;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"a passenger kind, no shapes: any sub", R"({"rate": 12})", 0x40, 0, 0, false, "64/1023/0/0/12/0"},
+        {"the passenger shapes", R"({"rate": 4, "firstStep": 3})", 0x80, 4, 2, true, "128/4/1/3/4/0"},
+        {"both families: the passenger shapes", R"({})", 0x40 | 0x1, 4, 2, false, "65/4/0/0/1/0"},
+        {"a station kind: the station shapes", R"({"rate": 4})", 0x8000, 4, 2, false, "32768/2/0/0/4/0"},
+        {"a kind of neither family", R"({})", 0x20, 4, 2, false, ""},
+        {"kinds 0", R"({})", 0, 4, 2, false, ""},
+        {"first step -1", R"({"firstStep": -1})", 0x40, 0, 0, false, ""},
+        {"a destroyed pulse", R"({"rate": 5})", 0x40, 0, 0, false, ""},
+        {"rate 0 is refused", R"({"rate": 0})", 0x40, 0, 0, false, ""},
+        {"rate 65 is refused", R"({"rate": 65})", 0x40, 0, 0, false, ""},
+        {"a muted node still gives one", R"({"muted": true, "rate": 4})", 0x40, 0, 0, false, "64/1023/0/0/4/0"},
+        {"a queue node walks a cycle", R"({"kind": "QueueSample", "rate": 12, "firstStep": 2, "stepCycle": 3})", 0x100,
+         0, 0, false, "256/1023/0/2/12/3"},
+        {"a queue node's cycle defaults to 3", R"({"kind": "QueueSample", "rate": 12})", 0x100, 0, 0, false,
+         "256/1023/0/0/12/3"},
+        {"other kinds walk none", R"({"kind": "EventSample", "rate": 12, "stepCycle": 3})", 0x100, 0, 0, false,
+         "256/1023/0/0/12/0"},
+    };
+    LibraryScope library({1, 4, 12, 64});
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto graph = New<SoundGraph>();
+        AddPatternNode(graph, row.params, row.kinds, row.passengerShapes, row.stationShapes, row.requireFlag);
+        graph->BuildElements();
+        EXPECT_EQ(Slots(graph), row.expected);
+    }
+}
+
+TEST(SoundGraphSlots, AQueueSlotWalksItsCycleAndResetRestartsIt)
+{
+    LibraryScope library({12});
+    auto graph = New<SoundGraph>();
+    AddPatternNode(graph, R"({"kind": "QueueSample", "rate": 12, "firstStep": 2, "stepCycle": 3, "order": 2})", 0x40);
+    AddPatternNode(graph, R"({"rate": 12, "firstStep": 5, "order": 1})", 0x40, 4);
+    graph->Activate(nullptr);
+    auto at = [&](std::int32_t key, std::int32_t sub) {
+        Game::StepPosition place = graph->FindSlot(key, 0x40, sub, false);
+        return std::to_string(static_cast<int>(place.position * place.stepCount + 0.5f)) + "/" +
+               std::to_string(static_cast<int>(place.stepCount));
+    };
+    EXPECT_EQ(at(1, 4), "5/12") << "the first slot in order that takes the event";
+    EXPECT_EQ(at(1, 2), "2/12");
+    EXPECT_EQ(at(1, 2), "3/12");
+    EXPECT_EQ(at(1, 2), "4/12");
+    EXPECT_EQ(at(1, 2), "2/12");
+    EXPECT_EQ(at(1, 2), "3/12");
+    EXPECT_EQ(at(9, 2), "2/12") << "a new key restarts";
+    graph->Reset();
+    EXPECT_EQ(at(9, 2), "2/12") << "reset restarts the walk";
+    Game::StepPosition none = graph->FindSlot(1, 0x80, 4, false);
+    EXPECT_EQ(none, (Game::StepPosition{0.0f, 0.0f})) << "no slot takes the kind";
+}
+
+TEST(SoundGraphGrid, TheLastGridNodeWithAnOffsetSetsTheGrid)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<const char*, std::uint64_t>> nodes;
+        float fraction;
+        std::int32_t steps;
+        std::int32_t offset;
+    };
+    const Row rows[] = {
+        {"no grid node", {{R"({"rate": 12, "gridOffset": 3})", 0x40}}, 0.5f, 2, 1},
+        {"a grid node", {{R"({"rate": 12, "gridOffset": 3})", 0x100 | 0x40}}, 0.25f, 12, 3},
+        {"an offset of 0 sets nothing", {{R"({"rate": 12})", 0x100}}, 0.5f, 2, 1},
+        {"a destroyed pulse sets nothing", {{R"({"rate": 5, "gridOffset": 3})", 0x100}}, 0.5f, 2, 1},
+        {"the last in order wins",
+         {{R"({"rate": 4, "gridOffset": 1, "order": 5})", 0x100},
+          {R"({"rate": 12, "gridOffset": 3, "order": 1})", 0x100}},
+         0.25f,
+         4,
+         1},
+        {"a grid node without slot (first step -1)",
+         {{R"({"rate": 4, "gridOffset": 3, "firstStep": -1})", 0x100}},
+         0.75f,
+         4,
+         3},
+    };
+    LibraryScope library({1, 4, 12});
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto graph = New<SoundGraph>();
+        for (auto [params, kinds] : row.nodes)
+            AddPatternNode(graph, params, kinds);
+        graph->BuildElements();
+        EXPECT_EQ(graph->GetGridFraction(), row.fraction);
+        EXPECT_EQ(graph->GetGridSteps(), row.steps);
+        EXPECT_EQ(graph->GetGridOffset(), row.offset);
+    }
+}
+
+TEST(SoundGraph, EveryElementGetsTheLibrarysBankUnlessItsNodeHasItsOwn)
+{
+    RecordingRow recording;
+    LibraryScope library({1}, true);
+    auto graph = New<SoundGraph>();
+    AddNode(graph, nullptr, R"({"kind": "EventSample", "label": "shared", "order": 1})");
+    AddNode(graph, nullptr, R"({"kind": "EventSample", "label": "own", "ownBank": "mine", "order": 2})");
+    AddNode(graph, nullptr, R"({"kind": "EventSample", "label": "not a text", "ownBank": true, "order": 3})");
+    graph->Activate(nullptr);
+    EXPECT_EQ(s_Banks, (std::vector<std::string>{"shared: bank", "own: none", "not a text: bank"}));
+}
+
+// A section definition read from a table at a default index.
+Ref<Game::SectionDefinition> Section(const Ref<SoundGraph>& graph, std::int32_t next, const char* table)
+{
+    return Game::SectionDefinition::Read(graph, next,
+                                         Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(quarn::Str(table))));
+}
+
+TEST(SoundGraphSections, DefinitionsArePlacedByIndexTheNearestGraphsFirst)
+{
+    Family family;
+    auto add = [](const Ref<SoundGraph>& graph, std::int32_t next, const char* table) {
+        Ref<Game::SectionDefinition> definition = Section(graph, next, table);
+        if (definition)
+            graph->sectionDefs->Add(definition);
+        return definition;
+    };
+    add(family.grandparent, 0, R"({"index": 3, "who": "grandparent 3"})");
+    add(family.parent, 0, R"({"who": "parent 0"})");
+    add(family.parent, 1, R"({"who": "parent 1"})");
+    add(family.child, 1, R"({"index": 1, "who": "child 1"})");
+    add(family.child, 2, R"({"index": 1, "who": "child 1 again"})");
+    EXPECT_FALSE(add(family.child, 0, R"({"index": 1024})")) << "an index beyond the bound is refused";
+    EXPECT_FALSE(add(family.child, 0, R"({"index": -1})")) << "so is a negative one";
+    EXPECT_FALSE(Section(family.child, 0, "[]")) << "no table, no definition";
+
+    family.child->BuildSections();
+    std::string placed;
+    for (const Ref<Game::SectionDefinition>& section : *family.child->sections)
+        placed += (section ? section->GetData()->GetString(quarn::Str("who"))->ToUtf8() : "null") + ", ";
+    EXPECT_EQ(placed, "parent 0, child 1, null, grandparent 3, ");
+    EXPECT_EQ(family.child->FindSectionDefinition(3), family.grandparent->sectionDefs->get_Item(0));
+    EXPECT_FALSE(family.child->FindSectionDefinition(2));
+}
+
+TEST(SoundGraphSections, OrderAndModesComeFromTheFirstGraphOfTheChainThatSetsThem)
+{
+    Family family;
+    auto value = [](const char* text) { return ParamValue::FromObject(Game::JsonReader::Parse(quarn::Str(text))); };
+    for (std::int32_t i = 0; i < 3; ++i)
+        family.child->sectionDefs->Add(New<Game::SectionDefinition>(i, nullptr));
+    family.grandparent->sectionOrderSetting = value("[5]");
+    family.parent->sectionOrderSetting = value("[2, 0]");
+    family.parent->sectionModesSetting = value("\"modes\"");
+    family.child->variables->Set(quarn::Str("modes"), value("[1, 0, 1, 1]"));
+    EXPECT_FALSE(family.child->GetSection(0)) << "nothing before the build";
+    family.child->BuildSections();
+    EXPECT_EQ(family.child->GetSection(0), family.child->sectionDefs->get_Item(2)) << "through the parent's order";
+    EXPECT_EQ(family.child->GetSection(3), family.child->sectionDefs->get_Item(0));
+    EXPECT_EQ(family.child->GetSectionMode(2), 1) << "a variable of the child, read with it as context";
+    EXPECT_EQ(family.child->GetSectionMode(9), 1) << "past the end: the last";
+    EXPECT_EQ(family.child->CountSectionMode(3), 2);
+    EXPECT_EQ(family.child->CountSectionMode(1), 0);
+    EXPECT_EQ(family.child->CountSectionMode(4), 0) << "past the end";
+
+    auto alone = New<SoundGraph>();
+    alone->BuildSections();
+    EXPECT_FALSE(alone->GetSection(3)) << "no sections to give";
+    alone->sectionOrderSetting = value("7");
+    EXPECT_EQ(alone->GetSectionOrder()->Length(), 1) << "an int is a one-element order";
+    EXPECT_EQ(alone->GetSectionMode(0), 0) << "no modes";
+    EXPECT_FALSE(alone->IsShuffled());
+    alone->shuffleSetting = value("true");
+    EXPECT_TRUE(alone->IsShuffled());
+}
+
+TEST(SoundGraph, NoDefinitionOrOneWithoutANameReadsAsNoGraph)
+{
+    EXPECT_FALSE(SoundGraph::Read(nullptr));
+    for (const char* text : {R"({})", R"({"name": 7, "nodes": [{"name": "a"}]})", R"({"name": null})"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(SoundGraph::Read(Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(quarn::Str(text)))));
+    }
+}
+
+TEST(SoundLibraryGraphTable, AReducedBuildReadsTheFirstFourBaseFirst)
+{
+    EXPECT_EQ(Game::SoundLibrary::GraphResourceCount(false), 24);
+    EXPECT_EQ(Game::SoundLibrary::GraphResourceCount(true), 4);
+    EXPECT_EQ(Game::SoundGraphResources::kGraphResources[0], "Audio/Graphs/base") << "the parent of the others first";
 }
 
 }  // namespace GameTests::sound_graph_tests

@@ -16,6 +16,7 @@
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ShapePlayer.h"
+#include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::shape_player::world_view_player_tests
 {
@@ -30,6 +31,7 @@ using Game::SceneFramework;
 using Game::SeededRandom;
 using Game::WorldController;
 using OmbraEngine::Rect;
+using quarn::testing::Raises;
 
 constexpr float kNear = 1e-3f;
 

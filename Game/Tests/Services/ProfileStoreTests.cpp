@@ -168,6 +168,11 @@ TEST_F(ProfileStoreTest, TheStoreAnswersThePaletteTheSoundSwitchAndHeldAchieveme
     Ref<ProfileStore> store = ProfileStore::GetInstance();
     ASSERT_NE(Game::g_SoundSwitchQuery, nullptr);
     EXPECT_TRUE(Game::g_SoundSwitchQuery()) << "always on in this build";
+    ASSERT_NE(Game::g_SoundOnQuery, nullptr);
+    EXPECT_TRUE(Game::g_SoundOnQuery()) << "the profile's sound option, on by default";
+    store->SetSoundOn(false);
+    EXPECT_FALSE(Game::g_SoundOnQuery());
+    store->SetSoundOn(true);
     EXPECT_FALSE(Game::ColorPair::IsAlternatePaletteOn());
     int refreshes = 0;
     static int* s_Refreshes = nullptr;

@@ -15,6 +15,7 @@
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Json/JsonAccess.h"
+#include "Game/Audio/SamplePlayer.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/Platform.h"
@@ -88,6 +89,7 @@ protected:
         // As before any store existed.
         Game::g_AlternatePaletteQuery = nullptr;
         Game::g_SoundSwitchQuery = nullptr;
+        Game::g_SoundOnQuery = nullptr;
         Game::g_AchievementHeldQuery = nullptr;
         std::filesystem::permissions(m_Folder, std::filesystem::perms::owner_all);
         std::filesystem::remove_all(m_Folder);

@@ -43,19 +43,27 @@ protected:
         return holder->AddComponent<Game::AudioToolkitManager>();
     }
 
+    // Mixes `blocks` blocks on the kit's manual output: the interleaved
+    // samples, and the channel count in `channels`.
+    std::vector<float> MixInterleaved(int blocks, std::size_t& channels)
+    {
+        AudioKit::System* system = GetAudioManagerPtr()->GetAudioKitSystem();
+        int count = 0;
+        system->getSoftwareFormat(nullptr, nullptr, &count, nullptr, nullptr, nullptr);
+        unsigned int length = 0;
+        int buffers = 0;
+        system->getDSPBufferSize(&length, &buffers);
+        channels = std::size_t(count > 0 ? count : 2);
+        std::vector<float> mixed(std::size_t(blocks) * length * channels);
+        EXPECT_EQ(AudioKitTesting::MixBlocks(system, blocks, mixed.data()), AudioKit::OK);
+        return mixed;
+    }
+
     // Mixes `blocks` blocks on the kit's manual output; channel 0 of each frame.
     std::vector<float> MixChannel0(int blocks)
     {
-        AudioKit::System* system = GetAudioManagerPtr()->GetAudioKitSystem();
-        int rate = 0;
-        int channels = 0;
-        system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr);
-        unsigned int length = 0;
-        int count = 0;
-        system->getDSPBufferSize(&length, &count);
-        std::vector<float> mixed(std::size_t(blocks) * length * std::size_t(channels > 0 ? channels : 2));
-        EXPECT_EQ(AudioKitTesting::MixBlocks(system, blocks, mixed.data()), AudioKit::OK);
-        const std::size_t width = mixed.size() / (std::size_t(blocks) * length);
+        std::size_t width = 0;
+        const std::vector<float> mixed = MixInterleaved(blocks, width);
         std::vector<float> left;
         for (std::size_t i = 0; i < mixed.size(); i += width)
             left.push_back(mixed[i]);

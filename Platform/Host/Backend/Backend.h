@@ -98,6 +98,10 @@ public:
     // arrives as a resize like any other; a back end without windows takes
     // the size at once and has no full screen.
     virtual void SetWindowMode(Size points, bool fullScreen) = 0;
+    // Keeps the display's screen saver (blanking, locking) away while the
+    // application's idle timer is disabled; a back end without a display
+    // has nothing to keep away.
+    virtual void SetScreenSaverInhibited(bool inhibited) {}
 
     virtual std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) = 0;
     virtual void ClearCurrentContext() = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/Host/Application.h"
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/SdlInput.h"
 #include "Platform/Host/Foundation/Bundle.h"
@@ -114,6 +115,9 @@ public:
         // the window's framebuffer.
         s_Sdl->SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         s_Sdl->SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        // SDL keeps the screen saver away from the start; the application's
+        // idle timer decides instead.
+        SetScreenSaverInhibited(Application::Shared().IsIdleTimerDisabled());
         m_PointScale = DisplayPointScale();
         // The game's name as the bundle gives it.
         std::string title = "Ombra";
@@ -195,6 +199,14 @@ public:
         s_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
         if ((height > width) != portrait)
             s_Sdl->SDL_SetWindowSize(m_Window, height, width);
+    }
+
+    void SetScreenSaverInhibited(bool inhibited) override
+    {
+        if (inhibited)
+            s_Sdl->SDL_DisableScreenSaver();
+        else
+            s_Sdl->SDL_EnableScreenSaver();
     }
 
     void SetWindowMode(Size points, bool fullScreen) override

@@ -35,12 +35,32 @@ bool OnOwnDisplay()
     return display != nullptr && *display != '\0' && own != nullptr && std::string(own) == "1";
 }
 
+// Whether SDL lets the screen saver come, from the SDL library the back end
+// loaded; -1 when it is not loaded.
+int ScreenSaverAllowed()
+{
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (sdl == nullptr)
+        return -1;
+    using IsEnabled = int (*)();
+    const auto isEnabled = reinterpret_cast<IsEnabled>(dlsym(sdl, "SDL_IsScreenSaverEnabled"));
+    const int allowed = isEnabled != nullptr ? isEnabled() : -1;
+    dlclose(sdl);
+    return allowed;
+}
+
 class PresentingDelegate : public ApplicationDelegate
 {
 public:
     bool DidFinishLaunching(const Value&) override
     {
         headless = Application::Shared().IsHeadless();
+        // The idle timer decides whether the screen saver may come.
+        screenSaver.push_back(ScreenSaverAllowed());
+        Application::Shared().SetIdleTimerDisabled(true);
+        screenSaver.push_back(ScreenSaverAllowed());
+        Application::Shared().SetIdleTimerDisabled(false);
+        screenSaver.push_back(ScreenSaverAllowed());
         window = std::make_shared<Window>(Screen::Main()->GetBounds());
         window->MakeKeyAndVisible();
         context = GLContext::Create(3);
@@ -64,6 +84,7 @@ public:
     }
 
     bool headless = true;
+    std::vector<int> screenSaver;
     std::string version;
     int frames = 0;
     int presented = 0;
@@ -85,6 +106,7 @@ TEST(HostSdlWindow, OpensAWindowWithAnOpenGLESContextAndPresentsSixtyFrames)
     EXPECT_EQ(delegate.version.rfind("OpenGL ES 3", 0), 0u) << delegate.version;
     EXPECT_EQ(delegate.frames, 60);
     EXPECT_EQ(delegate.presented, 60);
+    EXPECT_EQ(delegate.screenSaver, (std::vector<int>{1, 0, 1})) << "allowed, kept away while disabled, allowed";
 }
 
 namespace sdl_window_tests

@@ -526,6 +526,17 @@ public:
         return method;
     }
 
+    // A public instance method whose invoker many classes share (it finds
+    // what it needs in the target's class); its metadata types come from
+    // Sig, the function type of the method as declared (result(parameters)).
+    template <class Sig>
+    MethodInfo* SharedMethod(const char* name, MethodInvoker invoker)
+    {
+        return detail::AddMethod(klass_, name, static_cast<std::uint32_t>(MethodFlags::Public),
+                                 detail::kSignatureTypes<Sig*>,
+                                 std::tuple_size_v<typename detail::FunctionTraits<Sig*>::Args>, invoker);
+    }
+
     // A method with a hand-written invoker (delegates' Invoke and the like).
     MethodInfo* MethodWithInvoker(const char* name, TypeInfo returnType, std::vector<TypeInfo> parameters,
                                   MethodFlags flags, MethodInvoker invoker)

@@ -1,6 +1,8 @@
 // List<T> and Dictionary<K, V>, and the enumerators of List, ArrayList and
 // Hashtable as the engine walks them: methods found by name and invoked.
 
+#include <optional>
+
 #include "Platform/Quarn/Tests/TestSupport.h"
 
 namespace QuarnTests
@@ -133,6 +135,163 @@ TEST(QuarnList, ReferencesSurviveCollectionsAndComparesWithEquals)
     objects->Add(p);
     EXPECT_FALSE(objects->Contains(New<Payload>(1))) << "other objects compare by identity";
     EXPECT_TRUE(objects->Contains(p));
+}
+
+// A list of references called by name, as the engine and the bindings call
+// it: every method against the same steps through the C++ members on a twin
+// list, then what only reflection can get wrong (argument classes, metadata).
+class ListByName
+{
+public:
+    explicit ListByName(quarn::Object* list) : list_(list) {}
+
+    // The call's result; a raised exception's class name lands in `raised`.
+    quarn::Object* Call(const char* name, std::vector<void*> args)
+    {
+        const quarn::MethodInfo* method =
+            quarn::ScriptingClassGetMethodFromName(list_->GetClass(), name, static_cast<std::int32_t>(args.size()));
+        EXPECT_NE(method, nullptr) << name;
+        if (method == nullptr)
+            return nullptr;
+        quarn::Object* exception = nullptr;
+        quarn::Object* result = quarn::ScriptingInvoke(method, list_, args.data(), &exception);
+        raised = exception != nullptr ? quarn::ScriptingClassGetName(exception->GetClass()) : "";
+        return result;
+    }
+    std::int32_t Int(const char* name, std::vector<void*> args)
+    {
+        return *static_cast<std::int32_t*>(quarn::ScriptingObjectUnbox(Call(name, std::move(args))));
+    }
+    bool Bool(const char* name, std::vector<void*> args)
+    {
+        return *static_cast<bool*>(quarn::ScriptingObjectUnbox(Call(name, std::move(args))));
+    }
+
+    std::string raised;
+
+private:
+    quarn::Object* list_;
+};
+
+std::vector<std::string> Texts(Ref<List<Ref<String>>> list)
+{
+    std::vector<std::string> texts;
+    for (Ref<String>& text : *list)
+        texts.push_back(text ? text->ToUtf8() : "null");
+    return texts;
+}
+
+TEST(QuarnList, ReflectionOnAListOfReferencesActsAsItsMembers)
+{
+    auto byName = New<List<Ref<String>>>();
+    auto twin = New<List<Ref<String>>>();
+    ListByName calls(byName.Get());
+    std::int32_t zero = 0, one = 1, two = 2, five = 5;
+    Ref<String> a = quarn::Str("a"), b = quarn::Str("b"), c = quarn::Str("c");
+
+    for (int i = 0; i < 6; ++i)  // past the first capacity: the items array grows
+    {
+        Ref<String> text = quarn::Str(std::to_string(i));
+        calls.Call("Add", {text.Get()});
+        twin->Add(text);
+    }
+    calls.Call("Insert", {&one, a.Get()});
+    twin->Insert(1, a);
+    calls.Call("Insert", {&zero, nullptr});
+    twin->Insert(0, nullptr);
+    calls.Call("set_Item", {&two, b.Get()});
+    twin->set_Item(2, b);
+    calls.Call("RemoveAt", {&five});
+    twin->RemoveAt(5);
+    EXPECT_TRUE(calls.Bool("Remove", {quarn::Str("4").Get()})) << "equal by content";
+    EXPECT_TRUE(twin->Remove(quarn::Str("4")));
+    EXPECT_FALSE(calls.Bool("Remove", {c.Get()}));
+    EXPECT_EQ(Texts(byName), Texts(twin));
+    EXPECT_EQ(Texts(byName), (std::vector<std::string>{"null", "0", "b", "1", "2", "5"}));
+
+    EXPECT_EQ(calls.Int("get_Count", {}), 6);
+    EXPECT_EQ(calls.Int("IndexOf", {quarn::Str("2").Get()}), 4);
+    EXPECT_EQ(calls.Int("IndexOf", {nullptr}), 0);
+    EXPECT_EQ(calls.Int("IndexOf", {c.Get()}), -1);
+    EXPECT_TRUE(calls.Bool("Contains", {quarn::Str("5").Get()}));
+    EXPECT_EQ(calls.Call("get_Item", {&two}), b.Get());
+
+    quarn::Object* array = calls.Call("ToArray", {});
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->GetClass(), ClassOf<quarn::Array<Ref<String>>>());
+    EXPECT_EQ(static_cast<quarn::ArrayBase*>(array)->Length(), 6);
+
+    // A change by name stops the list's enumerators like any other change.
+    Ref<quarn::Object> enumerator = byName->GetEnumerator();
+    auto* walker = dynamic_cast<quarn::IEnumerator*>(enumerator.Get());
+    ASSERT_NE(walker, nullptr);
+    EXPECT_TRUE(walker->MoveNext());
+    calls.Call("Add", {c.Get()});
+    ExpectRaises<quarn::InvalidOperationException>([&] { walker->MoveNext(); }, "MoveNext after a change by name");
+
+    calls.Call("Clear", {});
+    EXPECT_EQ(byName->Count(), 0);
+    EXPECT_EQ(calls.raised, "");
+}
+
+TEST(QuarnList, ReflectionRefusesWhatTheMembersCannotTake)
+{
+    auto list = New<List<Ref<String>>>();
+    ListByName calls(list.Get());
+    Ref<Payload> payload = New<Payload>(3);
+    Ref<String> text = quarn::Str("x");
+
+    // Each row's arguments: an index (or none) and the item, a Payload (not a
+    // string) or a string; the call builds them from the live references.
+    enum Item
+    {
+        kNoItem,
+        kPayload,
+        kText
+    };
+    const struct
+    {
+        const char* name;
+        std::optional<std::int32_t> index;
+        Item item;
+        const char* raised;
+    } cases[] = {
+        {"Add", std::nullopt, kPayload, "ArgumentException"},
+        {"Insert", 0, kPayload, "ArgumentException"},
+        {"Contains", std::nullopt, kPayload, "ArgumentException"},
+        {"Insert", 1, kText, "ArgumentOutOfRangeException"},
+        {"get_Item", -1, kNoItem, "ArgumentOutOfRangeException"},
+        {"set_Item", 0, kText, "ArgumentOutOfRangeException"},
+        {"RemoveAt", 0, kNoItem, "ArgumentOutOfRangeException"},
+    };
+    for (const auto& row : cases)
+    {
+        std::int32_t index = row.index.value_or(0);
+        std::vector<void*> args;
+        if (row.index)
+            args.push_back(&index);
+        if (row.item != kNoItem)
+            args.push_back(row.item == kPayload ? static_cast<void*>(payload.Get()) : text.Get());
+        calls.Call(row.name, args);
+        EXPECT_EQ(calls.raised, row.raised) << row.name;
+    }
+    EXPECT_EQ(list->Count(), 0) << "nothing refused was stored";
+
+    // The metadata still names the element class, as for any list.
+    const quarn::MethodInfo* add = quarn::ScriptingClassGetMethodFromName(list->GetClass(), "Add", 1);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(quarn::ScriptingMethodGetParam(add, 0)->klass, ClassOf<String>());
+    const quarn::MethodInfo* item = quarn::ScriptingClassGetMethodFromName(list->GetClass(), "get_Item", 1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(quarn::ScriptingMethodGetReturnType(item)->klass, ClassOf<String>());
+    EXPECT_EQ(quarn::ScriptingMethodGetParam(item, 0)->klass, ClassOf<std::int32_t>());
+
+    // The element class's subclasses are elements too.
+    auto objects = New<List<Ref<quarn::Object>>>();
+    ListByName objectCalls(objects.Get());
+    objectCalls.Call("Add", {payload.Get()});
+    EXPECT_EQ(objectCalls.raised, "");
+    EXPECT_EQ(objects->Count(), 1);
 }
 
 TEST(QuarnDictionary, SetGetFindRemove)

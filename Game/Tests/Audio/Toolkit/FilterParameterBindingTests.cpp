@@ -198,7 +198,7 @@ TEST(ParameterLfo, StepsOncePerBufferFromTheMiddleOfTheRange)
     auto filter = quarn::Cast<Game::BiquadFilter>(track->get_FilterStack()->AddFilter<Game::LowPassFilter>(2));
 
     auto slow = New<ParameterLfo>();
-    EXPECT_TRUE(slow->onTrack);
+    EXPECT_TRUE(slow->isTrackFilter);
     EXPECT_FLOAT_EQ(slow->get_Frequency(), 1.0f);
     slow->set_Frequency(1.0f);
     EXPECT_NEAR(slow->get_PhaseStep(), 0.0001309, 1e-7);
@@ -250,7 +250,7 @@ TEST(ParameterLfo, BindsAtEnableOnTheDefaultPlayerOrTheOutputAndRefusesWhatIsMis
 
     // On the output: the master filter's gain, swept from the middle.
     auto output = New<ParameterLfo>();
-    output->onTrack = false;
+    output->isTrackFilter = false;
     output->filterSlot = Game::VoicePlayer::kMasterSlot;
     output->parameterName = quarn::Str("gain");
     output->low = 0.5f;

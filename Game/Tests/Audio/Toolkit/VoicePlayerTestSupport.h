@@ -2,10 +2,15 @@
 // What the tests of the voice player, its tracks and the toolkit manager
 // share: a toolkit session (an output format, a small allocator installed
 // as the manager's, the player's shared scratch buffer, the engine life-cycle
-// stand-ins), a bare voice player set up as Awake sets it up, and a clock
-// that steps by whole DSP buffers while MixBuffer is called directly.
+// stand-ins), a bare voice player set up as Awake sets it up, a clock
+// that steps by whole DSP buffers while MixBuffer is called directly, and a
+// pump thread that mixes buffer after buffer as the engine's audio thread.
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
@@ -142,6 +147,77 @@ public:
 private:
     Ref<Game::VoicePlayer> m_Player;
     double m_Time;
+};
+
+// Every wait of these threads sleeps instead of spinning, leaving the cores
+// to the pump thread (and to the tests that run in parallel).
+inline void PauseBriefly()
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+template <class Condition>
+inline bool WaitUntilTrue(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        PauseBriefly();
+    }
+    return true;
+}
+
+// The engine's audio thread: one buffer after another until told to stop,
+// the clock one buffer further each time.
+class AudioPump
+{
+public:
+    explicit AudioPump(Ref<Game::VoicePlayer> player) : m_Player(player)
+    {
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~AudioPump() { Stop(); }
+    AudioPump(const AudioPump&) = delete;
+    AudioPump& operator=(const AudioPump&) = delete;
+
+    void Stop()
+    {
+        m_Running.store(false);
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    std::int64_t Buffers() const { return m_Buffers.load(); }
+    // Waits until the pump has mixed `count` more buffers.
+    bool WaitBuffers(std::int64_t count)
+    {
+        const std::int64_t target = m_Buffers.load() + count;
+        return WaitUntilTrue([&] { return m_Buffers.load() >= target; });
+    }
+
+private:
+    void Run()
+    {
+        quarn::ThreadAttachment attached;
+        Ref<Game::VoicePlayer> player = m_Player.Get();
+        const std::int32_t frames = Game::AudioOutputInfo::DspBufferSize;
+        auto data = Floats::New(frames * Game::AudioOutputInfo::ChannelCount);
+        const double step = double(frames) / Game::AudioOutputInfo::OutputSampleRate;
+        while (m_Running.load())
+        {
+            std::fill(data->begin(), data->end(), 0.0f);
+            player->MixBuffer(data, Game::AudioOutputInfo::ChannelCount);
+            AudioSettingsDouble::s_DspTime.store(AudioSettingsDouble::s_DspTime.load() + step);
+            m_Buffers.fetch_add(1);
+            PauseBriefly();
+        }
+    }
+
+    quarn::Handle<Game::VoicePlayer> m_Player;
+    std::atomic<bool> m_Running{true};
+    std::atomic<std::int64_t> m_Buffers{0};
+    std::thread m_Thread;
 };
 
 }  // namespace GameTests::toolkit

@@ -39,77 +39,6 @@ namespace
 
 using Game::VoicePlayer;
 
-// Every wait of these threads sleeps instead of spinning, leaving the cores
-// to the pump thread (and to the tests that run in parallel).
-void Nap()
-{
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Nap();
-    }
-    return true;
-}
-
-// The engine's audio thread: one buffer after another until told to stop,
-// the clock one buffer further each time.
-class AudioPump
-{
-public:
-    explicit AudioPump(Ref<VoicePlayer> player) : m_Player(player)
-    {
-        m_Thread = std::thread([this] { Run(); });
-    }
-    ~AudioPump() { Stop(); }
-    AudioPump(const AudioPump&) = delete;
-    AudioPump& operator=(const AudioPump&) = delete;
-
-    void Stop()
-    {
-        m_Running.store(false);
-        if (m_Thread.joinable())
-            m_Thread.join();
-    }
-    std::int64_t Buffers() const { return m_Buffers.load(); }
-    // Waits until the pump has mixed `count` more buffers.
-    bool WaitBuffers(std::int64_t count)
-    {
-        const std::int64_t target = m_Buffers.load() + count;
-        return WaitUntil([&] { return m_Buffers.load() >= target; });
-    }
-
-private:
-    void Run()
-    {
-        quarn::ThreadAttachment attached;
-        Ref<VoicePlayer> player = m_Player.Get();
-        const std::int32_t frames = Game::AudioOutputInfo::DspBufferSize;
-        auto data = Floats::New(frames * Game::AudioOutputInfo::ChannelCount);
-        const double step = double(frames) / Game::AudioOutputInfo::OutputSampleRate;
-        while (m_Running.load())
-        {
-            std::fill(data->begin(), data->end(), 0.0f);
-            player->MixBuffer(data, Game::AudioOutputInfo::ChannelCount);
-            AudioSettingsDouble::s_DspTime.store(AudioSettingsDouble::s_DspTime.load() + step);
-            m_Buffers.fetch_add(1);
-            Nap();
-        }
-    }
-
-    quarn::Handle<VoicePlayer> m_Player;
-    std::atomic<bool> m_Running{true};
-    std::atomic<std::int64_t> m_Buffers{0};
-    std::thread m_Thread;
-};
-
 TEST(VoicePlayerThreads, StartsStopsMutesClaimsAndFilterChangesAgainstTheAudioThread)
 {
     testsupport::DeadlockGuard guard("the voice player against its audio thread");
@@ -189,7 +118,7 @@ TEST(VoicePlayerThreads, TheTeardownWaitsForTheCallbackInFlight)
         player->add_BeforeMix(Game::PlayerHook::FromCallable([&inside, &release] {
             inside.store(true);
             while (!release.load())
-                Nap();
+                PauseBriefly();
         }));
         player->PlayData(BufferOf(std::vector<float>(4096, 0.5f)), BothChannels(), nullptr, 1.0f);
         std::atomic<float> heard{0.0f};
@@ -199,7 +128,7 @@ TEST(VoicePlayerThreads, TheTeardownWaitsForTheCallbackInFlight)
             player->MixBuffer(data, 2);
             heard.store((*data)[0]);
         });
-        ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+        ASSERT_TRUE(WaitUntilTrue([&] { return inside.load(); }));
         std::thread teardown([&] {
             quarn::ThreadAttachment attached;
             Game::VoicePlayer::ReleaseShared();
