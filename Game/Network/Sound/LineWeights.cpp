@@ -44,6 +44,7 @@ LineWeights::LineWeights(Ref<SoundGraph> musicGraph, Ref<WorldController> owning
     // 1.
     spareListA = quarn::New<IntList>();
     spareListB = quarn::New<IntList>();
+    voices = quarn::New<VoiceList>();
     graph = musicGraph;
     world = owningWorld;
     owner = creator;
@@ -84,6 +85,14 @@ std::int32_t LineWeights::FindMarkedColour()
 
 void LineWeights::Update(Ref<TimeStep> step)
 {
+    // 1.
+    for (std::int32_t i = 0; i < voices->Count();)
+    {
+        if ((*voices)[i]->IsFinished())
+            voices->RemoveAt(i);
+        else
+            ++i;
+    }
     // 2.
     if (graph)
         graph->Update();
@@ -126,6 +135,46 @@ float LineWeights::GetWeight(std::int32_t colour)
     return (*weights)[colour];
 }
 
+void LineWeights::AddVoice(Ref<VoiceHandle> voice)
+{
+    if (voice)
+        voices->Add(voice);
+}
+
+void LineWeights::LimitVoices(std::int32_t max, double fadeTime)
+{
+    if (max < 1)
+        max = world ? world->GetLineCount() : 0;
+    if (voices->Count() == 0 || voices->Count() < max)
+        return;
+    Ref<VoiceHandle> oldest = (*voices)[0];
+    if (fadeTime < kShortestFade)
+        oldest->RequestStop();
+    else
+        oldest->SetValue(fadeTime);
+    voices->RemoveAt(0);
+}
+
+float LineWeights::GetBeatLength()
+{
+    return graph ? graph->GetGridFraction() : kDefaultBeatLength;
+}
+
+std::int32_t LineWeights::GetBeatsPerBar()
+{
+    return graph ? graph->GetGridSteps() : kDefaultBeatsPerBar;
+}
+
+std::int32_t LineWeights::GetBarsPerGroup()
+{
+    return graph ? graph->GetGridOffset() : kDefaultBarsPerGroup;
+}
+
+float LineWeights::GetTrackTime(std::int32_t a, std::uint64_t mask, std::int32_t filter, bool flag)
+{
+    return graph ? graph->FindSlot(a, mask, filter, flag).position : 0.0f;
+}
+
 void LineWeights::Pause()
 {
     if (graph)
@@ -137,6 +186,7 @@ void LineWeights::Reset()
     spareListA->Clear();
     spareListB->Clear();
     counterA = counterB = 0;
+    voices->Clear();
     if (graph)
         graph->Reset();
     attenuate = false;
@@ -160,6 +210,7 @@ void LineWeights::QuarnDescribe(quarn::ClassBuilder<LineWeights>& quarnBuilder)
     QUARN_FIELD(spareListB);
     QUARN_FIELD(counterA);
     QUARN_FIELD(counterB);
+    QUARN_FIELD(voices);
     QUARN_FIELD(startWeights);
     QUARN_FIELD(weights);
     QUARN_FIELD(markedLine);
@@ -172,6 +223,13 @@ void LineWeights::QuarnDescribe(quarn::ClassBuilder<LineWeights>& quarnBuilder)
     QUARN_METHOD(Update);
     QUARN_METHOD(GetWeight);
     QUARN_METHOD(GetColourCount);
+    QUARN_METHOD(AddVoice);
+    QUARN_METHOD(LimitVoices);
+    QUARN_METHOD(GetVoiceCount);
+    QUARN_METHOD(GetBeatLength);
+    QUARN_METHOD(GetBeatsPerBar);
+    QUARN_METHOD(GetBarsPerGroup);
+    QUARN_METHOD(GetTrackTime);
     QUARN_METHOD(SetAttenuate);
     QUARN_METHOD(IsAttenuated);
     QUARN_METHOD(GetCounterA);

@@ -21,6 +21,10 @@
 //   are their defaults (beat 0.5 s, 2 beats a bar, 2 bars a group, track
 //   time 0) and pausing, resetting and updating do nothing.
 // - GetWeight past the map's colours raises IndexOutOfRangeException.
+// - Voices: the line sounds hand theirs in (AddVoice) and cap them
+//   (LimitVoices) before they start another; a finished voice
+//   (VoiceHandle::IsFinished) leaves the list in the next update. A stop is
+//   the voice's stop request; a fade, its fade from now.
 // - Destroy stops the graph and drops the graph and the world; afterwards
 //   the weights still read and the update only blends.
 // Main thread only.
@@ -28,6 +32,7 @@
 #include <cstdint>
 
 #include "Game/Audio/SoundGraph.h"
+#include "Game/Audio/VoiceHandle.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -41,6 +46,7 @@ class LineWeights final : public quarn::Object
 public:
     using IntList = quarn::List<std::int32_t>;
     using FloatArray = quarn::Array<float>;
+    using VoiceList = quarn::List<quarn::Ref<VoiceHandle>>;
 
     // Seconds of a blend.
     static constexpr float kBlendTime = 0.33333334f;
@@ -49,6 +55,8 @@ public:
     static constexpr float kRaised = 1.0f;
     static constexpr float kBesideEditor = 0.25f;
     static constexpr float kBesideMarked = 0.1f;
+    // A fade shorter than this is a stop.
+    static constexpr double kShortestFade = 0.001;
     // The timing values without a graph.
     static constexpr float kDefaultBeatLength = 0.5f;
     static constexpr std::int32_t kDefaultBeatsPerBar = 2;
@@ -58,6 +66,8 @@ public:
     quarn::Ref<IntList> spareListB;
     std::int32_t counterA = 0;
     std::int32_t counterB = 0;
+    // Oldest first.
+    quarn::Ref<VoiceList> voices;
     quarn::Ref<FloatArray> startWeights;
     quarn::Ref<FloatArray> weights;
     std::int32_t markedLine = -1;
@@ -73,11 +83,28 @@ public:
     LineWeights(quarn::Ref<SoundGraph> musicGraph, quarn::Ref<WorldController> owningWorld,
                 quarn::Ref<quarn::Object> creator);
 
-    // The frame: the graph's update, then the blend (nothing more without
-    // a step).
+    // The frame: finished voices dropped, the graph's update, then the blend
+    // (nothing more without a step).
     void Update(quarn::Ref<TimeStep> step);
     float GetWeight(std::int32_t colour);
     std::int32_t GetColourCount() { return weights->Length(); }
+
+    // A line sound's voice, kept to be capped (null is ignored).
+    void AddVoice(quarn::Ref<VoiceHandle> voice);
+    // With `max` voices or more (max below 1: the world's number of lines),
+    // the oldest goes: stopped at once for a fade below kShortestFade, else
+    // faded over it. At most one voice a call.
+    void LimitVoices(std::int32_t max, double fadeTime);
+    std::int32_t GetVoiceCount() { return voices->Count(); }
+
+    // The music's timing from the graph's grid; the defaults without one.
+    float GetBeatLength();
+    std::int32_t GetBeatsPerBar();
+    std::int32_t GetBarsPerGroup();
+    // The place of the graph's first step slot that takes an event of
+    // `mask` kinds with `filter` and `flag`, stepped for key `a`; 0 without
+    // a graph or a slot.
+    float GetTrackTime(std::int32_t a, std::uint64_t mask, std::int32_t filter, bool flag);
 
     void SetAttenuate(bool on) { attenuate = on; }
     bool IsAttenuated() { return attenuate; }

@@ -2,14 +2,16 @@
 // line and the editor's line (a table of frames: real delta, marked line,
 // editor's line, the weights after it), the world reaching them through its
 // hooks, the proximity of a map point to the view's centre once they
-// attenuate, the graph they start and stop, their counters, reset and the
-// timing values without a graph.
+// attenuate, the graph they start and stop, their counters and reset, the
+// voices they keep and cap, and the timing values with and without a graph.
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundGraph.h"
+#include "Game/Audio/VoiceHandle.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Sound/LineWeights.h"
@@ -226,6 +228,103 @@ TEST_F(LineWeightsTest, ResetReturnsCountersWeightsAndAttenuationToTheirStart)
     // The same lines still held: the next frame blends again.
     weights->Update(step.Get());
     EXPECT_NEAR(weights->GetWeight(1), 0.55f, 1e-5f);
+}
+
+// A voice still sounding (started now), or one finished (never started).
+Ref<Game::VoiceHandle> Sounding()
+{
+    auto voice = New<Game::VoiceHandle>();
+    voice->Start(nullptr, Game::SoundDirector::GetInstance()->GetDspTime());
+    return voice;
+}
+
+TEST_F(LineWeightsTest, FinishedVoicesAreDroppedEveryFrame)
+{
+    auto weights = Weights(nullptr);
+    Ref<Game::VoiceHandle> kept = Sounding();
+    weights->AddVoice(New<Game::VoiceHandle>());
+    weights->AddVoice(nullptr);
+    weights->AddVoice(kept);
+    weights->AddVoice(New<Game::VoiceHandle>());
+    EXPECT_EQ(weights->GetVoiceCount(), 3) << "a null voice is ignored";
+    weights->Update(step.Get());
+    ASSERT_EQ(weights->GetVoiceCount(), 1);
+    EXPECT_EQ((*weights->voices)[0], kept);
+    weights->Reset();
+    EXPECT_EQ(weights->GetVoiceCount(), 0);
+}
+
+TEST_F(LineWeightsTest, CappingTheVoicesTakesTheOldestOneAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t voices;
+        std::int32_t max;
+        double fade;
+        std::int32_t left;
+        bool stopped;  // the oldest stopped at once (else faded, when it went)
+    };
+    // Three lines in the world: a max below 1 stands for 3.
+    const Case cases[] = {
+        {"fewer voices than lines: nothing", 2, 0, 0.0, 2, false},
+        {"as many as lines: the oldest stops", 3, 0, 0.0, 2, true},
+        {"a fade of 0.001 or more fades", 3, 0, 0.001, 2, false},
+        {"just below 0.001 still stops", 3, 0, 0.0009, 2, true},
+        {"one voice a call, however many", 5, 2, 0.0, 4, true},
+        {"a max of its own", 1, 1, 0.5, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto weights = Weights(nullptr);
+        for (std::int32_t i = 0; i < c.voices; ++i)
+            weights->AddVoice(Sounding());
+        Ref<Game::VoiceHandle> oldest = (*weights->voices)[0];
+        Ref<Game::VoiceHandle> next = c.voices > 1 ? (*weights->voices)[1] : nullptr;
+        weights->LimitVoices(c.max, c.fade);
+        EXPECT_EQ(weights->GetVoiceCount(), c.left);
+        EXPECT_EQ(oldest->GetPlayback()->get_StopRequested(), c.stopped);
+        if (c.left < c.voices && c.left > 0)
+        {
+            EXPECT_EQ((*weights->voices)[0], next) << "the oldest went";
+        }
+    }
+    auto empty = Weights(nullptr);
+    net.world->lines->Clear();
+    empty->LimitVoices(0, 0.0);  // no lines and no voices: nothing to take
+    EXPECT_EQ(empty->GetVoiceCount(), 0);
+}
+
+TEST_F(LineWeightsTest, TheTimingComesFromTheGraphsGrid)
+{
+    auto alone = Weights(nullptr);
+    EXPECT_EQ(alone->GetBeatLength(), 0.5f);
+    EXPECT_EQ(alone->GetBeatsPerBar(), 2);
+    EXPECT_EQ(alone->GetBarsPerGroup(), 2);
+    EXPECT_EQ(alone->GetTrackTime(0, ~0ull, 0, true), 0.0f);
+
+    auto graph = New<SoundGraph>();
+    graph->gridFraction = 0.375f;
+    graph->gridSteps = 8;
+    graph->gridOffset = 3;
+    // A slot for kinds 4 wanting the flag, and one for kinds 4 or 8: the
+    // first that takes the event places it, at step 3 of 8 and 5 of 10.
+    graph->slots->Add(New<Game::EventStepSlot>(0x4, 0, true, 3, 8, 0));
+    graph->slots->Add(New<Game::EventStepSlot>(0xC, 0, false, 5, 10, 0));
+    auto weights = Weights(graph);
+    EXPECT_EQ(weights->GetBeatLength(), 0.375f);
+    EXPECT_EQ(weights->GetBeatsPerBar(), 8);
+    EXPECT_EQ(weights->GetBarsPerGroup(), 3);
+    struct Case
+    {
+        std::uint64_t mask;
+        bool flag;
+        float time;
+    };
+    const Case cases[] = {{0x4, true, 0.375f}, {0x4, false, 0.5f}, {0x8, true, 0.5f}, {0x10, true, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(weights->GetTrackTime(1, c.mask, 0, c.flag), c.time) << c.mask << " " << c.flag;
 }
 
 }  // namespace
