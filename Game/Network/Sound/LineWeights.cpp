@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/SoundLibrary.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/GameControllerHooks.h"
@@ -34,6 +36,10 @@ Ref<LineWeights> WeightsOf(const Ref<quarn::Object>& weights)
         return WeightsOf(weights)->GetWeight(colour);
     };
     g_LineWeightsHooks.IsAttenuated = [](Ref<quarn::Object> weights) { return WeightsOf(weights)->IsAttenuated(); };
+    g_LineWeightsHooks.Create = [](Ref<WorldController> world, Ref<quarn::Object> owner) -> Ref<quarn::Object> {
+        Ref<SoundGraph> graph = LineWeights::FindGraph(world);
+        return graph ? quarn::New<LineWeights>(graph, world, owner) : nullptr;
+    };
     return true;
 }();
 
@@ -60,6 +66,15 @@ LineWeights::LineWeights(Ref<SoundGraph> musicGraph, Ref<WorldController> owning
         w = kRaised;
     markedLine = editorLine = -1;
     blendTime = -1.0f;
+}
+
+Ref<SoundGraph> LineWeights::FindGraph(Ref<WorldController> world)
+{
+    Ref<quarn::String> name = world && world->GetMap() ? world->GetMap()->GetMusicGraphName() : nullptr;
+    if (!name || name->Length() == 0)
+        return nullptr;
+    Ref<SoundLibrary> library = SoundDirector::GetInstance()->GetLibrary();
+    return library ? library->GetGraph(name) : nullptr;
 }
 
 std::int32_t LineWeights::FindEditorColour()
@@ -245,6 +260,7 @@ void LineWeights::QuarnDescribe(quarn::ClassBuilder<LineWeights>& quarnBuilder)
     QUARN_METHOD(GetMarkedLine);
     QUARN_METHOD(GetEditorLine);
     QUARN_METHOD(GetBlendTime);
+    QUARN_METHOD(FindGraph);
     QUARN_METHOD(FindEditorColour, quarn::MethodFlags::Private);
     QUARN_METHOD(FindMarkedColour, quarn::MethodFlags::Private);
 }

@@ -120,6 +120,10 @@ public:
     void Reset();
     void Destroy();
 
+    // The graph the world's map names, as the sound director's library
+    // holds it; null without a name, a library or such a graph.
+    static quarn::Ref<SoundGraph> FindGraph(quarn::Ref<WorldController> world);
+
     quarn::Ref<SoundGraph> GetGraph() { return graph; }
     quarn::Ref<WorldController> GetWorld() { return world; }
     quarn::Ref<quarn::Object> GetOwner() { return owner; }

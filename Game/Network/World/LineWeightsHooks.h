@@ -15,9 +15,12 @@
 //   raises IndexOutOfRangeException.
 // - IsAttenuated: whether sounds fade with their distance from the view's
 //   centre (WorldController::ProximityFactor).
+// - Create: new line weights for the world, on the music graph its map
+//   names, when the sound director's library holds one of that name; null
+//   when it holds none (or the map names none). `owner` is kept by them.
 // - Until LineWeights.cpp has installed the table (a program without the
-//   presentation floor), the weights read 1, nothing is attenuated and the
-//   update does nothing: a model without music is still a whole model.
+//   presentation floor), the weights read 1, nothing is attenuated, the
+//   update does nothing and no world gets line weights: a model without music is still a whole model.
 // Main thread only.
 
 #include <cstdint>
@@ -28,18 +31,21 @@ namespace Game
 {
 
 class TimeStep;
+class WorldController;
 
 struct LineWeightsHooks
 {
     void (*Update)(quarn::Ref<quarn::Object> weights, quarn::Ref<TimeStep> step);
     float (*GetWeight)(quarn::Ref<quarn::Object> weights, std::int32_t colour);
     bool (*IsAttenuated)(quarn::Ref<quarn::Object> weights);
+    quarn::Ref<quarn::Object> (*Create)(quarn::Ref<WorldController> world, quarn::Ref<quarn::Object> owner);
 };
 
 inline LineWeightsHooks g_LineWeightsHooks = {
     [](quarn::Ref<quarn::Object>, quarn::Ref<TimeStep>) {},
     [](quarn::Ref<quarn::Object>, std::int32_t) { return 1.0f; },
     [](quarn::Ref<quarn::Object>) { return false; },
+    [](quarn::Ref<WorldController>, quarn::Ref<quarn::Object>) { return quarn::Ref<quarn::Object>(); },
 };
 
 }  // namespace Game

@@ -176,6 +176,12 @@ std::int32_t WorldController::BeatAtTime(float lookAhead)
     return static_cast<std::int32_t>(std::floor(since / beatLength)) + beatIndex * kBeatsPerHour;
 }
 
+bool WorldController::CreateLineWeights(Ref<quarn::Object> owner)
+{
+    lineWeights = g_LineWeightsHooks.Create(Ref<WorldController>(this), owner);
+    return bool(lineWeights);
+}
+
 float WorldController::GetLineWeight(std::int32_t colour)
 {
     return lineWeights ? g_LineWeightsHooks.GetWeight(lineWeights, colour) : 1.0f;
@@ -347,6 +353,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetValidator);
     QUARN_METHOD(GetSpawner);
     QUARN_METHOD(GetLineWeights);
+    QUARN_METHOD(CreateLineWeights);
     QUARN_METHOD(SetLineWeights);
     QUARN_METHOD(GetLineWeight);
     QUARN_METHOD(GetStationById);

@@ -305,6 +305,11 @@ public:
     quarn::Ref<LinkValidator> GetValidator() { return validator; }
     quarn::Ref<StationSpawner> GetSpawner() { return spawner; }
     quarn::Ref<quarn::Object> GetLineWeights() { return lineWeights; }
+    // Line weights on the music graph the map names, when the sound
+    // director knows it (the menu's background world passes itself as
+    // their owner, a game none); else the world keeps none. Whether it has
+    // them now.
+    bool CreateLineWeights(quarn::Ref<quarn::Object> owner);
     void SetLineWeights(quarn::Ref<quarn::Object> weights) { lineWeights = weights; }
     // The music weight of a line colour: 1 without line weights.
     float GetLineWeight(std::int32_t colour);
