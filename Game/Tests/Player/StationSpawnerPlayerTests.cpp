@@ -130,8 +130,8 @@ protected:
 
     // A map in the playable map's theme, framed at its centre, its end zoom
     // 1 and scale 1, with the waves, zones and gap.
-    static Ref<MapDefinition> Map(std::vector<Ref<MapScheduleEntry>> waves, std::vector<Ref<SpawnZoneDef>> zones,
-                                  std::int32_t gap = 0)
+    static Ref<MapDefinition> Map(quarn::GcVector<Ref<MapScheduleEntry>> waves,
+                                  quarn::GcVector<Ref<SpawnZoneDef>> zones, std::int32_t gap = 0)
     {
         auto map = New<MapDefinition>();
         map->SetTheme(Game::ThemeCatalogue::GetInstance()->Find(quarn::Str("riverside")));
@@ -198,7 +198,7 @@ protected:
 struct PlacementCase
 {
     const char* name;
-    std::vector<Ref<SpawnZoneDef>> zones;
+    quarn::GcVector<Ref<SpawnZoneDef>> zones;
     std::vector<Vector2> used;
     std::int32_t type;
     bool zoneMode;
