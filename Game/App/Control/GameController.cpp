@@ -2,6 +2,7 @@
 
 #include "Game/App/Screens/AssetFlight.h"
 #include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Map/LineEndLink.h"
@@ -98,12 +99,29 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.GetEditorLine = [](Ref<quarn::Object> game) {
         return ControllerOf(game)->GetLineEditor()->GetLine();
     };
-    // A touch on a station or on a line's end cap starts an edit.
+    g_GameControllerHooks.IsLineHeldByEditor = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
+        return line && ControllerOf(game)->GetLineEditor()->GetLine() == line;
+    };
+    // The HUD's panels come with the HUD; until then there is nothing to
+    // finish.
+    g_GameControllerHooks.FinishPanelAnimations = [](Ref<quarn::Object> game) { ControllerOf(game); };
+    // A touch on a station, on a line's end cap or on the middle of a
+    // built link starts an edit; a drag entering a station hands it to
+    // the edit, and leaving it lets the edit meet it again.
     g_GameControllerHooks.StationTouchDown = [](Ref<quarn::Object> game, Ref<Station> station, float x, float y) {
         ControllerOf(game)->GetLineEditor()->BeginAtStation(station, x, y);
     };
     g_GameControllerHooks.LineEndTouchDown = [](Ref<quarn::Object> game, Ref<LineEndLink> cap, float x, float y) {
         ControllerOf(game)->GetLineEditor()->BeginAtCap(cap, x, y);
+    };
+    g_GameControllerHooks.BeginOnLink = [](Ref<quarn::Object> game, Ref<Link> link, float x, float y) {
+        ControllerOf(game)->GetLineEditor()->BeginOnLink(link, true, x, y);
+    };
+    g_GameControllerHooks.StationHoverEnter = [](Ref<quarn::Object> game, Ref<Station> station) {
+        ControllerOf(game)->GetLineEditor()->DragOverStation(station);
+    };
+    g_GameControllerHooks.StationHoverExit = [](Ref<quarn::Object> game, Ref<Station> station) {
+        ControllerOf(game)->GetLineEditor()->StationGone(station);
     };
     return true;
 }();

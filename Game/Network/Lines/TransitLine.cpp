@@ -515,6 +515,11 @@ void TransitLine::SetInEdit(bool on)
     if (inEdit == on)
         return;
     inEdit = on;
+    // While the game's line editor still holds the line its stations keep
+    // their marks: the editor unmarks them when it lets the line go.
+    Ref<quarn::Object> game = world->GetGame();
+    if (!on && game && g_GameControllerHooks.IsLineHeldByEditor(game, Ref<TransitLine>(this)))
+        return;
     for (const Ref<Station>& station : *world->stations)
         if (station->HasAppeared() && (!on || ServesStation(station)))
             station->SetMarked(on);

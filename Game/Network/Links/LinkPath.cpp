@@ -75,6 +75,21 @@ float LinkPath::DistanceTo(float x, float y)
     return best;
 }
 
+bool LinkPath::IsNearerFirstPart(float x, float y)
+{
+    const std::int32_t firstLeg = hasStartStub ? 1 : 0;
+    float before = -1.0f;
+    float after = -1.0f;
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        const float distance = Geometry2D::PointSegmentDistance((*pieces)[i], Vector2(x, y));
+        float& best = i <= firstLeg ? before : after;
+        if (best < 0.0f || distance < best)
+            best = distance;
+    }
+    return before >= 0.0f && after >= 0.0f && before < after;
+}
+
 void LinkPath::SetPreview(Ref<Station> station, float x, float y)
 {
     count = 0;
@@ -153,6 +168,7 @@ void LinkPath::QuarnDescribe(quarn::ClassBuilder<LinkPath>& quarnBuilder)
     QUARN_FIELD(endSlot);
     QUARN_METHOD(Rebuild);
     QUARN_METHOD(DistanceTo);
+    QUARN_METHOD(IsNearerFirstPart);
     QUARN_METHOD_AS("SetPreview", static_cast<void (LinkPath::*)(Ref<Station>, float, float)>(&LinkPath::SetPreview));
     QUARN_METHOD_AS("SetPreview", static_cast<void (LinkPath::*)(Ref<Station>, Ref<Station>)>(&LinkPath::SetPreview));
     QUARN_METHOD(CountIntersections);

@@ -56,6 +56,10 @@ public:
     void Rebuild(quarn::Ref<Link> from);
     // The distance from the point to the nearest valid piece; -1 without one.
     float DistanceTo(float x, float y);
+    // The point is strictly nearer the pieces up to the bend point (the
+    // start stub and the first leg) than to those after it; false for a
+    // path without a part after its bend.
+    bool IsNearerFirstPart(float x, float y);
     // One piece from the station to the point (or to the other station,
     // which becomes the end station); no stubs.
     void SetPreview(quarn::Ref<Station> station, float x, float y);

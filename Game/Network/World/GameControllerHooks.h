@@ -32,6 +32,9 @@
 //   line changed, its end changed, it was removed), which the HUD's line
 //   buttons follow.
 // - The hit test's entry: whether the game is in its passenger-pick mode.
+// - The line editor's entries: whether input is blocked or replayed,
+//   whether the editor holds a line, and the HUD panels' animations
+//   finished when it takes one up.
 // - The station spawner's entries: the game's seeded source, its zoom
 //   schedule's end time and its spawning switch. The line weights' entry:
 //   the line the game's line editor holds.
@@ -127,6 +130,12 @@ struct GameControllerHooks
     // action recorder replays a game (the player's touches would disturb it).
     bool (*IsInputBlocked)(quarn::Ref<quarn::Object> game);
     bool (*IsReplaying)(quarn::Ref<quarn::Object> game);
+    // The game's line editor is editing the line (a line taken out of edit
+    // keeps its station marks until the editor lets it go).
+    bool (*IsLineHeldByEditor)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    // The HUD's panels finish their running animations (a line the editor
+    // takes up is shown at once).
+    void (*FinishPanelAnimations)(quarn::Ref<quarn::Object> game);
     // The station spawner: the game's seeded source (every placement and
     // wave draw), the game time at which its zoom schedule ends (-1 before
     // a schedule is set), and whether its spawner runs.
@@ -186,6 +195,8 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> quarn::Ref<SeededRandom> { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },

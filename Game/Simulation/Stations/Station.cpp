@@ -205,6 +205,11 @@ std::int32_t Station::CountLines()
     return GetLines()->Count();
 }
 
+void Station::OnLineAdded(Ref<TransitLine>)
+{
+    world->MarkConnectionsDirty();
+}
+
 bool Station::ServesLine(Ref<TransitLine> line)
 {
     for (Ref<LinkEnd> end : *linkEnds)
@@ -706,6 +711,8 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(RemoveLinkEnd);
     QUARN_METHOD(GetLines);
     QUARN_METHOD(CountLines);
+    QUARN_METHOD(GetMaxLines);
+    QUARN_METHOD(OnLineAdded);
     QUARN_METHOD(ServesLine);
     QUARN_METHOD(FindPassBySpans);
     QUARN_METHOD(HasLine);

@@ -287,6 +287,12 @@ public:
     // A new list of the distinct lines, first seen first.
     quarn::Ref<LineList> GetLines();
     std::int32_t CountLines();
+    // A loop closed through the station: the passengers' routes are
+    // planned again.
+    void OnLineAdded(quarn::Ref<TransitLine> line);
+    // How many lines may meet at the station: every line colour of the
+    // map's theme, whatever the station's shape.
+    std::int32_t GetMaxLines() { return GetLineColourCount(); }
     bool ServesLine(quarn::Ref<TransitLine> line);
     bool HasLine(quarn::Ref<TransitLine> line) { return ServesLine(line); }
     bool IsTrainCalling();

@@ -283,9 +283,12 @@ void Station::ApplyShapeColours()
             if (Ref<MeshObjectNode> disc = quarn::As<MeshObjectNode>(preAppearNode->GetChildAt(i)))
                 disc->set_Color(Color32::Lerp(second, referenceMain, t));
     }
-    if (theme->GetPassengerColour())
+    // A theme with neither a passenger colour nor a second style to take it
+    // from leaves the waiting passengers' ink as it is.
+    Ref<ColorPair> passengerInk = theme->passengerColour || theme->GetStyle() ? theme->GetPassengerColour() : nullptr;
+    if (passengerInk)
     {
-        const Color32 ink = ResolveNow(theme->GetPassengerColour());
+        const Color32 ink = ResolveNow(passengerInk);
         for (std::int32_t i = 0; i < queue->GetCount(); ++i)
             queue->GetAt(i)->SetColour(ink);
     }

@@ -29,6 +29,7 @@
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Services/Gameplay/BarrierIndex.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Tracks/Track.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -48,12 +49,16 @@ struct StockStandIn
     static inline std::vector<std::int32_t> s_Highlights;
     // What the lines told the game, in order: "refresh", "placed <type>",
     // "select", "deselect", "grab <link id>", "changed", "end changed",
-    // "removed".
+    // "removed", and the line editor's "finish panels".
     static inline std::vector<std::string> s_LineCalls;
     static inline bool s_Audible = true;
     // What the game answers the line editor.
     static inline bool s_InputBlocked = false;
     static inline bool s_Replaying = false;
+    // The game mode (2 allows no middle drags), and the line the game's
+    // line editor holds.
+    static inline std::int32_t s_GameMode = 0;
+    static inline Game::TransitLine* s_HeldLine = nullptr;
 
     static Game::GameControllerHooks Hooks()
     {
@@ -96,6 +101,11 @@ struct StockStandIn
         hooks.IsAudible = [](quarn::Ref<quarn::Object>) { return s_Audible; };
         hooks.IsInputBlocked = [](quarn::Ref<quarn::Object>) { return s_InputBlocked; };
         hooks.IsReplaying = [](quarn::Ref<quarn::Object>) { return s_Replaying; };
+        hooks.GetGameMode = [](quarn::Ref<quarn::Object>) { return s_GameMode; };
+        hooks.IsLineHeldByEditor = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine> line) {
+            return line && line.Get() == s_HeldLine;
+        };
+        hooks.FinishPanelAnimations = [](quarn::Ref<quarn::Object>) { s_LineCalls.push_back("finish panels"); };
         hooks.LineChanged = [](quarn::Ref<quarn::Object>, quarn::Ref<Game::TransitLine>) {
             s_LineCalls.push_back("changed");
         };
@@ -126,6 +136,8 @@ public:
         StockStandIn::s_Audible = true;
         StockStandIn::s_InputBlocked = false;
         StockStandIn::s_Replaying = false;
+        StockStandIn::s_GameMode = 0;
+        StockStandIn::s_HeldLine = nullptr;
         EngineDouble::s_FrameCount = 0;
         world = quarn::New<Game::WorldController>(TestMap(), quarn::New<Game::SeededRandom>(3), 0, false);
         m_Kept = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();
@@ -181,6 +193,17 @@ public:
     {
         link->GetEnd1()->SetStation(to);
         return link;
+    }
+
+    // Water behind a single barrier segment on the world's map.
+    void WaterAlong(Game::Segment2D barrier)
+    {
+        auto segments = quarn::Array<Game::Segment2D>::New(1);
+        (*segments)[0] = barrier;
+        auto root = quarn::New<Game::BarrierNode>(-2000.0f, -2000.0f, 4000.0f, 4000.0f);
+        root->items = quarn::New<quarn::List<std::int32_t>>();
+        root->items->Add(0);
+        world->map->water = quarn::New<Game::BarrierIndex>(segments, root);
     }
 
     // The world belongs to a game whose stock holds `crossings` crossings.

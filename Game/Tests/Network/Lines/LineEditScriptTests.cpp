@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,10 +19,10 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkJoint.h"
-#include "Game/Network/Links/LinkPath.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/LineTestSupport.h"
+#include "Game/Tests/Support/NetworkPicture.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 
 namespace GameTests::line_edit_script_tests
@@ -43,25 +42,6 @@ using quarn::Ref;
 std::string NameOf(const Ref<Station>& station)
 {
     return station ? std::string(1, static_cast<char>('A' + station->GetId() - 1)) : std::string("-");
-}
-
-// The stations along the chain from the first link, following the joints
-// (a loop's walk ends where it started), e.g. "A B C".
-std::string ChainStations(const Ref<TransitLine>& line)
-{
-    Ref<Link> first = line->GetFirstLink();
-    if (!first)
-        return "";
-    std::string out = NameOf(first->GetEnd0()->GetStation());
-    Ref<Link> link = first;
-    for (std::int32_t n = 0; link && n < 16; ++n)
-    {
-        out += " " + NameOf(link->GetEnd1()->GetStation());
-        link = link->NextLink();
-        if (link == first || quarn::Is<LineEndLink>(link))
-            break;
-    }
-    return out;
 }
 
 // The caps as "<slot>@<station> on <link end>", the link end being the
@@ -87,53 +67,6 @@ std::string Caps(const Ref<TransitLine>& line)
                NameOf(atStation ? atStation->GetStation() : nullptr) + " on " + on;
     }
     return out;
-}
-
-// An SVG of the line: stations as circles, Built links solid, Retired
-// dashed, edit links thin, caps grey, joints as dots.
-void WritePicture(const Ref<TransitLine>& line, const std::string& step, const std::filesystem::path& folder)
-{
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-100 -300 600 500'>\n"
-                      "<text x='-90' y='-280' font-size='16'>" +
-                      step + "</text>\n<g transform='scale(1,-1)'>\n";
-    auto drawLink = [&](const Ref<Link>& link, const char* style) {
-        Ref<Game::LinkPath> path = link->GetPath();
-        if (path->GetCount() == 0)
-            return;
-        std::string points;
-        for (std::int32_t i = 0; i < path->GetCount(); ++i)
-        {
-            const auto piece = path->GetPiece(i);
-            points += std::to_string(piece.GetStart().x) + "," + std::to_string(piece.GetStart().y) + " ";
-            if (i + 1 == path->GetCount())
-                points += std::to_string(piece.GetEnd().x) + "," + std::to_string(piece.GetEnd().y);
-        }
-        svg += "<polyline fill='none' points='" + points + "' " + style + "/>\n";
-    };
-    for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
-    {
-        Ref<Link> link = line->GetLink(i);
-        const LinkKind kind = link->GetKind();
-        drawLink(link, kind == LinkKind::Built     ? "stroke='#c00' stroke-width='8'"
-                       : kind == LinkKind::Retired ? "stroke='#c88' stroke-width='8' stroke-dasharray='10 6'"
-                                                   : "stroke='#c00' stroke-width='3'");
-        for (std::int32_t e = 0; e < 2; ++e)
-            if (link->GetEnd(e)->GetJoint() && link->GetEnd(e)->HasPosition())
-            {
-                const auto p = link->GetEnd(e)->GetAnchorPoint();
-                svg +=
-                    "<circle cx='" + std::to_string(p.x) + "' cy='" + std::to_string(p.y) + "' r='4' fill='#000'/>\n";
-            }
-    }
-    for (std::int32_t i = 0; i < 2; ++i)
-        if (Ref<LineEndLink> cap = line->GetCap(i))
-            drawLink(cap, "stroke='#888' stroke-width='6'");
-    for (const Ref<Station>& station : *line->GetWorld()->stations)
-        svg += "<circle cx='" + std::to_string(station->GetPosition().x) + "' cy='" +
-               std::to_string(station->GetPosition().y) + "' r='14' fill='white' stroke='black' stroke-width='3'/>\n";
-    svg += "</g>\n</svg>\n";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / (step + ".svg")) << svg;
 }
 
 class LineEditScript : public LineTestMap
@@ -252,7 +185,7 @@ TEST_F(LineEditScript, BuildExtendCloseOpenAndRetire)
         EXPECT_EQ(faults, "") << row.name;
         EXPECT_EQ(ChainStations(line), std::string(row.stations)) << row.name;
         EXPECT_EQ(Caps(line), std::string(row.caps)) << row.name;
-        WritePicture(line, row.name, folder);
+        WriteNetworkPicture(net.world.Get(), row.name, folder);
     }
     EXPECT_EQ(line->GetLinkCount(), 2) << "the Retired links nobody runs over are gone";
 

@@ -84,16 +84,6 @@ protected:
         link->GetEnd0()->SetLane(lane);
         return link;
     }
-    // Water behind a single barrier segment.
-    void WaterAlong(Segment2D barrier)
-    {
-        auto segments = quarn::Array<Segment2D>::New(1);
-        (*segments)[0] = barrier;
-        auto root = New<Game::BarrierNode>(-2000.0f, -2000.0f, 4000.0f, 4000.0f);
-        root->items = New<quarn::List<std::int32_t>>();
-        root->items->Add(0);
-        net.world->map->water = New<Game::BarrierIndex>(segments, root);
-    }
     static void ExpectPoint(Vector2 actual, Vector2 expected, const std::string& what)
     {
         EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
@@ -263,7 +253,7 @@ TEST_F(LinkRouterTest, AnotherLinksSlotLocksTheCorridorAroundTheHeldEnd)
 
 TEST_F(LinkRouterTest, ACrossingOfWaterTakesOneFromTheStockOrIsReported)
 {
-    WaterAlong(Segment2D(-1000, 50, 1000, 50));
+    net.WaterAlong(Segment2D(-1000, 50, 1000, 50));
     Ref<Station> b = net.AddStation(0, 100);
     net.WithGame(0);
     Ref<Link> refused = net.NewLine(a, 0)->GetLink(0);
@@ -290,7 +280,7 @@ TEST_F(LinkRouterTest, ACrossingOfWaterTakesOneFromTheStockOrIsReported)
 
 TEST_F(LinkRouterTest, TheZoneFollowsTheFreeEndFromALabelledStation)
 {
-    WaterAlong(Segment2D(-1000, 50, 1000, 50));
+    net.WaterAlong(Segment2D(-1000, 50, 1000, 50));
     auto triangle = New<quarn::List<Vector2>>();
     // The barred area: a triangle above the barrier.
     net.world->map->water->root->triangles = triangle;

@@ -463,6 +463,19 @@ TEST_F(StationTest, InputGoesToTheGameAndNowhereWithoutOne)
               (std::vector<std::string>{"down " + std::to_string(station->GetId()) + " 3 4", "enter", "exit"}));
 }
 
+TEST_F(StationTest, AMarkNeedsNoPassengerColourInTheTheme)
+{
+    // The test map's theme has neither a passenger colour nor a second
+    // style to take one from.
+    ASSERT_FALSE(net.world->GetTheme()->passengerColour);
+    ASSERT_FALSE(net.world->GetTheme()->GetStyle());
+    Ref<Station> station = Add(0, 0);
+    EXPECT_NO_THROW(station->SetMarked(true));
+    EXPECT_TRUE(station->IsMarked());
+    EXPECT_NO_THROW(station->SetMarked(false));
+    EXPECT_FALSE(station->IsMarked());
+}
+
 TEST_F(StationTest, InAGameTheDiscOfAComingStationWaitsForItsLeadTime)
 {
     Game::GameControllerHooks hooks = Game::g_GameControllerHooks;

@@ -1,0 +1,405 @@
+// The line editor played by touches in the running player: fingers on
+// engine screen pixels go through the touch manager, frame by frame at a
+// fixed step, onto the playable map of Vessmouth with its three preset
+// stations and two more. One finger draws a line across three stations,
+// the next extends it by its end handle, the next drags the middle of its
+// first link through a fourth station, the next takes the new end back,
+// and the last closes the line into a loop. After every stroke the network
+// is written as text (each line's live chain, its links with their slots
+// and its caps) and compared with Data/LineTouchScript.txt, and an SVG
+// picture of it goes into a temporary folder for a person to look at; the
+// whole script run on a second world gives the same stored lines. On
+// OpenGL ES (llvmpipe) the final network as drawn is compared with
+// Data/LineTouchScript.png within one level per channel.
+//
+// The game controller's map input (presses, drags and hovers on the map's
+// elements) is not built yet: the script's touch target stands in for it
+// with the same hand-over, the world's hit test deciding what a press
+// takes and which station a drag is over.
+//
+// To write the golden text and picture anew (after a deliberate change of
+// how lines are edited, routed or drawn), run
+//   OMBRA_UPDATE_GOLDEN=1 ../../build/Game/GamePlayerTests --gtest_filter='LineTouchScript*'
+// in Game/Tests, then read the difference and look at the picture before
+// committing them.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Game/App/Control/GameController.h"
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Editor/LineEditController.h"
+#include "Game/Network/Lines/StoredLine.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Links/LinkPath.h"
+#include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Network/World/MapView.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Input/TouchManager.h"
+#include "Game/Simulation/Map/LineEndLink.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Tests/Support/GLESPlayer.h"
+#include "Game/Tests/Support/MapPlayerContent.h"
+#include "Game/Tests/Support/NetworkPicture.h"
+#include "Game/Tests/Support/ShapePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
+
+namespace GameTests::shape_player::line_touch_script_tests
+{
+namespace
+{
+
+using Game::GameController;
+using Game::LineEndLink;
+using Game::Link;
+using Game::LinkKind;
+using Game::SceneTouch;
+using Game::Station;
+using Game::TransitLine;
+using Game::WorldController;
+
+// The map input of the game in progress, for the script: a press takes
+// what the world's hit test finds (a station, an end handle or a line), a
+// drag tells the stations it enters and leaves and moves the edit, and the
+// end of the touch ends the edit.
+class MapTouches final : public Game::SceneNode, public Game::SingleTouchTarget
+{
+public:
+    static constexpr std::int32_t kPressKinds =
+        WorldController::kHitStations | WorldController::kHitLines | WorldController::kHitCaps;
+
+    quarn::Ref<GameController> game;
+    quarn::Ref<Station> hover;
+
+    explicit MapTouches(quarn::Ref<GameController> controller) : game(controller) {}
+
+    bool TouchBegan(quarn::Ref<SceneTouch> touch) override
+    {
+        const Vector2 p = touch->position;
+        quarn::Ref<quarn::Object> element = game->GetWorld()->HitTest(kPressKinds, false, nullptr, false, p.x, p.y);
+        if (quarn::Ref<Station> station = quarn::As<Station>(element))
+        {
+            station->OnTouchDown(game, p.x, p.y);
+            hover = station;
+        }
+        else if (quarn::Ref<LineEndLink> cap = quarn::As<LineEndLink>(element))
+            cap->OnTouch(game, p.x, p.y);
+        else if (quarn::Ref<TransitLine> line = quarn::As<TransitLine>(element))
+            line->OnTouchDown(game, p);
+        return true;
+    }
+    void TouchMoved(quarn::Ref<SceneTouch> touch) override
+    {
+        const Vector2 p = touch->position;
+        quarn::Ref<Station> over =
+            quarn::As<Station>(game->GetWorld()->HitTest(WorldController::kHitStations, false, hover, false, p.x, p.y));
+        if (over != hover)
+        {
+            if (hover)
+                hover->OnHoverExit(game);
+            if (over)
+                over->OnHoverEnter(game);
+            hover = over;
+        }
+        game->GetLineEditor()->DragMove(touch->fingerId, p.x, p.y);
+    }
+    void TouchEnded(quarn::Ref<SceneTouch>) override
+    {
+        hover = nullptr;
+        game->GetLineEditor()->EndDrag();
+    }
+    void TouchCanceled(quarn::Ref<SceneTouch> touch) override { TouchEnded(touch); }
+
+    QUARN_CLASS("GameTests", MapTouches, Game::SceneNode)
+    {
+        QUARN_IMPLEMENTS(Game::SingleTouchTarget);
+        QUARN_FIELD(game);
+        QUARN_FIELD(hover);
+    }
+};
+
+// One stroke of the script: the finger goes down at the first point and
+// moves through the others, in map units.
+struct Stroke
+{
+    const char* name;
+    std::vector<Vector2> points;
+};
+
+class LineTouchScriptInPlayer : public ShapeLibraryInPlayer
+{
+public:
+    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
+    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
+
+    // How far the finger moves in one frame, map units.
+    static constexpr float kStepLength = 30.0f;
+    // Frames the finger rests after going down, and the network after the
+    // finger has lifted.
+    static constexpr int kRestFrames = 3;
+
+protected:
+    // The tween manager's statics belong to the player before (which quit:
+    // its manager refuses new tweens) and are started afresh, so that the
+    // links taken off the map fade out in this player too.
+    void SetUp() override
+    {
+        ResetTweenManager();
+        ShapeLibraryInPlayer::SetUp();
+    }
+    void TearDown() override
+    {
+        ShapeLibraryInPlayer::TearDown();
+        ResetTweenManager();
+    }
+
+    quarn::Handle<GameController> game;
+    quarn::Handle<MapTouches> touches;
+    quarn::Handle<Game::TimeStep> step{New<Game::TimeStep>()};
+
+    // A world on Vessmouth: its preset Market (A), Southgate (B) and
+    // Quayside (C), and D and E; the view at zoom 1 on the map's middle.
+    void StartGame()
+    {
+        if (touches)
+            touches->RemoveFromContainer();
+        Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
+        ASSERT_TRUE(map);
+        auto world = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
+        world->GetView()->AttachTo(Layers()->GetMainStack());
+        world->SetFocus(0.0f, 0.0f);
+        world->SetZoom(1.0f);
+        const std::pair<std::int32_t, Vector2> stations[] = {
+            {1, {-180, 190}}, {2, {60, -130}}, {4, {250, 185}}, {1, {330, -120}}, {2, {-200, -90}},
+        };
+        for (const auto& [shape, at] : stations)
+            world->AddStation(shape, 0, false, -1, false, at);
+        game = New<GameController>(world);
+        touches = New<MapTouches>(game.Get());
+        Layers()->GetMainStack()->AddChild(touches.Get());
+        touches->AttachSingleTouch();
+        step->SetGameDelta(1.0f / kFramesPerSecond);
+        RunFrames(1);
+    }
+
+    Ref<WorldController> World() { return game->GetWorld(); }
+    Vector2 At(char station) { return World()->GetStationById(station - 'A' + 1)->GetPosition(); }
+
+    // The middle of the handle at the line's end station.
+    Vector2 HandleAt(char station)
+    {
+        for (const Ref<TransitLine>& line : *World()->lines)
+            for (std::int32_t i = 0; i < 2; ++i)
+                if (Ref<LineEndLink> cap = line->GetCap(i))
+                    if (cap->GetStationEnd() && cap->GetStationEnd()->GetStation()->GetId() == station - 'A' + 1)
+                        return cap->GetHandlePoint();
+        ADD_FAILURE() << "no handle at " << station;
+        return Vector2(0, 0);
+    }
+
+    // Twice as far out from the station as its handle.
+    Vector2 Beyond(char station) { return HandleAt(station) + (HandleAt(station) - At(station)) * 2.0f; }
+
+    // Half-way along the first piece of the live link between the stations.
+    Vector2 MiddleOf(char from, char to)
+    {
+        for (const Ref<TransitLine>& line : *World()->lines)
+            for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+            {
+                Ref<Link> link = line->GetLink(i);
+                const std::string ends =
+                    StationLetter(link->GetEnd0()->GetStation()) + StationLetter(link->GetEnd1()->GetStation());
+                if (link->GetKind() == LinkKind::Built &&
+                    (ends == std::string{from, to} || ends == std::string{to, from}))
+                {
+                    const auto piece = link->GetPath()->GetPiece(link->GetPath()->HasStartStub() ? 1 : 0);
+                    return (piece.GetStart() + piece.GetEnd()) * 0.5f;
+                }
+            }
+        ADD_FAILURE() << "no link " << from << "-" << to;
+        return Vector2(0, 0);
+    }
+
+    // The engine's touch at the map point: map to the stage through the
+    // view, the stage to pixels through the touch manager's conversion.
+    ::Touch FingerAt(Vector2 map, std::int32_t phase)
+    {
+        const Vector2 global = World()->GetView()->MapToScreen(map.x, map.y);
+        const Vector2 origin = Game::TouchManager::ScreenToGlobal(true, 0.0f, 0.0f);
+        const float pixels = Game::SceneFramework::pixelsPerPoint;
+        return ScriptedFinger(1, phase, (global.x - origin.x) * pixels, (global.y - origin.y) * pixels);
+    }
+
+    // One frame of the game: the touches, then the world's lines and
+    // stations and the editor's frame end.
+    void GameFrame(std::vector<::Touch> fingers)
+    {
+        Frame(std::move(fingers));
+        World()->Update(step.Get(), true);
+        game->GetLineEditor()->FrameEnd(step.Get());
+    }
+
+    void Play(const Stroke& stroke)
+    {
+        Vector2 at = stroke.points.front();
+        GameFrame({FingerAt(at, TouchPhase::Began)});
+        for (int i = 0; i < kRestFrames; ++i)
+            GameFrame({FingerAt(at, TouchPhase::Stationary)});
+        for (std::size_t p = 1; p < stroke.points.size(); ++p)
+        {
+            const Vector2 to = stroke.points[p];
+            const int steps = std::max(1, static_cast<int>(std::ceil(Vector2::Distance(at, to) / kStepLength)));
+            const Vector2 from = at;
+            for (int s = 1; s <= steps; ++s)
+            {
+                at = from + (to - from) * (static_cast<float>(s) / static_cast<float>(steps));
+                GameFrame({FingerAt(at, TouchPhase::Moved)});
+            }
+        }
+        GameFrame({FingerAt(at, TouchPhase::Ended)});
+        for (int i = 0; i < kRestFrames; ++i)
+            GameFrame({});
+    }
+
+    // The network as text: per line its slot, "loop" when closed, the
+    // stations along its live chain, every live link as "<from>-<to> <kind>
+    // <slot>/<slot>" in chain order and its caps as "cap at <station>
+    // <slot>"; the number of Retired links trains still run over.
+    std::string Network()
+    {
+        std::string text;
+        for (const Ref<TransitLine>& line : *World()->lines)
+        {
+            text += "line " + std::to_string(line->GetIndex()) + (line->IsLoop() ? " loop" : "") + ":";
+            Ref<Link> first = line->GetFirstLink();
+            std::string links;
+            for (Ref<Link> link = first; link;)
+            {
+                text += " " + StationLetter(link->GetEnd0()->GetStation());
+                links += "  " + StationLetter(link->GetEnd0()->GetStation()) + "-" +
+                         StationLetter(link->GetEnd1()->GetStation()) + " " +
+                         (link->GetKind() == LinkKind::Built ? "Built" : "not built") + " " +
+                         std::to_string(link->GetEnd0()->GetSlot()) + "/" + std::to_string(link->GetEnd1()->GetSlot()) +
+                         "\n";
+                Ref<Link> next = link->NextLink();
+                if (!next || next == first || quarn::Is<LineEndLink>(next) || next->GetKind() == LinkKind::Retired)
+                {
+                    text += " " + StationLetter(link->GetEnd1()->GetStation());
+                    break;
+                }
+                link = next;
+            }
+            text += "\n" + links;
+            for (std::int32_t i = 0; i < 2; ++i)
+                if (Ref<LineEndLink> cap = line->GetCap(i))
+                    if (Ref<Game::LinkEnd> end = cap->GetStationEnd())
+                        text += "  cap at " + StationLetter(end->GetStation()) + " " + std::to_string(end->GetSlot()) +
+                                "\n";
+            std::int32_t retired = 0;
+            for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+                retired += line->GetLink(i)->GetKind() == LinkKind::Retired ? 1 : 0;
+            text += "  retired links " + std::to_string(retired) + "\n";
+        }
+        return text;
+    }
+
+    // The script, stroke by stroke, with the network each one leaves after
+    // "== <stroke>"; the pictures go into the folder.
+    std::string RunScript(const std::filesystem::path& pictures)
+    {
+        std::string text;
+        auto play = [&](const Stroke& stroke) {
+            Play(stroke);
+            text += std::string("== ") + stroke.name + "\n" + Network();
+            WriteNetworkPicture(World(), stroke.name, pictures);
+        };
+        play({"1 draw A B C", {At('A'), At('B'), At('C')}});
+        // Picked up, an end handle is led away from its station first: a
+        // finger coming back over the station takes it back.
+        play({"2 extend C to D", {HandleAt('C'), Beyond('C'), Vector2(420, 240), At('D')}});
+        play({"3 reroute A-B through E", {MiddleOf('A', 'B'), At('E'), Vector2(-60, -160)}});
+        play({"4 take D back", {HandleAt('D'), At('D'), Vector2(300, 40)}});
+        play({"5 close the loop at A", {HandleAt('C'), Beyond('C'), Vector2(0, 330), At('A')}});
+        return text;
+    }
+
+    using StoredLines = quarn::List<Ref<Game::StoredLine>>;
+    // Every line's stored record, trains included.
+    Ref<StoredLines> StoreLines()
+    {
+        auto stored = New<StoredLines>();
+        for (const Ref<TransitLine>& line : *World()->lines)
+            stored->Add(line->ToStored(true, true));
+        return stored;
+    }
+};
+
+TEST_F(LineTouchScriptInPlayer, DrawExtendRerouteShortenAndCloseALineByTouch)
+{
+    const std::filesystem::path pictures =
+        std::filesystem::temp_directory_path() / ("ombra-line-touch-review-" + std::to_string(::getpid()));
+    StartGame();
+    const std::string text = RunScript(pictures);
+    std::cout << "line touch review pictures: " << pictures.string() << std::endl;
+    const std::string golden = "Player/Data/LineTouchScript.txt";
+    if (std::getenv("OMBRA_UPDATE_GOLDEN") != nullptr)
+        std::ofstream(golden) << text;
+    std::ifstream stored(golden);
+    ASSERT_TRUE(stored) << "the golden text " << golden << " (tests run in their Tests folder)";
+    std::stringstream expected;
+    expected << stored.rdbuf();
+    EXPECT_EQ(text, expected.str());
+    EXPECT_FALSE(game->GetLineEditor()->HasLine()) << "every edit ended with its touch";
+
+    // The same touches on a new world give the same lines, trains and all.
+    quarn::Handle<StoredLines> first{StoreLines()};
+    StartGame();
+    EXPECT_EQ(RunScript(pictures / "again"), text);
+    quarn::Handle<StoredLines> second{StoreLines()};
+    ASSERT_EQ(second->Count(), first->Count());
+    for (std::int32_t i = 0; i < first->Count(); ++i)
+        EXPECT_TRUE(Game::StoredLine::AreEqual((*first.Get())[i], (*second.Get())[i])) << "line " << i;
+}
+
+// The same script on OpenGL ES (llvmpipe) on a 320 x 240 screen: the final
+// network as drawn, compared with Data/LineTouchScript.png within one level
+// per channel.
+class LineTouchScriptOnGLES : public GLESPlayerTest<LineTouchScriptInPlayer>
+{
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    LineTouchScriptOnGLES() : GLESPlayerTest(kWidth, kHeight)
+    {
+        m_ScreenWidth = kWidth;
+        m_ScreenHeight = kHeight;
+    }
+};
+
+TEST_F(LineTouchScriptOnGLES, TheFinalNetworkAsDrawn)
+{
+    StartGame();
+    const std::string text = RunScript(std::filesystem::temp_directory_path() /
+                                       ("ombra-line-touch-review-gles-" + std::to_string(::getpid())));
+    EXPECT_NE(text.find("line 0 loop: C A E B C"), std::string::npos) << text;
+    RunFrames(3);
+    Image image;
+    ReadBack(image);
+    png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/LineTouchScript.png");
+}
+
+}  // namespace
+}  // namespace GameTests::shape_player::line_touch_script_tests
+
+QUARN_DEFINE(GameTests::shape_player::line_touch_script_tests::MapTouches);
