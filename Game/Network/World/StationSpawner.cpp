@@ -293,7 +293,23 @@ void StationSpawner::PlanWave(std::int32_t startHour)
         else
             ++i;
     }
-    const std::int32_t days = w->get_Interval();
+    std::int32_t days = w->get_Interval();
+    float jitter = w->get_Spread();
+    if (days < 0 || days > kMaxWaveDays || !(jitter >= 0.0f && jitter <= 1.0f))
+    {
+        if (!reportedRange)
+        {
+            reportedRange = true;
+            const Ref<quarn::String> id = map->GetId();
+            OmbraEngine::Debug::LogWarning(
+                quarn::Str("StationSpawner: wave " + std::to_string(waveIndex) + " of the map '" +
+                           (id ? id->ToUtf8() : std::string()) + "' lasts " + std::to_string(days) +
+                           " days with jitter " + std::to_string(jitter) + "; planned with " +
+                           std::to_string(kMaxWaveDays) + " days at most and a jitter of 0 to 1"));
+        }
+        days = std::clamp(days, 0, kMaxWaveDays);
+        jitter = jitter >= 0.0f ? std::min(jitter, 1.0f) : 0.0f;
+    }
     // 4. Nothing to plan: the wave's time passes empty.
     if (d->Count() == 0)
     {
@@ -314,7 +330,6 @@ void StationSpawner::PlanWave(std::int32_t startHour)
     for (std::int32_t i = 0; i < d->Count(); ++i)
         drawn->Add(end > startHour ? random->Range(startHour, end) : startHour);
     drawn->Sort([](std::int32_t a, std::int32_t b) { return a < b; });
-    const float jitter = w->get_Spread();
     for (std::int32_t i = 0; i < d->Count(); ++i)
     {
         const std::int32_t even = startHour + step / 2 + i * step;
@@ -535,6 +550,7 @@ void StationSpawner::QuarnDescribe(quarn::ClassBuilder<StationSpawner>& quarnBui
     QUARN_FIELD(ticksPassed);
     QUARN_FIELD(world);
     QUARN_FIELD(reportedMissing, quarn::FieldFlags::Private);
+    QUARN_FIELD(reportedRange, quarn::FieldFlags::Private);
     QUARN_METHOD(MarkPositionUsed);
     QUARN_METHOD(FreePosition);
     QUARN_METHOD(RefillSpecialQueue);

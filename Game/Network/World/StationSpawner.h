@@ -31,6 +31,10 @@
 //   ascending order (or whose last scheduled time is negative or not
 //   finite) is refused with Debug::LogError; the spawner then starts from a
 //   fresh state (no ticks, last scheduled time 0).
+// - A wave whose days lie outside 0..kMaxWaveDays or whose jitter lies
+//   outside 0..1 (or is not a number) is reported once (Debug::LogWarning)
+//   and planned with the value held to its range: the hours stay within
+//   reach and planning ends.
 // - BuildSchedule stops at the first wave whose entries all fail after the
 //   end of the game's zoom schedule, or after kMaxWaves waves: it never
 //   hangs on a map whose stations cannot be placed.
@@ -164,6 +168,10 @@ public:
     static constexpr float kTickHoursF = 6.0f;
     // Planning stops after this many waves.
     static constexpr std::int32_t kMaxWaves = 1000;
+    // A wave lasts at most this many days (a longer or negative one in the
+    // map data is reported and held to 0..kMaxWaveDays); its jitter is held
+    // to 0..1.
+    static constexpr std::int32_t kMaxWaveDays = 365;
     // The demand rate per tick, and in game mode 1.
     static constexpr float kDemandRate = 0.05f;
     static constexpr float kModeOneDemandRate = 0.01f;
@@ -187,8 +195,10 @@ public:
     quarn::Ref<FloatList> fillerTimes;
     std::int32_t ticksPassed = 0;
     quarn::Ref<WorldController> world;
-    // What is missing from the map has been reported.
+    // What is missing from the map, and a wave out of range, have been
+    // reported.
     bool reportedMissing = false;
+    bool reportedRange = false;
 
     // Empty lists; one zone per zone definition of the world's map.
     explicit StationSpawner(quarn::Ref<WorldController> owner);

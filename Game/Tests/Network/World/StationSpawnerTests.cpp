@@ -747,6 +747,43 @@ TEST_F(SpawnerTest, AMapWithoutZonesPointsOrWavesPlacesNothingAndSaysSoOnce)
     }
 }
 
+TEST_F(SpawnerTest, AWaveOutOfRangeIsReportedOnceAndHeldToItsRange)
+{
+    struct Case
+    {
+        const char* name;
+        WaveRow wave;
+        std::vector<std::int32_t> hours;
+        std::int32_t nextPlanHour;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"a negative length", {-3, 0.0f, {kCircle, kCircle}}, {0, 0}, 0},
+        {"a length past a year", {2000000000, 0.0f, {kCircle}}, {365 * 12}, 365 * 24},
+        {"a jitter not a number", {1, nan, {kCircle, kCircle}}, {6, 18}, 24},
+        {"a jitter below 0", {1, -4.0f, {kCircle, kCircle}}, {6, 18}, 24},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto map = Map({c.wave}, {}, {});
+        map->id = quarn::Str("odd");
+        Ref<StationSpawner> spawner = GameWorld(map)->GetSpawner();
+        LogCapture log;
+        spawner->PlanWave(0);
+        spawner->PlanWave(0);
+        ASSERT_EQ(log.Lines().size(), 1u) << "once";
+        EXPECT_EQ(log.Lines()[0].type, OmbraEngine::LogType::Warning);
+        EXPECT_EQ(log.Lines()[0].text.rfind("StationSpawner: wave 0 of the map 'odd' lasts ", 0), 0u)
+            << log.Lines()[0].text;
+        std::vector<std::int32_t> hours;
+        for (std::int32_t i = 0; i < spawner->GetSchedule()->Count() / 2; ++i)
+            hours.push_back((*spawner->GetSchedule())[i].hour);
+        EXPECT_EQ(hours, c.hours);
+        EXPECT_EQ(spawner->GetNextPlanHour(), c.nextPlanHour);
+    }
+}
+
 TEST_F(SpawnerTest, PlanningEndsAfterAThousandEmptyWaves)
 {
     // Every wave is one special entry, and there is no special type.
