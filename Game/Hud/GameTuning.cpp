@@ -87,7 +87,7 @@ void GameTuning::QuarnDescribe(quarn::ClassBuilder<GameTuning>& quarnBuilder)
     QUARN_STATIC_FIELD(GiveUpPressureStep);
     QUARN_STATIC_FIELD(MinPressure);
     QUARN_STATIC_FIELD(MaxPressure);
-    QUARN_STATIC_FIELD(ElementQueryThreshold);
+    QUARN_STATIC_FIELD(UpgradeChance);
     QUARN_STATIC_FIELD(DailySpawnRate);
     QUARN_STATIC_FIELD(Spare15);
     QUARN_STATIC_FIELD(SpawnGrowthRate);

@@ -55,8 +55,10 @@ public:
     static inline float GiveUpPressureStep = -0.3f;
     static inline float MinPressure = 0.3f;
     static inline float MaxPressure = 5.0f;
-    // 13. The threshold of the world's element query.
-    static inline float ElementQueryThreshold = 0.5f;
+    // 13. The chance that a special station of an upgrade type turns an
+    //     existing station of the zone instead of adding one (the station
+    //     spawner; UpgradeMasks name the stations it may turn).
+    static inline float UpgradeChance = 0.5f;
     // 14-16. The daily spawn rate and its growth.
     static inline float DailySpawnRate = 1.0f;
     static inline float Spare15 = 0.1f;
@@ -89,6 +91,11 @@ public:
     // 33-34. The two figures of the capture set-up.
     static inline float CaptureFirst = 30.0f;
     static inline float CaptureSecond = 40.0f;
+
+    // The station types an upgrade may turn, mask by mask; only the bits of
+    // UpgradeMaskFilter count (not a table entry: the spawner reads it).
+    static constexpr std::int32_t UpgradeMasks[3] = {1, 2, 4};
+    static constexpr std::int32_t UpgradeMaskFilter = 3;
 
     GameTuning() = default;
 

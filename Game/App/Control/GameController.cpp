@@ -90,6 +90,15 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         ControllerOf(game);
         return false;
     };
+    // The station spawner's draws, its zoom-schedule end and its switch;
+    // the stations' and the lines' mode tests.
+    g_GameControllerHooks.GetGameMode = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetGameMode(); };
+    g_GameControllerHooks.GetRandom = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetRandom(); };
+    g_GameControllerHooks.GetZoomEndTime = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetZoomEndTime(); };
+    g_GameControllerHooks.IsSpawningOn = [](Ref<quarn::Object> game) { return ControllerOf(game)->IsSpawningOn(); };
+    g_GameControllerHooks.GetEditorLine = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->GetLineEditor()->GetLine();
+    };
     g_GameControllerHooks.IsLineHeldByEditor = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
         return line && ControllerOf(game)->GetLineEditor()->GetLine() == line;
     };
@@ -117,7 +126,6 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     // The HUD's panels. The action recorder that drags items onto the map
     // and the event log come with the controller: until then no drag is in
     // progress, a press on a kind button starts none and nothing is logged.
-    g_GameControllerHooks.GetGameMode = [](Ref<quarn::Object> game) { return ControllerOf(game)->GetGameMode(); };
     g_GameControllerHooks.GetTallyTotal = [](Ref<quarn::Object> game, std::int32_t kind) {
         return ControllerOf(game)->GetKindTally()->GetCount(kind);
     };
@@ -136,8 +144,10 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
 }();
 }  // namespace
 
-GameController::GameController(Ref<WorldController> gameWorld) : world(gameWorld)
+GameController::GameController(Ref<WorldController> gameWorld, Ref<SeededRandom> source, std::int32_t mode)
+    : world(gameWorld), gameMode(mode)
 {
+    random = source ? source : quarn::New<SeededRandom>();
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
     lineEditor = quarn::New<LineEditController>(Ref<quarn::Object>(this));
 }

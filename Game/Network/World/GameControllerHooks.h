@@ -35,6 +35,9 @@
 // - The line editor's entries: whether input is blocked or replayed,
 //   whether the editor holds a line, and the HUD panels' animations
 //   finished when it takes one up.
+// - The station spawner's entries: the game's seeded source, its zoom
+//   schedule's end time and its spawning switch. The line weights' entry:
+//   the line the game's line editor holds.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -42,6 +45,7 @@
 
 #include <cstdint>
 
+#include "Game/Foundation/SeededRandom.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -142,6 +146,15 @@ struct GameControllerHooks
     void (*BeginItemDrag)(quarn::Ref<quarn::Object> game, std::int32_t kind, std::int32_t setting, float x, float y);
     bool (*IsLineEditActive)(quarn::Ref<quarn::Object> game);
     void (*RecordHudEvent)(quarn::Ref<quarn::Object> game);
+    // The station spawner: the game's seeded source (every placement and
+    // wave draw), the game time at which its zoom schedule ends (-1 before
+    // a schedule is set), and whether its spawner runs.
+    quarn::Ref<SeededRandom> (*GetRandom)(quarn::Ref<quarn::Object> game);
+    float (*GetZoomEndTime)(quarn::Ref<quarn::Object> game);
+    bool (*IsSpawningOn)(quarn::Ref<quarn::Object> game);
+    // The line the game's line editor holds (null when none): the music
+    // weights raise it.
+    quarn::Ref<TransitLine> (*GetEditorLine)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -199,6 +212,10 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t, float, float) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> quarn::Ref<SeededRandom> { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> quarn::Ref<TransitLine> { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -10,6 +10,7 @@
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Links/LinkValidator.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Trains/Train.h"
 
@@ -35,6 +36,7 @@ WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> 
     map = worldMap;
     variant = renderVariant;
     view = quarn::New<MapView>();
+    spawner = quarn::New<StationSpawner>(Ref<WorldController>(this));
     validator = quarn::New<LinkValidator>(Ref<WorldController>(this));
     RandomiseFocus();
     SetZoom(1.0f);
@@ -55,6 +57,7 @@ Ref<Station> WorldController::AddStation(std::int32_t type, std::int32_t hour, b
     auto station = quarn::New<Station>(Ref<WorldController>(this), type, stationId, hour, animate, noShape);
     station->SetPosition(position.x, position.y);
     stations->Add(station);
+    spawner->MarkPositionUsed(position.x, position.y);
     if (station->HasAppeared())
         InsertStationIntoLines(station);
     return station;
@@ -77,6 +80,20 @@ bool WorldController::HasStationOfType(std::int32_t type)
         if (station->HasAppeared() && station->GetShape() == type)
             return true;
     return false;
+}
+
+Ref<quarn::List<std::int32_t>> WorldController::GetVisibleStationTypes(bool withSecondary)
+{
+    auto types = quarn::New<quarn::List<std::int32_t>>();
+    for (const Ref<Station>& station : *stations)
+    {
+        if (!station->HasAppeared())
+            continue;
+        types->Add(station->GetShape());
+        if (withSecondary && station->GetInitialShape() != station->GetShape())
+            types->Add(station->GetInitialShape());
+    }
+    return types;
 }
 
 bool WorldController::InsertStationIntoLines(Ref<Station>)
@@ -108,7 +125,8 @@ Ref<Station> WorldController::GetVisibleStation(std::int32_t n)
 
 float WorldController::GetSpawnRate()
 {
-    return map->GetElementSize();
+    const float base = map->GetElementSize();
+    return game ? base * spawner->DemandFactor() : base;
 }
 
 std::int32_t WorldController::GetCapacityGrace()
@@ -158,10 +176,25 @@ std::int32_t WorldController::BeatAtTime(float lookAhead)
     return static_cast<std::int32_t>(std::floor(since / beatLength)) + beatIndex * kBeatsPerHour;
 }
 
+bool WorldController::CreateLineWeights(Ref<quarn::Object> owner)
+{
+    lineWeights = g_LineWeightsHooks.Create(Ref<WorldController>(this), owner);
+    return bool(lineWeights);
+}
+
+float WorldController::GetLineWeight(std::int32_t colour)
+{
+    return lineWeights ? g_LineWeightsHooks.GetWeight(lineWeights, colour) : 1.0f;
+}
+
 void WorldController::Update(Ref<TimeStep> step, bool noSpawn)
 {
+    if (lineWeights)
+        g_LineWeightsHooks.Update(lineWeights, step);
     for (std::int32_t i = 0; i < stations->Count(); ++i)
         (*stations)[i]->Update(step, noSpawn);
+    if (game && !noSpawn && g_GameControllerHooks.IsSpawningOn(game))
+        spawner->Step();
     for (std::int32_t i = 0; i < lines->Count(); ++i)
         (*lines)[i]->MoveTrains(step);
     for (std::int32_t i = 0; i < lines->Count();)
@@ -229,6 +262,7 @@ Ref<Station> WorldController::GetStationById(std::int32_t id)
 void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnBuilder)
 {
     QUARN_FIELD(map);
+    QUARN_FIELD(lineWeights);
     QUARN_FIELD(nextStationId);
     QUARN_FIELD(nextPeepId);
     QUARN_FIELD(nextLinkId);
@@ -249,6 +283,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(game);
     QUARN_FIELD(restoring);
     QUARN_FIELD(stationStepPhase);
+    QUARN_FIELD(spawner);
     QUARN_FIELD(validator);
     QUARN_FIELD(connectionsDirty);
     QUARN_FIELD(detailShown);
@@ -286,6 +321,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(AddStation);
     QUARN_METHOD(GetStationsOfType);
     QUARN_METHOD(HasStationOfType);
+    QUARN_METHOD(GetVisibleStationTypes);
     QUARN_METHOD(InsertStationIntoLines);
     QUARN_METHOD(CanPlaceStation);
     QUARN_METHOD(CountVisibleStations);
@@ -315,6 +351,11 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetView);
     QUARN_METHOD(GetClock);
     QUARN_METHOD(GetValidator);
+    QUARN_METHOD(GetSpawner);
+    QUARN_METHOD(GetLineWeights);
+    QUARN_METHOD(CreateLineWeights);
+    QUARN_METHOD(SetLineWeights);
+    QUARN_METHOD(GetLineWeight);
     QUARN_METHOD(GetStationById);
     QUARN_METHOD(GetLineCount);
     QUARN_METHOD(GetLine);

@@ -10,9 +10,12 @@
 // the map the screen shows, the screen-map conversions the sound needs and
 // the rectangles new stations are placed in, the hit test of a touch and
 // the nearest line point, the link validator and the
-// station lookup the stored links use. The lines, the map's area features,
-// the line weights and the spawner join, each at its place among the
-// fields, with their classes.
+// station lookup the stored links use, and the station spawner
+// (StationSpawner), which the world makes with itself and which counts every
+// station it adds as a used position. The lines, the map's area features
+// join, each at its place among the fields, with their classes. The line
+// weights (the music's, on the presentation floor) are held as a plain
+// object and asked through LineWeightsHooks.
 //
 // Contract:
 // - A world reads the application's UI scale, layout mode and aspect ratio
@@ -32,6 +35,7 @@
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/MapView.h"
+#include "Game/Network/World/StationSpawner.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
@@ -84,6 +88,9 @@ public:
     using PointList = quarn::List<Vector2>;
 
     quarn::Ref<MapDefinition> map;
+    // The world's link to its music (LineWeights, reached through
+    // LineWeightsHooks); null while the world has none.
+    quarn::Ref<quarn::Object> lineWeights;
     std::int32_t nextStationId = 1;
     std::int32_t nextPeepId = 1;
     std::int32_t nextLinkId = 1;
@@ -107,6 +114,7 @@ public:
     quarn::Ref<quarn::Object> game;  // null for a world without a game
     bool restoring = false;
     std::int32_t stationStepPhase = 0;
+    quarn::Ref<StationSpawner> spawner;
     quarn::Ref<LinkValidator> validator;
     bool connectionsDirty = false;
     bool detailShown = false;
@@ -161,14 +169,18 @@ public:
     // A new station of shape `type` (appearance hour stamp `hour`; `animate`
     // plays its appear animation when it is there at once; `noShape` draws
     // no shape), with id `id` (-1: the next one), placed at `position` and
-    // appended; one that has appeared at once is inserted into the lines
-    // passing it.
+    // appended; its position is marked used in every spawner zone; one that
+    // has appeared at once is inserted into the lines passing it.
     quarn::Ref<Station> AddStation(std::int32_t type, std::int32_t hour, bool animate, std::int32_t id, bool noShape,
                                    Vector2 position);
     // The appeared stations of the shape, in list order, in the shared
     // scratch list (valid until the next call).
     quarn::Ref<StationList> GetStationsOfType(std::int32_t type);
     bool HasStationOfType(std::int32_t type);
+    // A new list of the appeared stations' types, in list order with
+    // duplicates; with `withSecondary` also each one's first shape when it
+    // has changed since.
+    quarn::Ref<quarn::List<std::int32_t>> GetVisibleStationTypes(bool withSecondary);
     // Splits the links that pass the appearing station and attaches the new
     // ends to it; false (nothing changed) while a line passing it is being
     // edited. The lines join the world with their part: until then no link
@@ -250,7 +262,10 @@ public:
     std::int32_t BeatAtTime(float lookAhead);
 
     // ---- The frame of the model ----
-    // Every station's update in list order, then every line's trains: all
+    // The line weights' step (when the world has them), then every
+    // station's update in list order, then (in a game whose spawner runs,
+    // unless `noSpawn`: a replayed frame) the spawner's demand ticks, then
+    // every line's trains: all
     // approach decisions first (MoveTrains), then every train's motion and
     // stop (TransitLine::Update); a line whose Update answers false is
     // removed at once and the walk goes on with the next line. The caller
@@ -267,8 +282,8 @@ public:
     void ClearNetworkChanged() { networkChanged = false; }
 
     // ---- Passengers ----
-    // The map's passenger rate (its base rate; the station spawner's demand
-    // factor joins it with the spawner).
+    // The map's passenger rate: its base rate, in a game times the station
+    // spawner's demand factor.
     float GetSpawnRate();
     // The game's station switches, as the stations read them: the grace
     // beyond capacity (0 without a game), whether the capacity rule applies
@@ -288,6 +303,16 @@ public:
     quarn::Ref<MapView> GetView() { return view; }
     quarn::Ref<GameClock> GetClock() { return clock; }
     quarn::Ref<LinkValidator> GetValidator() { return validator; }
+    quarn::Ref<StationSpawner> GetSpawner() { return spawner; }
+    quarn::Ref<quarn::Object> GetLineWeights() { return lineWeights; }
+    // Line weights on the music graph the map names, when the sound
+    // director knows it (the menu's background world passes itself as
+    // their owner, a game none); else the world keeps none. Whether it has
+    // them now.
+    bool CreateLineWeights(quarn::Ref<quarn::Object> owner);
+    void SetLineWeights(quarn::Ref<quarn::Object> weights) { lineWeights = weights; }
+    // The music weight of a line colour: 1 without line weights.
+    float GetLineWeight(std::int32_t colour);
     // The first station with the id, else null.
     quarn::Ref<Station> GetStationById(std::int32_t id);
     quarn::Ref<quarn::Object> GetGame() { return game; }
@@ -340,8 +365,8 @@ public:
     float ScreenFractionX(float x, float y);
     // How close a map point is to the map point in the middle of the
     // screen: 1 within `radius` points on screen, falling linearly to 0 at
-    // radius + range points (range below 0: 750). 1 for every point while
-    // the world has no line weights to attenuate with.
+    // radius + range points (range below 0: 750). 1 for every point unless
+    // the world's line weights attenuate (LineWeights::SetAttenuate).
     float ProximityFactor(float x, float y, float radius, float range);
     // Framing rectangles at game time t (below 0: now), at the game's
     // scheduled zoom (the world's own zoom without a game). A view of no

@@ -14,6 +14,7 @@
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
@@ -229,9 +230,10 @@ float WorldController::ScreenFractionX(float x, float y)
 
 bool WorldController::AttenuatesWithDistance()
 {
-    // The line weights' proximity switch decides; a world without line
-    // weights hears every point fully.
-    return false;
+    // The line weights' proximity switch decides (on in the main menu's
+    // background world); a world without line weights hears every point
+    // fully.
+    return lineWeights && g_LineWeightsHooks.IsAttenuated(lineWeights);
 }
 
 float WorldController::ProximityFactor(float x, float y, float radius, float range)

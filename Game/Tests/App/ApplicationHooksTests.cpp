@@ -98,4 +98,25 @@ TEST(ApplicationHooks, TheWidgetsAndTheHudReadTheGameInProgress)
     EXPECT_FALSE(game->GetLineEditor()->HasLine());
 }
 
+TEST(ApplicationHooks, TheSpawnerAndTheLineWeightsReadTheGameInProgress)
+{
+    auto source = New<Game::SeededRandom>(17);
+    auto game = New<Game::GameController>(nullptr, source, 1);
+    EXPECT_EQ(Game::g_GameControllerHooks.GetRandom(game), source);
+    EXPECT_EQ(Game::g_GameControllerHooks.GetGameMode(game), 1);
+    EXPECT_EQ(Game::g_GameControllerHooks.GetZoomEndTime(game), -1.0f) << "no zoom schedule yet";
+    game->zoomEndTime = 1440.0f;
+    EXPECT_EQ(Game::g_GameControllerHooks.GetZoomEndTime(game), 1440.0f);
+    EXPECT_TRUE(Game::g_GameControllerHooks.IsSpawningOn(game));
+    game->SetSpawningEnabled(false);
+    EXPECT_FALSE(Game::g_GameControllerHooks.IsSpawningOn(game));
+    EXPECT_FALSE(Game::g_GameControllerHooks.GetEditorLine(game)) << "the editor holds no line";
+
+    // A game started without a source draws from one of its own.
+    auto fresh = New<Game::GameController>(nullptr);
+    EXPECT_TRUE(Game::g_GameControllerHooks.GetRandom(fresh));
+    EXPECT_EQ(Game::g_GameControllerHooks.GetGameMode(fresh), 0);
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { Game::g_GameControllerHooks.GetRandom(nullptr); }));
+}
+
 }  // namespace GameTests::application_hooks_tests

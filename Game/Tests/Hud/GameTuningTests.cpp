@@ -4,12 +4,14 @@
 // read from the tuning data file, good and damaged.
 
 #include <charconv>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/TuningDataKeys.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Network/World/StationSpawner.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -65,7 +67,7 @@ TEST(GameTuning, EntriesInDeclaredOrder)
         "GiveUpPressureStep=-0.3",
         "MinPressure=0.3",
         "MaxPressure=5",
-        "ElementQueryThreshold=0.5",
+        "UpgradeChance=0.5",
         "DailySpawnRate=1",
         "Spare15=0.1",
         "SpawnGrowthRate=0.08",
@@ -105,6 +107,10 @@ TEST(GameTuning, TheModelsCopiesAgreeWithTheTable)
     EXPECT_EQ(Game::Station::kMinPressure, GameTuning::MinPressure);
     EXPECT_EQ(Game::Station::kMaxPressure, GameTuning::MaxPressure);
     EXPECT_EQ(Game::Train::kDwellTime, GameTuning::DwellTime);
+    EXPECT_EQ(Game::StationSpawner::kUpgradeChance, GameTuning::UpgradeChance);
+    EXPECT_EQ(Game::StationSpawner::kUpgradeMaskFilter, GameTuning::UpgradeMaskFilter);
+    for (std::size_t i = 0; i < std::size(GameTuning::UpgradeMasks); ++i)
+        EXPECT_EQ(Game::StationSpawner::kUpgradeMasks[i], GameTuning::UpgradeMasks[i]) << i;
 }
 
 class RewardThresholds : public ::testing::Test

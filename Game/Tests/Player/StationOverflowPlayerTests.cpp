@@ -77,6 +77,8 @@ struct Stand
         hooks.GetStationSwitchValue = [](Ref<quarn::Object>) { return -1; };
         hooks.IsStationSwitchOff = [](Ref<quarn::Object>) { return false; };
         hooks.IsSpawningSwitchOn = [](Ref<quarn::Object>) { return true; };
+        // The spawner's demand factor stays 1: the rates here are the map's.
+        hooks.IsSpawningOn = [](Ref<quarn::Object>) { return false; };
         hooks.ReportStation = [](Ref<quarn::Object>, Ref<Station>) { ++s_Reports; };
         hooks.AllowsUrgentLook = [](Ref<quarn::Object>) { return true; };
         return hooks;

@@ -55,6 +55,8 @@ struct GameStandIn
         hooks.GetStationSwitchValue = [](Ref<quarn::Object>) { return s_Grace; };
         hooks.IsStationSwitchOff = [](Ref<quarn::Object>) { return s_RuleOn; };
         hooks.IsSpawningSwitchOn = [](Ref<quarn::Object>) { return s_Spawning; };
+        // The spawner's demand factor stays 1: the rates here are the map's.
+        hooks.IsSpawningOn = [](Ref<quarn::Object>) { return false; };
         hooks.RecordPeepSpawned = [](Ref<quarn::Object>, std::int32_t symbol, Ref<Station>) {
             s_Told.push_back("spawned " + std::to_string(symbol));
         };
