@@ -9,6 +9,7 @@
 
 #include "Game/NativePlugins/PluginReport.h"
 #include "Platform/Host/AlertController.h"
+#include "Platform/Host/Foundation/MultipartBody.h"
 #include "Platform/Host/Foundation/OperationQueue.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Foundation/URL.h"
@@ -171,19 +172,15 @@ void SetLoopbackHttpAllowed(bool allowed)
 
 std::string BuildGifUploadBody(const std::string& apiKey, const std::vector<std::uint8_t>& gif)
 {
-    const std::string separator = std::string("\r\n--") + GifUpload::kBoundary + "\r\n";
-    const auto field = [](const char* name) {
-        return std::string("Content-Disposition: form-data; name=\"") + name + "\"\r\n\r\n";
+    static constexpr std::string_view kName = "velmora";
+    // The service reads the file part's disposition without its blank.
+    const host::MultipartPart parts[] = {
+        {host::FormDataHeaders("api_key"), host::BytesOf(apiKey)},
+        {host::FormDataHeaders("username"), host::BytesOf(kName)},
+        {host::FormDataHeaders("tags"), host::BytesOf(kName)},
+        {"Content-Disposition:form-data; name=\"file\"; filename=\"tmp.gif\"\r\nContent-Type: image/gif\r\n", gif},
     };
-    std::string body;
-    body += separator + field("api_key") + apiKey;
-    body += separator + field("username") + "velmora";
-    body += separator + field("tags") + "velmora";
-    body += separator + "Content-Disposition:form-data; name=\"file\"; filename=\"tmp.gif\"\r\n";
-    body += "Content-Type: image/gif\r\n\r\n";
-    body.append(gif.begin(), gif.end());
-    body += std::string("\r\n--") + GifUpload::kBoundary + "--\r\n";
-    return body;
+    return host::BuildMultipartBody(GifUpload::kBoundary, parts);
 }
 
 std::string RedactSecrets(std::string text, const std::string& apiKey)

@@ -30,6 +30,7 @@
 namespace host
 {
 
+inline constexpr const char* kServiceTypeTwitter = "com.apple.social.twitter";
 inline constexpr const char* kAccountTypeIdentifierTwitter = "com.apple.twitter";
 inline constexpr const char* kAccountServiceOutbox = "outbox";
 inline constexpr const char* kAccountServiceWeb = "web";

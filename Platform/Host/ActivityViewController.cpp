@@ -178,7 +178,8 @@ bool WriteAll(int fd, const std::string& bytes)
 }
 }  // namespace
 
-bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath)
+bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath,
+                   const char* extension)
 {
     if (item.kind == ActivityItem::Kind::None)
         return false;
@@ -197,7 +198,8 @@ bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, st
                               : item.kind == ActivityItem::Kind::URL ? item.text + "\n"
                                                                      : item.text;
     const std::string stem = folder + "/" + ActivityFileStem(activityType) + "-";
-    const char* extension = Extension(item);
+    if (extension == nullptr)
+        extension = Extension(item);
     for (int number = 1; number <= kMaxOutboxNames; ++number)
     {
         const std::string path = stem + std::to_string(number) + extension;

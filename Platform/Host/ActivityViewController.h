@@ -255,7 +255,9 @@ private:
 };
 
 // Writes one item into the outbox as an activity does; false (with a log
-// line) when it cannot. `activityType` names the file.
-bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath = nullptr);
+// line) when it cannot. `activityType` names the file; `extension` (as
+// ".post.json") replaces the one of the item's kind.
+bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath = nullptr,
+                   const char* extension = nullptr);
 
 }  // namespace host
