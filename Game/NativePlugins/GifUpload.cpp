@@ -126,6 +126,9 @@ void ReadSettingsFile(GifUploadSettings& settings)
         {"gifUploadURL", &settings.uploadEndpoint},
         {"gifLookupURL", &settings.lookupEndpoint},
         {"gifAPIKey", &settings.apiKey},
+        {"mediaUploadURL", &settings.mediaUploadEndpoint},
+        {"statusUpdateURL", &settings.statusUpdateEndpoint},
+        {"postingToken", &settings.postingToken},
     };
     for (const auto& [name, value] : fields)
     {
@@ -151,6 +154,9 @@ GifUploadSettings LoadGifUploadSettings()
         {"OMBRA_GIF_UPLOAD_URL", &settings.uploadEndpoint},
         {"OMBRA_GIF_LOOKUP_URL", &settings.lookupEndpoint},
         {"OMBRA_GIF_API_KEY", &settings.apiKey},
+        {"OMBRA_POST_MEDIA_UPLOAD_URL", &settings.mediaUploadEndpoint},
+        {"OMBRA_POST_STATUS_UPDATE_URL", &settings.statusUpdateEndpoint},
+        {"OMBRA_POST_TOKEN", &settings.postingToken},
     };
     for (const auto& [name, value] : variables)
         if (const char* text = std::getenv(name); text != nullptr && *text != '\0')
@@ -224,6 +230,15 @@ std::string WithoutTrailingSlash(std::string address)
     return address;
 }
 
+}  // namespace
+
+std::string EndpointAddress(const std::string& base, const char* path)
+{
+    return WithoutTrailingSlash(base) + path;
+}
+
+namespace
+{
 // The string member `name` of the "data" object of a JSON reply; empty when
 // the reply is not JSON or has none.
 std::string DataMember(const std::string& body, const char* name)

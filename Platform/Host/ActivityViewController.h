@@ -98,6 +98,8 @@ inline constexpr ActivityChoiceName kActivityChoiceNames[] = {
     {"copy", kActivityTypeCopyToPasteboard},
     {"file", kActivityTypeMessengerExtension},
     {"upload", kActivityTypePostToFacebook},
+    // The game's own posting activity on its GIF sheet.
+    {"post", "tweetgif"},
 };
 
 // Type identifiers of the data items.
