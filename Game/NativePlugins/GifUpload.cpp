@@ -33,6 +33,7 @@ namespace
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 std::optional<GifUploadSettings> s_SettingsOverride;
+std::optional<TweetPostSettings> s_PostSettingsOverride;
 bool s_LoopbackHttpAllowed = false;
 
 bool IsKey(const std::string& key)
@@ -91,7 +92,10 @@ bool IsAllowedResult(const std::string& address, const GifUploadSettings& settin
            (OnDomainOf(url->GetHost(), settings.uploadEndpoint) || OnDomainOf(url->GetHost(), settings.lookupEndpoint));
 }
 
-void ReadSettingsFile(GifUploadSettings& settings)
+using SettingFields = std::vector<std::pair<const char*, std::string*>>;
+
+// Fills the fields named in the settings file (when it may be used).
+void ReadSettingsFile(const SettingFields& fields)
 {
     const std::string root = GetApplicationFoldersRoot();
     if (root.empty())
@@ -122,20 +126,20 @@ void ReadSettingsFile(GifUploadSettings& settings)
         PluginReport("%s is not a JSON object: its network settings are not used", path.c_str());
         return;
     }
-    const std::pair<const char*, std::string*> fields[] = {
-        {"gifUploadURL", &settings.uploadEndpoint},
-        {"gifLookupURL", &settings.lookupEndpoint},
-        {"gifAPIKey", &settings.apiKey},
-        {"mediaUploadURL", &settings.mediaUploadEndpoint},
-        {"statusUpdateURL", &settings.statusUpdateEndpoint},
-        {"postingToken", &settings.postingToken},
-    };
     for (const auto& [name, value] : fields)
     {
         const auto member = document.FindMember(name);
         if (member != document.MemberEnd() && member->value.IsString())
             *value = std::string(member->value.GetString(), member->value.GetStringLength());
     }
+}
+
+// The environment's values over the file's.
+void ReadSettingsVariables(const SettingFields& variables)
+{
+    for (const auto& [name, value] : variables)
+        if (const char* text = std::getenv(name); text != nullptr && *text != '\0')
+            *value = text;
 }
 }  // namespace
 
@@ -149,19 +153,32 @@ GifUploadSettings LoadGifUploadSettings()
     if (s_SettingsOverride.has_value())
         return *s_SettingsOverride;
     GifUploadSettings settings;
-    ReadSettingsFile(settings);
-    const std::pair<const char*, std::string*> variables[] = {
-        {"OMBRA_GIF_UPLOAD_URL", &settings.uploadEndpoint},
-        {"OMBRA_GIF_LOOKUP_URL", &settings.lookupEndpoint},
-        {"OMBRA_GIF_API_KEY", &settings.apiKey},
-        {"OMBRA_POST_MEDIA_UPLOAD_URL", &settings.mediaUploadEndpoint},
-        {"OMBRA_POST_STATUS_UPDATE_URL", &settings.statusUpdateEndpoint},
-        {"OMBRA_POST_TOKEN", &settings.postingToken},
-    };
-    for (const auto& [name, value] : variables)
-        if (const char* text = std::getenv(name); text != nullptr && *text != '\0')
-            *value = text;
+    ReadSettingsFile({{"gifUploadURL", &settings.uploadEndpoint},
+                      {"gifLookupURL", &settings.lookupEndpoint},
+                      {"gifAPIKey", &settings.apiKey}});
+    ReadSettingsVariables({{"OMBRA_GIF_UPLOAD_URL", &settings.uploadEndpoint},
+                           {"OMBRA_GIF_LOOKUP_URL", &settings.lookupEndpoint},
+                           {"OMBRA_GIF_API_KEY", &settings.apiKey}});
     return settings;
+}
+
+TweetPostSettings LoadTweetPostSettings()
+{
+    if (s_PostSettingsOverride.has_value())
+        return *s_PostSettingsOverride;
+    TweetPostSettings settings;
+    ReadSettingsFile({{"mediaUploadURL", &settings.mediaUploadEndpoint},
+                      {"statusUpdateURL", &settings.statusUpdateEndpoint},
+                      {"postingToken", &settings.token}});
+    ReadSettingsVariables({{"OMBRA_POST_MEDIA_UPLOAD_URL", &settings.mediaUploadEndpoint},
+                           {"OMBRA_POST_STATUS_UPDATE_URL", &settings.statusUpdateEndpoint},
+                           {"OMBRA_POST_TOKEN", &settings.token}});
+    return settings;
+}
+
+void SetTweetPostSettingsOverride(std::optional<TweetPostSettings> settings)
+{
+    s_PostSettingsOverride = std::move(settings);
 }
 
 void SetGifUploadSettingsOverride(std::optional<GifUploadSettings> settings)

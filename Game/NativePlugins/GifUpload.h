@@ -74,17 +74,23 @@ struct GifUploadSettings
     std::string uploadEndpoint;
     std::string lookupEndpoint;
     std::string apiKey;
-    // The tweet compose view's end points (base addresses) and the bearer
-    // token its web accounts post with.
-    std::string mediaUploadEndpoint = "https://upload.twitter.com";
-    std::string statusUpdateEndpoint = "https://api.twitter.com";
-    std::string postingToken;
 
     // Both endpoints allowed addresses and the key letters and digits.
     bool IsConfigured() const;
 };
 
 GifUploadSettings LoadGifUploadSettings();
+
+// The tweet compose view's end points (base addresses) and the bearer token
+// its web accounts post with.
+struct TweetPostSettings
+{
+    std::string mediaUploadEndpoint = "https://upload.twitter.com";
+    std::string statusUpdateEndpoint = "https://api.twitter.com";
+    std::string token;
+};
+TweetPostSettings LoadTweetPostSettings();
+void SetTweetPostSettingsOverride(std::optional<TweetPostSettings> settings);
 // Tests: settings in place of the file and the environment (nullopt: back
 // to them), and plain http to 127.0.0.1.
 void SetGifUploadSettingsOverride(std::optional<GifUploadSettings> settings);

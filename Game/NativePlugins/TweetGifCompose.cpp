@@ -156,12 +156,12 @@ void TweetGifComposeView::DidSelectPost()
         Finish(false);
         return;
     }
-    const GifUploadSettings settings = LoadGifUploadSettings();
+    const TweetPostSettings settings = LoadTweetPostSettings();
     host::SocialRequest upload(host::kServiceTypeTwitter, "POST",
                                EndpointAddress(settings.mediaUploadEndpoint, host::kMediaUploadPath));
     upload.AddMultipartData(activity->gifData, "media", "image/gif", "tmp.gif");
     upload.SetAccount(*chosenAccount);
-    upload.SetBearerToken(settings.postingToken);
+    upload.SetBearerToken(settings.token);
     const std::string text = GetContentText();
 
     auto indicator = std::make_shared<UploadingIndicatorViewController>();
@@ -207,12 +207,12 @@ void TweetGifComposeView::UploadReplied(const host::PostReply& reply, const std:
         return;
     }
     PluginReport("media_id=%s", mediaId.c_str());
-    const GifUploadSettings settings = LoadGifUploadSettings();
+    const TweetPostSettings settings = LoadTweetPostSettings();
     host::SocialRequest update(host::kServiceTypeTwitter, "POST",
                                EndpointAddress(settings.statusUpdateEndpoint, host::kStatusUpdatePath),
                                {{"status", text}, {"media_ids", mediaId}});
     update.SetAccount(*chosenAccount);
-    update.SetBearerToken(settings.postingToken);
+    update.SetBearerToken(settings.token);
     std::weak_ptr<TweetGifComposeView> weak = Self();
     m_Task = host::PostTask::Make(std::move(update), [weak](const host::PostReply& answer) {
         if (std::shared_ptr<TweetGifComposeView> self = weak.lock())
