@@ -5,6 +5,16 @@
 namespace host
 {
 
+namespace
+{
+bool s_PostsAutomatically = true;
+}  // namespace
+
+void ComposeServiceViewController::SetPostsAutomatically(bool on)
+{
+    s_PostsAutomatically = on;
+}
+
 ComposeServiceViewController::ComposeServiceViewController() = default;
 
 ComposeServiceViewController::~ComposeServiceViewController() = default;
@@ -70,6 +80,14 @@ void ComposeServiceViewController::PopConfigurationViewController()
 void ComposeServiceViewController::ValidateContent()
 {
     m_PostEnabled = IsContentValid();
+    if (!m_PostEnabled || !s_PostsAutomatically || m_PostedAutomatically)
+        return;
+    m_PostedAutomatically = true;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    RunLoop::Main().DispatchAsync([weak] {
+        if (std::shared_ptr<ViewController> sheet = weak.lock())
+            static_cast<ComposeServiceViewController&>(*sheet).PressPost();
+    });
 }
 
 void ComposeServiceViewController::EditText(std::string text)

@@ -19,6 +19,10 @@
 //   Cancel        DidSelectCancel (the Cancel button, or Cancel())
 // The subclass dismisses the sheet (or has it dismissed) when it is done.
 //
+// The host draws no sheet and nobody can press Post, so a sheet presses
+// Post by itself, once, at the drain after its content first becomes valid.
+// Tests turn that off (SetPostsAutomatically) and press what they want.
+//
 // IsAvailableForServiceType: true for a service the account store has
 // accounts for: Twitter, whose posts go to the outbox or to the configured
 // end points (Platform/Host/AccountStore.h).
@@ -75,6 +79,7 @@ public:
     ViewController* GetPushedConfigurationViewController() const { return m_Pushed.get(); }
 
     void ValidateContent();
+    static void SetPostsAutomatically(bool on);
     bool IsPostEnabled() const { return m_PostEnabled; }
 
     // --- the player ------------------------------------------------------------------
@@ -107,6 +112,7 @@ private:
     std::shared_ptr<ViewController> m_Pushed;
     bool m_PostEnabled = true;
     bool m_AppearedOnce = false;
+    bool m_PostedAutomatically = false;
 };
 
 }  // namespace host

@@ -43,6 +43,7 @@ protected:
         host::SetOutboxFolderQuery(&share_sheet_test::Outbox);
         host::SetChosenActivity(std::nullopt);
         host::AlertController::SetAnswersAutomatically(false);
+        host::ComposeServiceViewController::SetPostsAutomatically(false);
         window->SetRootViewController(root);
         window->MakeKeyAndVisible();
         SetGifUploadSettingsOverride(GifUploadSettings{});
@@ -63,6 +64,7 @@ protected:
         host::SetOutboxFolderQuery(nullptr);
         host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
         host::AlertController::SetAnswersAutomatically(true);
+        host::ComposeServiceViewController::SetPostsAutomatically(true);
         host::AccountStore::SetAccountsOverride(std::nullopt);
         SetGifUploadSettingsOverride(std::nullopt);
         SetTweetPostSettingsOverride(std::nullopt);
@@ -151,6 +153,16 @@ TEST_F(ComposeTest, ShareGifOffersThePostingActivityAndItsComposeView)
     EXPECT_EQ(OutboxFiles(), (std::vector<std::string>{"Post-1.gif", "Post-1.post.json"}));
     EXPECT_EQ(Read(share_sheet_test::s_Outbox + "/Post-1.gif"), kClip);
     EXPECT_EQ(root->GetPresentedViewController(), nullptr);
+}
+
+TEST_F(ComposeTest, WithNobodyToPressASheetPostsByItselfOnceItsContentIsValid)
+{
+    host::ComposeServiceViewController::SetPostsAutomatically(true);
+    host::AlertController::SetAnswersAutomatically(true);
+    OpenCompose("Posted by itself");
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(OutboxFiles(), (std::vector<std::string>{"Post-1.gif", "Post-1.post.json"}));
 }
 
 TEST_F(ComposeTest, TheCounterAllowsAtMost109Utf16CodeUnits)
