@@ -224,22 +224,6 @@ std::string RedactSecrets(std::string text, const std::string& apiKey)
 
 namespace
 {
-// Everything but the unreserved characters percent-encoded: an id from the
-// reply stays one path segment, the key one query value.
-std::string PercentEncoded(const std::string& text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : text)
-    {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("-._~", c))
-            encoded += char(c);
-        else
-            encoded += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-    return encoded;
-}
-
 std::string WithoutTrailingSlash(std::string address)
 {
     while (!address.empty() && address.back() == '/')
@@ -488,8 +472,8 @@ void GifUpload::UploadReplied(const Reply& reply)
         SignalChain();
         return;
     }
-    Send(WithoutTrailingSlash(m_Settings.lookupEndpoint) + "/v1/gifs/" + PercentEncoded(id) +
-             "?api_key=" + PercentEncoded(m_Settings.apiKey),
+    Send(WithoutTrailingSlash(m_Settings.lookupEndpoint) + "/v1/gifs/" + host::PercentEncodedUnreserved(id) +
+             "?api_key=" + host::PercentEncodedUnreserved(m_Settings.apiKey),
          "GET", {}, &GifUpload::LookupReplied);
 }
 

@@ -35,20 +35,6 @@ bool IsAllowedAddress(const URL& url)
     return url.GetScheme() == "http" && s_LoopbackPostingAllowed && url.GetHost() == "127.0.0.1";
 }
 
-std::string FormEncoded(const std::string& text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : text)
-    {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("-._~", c))
-            encoded += char(c);
-        else
-            encoded += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-    return encoded;
-}
-
 bool EndsWith(const std::string& text, const char* suffix)
 {
     const std::size_t length = std::strlen(suffix);
@@ -108,7 +94,7 @@ std::optional<URLRequest> SocialRequest::PreparedURLRequest() const
     else if (!m_Parameters.empty())
     {
         for (const auto& [name, value] : m_Parameters)
-            body += (body.empty() ? "" : "&") + FormEncoded(name) + "=" + FormEncoded(value);
+            body += (body.empty() ? "" : "&") + PercentEncodedUnreserved(name) + "=" + PercentEncodedUnreserved(value);
         request.headerFields.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
     request.httpBody.assign(body.begin(), body.end());
