@@ -309,6 +309,20 @@ TEST_F(ComposeTest, CancellingInTheUploadingAlertEndsWithFailureAndNoAlert)
     EXPECT_TRUE(OutboxFiles().empty());
 }
 
+TEST_F(ComposeTest, ClosingTheSheetWhilePostingStopsThePost)
+{
+    TweetGifComposeView* compose = OpenCompose();
+    ASSERT_NE(compose, nullptr);
+    ASSERT_TRUE(compose->PressPost());
+    ASSERT_TRUE(DrainUntil([&] { return AlertOver(compose) != nullptr; }));
+    root->DismissViewController(false);
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_EQ(result, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    host::RunLoop::Main().RunDueTasks();
+    EXPECT_TRUE(OutboxFiles().empty());
+}
+
 TEST_F(ComposeTest, AFailedPostShowsTheFailureAlertBeforeEndingWithFailure)
 {
     struct Case
