@@ -11,6 +11,7 @@
 #include "Platform/Host/AlertController.h"
 #include "Platform/Host/Foundation/MultipartBody.h"
 #include "Platform/Host/Foundation/OperationQueue.h"
+#include "Platform/Host/Foundation/ReplyCollector.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Foundation/URL.h"
 #include "Platform/Host/Foundation/URLConnection.h"
@@ -309,65 +310,9 @@ void GifUploadViewController::ViewWillAppear(bool)
 
 // --- GifUpload -------------------------------------------------------------------------------
 
-struct GifUpload::Reply
+struct GifUpload::Reply : host::CollectedReply
 {
-    bool failed = false;
-    std::string error;
-    int status = 0;
-    std::string body;
 };
-
-namespace
-{
-class ReplyCollector final : public host::URLConnectionDelegate
-{
-public:
-    using Progress = std::function<void(std::int64_t sent, std::int64_t expected)>;
-    using Done = std::function<void(bool failed, std::string error, int status, std::string body)>;
-
-    ReplyCollector(std::string hostName, Progress progress, Done done)
-        : m_Host(std::move(hostName)), m_Progress(std::move(progress)), m_Done(std::move(done))
-    {
-    }
-
-    std::optional<host::URLRequest> WillSendRequest(host::URLConnection&, const host::URLRequest& request,
-                                                    const host::URLResponse* redirectResponse) override
-    {
-        if (redirectResponse != nullptr && request.url.GetHost() != m_Host)
-            return std::nullopt;
-        return request;
-    }
-    void DidReceiveResponse(host::URLConnection&, const host::URLResponse& response) override
-    {
-        m_Status = response.statusCode;
-    }
-    bool DidReceiveData(host::URLConnection&, const uint8_t* bytes, size_t length) override
-    {
-        if (m_Body.size() + length > GifUpload::kMaxReplyBytes)
-            return false;
-        m_Body.append(reinterpret_cast<const char*>(bytes), length);
-        return true;
-    }
-    void DidSendBodyData(host::URLConnection&, int64_t, int64_t totalBytesWritten,
-                         int64_t totalBytesExpectedToWrite) override
-    {
-        if (m_Progress)
-            m_Progress(totalBytesWritten, totalBytesExpectedToWrite);
-    }
-    void DidFailWithError(host::URLConnection&, const host::URLError& error) override
-    {
-        m_Done(true, error.description, m_Status, std::string());
-    }
-    void DidFinishLoading(host::URLConnection&) override { m_Done(false, std::string(), m_Status, std::move(m_Body)); }
-
-private:
-    std::string m_Host;
-    Progress m_Progress;
-    Done m_Done;
-    int m_Status = 0;
-    std::string m_Body;
-};
-}  // namespace
 
 GifUpload::GifUpload(GifUploadSettings settings, GifShareTexts texts)
     : m_Settings(std::move(settings)), m_Texts(std::move(texts))
@@ -434,23 +379,22 @@ void GifUpload::Send(const std::string& address, const std::string& method, std:
         request.httpBody = std::move(body);
     }
     std::weak_ptr<GifUpload> weak = weak_from_this();
-    auto collector = std::make_shared<ReplyCollector>(
-        url->GetHost(),
+    auto collector = std::make_shared<host::ReplyCollector>(
+        kMaxReplyBytes, url->GetHost(),
         [weak](std::int64_t sent, std::int64_t expected) {
             host::RunLoop::Main().DispatchAsync([weak, sent, expected] {
                 if (std::shared_ptr<GifUpload> self = weak.lock())
                     self->m_UploadView->DidSendBodyData(sent, expected);
             });
         },
-        [weak, handler](bool failed, std::string error, int status, std::string replyBody) {
-            host::RunLoop::Main().DispatchAsync(
-                [weak, handler, reply = Reply{failed, std::move(error), status, std::move(replyBody)}] {
-                    if (std::shared_ptr<GifUpload> self = weak.lock())
-                    {
-                        self->m_Connection = nullptr;
-                        (self.get()->*handler)(reply);
-                    }
-                });
+        [weak, handler](host::CollectedReply collected) {
+            host::RunLoop::Main().DispatchAsync([weak, handler, reply = Reply{std::move(collected)}] {
+                if (std::shared_ptr<GifUpload> self = weak.lock())
+                {
+                    self->m_Connection = nullptr;
+                    (self.get()->*handler)(reply);
+                }
+            });
         });
     m_Connection = host::URLConnection::Create(std::move(request), collector);
     m_Connection->SetDelegateQueue(&UploadQueue());

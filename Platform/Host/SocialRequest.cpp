@@ -13,6 +13,7 @@
 #include "Platform/Host/ActivityViewController.h"
 #include "Platform/Host/Foundation/MultipartBody.h"
 #include "Platform/Host/Foundation/OperationQueue.h"
+#include "Platform/Host/Foundation/ReplyCollector.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Log.h"
 
@@ -168,7 +169,7 @@ void PostTask::PostToOutbox()
     const std::string path = PathOf(m_Request.GetAddress());
     if (m_Request.GetMethod() != "POST")
     {
-        Answer({false, {}, 405, ErrorReply("method not allowed")});
+        Answer({false, 0, {}, 405, ErrorReply("method not allowed")});
         return;
     }
     if (EndsWith(path, kMediaUploadPath))
@@ -177,15 +178,15 @@ void PostTask::PostToOutbox()
             if (part.name == "media")
             {
                 const std::string id = KeepMedia(part.data);
-                Answer({false, {}, 200, "{\"media_id_string\":\"" + id + "\"}"});
+                Answer({false, 0, {}, 200, "{\"media_id_string\":\"" + id + "\"}"});
                 return;
             }
-        Answer({false, {}, 400, ErrorReply("media is missing")});
+        Answer({false, 0, {}, 400, ErrorReply("media is missing")});
         return;
     }
     if (!EndsWith(path, kStatusUpdatePath))
     {
-        Answer({false, {}, 404, ErrorReply("not found")});
+        Answer({false, 0, {}, 404, ErrorReply("not found")});
         return;
     }
     const std::string status = Parameter(m_Request, "status");
@@ -193,7 +194,7 @@ void PostTask::PostToOutbox()
     std::optional<std::vector<std::uint8_t>> gif = TakeMedia(mediaId);
     if (!gif.has_value())
     {
-        Answer({false, {}, 400, ErrorReply("unknown media id")});
+        Answer({false, 0, {}, 400, ErrorReply("unknown media id")});
         return;
     }
     bool written = false;
@@ -213,56 +214,12 @@ void PostTask::PostToOutbox()
             m_Written = {gifPath, postPath};
     }
     if (written)
-        Answer({false, {}, 200, "{\"id_str\":\"" + mediaId + "\"}"});
+        Answer({false, 0, {}, 200, "{\"id_str\":\"" + mediaId + "\"}"});
     else
-        Answer({true, "the post could not be put into the outbox", 0, {}});
+        Answer({true, 0, "the post could not be put into the outbox", 0, {}});
 }
 
 // --- PostTask --------------------------------------------------------------------------------
-
-namespace
-{
-class PostReplyCollector final : public URLConnectionDelegate
-{
-public:
-    using Done = std::function<void(PostReply)>;
-    PostReplyCollector(PostTask::Progress progress, Done done)
-        : m_Progress(std::move(progress)), m_Done(std::move(done))
-    {
-    }
-    std::optional<URLRequest> WillSendRequest(URLConnection&, const URLRequest& request,
-                                              const URLResponse* redirectResponse) override
-    {
-        if (redirectResponse != nullptr)
-            return std::nullopt;
-        return request;
-    }
-    void DidReceiveResponse(URLConnection&, const URLResponse& response) override { m_Status = response.statusCode; }
-    bool DidReceiveData(URLConnection&, const uint8_t* bytes, size_t length) override
-    {
-        if (m_Body.size() + length > PostTask::kMaxReplyBytes)
-            return false;
-        m_Body.append(reinterpret_cast<const char*>(bytes), length);
-        return true;
-    }
-    void DidSendBodyData(URLConnection&, int64_t, int64_t totalBytesWritten, int64_t totalBytesExpectedToWrite) override
-    {
-        if (m_Progress)
-            m_Progress(totalBytesWritten, totalBytesExpectedToWrite);
-    }
-    void DidFailWithError(URLConnection&, const URLError& error) override
-    {
-        m_Done(PostReply{true, "the request failed (" + std::to_string(error.code) + ")", m_Status, {}});
-    }
-    void DidFinishLoading(URLConnection&) override { m_Done(PostReply{false, {}, m_Status, std::move(m_Body)}); }
-
-private:
-    PostTask::Progress m_Progress;
-    Done m_Done;
-    int m_Status = 0;
-    std::string m_Body;
-};
-}  // namespace
 
 PostTask::PostTask(SocialRequest request, Completion completion, Progress progress)
     : m_Request(std::move(request)), m_Completion(std::move(completion)), m_Progress(std::move(progress))
@@ -293,18 +250,22 @@ void PostTask::Resume()
     std::optional<URLRequest> request = m_Request.PreparedURLRequest();
     if (!request.has_value())
     {
-        Answer({true, "the service's address may not be used", 0, {}});
+        Answer({true, 0, "the service's address may not be used", 0, {}});
         return;
     }
     std::weak_ptr<PostTask> weak = self;
-    auto collector = std::make_shared<PostReplyCollector>(
+    auto collector = std::make_shared<ReplyCollector>(
+        kMaxReplyBytes, std::string(),
         [weak](std::int64_t sent, std::int64_t expected) {
             RunLoop::Main().DispatchAsync([weak, sent, expected] {
                 if (std::shared_ptr<PostTask> task = weak.lock(); task != nullptr && task->m_Progress)
                     task->m_Progress(sent, expected);
             });
         },
-        [weak](PostReply reply) {
+        [weak](CollectedReply reply) {
+            // Error texts may name the address: only the code goes on.
+            if (reply.failed)
+                reply.error = "the request failed (" + std::to_string(reply.errorCode) + ")";
             if (std::shared_ptr<PostTask> task = weak.lock())
                 task->Answer(std::move(reply));
         });
@@ -322,7 +283,7 @@ void PostTask::Cancel()
     }
     if (m_Connection != nullptr)
         m_Connection->Cancel();
-    Answer({true, "cancelled", 0, {}});
+    Answer({true, 0, "cancelled", 0, {}});
 }
 
 void PostTask::Answer(PostReply reply)

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "Platform/Host/AccountStore.h"
+#include "Platform/Host/Foundation/ReplyCollector.h"
 #include "Platform/Host/Foundation/URLConnection.h"
 
 namespace host
@@ -83,13 +84,7 @@ private:
     std::string m_Token;
 };
 
-struct PostReply
-{
-    bool failed = false;
-    std::string error;
-    int status = 0;
-    std::string body;
-};
+using PostReply = CollectedReply;
 
 class PostTask : public std::enable_shared_from_this<PostTask>
 {

@@ -56,7 +56,7 @@ protected:
             host::PostTask::Make(std::move(request), [&](const host::PostReply& reply) { answer = reply; });
         task->Resume();
         EXPECT_TRUE(DrainUntil([&] { return answer.has_value(); }));
-        return answer.value_or(host::PostReply{true, "no answer", 0, {}});
+        return answer.value_or(host::PostReply{true, 0, "no answer", 0, {}});
     }
     static std::string MediaId(const host::PostReply& reply)
     {
