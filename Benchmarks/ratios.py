@@ -53,8 +53,9 @@ decoding the same movie alone into memory for the media kit's decoding and
 upload into the video texture cache, the same bytes opened and read as a plain
 file with stdio for the media loader's serving of a movie through its custom
 scheme, a memcpy of the same block for the audio tap's interleave and ring
-write, and libFLAC decoding the same stream straight from memory for a
-sample-bank slice decoded through the bank."""
+write, libFLAC decoding the same stream straight from memory for a
+sample-bank slice decoded through the bank, and one memcpy of the same bytes
+for a GIF's multipart body."""
 import json
 import re
 import sys
@@ -113,6 +114,7 @@ RULES = [
     (r"^MovieToTextureCache$", lambda m: "LibavcodecDecode"),
     (r"^MovieServedThroughTheCustomScheme$", lambda m: "MovieReadAsAPlainFile"),
     (r"^TapInterleaveAndRingWrite$", lambda m: "MemcpyOfTheTapsBlock"),
+    (r"^MultipartBody/build$", lambda m: "MultipartBodyAnchor/memcpy"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well

@@ -9,7 +9,9 @@
 
 #include "Game/NativePlugins/PluginReport.h"
 #include "Platform/Host/AlertController.h"
+#include "Platform/Host/Foundation/MultipartBody.h"
 #include "Platform/Host/Foundation/OperationQueue.h"
+#include "Platform/Host/Foundation/ReplyCollector.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Foundation/URL.h"
 #include "Platform/Host/Foundation/URLConnection.h"
@@ -32,6 +34,7 @@ namespace
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 std::optional<GifUploadSettings> s_SettingsOverride;
+std::optional<TweetPostSettings> s_PostSettingsOverride;
 bool s_LoopbackHttpAllowed = false;
 
 bool IsKey(const std::string& key)
@@ -90,7 +93,10 @@ bool IsAllowedResult(const std::string& address, const GifUploadSettings& settin
            (OnDomainOf(url->GetHost(), settings.uploadEndpoint) || OnDomainOf(url->GetHost(), settings.lookupEndpoint));
 }
 
-void ReadSettingsFile(GifUploadSettings& settings)
+using SettingFields = std::vector<std::pair<const char*, std::string*>>;
+
+// Fills the fields named in the settings file (when it may be used).
+void ReadSettingsFile(const SettingFields& fields)
 {
     const std::string root = GetApplicationFoldersRoot();
     if (root.empty())
@@ -121,17 +127,20 @@ void ReadSettingsFile(GifUploadSettings& settings)
         PluginReport("%s is not a JSON object: its network settings are not used", path.c_str());
         return;
     }
-    const std::pair<const char*, std::string*> fields[] = {
-        {"gifUploadURL", &settings.uploadEndpoint},
-        {"gifLookupURL", &settings.lookupEndpoint},
-        {"gifAPIKey", &settings.apiKey},
-    };
     for (const auto& [name, value] : fields)
     {
         const auto member = document.FindMember(name);
         if (member != document.MemberEnd() && member->value.IsString())
             *value = std::string(member->value.GetString(), member->value.GetStringLength());
     }
+}
+
+// The environment's values over the file's.
+void ReadSettingsVariables(const SettingFields& variables)
+{
+    for (const auto& [name, value] : variables)
+        if (const char* text = std::getenv(name); text != nullptr && *text != '\0')
+            *value = text;
 }
 }  // namespace
 
@@ -145,16 +154,32 @@ GifUploadSettings LoadGifUploadSettings()
     if (s_SettingsOverride.has_value())
         return *s_SettingsOverride;
     GifUploadSettings settings;
-    ReadSettingsFile(settings);
-    const std::pair<const char*, std::string*> variables[] = {
-        {"OMBRA_GIF_UPLOAD_URL", &settings.uploadEndpoint},
-        {"OMBRA_GIF_LOOKUP_URL", &settings.lookupEndpoint},
-        {"OMBRA_GIF_API_KEY", &settings.apiKey},
-    };
-    for (const auto& [name, value] : variables)
-        if (const char* text = std::getenv(name); text != nullptr && *text != '\0')
-            *value = text;
+    ReadSettingsFile({{"gifUploadURL", &settings.uploadEndpoint},
+                      {"gifLookupURL", &settings.lookupEndpoint},
+                      {"gifAPIKey", &settings.apiKey}});
+    ReadSettingsVariables({{"OMBRA_GIF_UPLOAD_URL", &settings.uploadEndpoint},
+                           {"OMBRA_GIF_LOOKUP_URL", &settings.lookupEndpoint},
+                           {"OMBRA_GIF_API_KEY", &settings.apiKey}});
     return settings;
+}
+
+TweetPostSettings LoadTweetPostSettings()
+{
+    if (s_PostSettingsOverride.has_value())
+        return *s_PostSettingsOverride;
+    TweetPostSettings settings;
+    ReadSettingsFile({{"mediaUploadURL", &settings.mediaUploadEndpoint},
+                      {"statusUpdateURL", &settings.statusUpdateEndpoint},
+                      {"postingToken", &settings.token}});
+    ReadSettingsVariables({{"OMBRA_POST_MEDIA_UPLOAD_URL", &settings.mediaUploadEndpoint},
+                           {"OMBRA_POST_STATUS_UPDATE_URL", &settings.statusUpdateEndpoint},
+                           {"OMBRA_POST_TOKEN", &settings.token}});
+    return settings;
+}
+
+void SetTweetPostSettingsOverride(std::optional<TweetPostSettings> settings)
+{
+    s_PostSettingsOverride = std::move(settings);
 }
 
 void SetGifUploadSettingsOverride(std::optional<GifUploadSettings> settings)
@@ -171,19 +196,15 @@ void SetLoopbackHttpAllowed(bool allowed)
 
 std::string BuildGifUploadBody(const std::string& apiKey, const std::vector<std::uint8_t>& gif)
 {
-    const std::string separator = std::string("\r\n--") + GifUpload::kBoundary + "\r\n";
-    const auto field = [](const char* name) {
-        return std::string("Content-Disposition: form-data; name=\"") + name + "\"\r\n\r\n";
+    static constexpr std::string_view kName = "velmora";
+    // The service reads the file part's disposition without its blank.
+    const host::MultipartPart parts[] = {
+        {host::FormDataHeaders("api_key"), host::BytesOf(apiKey)},
+        {host::FormDataHeaders("username"), host::BytesOf(kName)},
+        {host::FormDataHeaders("tags"), host::BytesOf(kName)},
+        {"Content-Disposition:form-data; name=\"file\"; filename=\"tmp.gif\"\r\nContent-Type: image/gif\r\n", gif},
     };
-    std::string body;
-    body += separator + field("api_key") + apiKey;
-    body += separator + field("username") + "velmora";
-    body += separator + field("tags") + "velmora";
-    body += separator + "Content-Disposition:form-data; name=\"file\"; filename=\"tmp.gif\"\r\n";
-    body += "Content-Type: image/gif\r\n\r\n";
-    body.append(gif.begin(), gif.end());
-    body += std::string("\r\n--") + GifUpload::kBoundary + "--\r\n";
-    return body;
+    return host::BuildMultipartBody(GifUpload::kBoundary, parts);
 }
 
 std::string RedactSecrets(std::string text, const std::string& apiKey)
@@ -204,22 +225,6 @@ std::string RedactSecrets(std::string text, const std::string& apiKey)
 
 namespace
 {
-// Everything but the unreserved characters percent-encoded: an id from the
-// reply stays one path segment, the key one query value.
-std::string PercentEncoded(const std::string& text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : text)
-    {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("-._~", c))
-            encoded += char(c);
-        else
-            encoded += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-    return encoded;
-}
-
 std::string WithoutTrailingSlash(std::string address)
 {
     while (!address.empty() && address.back() == '/')
@@ -227,6 +232,15 @@ std::string WithoutTrailingSlash(std::string address)
     return address;
 }
 
+}  // namespace
+
+std::string EndpointAddress(const std::string& base, const char* path)
+{
+    return WithoutTrailingSlash(base) + path;
+}
+
+namespace
+{
 // The string member `name` of the "data" object of a JSON reply; empty when
 // the reply is not JSON or has none.
 std::string DataMember(const std::string& body, const char* name)
@@ -296,65 +310,9 @@ void GifUploadViewController::ViewWillAppear(bool)
 
 // --- GifUpload -------------------------------------------------------------------------------
 
-struct GifUpload::Reply
+struct GifUpload::Reply : host::CollectedReply
 {
-    bool failed = false;
-    std::string error;
-    int status = 0;
-    std::string body;
 };
-
-namespace
-{
-class ReplyCollector final : public host::URLConnectionDelegate
-{
-public:
-    using Progress = std::function<void(std::int64_t sent, std::int64_t expected)>;
-    using Done = std::function<void(bool failed, std::string error, int status, std::string body)>;
-
-    ReplyCollector(std::string hostName, Progress progress, Done done)
-        : m_Host(std::move(hostName)), m_Progress(std::move(progress)), m_Done(std::move(done))
-    {
-    }
-
-    std::optional<host::URLRequest> WillSendRequest(host::URLConnection&, const host::URLRequest& request,
-                                                    const host::URLResponse* redirectResponse) override
-    {
-        if (redirectResponse != nullptr && request.url.GetHost() != m_Host)
-            return std::nullopt;
-        return request;
-    }
-    void DidReceiveResponse(host::URLConnection&, const host::URLResponse& response) override
-    {
-        m_Status = response.statusCode;
-    }
-    bool DidReceiveData(host::URLConnection&, const uint8_t* bytes, size_t length) override
-    {
-        if (m_Body.size() + length > GifUpload::kMaxReplyBytes)
-            return false;
-        m_Body.append(reinterpret_cast<const char*>(bytes), length);
-        return true;
-    }
-    void DidSendBodyData(host::URLConnection&, int64_t, int64_t totalBytesWritten,
-                         int64_t totalBytesExpectedToWrite) override
-    {
-        if (m_Progress)
-            m_Progress(totalBytesWritten, totalBytesExpectedToWrite);
-    }
-    void DidFailWithError(host::URLConnection&, const host::URLError& error) override
-    {
-        m_Done(true, error.description, m_Status, std::string());
-    }
-    void DidFinishLoading(host::URLConnection&) override { m_Done(false, std::string(), m_Status, std::move(m_Body)); }
-
-private:
-    std::string m_Host;
-    Progress m_Progress;
-    Done m_Done;
-    int m_Status = 0;
-    std::string m_Body;
-};
-}  // namespace
 
 GifUpload::GifUpload(GifUploadSettings settings, GifShareTexts texts)
     : m_Settings(std::move(settings)), m_Texts(std::move(texts))
@@ -421,23 +379,22 @@ void GifUpload::Send(const std::string& address, const std::string& method, std:
         request.httpBody = std::move(body);
     }
     std::weak_ptr<GifUpload> weak = weak_from_this();
-    auto collector = std::make_shared<ReplyCollector>(
-        url->GetHost(),
+    auto collector = std::make_shared<host::ReplyCollector>(
+        kMaxReplyBytes, url->GetHost(),
         [weak](std::int64_t sent, std::int64_t expected) {
             host::RunLoop::Main().DispatchAsync([weak, sent, expected] {
                 if (std::shared_ptr<GifUpload> self = weak.lock())
                     self->m_UploadView->DidSendBodyData(sent, expected);
             });
         },
-        [weak, handler](bool failed, std::string error, int status, std::string replyBody) {
-            host::RunLoop::Main().DispatchAsync(
-                [weak, handler, reply = Reply{failed, std::move(error), status, std::move(replyBody)}] {
-                    if (std::shared_ptr<GifUpload> self = weak.lock())
-                    {
-                        self->m_Connection = nullptr;
-                        (self.get()->*handler)(reply);
-                    }
-                });
+        [weak, handler](host::CollectedReply collected) {
+            host::RunLoop::Main().DispatchAsync([weak, handler, reply = Reply{std::move(collected)}] {
+                if (std::shared_ptr<GifUpload> self = weak.lock())
+                {
+                    self->m_Connection = nullptr;
+                    (self.get()->*handler)(reply);
+                }
+            });
         });
     m_Connection = host::URLConnection::Create(std::move(request), collector);
     m_Connection->SetDelegateQueue(&UploadQueue());
@@ -459,8 +416,8 @@ void GifUpload::UploadReplied(const Reply& reply)
         SignalChain();
         return;
     }
-    Send(WithoutTrailingSlash(m_Settings.lookupEndpoint) + "/v1/gifs/" + PercentEncoded(id) +
-             "?api_key=" + PercentEncoded(m_Settings.apiKey),
+    Send(WithoutTrailingSlash(m_Settings.lookupEndpoint) + "/v1/gifs/" + host::PercentEncodedUnreserved(id) +
+             "?api_key=" + host::PercentEncodedUnreserved(m_Settings.apiKey),
          "GET", {}, &GifUpload::LookupReplied);
 }
 

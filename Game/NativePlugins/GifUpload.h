@@ -24,7 +24,9 @@
 // ({"gifUploadURL": .., "gifLookupURL": .., "gifAPIKey": ..}; used only
 // when the file is the user's own and readable by nobody else, as 0600)
 // and, over it, the environment's OMBRA_GIF_UPLOAD_URL, OMBRA_GIF_LOOKUP_URL
-// and OMBRA_GIF_API_KEY. Empty by default: the upload is then not
+// and OMBRA_GIF_API_KEY. The same file and OMBRA_POST_* variables give the
+// tweet compose view's end points and token ("mediaUploadURL",
+// "statusUpdateURL", "postingToken"). Empty by default: the upload is then not
 // configured and the sheet does not offer its activities.
 //
 // Safety:
@@ -78,6 +80,17 @@ struct GifUploadSettings
 };
 
 GifUploadSettings LoadGifUploadSettings();
+
+// The tweet compose view's end points (base addresses) and the bearer token
+// its web accounts post with.
+struct TweetPostSettings
+{
+    std::string mediaUploadEndpoint = "https://upload.twitter.com";
+    std::string statusUpdateEndpoint = "https://api.twitter.com";
+    std::string token;
+};
+TweetPostSettings LoadTweetPostSettings();
+void SetTweetPostSettingsOverride(std::optional<TweetPostSettings> settings);
 // Tests: settings in place of the file and the environment (nullopt: back
 // to them), and plain http to 127.0.0.1.
 void SetGifUploadSettingsOverride(std::optional<GifUploadSettings> settings);
@@ -85,6 +98,8 @@ void SetLoopbackHttpAllowed(bool allowed);
 
 // The upload request's body for the key and the GIF's bytes.
 std::string BuildGifUploadBody(const std::string& apiKey, const std::vector<std::uint8_t>& gif);
+// A base address (trailing slashes dropped) and a path.
+std::string EndpointAddress(const std::string& base, const char* path);
 // `text` without "api_key=<value>" and without the key itself.
 std::string RedactSecrets(std::string text, const std::string& apiKey);
 

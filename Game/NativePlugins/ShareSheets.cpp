@@ -10,6 +10,8 @@
 
 #include "Game/NativePlugins/PluginReport.h"
 #include "Game/NativePlugins/PluginViews.h"
+#include "Game/NativePlugins/TweetGifCompose.h"
+#include "Platform/Host/ComposeServiceViewController.h"
 #include "Platform/Host/Device.h"
 #include "Platform/Host/Foundation/URL.h"
 #include "Platform/Host/Screen.h"
@@ -248,7 +250,6 @@ extern "C" std::int32_t CanShareImage()
 extern "C" std::int32_t ShareGif(const char* gifPath, const char* tweetText, const char* cancelTitle,
                                  const char* dismissTitle, const char* failureTitle, const char* failureMessage)
 {
-    (void)tweetText;  // the tweet compose activity is never offered here
     s_ShareGifTexts = GifShareTexts{Text(cancelTitle), Text(dismissTitle), Text(failureTitle), Text(failureMessage)};
     if (s_GifSheetOpen)
     {
@@ -264,7 +265,15 @@ extern "C" std::int32_t ShareGif(const char* gifPath, const char* tweetText, con
     if (copy.empty())
         return 0;
     auto provider = std::make_shared<GifItemProvider>(copy, s_ShareGifTexts);
-    auto sheet = std::make_shared<MyUIActivityViewController>(std::vector<host::ActivityItemSource>{provider});
+    std::vector<std::shared_ptr<host::Activity>> activities;
+    if (host::ComposeServiceViewController::IsAvailableForServiceType(host::kServiceTypeTwitter))
+    {
+        auto tweet = std::make_shared<CustomTwitterGifShareActivity>();
+        tweet->placeholder = Text(tweetText);
+        activities.push_back(std::move(tweet));
+    }
+    auto sheet = std::make_shared<MyUIActivityViewController>(std::vector<host::ActivityItemSource>{provider},
+                                                              std::move(activities));
     provider->SetViewController(sheet);
     sheet->SetExcludedActivityTypes({host::kActivityTypeAirDrop, host::kActivityTypePostToTwitter,
                                      host::kActivityTypePrint, host::kActivityTypeAddToReadingList,

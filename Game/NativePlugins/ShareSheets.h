@@ -15,9 +15,9 @@
 // extension (which gets the file's address), message, copy and save (the
 // file's bytes), and Facebook and Weibo (the address of a copy uploaded to
 // the animated-image service, or nothing when the upload fails:
-// GifUpload.h), these two only when the upload is configured. The Twitter
-// compose activity needs a compose service this machine does not have: it
-// is never offered.
+// GifUpload.h), these two only when the upload is configured, and, when the
+// host's compose service is available, the game's posting activity
+// ("tweetgif": TweetGifCompose.h), prefilled with the tweet text.
 // - Each ShareGif shares its own temporary copy of the file (0600, in the
 //   caches folder), deleted when its sheet completes, so the game may write
 //   its next clip over the path at once; while a GIF sheet is open another

@@ -178,7 +178,8 @@ bool WriteAll(int fd, const std::string& bytes)
 }
 }  // namespace
 
-bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath)
+bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath,
+                   const char* extension)
 {
     if (item.kind == ActivityItem::Kind::None)
         return false;
@@ -197,7 +198,8 @@ bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, st
                               : item.kind == ActivityItem::Kind::URL ? item.text + "\n"
                                                                      : item.text;
     const std::string stem = folder + "/" + ActivityFileStem(activityType) + "-";
-    const char* extension = Extension(item);
+    if (extension == nullptr)
+        extension = Extension(item);
     for (int number = 1; number <= kMaxOutboxNames; ++number)
     {
         const std::string path = stem + std::to_string(number) + extension;
@@ -229,7 +231,32 @@ bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, st
 
 // --- ActivityViewController -------------------------------------------------------------------
 
-ActivityViewController::ActivityViewController(std::vector<ActivityItemSource> items) : m_Items(std::move(items)) {}
+void Activity::ActivityDidFinish(bool completed)
+{
+    if (m_Finished)
+        return;
+    m_Finished = true;
+    std::shared_ptr<Activity> kept = shared_from_this();
+    if (std::shared_ptr<ViewController> presented = std::move(m_Presented))
+        if (presented->GetPresentingViewController() != nullptr)
+            presented->DismissViewController(true);
+    if (std::shared_ptr<ActivityViewController> sheet = m_Sheet.lock())
+        sheet->Finish(GetActivityType(), completed);
+}
+
+ActivityViewController::ActivityViewController(std::vector<ActivityItemSource> items,
+                                               std::vector<std::shared_ptr<Activity>> applicationActivities)
+    : m_Items(std::move(items)), m_ApplicationActivities(std::move(applicationActivities))
+{
+}
+
+std::shared_ptr<Activity> ActivityViewController::FindApplicationActivity(const std::string& activityType) const
+{
+    for (const std::shared_ptr<Activity>& activity : m_ApplicationActivities)
+        if (activity->GetActivityType() == activityType)
+            return activity;
+    return nullptr;
+}
 
 ActivityViewController::~ActivityViewController() = default;
 
@@ -241,6 +268,16 @@ bool ActivityViewController::ShouldExcludeActivityType(const std::string& activi
 std::vector<std::string> ActivityViewController::GetOfferedActivityTypes()
 {
     std::vector<std::string> offered;
+    std::vector<ActivityItem> placeholders;
+    for (const ActivityItemSource& source : m_Items)
+        if (const ActivityItem* item = std::get_if<ActivityItem>(&source))
+            placeholders.push_back(*item);
+        else
+            placeholders.push_back(std::get<std::shared_ptr<ActivityItemProvider>>(source)->GetPlaceholderItem());
+    for (const std::shared_ptr<Activity>& activity : m_ApplicationActivities)
+        if (!ShouldExcludeActivityType(activity->GetActivityType()) &&
+            activity->CanPerformWithActivityItems(placeholders))
+            offered.push_back(activity->GetActivityType());
     for (const char* type : kMachineActivityTypes)
         if (!ShouldExcludeActivityType(type))
             offered.emplace_back(type);
@@ -261,6 +298,9 @@ void ActivityViewController::ViewDidAppear(bool)
 
 void ActivityViewController::ViewDidDisappear(bool)
 {
+    // An activity's view shown over the sheet goes with it.
+    if (ViewController* shown = GetPresentedViewController(); shown != nullptr && !m_Finished)
+        DismissViewController(false);
     if (!m_Performing)
         return;
     for (const ActivityItemSource& source : m_Items)
@@ -312,6 +352,21 @@ void ActivityViewController::Deliver(const std::vector<ActivityItem>& items)
     if (GetPresentingViewController() == nullptr)
     {
         Finish(m_ChosenType, false);
+        return;
+    }
+    if (std::shared_ptr<Activity> activity = FindApplicationActivity(m_ChosenType))
+    {
+        activity->m_Sheet = std::static_pointer_cast<ActivityViewController>(shared_from_this());
+        activity->PrepareWithActivityItems(items);
+        if (std::shared_ptr<ViewController> view = activity->GetActivityViewController())
+        {
+            activity->m_Presented = view;
+            PresentViewController(std::move(view), true);
+        }
+        else
+        {
+            activity->PerformActivity();
+        }
         return;
     }
     bool completed = false;

@@ -98,6 +98,8 @@ inline constexpr ActivityChoiceName kActivityChoiceNames[] = {
     {"copy", kActivityTypeCopyToPasteboard},
     {"file", kActivityTypeMessengerExtension},
     {"upload", kActivityTypePostToFacebook},
+    // The game's own posting activity on its GIF sheet.
+    {"post", "tweetgif"},
 };
 
 // Type identifiers of the data items.
@@ -156,6 +158,38 @@ private:
 
 using ActivityItemSource = std::variant<ActivityItem, std::shared_ptr<ActivityItemProvider>>;
 
+class ActivityViewController;
+
+// An activity of the program's own, offered by a sheet before the
+// machine's. When picked, it is prepared with the resolved items; then the
+// sheet presents its view controller over itself, or, when it has none,
+// performs it. It ends by ActivityDidFinish, which dismisses its view
+// controller and completes the sheet.
+class Activity : public std::enable_shared_from_this<Activity>
+{
+public:
+    virtual ~Activity() = default;
+
+    virtual std::string GetActivityType() const = 0;
+    virtual std::string GetActivityTitle() const { return {}; }
+    virtual std::string GetActivityImageName() const { return {}; }
+    // Whether the sheet offers it for these (placeholder) items.
+    virtual bool CanPerformWithActivityItems(const std::vector<ActivityItem>& items) { return true; }
+    virtual void PrepareWithActivityItems(const std::vector<ActivityItem>& items) {}
+    // Null: the sheet calls PerformActivity instead.
+    virtual std::shared_ptr<ViewController> GetActivityViewController() { return nullptr; }
+    virtual void PerformActivity() { ActivityDidFinish(false); }
+
+    // Main thread; only the first call counts.
+    void ActivityDidFinish(bool completed);
+
+private:
+    friend class ActivityViewController;
+    std::weak_ptr<ActivityViewController> m_Sheet;
+    std::shared_ptr<ViewController> m_Presented;
+    bool m_Finished = false;
+};
+
 // Where the outbox is, asked each time an activity writes (main thread);
 // empty for none.
 using OutboxFolderQuery = std::string (*)();
@@ -182,7 +216,8 @@ public:
         uint32_t permittedArrowDirections = 0;  // 1 up, 2 down, 4 left, 8 right
     };
 
-    explicit ActivityViewController(std::vector<ActivityItemSource> items);
+    explicit ActivityViewController(std::vector<ActivityItemSource> items,
+                                    std::vector<std::shared_ptr<Activity>> applicationActivities = {});
     ~ActivityViewController() override;
 
     const std::vector<ActivityItemSource>& GetActivityItems() const { return m_Items; }
@@ -194,7 +229,7 @@ public:
     // Whether an activity stays out of the sheet: by default, when it is
     // among the excluded types.
     virtual bool ShouldExcludeActivityType(const std::string& activityType);
-    // The machine's activities the sheet shows, in order.
+    // The activities the sheet shows, in order: its own, then the machine's.
     std::vector<std::string> GetOfferedActivityTypes();
 
     // Picks an activity (the player's choice); only the first pick counts.
@@ -205,10 +240,13 @@ public:
     void ViewDidDisappear(bool animated) override;
 
 private:
+    friend class Activity;
     void Deliver(const std::vector<ActivityItem>& items);
     void Finish(const std::string& activityType, bool completed);
+    std::shared_ptr<Activity> FindApplicationActivity(const std::string& activityType) const;
 
     std::vector<ActivityItemSource> m_Items;
+    std::vector<std::shared_ptr<Activity>> m_ApplicationActivities;
     std::vector<std::string> m_Excluded;
     CompletionHandler m_Completion;
     PopoverPresentation m_Popover;
@@ -219,7 +257,9 @@ private:
 };
 
 // Writes one item into the outbox as an activity does; false (with a log
-// line) when it cannot. `activityType` names the file.
-bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath = nullptr);
+// line) when it cannot. `activityType` names the file; `extension` (as
+// ".post.json") replaces the one of the item's kind.
+bool WriteToOutbox(const std::string& activityType, const ActivityItem& item, std::string* writtenPath = nullptr,
+                   const char* extension = nullptr);
 
 }  // namespace host

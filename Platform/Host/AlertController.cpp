@@ -43,7 +43,7 @@ bool AlertController::PerformAction(size_t index)
 void AlertController::ViewDidAppear(bool)
 {
     Log("alert: %s: %s", m_Title.c_str(), m_Message.c_str());
-    if (!s_AnswersAutomatically || m_Actions.empty())
+    if (!s_AnswersAutomatically || m_WaitsForOwner || m_Actions.empty())
         return;
     size_t answer = 0;
     for (size_t i = 0; i < m_Actions.size(); ++i)

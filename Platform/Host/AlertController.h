@@ -8,12 +8,17 @@
 // main run loop's next drain. Tests turn that off (SetAnswersAutomatically)
 // and press the action they want.
 //
+// An alert that shows progress (a content view controller) and offers only
+// a way to stop it waits for its owner instead (SetWaitsForOwner): pressing
+// its action by itself would stop what it shows at once.
+//
 // Pressing an action dismisses the alert, then runs the action's handler;
 // only the first press counts.
 //
 // Main thread only.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,11 @@ public:
     // False for an index out of range, or after the first press.
     bool PerformAction(size_t index);
 
+    // A controller whose view the alert shows under its message; null for none.
+    void SetContentViewController(std::shared_ptr<ViewController> content) { m_Content = std::move(content); }
+    ViewController* GetContentViewController() const { return m_Content.get(); }
+    void SetWaitsForOwner(bool waits) { m_WaitsForOwner = waits; }
+
     static void SetAnswersAutomatically(bool on);
     static bool AnswersAutomatically();
 
@@ -64,6 +74,8 @@ private:
     std::string m_Message;
     Style m_Style;
     std::vector<Action> m_Actions;
+    std::shared_ptr<ViewController> m_Content;
+    bool m_WaitsForOwner = false;
     bool m_Answered = false;
 };
 

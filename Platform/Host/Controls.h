@@ -135,9 +135,20 @@ public:
     explicit ImageView(Rect frame) : View(frame) {}
     const std::string& GetImageName() const { return m_ImageName; }
     void SetImageName(std::string name) { m_ImageName = std::move(name); }
+    // An image made from encoded bytes (PNG, GIF: its first frame) at a scale
+    // (points per pixel: its size is the pixel size divided by it).
+    void SetImageData(std::vector<uint8_t> data, double scale)
+    {
+        m_ImageData = std::move(data);
+        m_ImageScale = scale;
+    }
+    const std::vector<uint8_t>& GetImageData() const { return m_ImageData; }
+    double GetImageScale() const { return m_ImageScale; }
 
 private:
     std::string m_ImageName;
+    std::vector<uint8_t> m_ImageData;
+    double m_ImageScale = 1.0;
 };
 
 }  // namespace host

@@ -86,6 +86,9 @@ public:
     // --- state -----------------------------------------------------------------
     bool IsHidden() const { return m_Hidden; }
     void SetHidden(bool hidden) { m_Hidden = hidden; }
+    // Opacity, 0..1 (kept for the code that sets it: the host draws no views).
+    double GetAlpha() const { return m_Alpha; }
+    void SetAlpha(double alpha) { m_Alpha = alpha; }
     bool IsUserInteractionEnabled() const { return m_UserInteractionEnabled; }
     void SetUserInteractionEnabled(bool on) { m_UserInteractionEnabled = on; }
     bool IsMultipleTouchEnabled() const { return m_MultipleTouchEnabled; }
@@ -145,6 +148,7 @@ private:
     uint32_t m_AutoresizingMask = 0;
     bool m_AutoresizesSubviews = true;
     bool m_Hidden = false;
+    double m_Alpha = 1.0;
     bool m_UserInteractionEnabled = true;
     bool m_MultipleTouchEnabled = false;
     bool m_ExclusiveTouch = false;

@@ -161,16 +161,23 @@ TEST_F(ShareTest, TheGifSheetShowsOnlyItsActivitiesAndTheUploadOnesWhenConfigure
 {
     ShareClip();
     ASSERT_NE(Sheet(), nullptr);
-    const std::vector<std::string> local = {host::kActivityTypeMessage, host::kActivityTypeCopyToPasteboard,
-                                            host::kActivityTypeSaveToCameraRoll, host::kActivityTypePostToTencentWeibo,
+    const std::vector<std::string> local = {MyUIActivityViewController::kTweetGifActivityType,
+                                            host::kActivityTypeMessage,
+                                            host::kActivityTypeCopyToPasteboard,
+                                            host::kActivityTypeSaveToCameraRoll,
+                                            host::kActivityTypePostToTencentWeibo,
                                             host::kActivityTypeMessengerExtension};
     EXPECT_EQ(Sheet()->GetOfferedActivityTypes(), local);
     EXPECT_TRUE(Sheet()->PrefersStatusBarHidden());
 
     SetGifUploadSettingsOverride(GifUploadSettings{"https://upload.example.com", "https://api.example.com", "KEY123"});
-    const std::vector<std::string> all = {host::kActivityTypeMessage,           host::kActivityTypeCopyToPasteboard,
-                                          host::kActivityTypeSaveToCameraRoll,  host::kActivityTypePostToFacebook,
-                                          host::kActivityTypePostToWeibo,       host::kActivityTypePostToTencentWeibo,
+    const std::vector<std::string> all = {MyUIActivityViewController::kTweetGifActivityType,
+                                          host::kActivityTypeMessage,
+                                          host::kActivityTypeCopyToPasteboard,
+                                          host::kActivityTypeSaveToCameraRoll,
+                                          host::kActivityTypePostToFacebook,
+                                          host::kActivityTypePostToWeibo,
+                                          host::kActivityTypePostToTencentWeibo,
                                           host::kActivityTypeMessengerExtension};
     EXPECT_EQ(Sheet()->GetOfferedActivityTypes(), all);
 }

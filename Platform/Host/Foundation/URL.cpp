@@ -34,6 +34,21 @@ bool KeptInPath(unsigned char c)
 }
 }  // namespace
 
+std::string PercentEncodedUnreserved(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text)
+    {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~')
+            encoded += char(c);
+        else
+            encoded += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+    return encoded;
+}
+
 std::optional<URL> URL::Parse(std::string_view text)
 {
     UrlHandle handle(curl_url());

@@ -19,6 +19,10 @@
 namespace host
 {
 
+// Every byte but the unreserved characters (letters, digits, "-._~")
+// percent-encoded: a text that stays one query value or path segment.
+std::string PercentEncodedUnreserved(std::string_view text);
+
 class URL
 {
 public:

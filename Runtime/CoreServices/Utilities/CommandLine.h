@@ -51,7 +51,7 @@ inline constexpr EngineSwitch kEngineSwitches[] = {
     {"gameservice", "none", "run without the game service"},
     {"audio-output", "sdl|lockstep|nosound|wav:FILE",
      "the audio output (default: sdl with a window, lockstep headless; also OMBRA_AUDIO_OUTPUT)"},
-    {"share-activity", "save|copy|file|upload", "the activity a share sheet picks (default: save)"},
+    {"share-activity", "save|copy|file|upload|post", "the activity a share sheet picks (default: save)"},
 };
 // The entry of `name` (compared without regard to ASCII letter case), or null.
 const EngineSwitch* FindEngineSwitch(const char* name);
