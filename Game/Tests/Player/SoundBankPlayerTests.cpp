@@ -61,12 +61,7 @@ protected:
     void SetUp() override
     {
         GameTests::AudioToolkitInPlayer::SetUp();
-        m_Rate = Game::SoundLibrary::ChooseSampleRate();
-        const fs::path folder = fs::path(OE::Application::get_streamingAssetsPath()->ToUtf8()) / "Audio";
-        fs::create_directories(folder);
-        const std::string file = "samples_" + std::to_string(m_Rate) + ".bank";
-        fs::copy_file(fs::path(OMBRA_SAMPLE_BANKS) / "Audio" / file, folder / file,
-                      fs::copy_options::overwrite_existing);
+        m_Rate = InstallBank();
         Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
         m_Saved = {director->library, director->pulse, director->secondPulse, director->leadTime, director->basePeriod};
     }
