@@ -49,11 +49,8 @@ protected:
 TEST_F(ScriptListContentTest, TheListsScriptsAreAssetsTheManagerLists)
 {
     ASSERT_TRUE(Build(WriteContent(kManagers, kScripts), Out()));
-    InitPersistentObjectLoader();
-    const core::string managers((Out() / "globalgamemanagers").string().c_str());
-    GetPersistentObjectLoader()->LoadWholeFileAndAwake(managers);
-    auto* manager = dynamic_cast<QuarnManager*>(
-        InstanceIDToObject(GetPersistentManager()->GetInstanceIDFromPathAndFileID(managers, 6)));
+    const LoadedFile managers(Out() / "globalgamemanagers", {6});
+    auto* manager = managers.Get<QuarnManager>(0);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetAssemblyNames(), (std::vector<core::string>{"OmbraEngine.dll", "Game.dll"}))
         << "an assembly the manager lists is not added again";
@@ -68,13 +65,6 @@ TEST_F(ScriptListContentTest, TheListsScriptsAreAssetsTheManagerLists)
     }
     EXPECT_EQ(classes, (std::vector<std::string>{"Game.SoundFileList", "Game.AppMain"}));
     EXPECT_EQ(orders, (std::vector<int>{0, 5}));
-
-    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
-    GetPersistentManager()->GetAllFileIDs(managers, pathIDs);
-    for (int64_t pathID : pathIDs)
-        DestroySingleObject(
-            InstanceIDToObject(GetPersistentManager()->GetInstanceIDFromPathAndFileID(managers, pathID)));
-    CleanupPersistentObjectLoader();
 }
 
 TEST_F(ScriptListContentTest, ListsItCannotUseFailTheBuild)
