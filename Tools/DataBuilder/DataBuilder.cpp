@@ -605,7 +605,14 @@ private:
                     Fail(Description(), Format("files[%u]", i).c_str(), "needs \"output\" and \"content\" strings");
                     continue;
                 }
-                AddContentFile(entry["content"].GetString(), entry["output"].GetString());
+                const bool listsScripts = entry.HasMember("scripts");
+                if (listsScripts && !entry["scripts"].IsString())
+                {
+                    Fail(Description(), Format("files[%u].scripts", i).c_str(), "must be a string");
+                    continue;
+                }
+                AddContentFile(entry["content"].GetString(), entry["output"].GetString(),
+                               listsScripts ? entry["scripts"].GetString() : "");
             }
         }
         else if (build.HasMember("files"))
@@ -710,7 +717,92 @@ private:
         return m_Files.back().get();
     }
 
-    void AddContentFile(const std::string& content, const std::string& output)
+    // The scripts of a script list joined to the content of the script
+    // manager's file: each a script asset among its objects, listed by the
+    // manager, whose assemblies gain the script's.
+    //   {"scripts": [{"name": ..., "pathID": ..., "class": ..., "namespace": ...,
+    //                 "assembly": ..., "executionOrder": ...}, ...]}
+    bool AddListedScripts(ContentFile& file, const std::string& scripts)
+    {
+        rapidjson::Document list;
+        if (!ParseJson(scripts, list))
+            return false;
+        if (!list.IsObject() || !list.HasMember("scripts") || !list["scripts"].IsArray())
+        {
+            Fail(scripts, "scripts", "must be an array");
+            return false;
+        }
+        rapidjson::Document& document = file.document;
+        rapidjson::Value* manager = nullptr;
+        if (document.IsObject() && document.HasMember("objects") && document["objects"].IsArray())
+            for (rapidjson::Value& object : document["objects"].GetArray())
+                if (object.IsObject() && object.HasMember("class") && object["class"] == "QuarnManager" &&
+                    object.HasMember("fields") && object["fields"].IsObject())
+                    manager = &object["fields"];
+        if (manager == nullptr || !manager->HasMember("m_Scripts") || !(*manager)["m_Scripts"].IsArray() ||
+            !manager->HasMember("m_AssemblyNames") || !(*manager)["m_AssemblyNames"].IsArray())
+        {
+            Fail(file.content, "QuarnManager",
+                 Format("holds no script manager for the scripts of %s", scripts.c_str()));
+            return false;
+        }
+        rapidjson::Document::AllocatorType& allocator = document.GetAllocator();
+        rapidjson::Value& entries = list["scripts"];
+        bool ok = true;
+        for (rapidjson::SizeType i = 0; i < entries.Size(); ++i)
+        {
+            const rapidjson::Value& entry = entries[i];
+            const auto text = [&](const char* key) {
+                return entry.IsObject() && entry.HasMember(key) && entry[key].IsString();
+            };
+            const auto integer = [&](const char* key) {
+                return entry.IsObject() && entry.HasMember(key) && entry[key].IsInt();
+            };
+            if (!text("name") || !text("class") || !text("namespace") || !text("assembly") || !integer("pathID") ||
+                !integer("executionOrder"))
+            {
+                Fail(scripts, Format("scripts[%u]", i).c_str(),
+                     "needs \"name\", \"class\", \"namespace\" and \"assembly\" strings and \"pathID\" and "
+                     "\"executionOrder\" integers");
+                ok = false;
+                continue;
+            }
+            rapidjson::Value hash(rapidjson::kObjectType);
+            for (int b = 0; b < 16; ++b)
+            {
+                rapidjson::Value key(Format("bytes[%d]", b).c_str(), allocator);
+                hash.AddMember(key, rapidjson::Value(0), allocator);
+            }
+            rapidjson::Value fields(rapidjson::kObjectType);
+            fields.AddMember("m_Name", rapidjson::Value(entry["class"], allocator), allocator);
+            fields.AddMember("m_ExecutionOrder", entry["executionOrder"].GetInt(), allocator);
+            fields.AddMember("m_PropertiesHash", hash, allocator);
+            fields.AddMember("m_ClassName", rapidjson::Value(entry["class"], allocator), allocator);
+            fields.AddMember("m_Namespace", rapidjson::Value(entry["namespace"], allocator), allocator);
+            fields.AddMember("m_AssemblyName", rapidjson::Value(entry["assembly"], allocator), allocator);
+            fields.AddMember("m_IsEditorScript", false, allocator);
+            rapidjson::Value asset(rapidjson::kObjectType);
+            asset.AddMember("name", rapidjson::Value(entry["name"], allocator), allocator);
+            asset.AddMember("class", "QuarnScript", allocator);
+            asset.AddMember("pathID", entry["pathID"].GetInt(), allocator);
+            asset.AddMember("fields", fields, allocator);
+            rapidjson::Value reference(rapidjson::kObjectType);
+            reference.AddMember("ref", rapidjson::Value(entry["name"], allocator), allocator);
+            (*manager)["m_Scripts"].PushBack(reference, allocator);
+            rapidjson::Value& assemblies = (*manager)["m_AssemblyNames"];
+            bool listed = false;
+            for (const rapidjson::Value& name : assemblies.GetArray())
+                listed = listed || name == entry["assembly"];
+            if (!listed)
+                assemblies.PushBack(rapidjson::Value(entry["assembly"], allocator), allocator);
+            // The manager's fields stay put as the list grows: its element
+            // holds them, not the list.
+            document["objects"].PushBack(asset, allocator);
+        }
+        return ok;
+    }
+
+    void AddContentFile(const std::string& content, const std::string& output, const std::string& scripts = "")
     {
         ContentFile* file = NewContentFile(content, output);
         if (file == nullptr)
@@ -738,7 +830,8 @@ private:
                     }))
                     m_GIData.push_back(std::move(gi));
             }
-            ReadObjects(*file);
+            if (scripts.empty() || AddListedScripts(*file, scripts))
+                ReadObjects(*file);
         }
     }
 

@@ -11,6 +11,10 @@
 //       "scenes": [ "Scenes/Main.json",                  scene i is written as "level<i>"
 //                   { "scene": "Scenes/Second.json", "sharedAssets": "Scenes/SecondShared.json" }, ... ],
 //       "copies": [ "GameService", ... ] }           copied as they are (files or folders)
+//     The file holding the script manager may name a script list, "scripts": "Project/GameScripts.json"
+//     ({"scripts": [{"name": ..., "pathID": ..., "class": ..., "namespace": ..., "assembly": ...,
+//     "executionOrder": ...}, ...]}): each script becomes a script asset of that file, listed by the
+//     manager, whose assemblies gain the script's.
 //     A copy may also go elsewhere in the data folder: { "from": "Game/Atlases/Built/Sprites@2x.rle",
 //     "to": "Raw/Atlases/Sprites@2x.rle" } ("Raw" is the streaming-assets folder).
 //     Every scene also gets "sharedassets<i>.assets": the objects of its

@@ -3,8 +3,11 @@
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -344,6 +347,82 @@ std::string IndexSource(const std::vector<Bank>& banks)
     return out.str();
 }
 
+std::string FileListContent(const std::vector<Bank>& banks)
+{
+    rapidjson::StringBuffer text;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> out(text);
+    out.SetIndent(' ', 2);
+    out.StartObject();
+    out.Key("objects");
+    out.StartArray();
+    for (const Bank& bank : banks)
+    {
+        char resource[128];
+        std::snprintf(resource, sizeof resource, names::kBankListPattern, names::kBankName,
+                      static_cast<int>(bank.rate));
+        const std::string name = fs::path(resource).filename().string();
+        out.StartObject();
+        out.Key("name");
+        out.String(name.c_str());
+        out.Key("class");
+        out.String("QuarnBehaviour");
+        out.Key("resource");
+        out.String(resource);
+        out.Key("fields");
+        out.StartObject();
+        // A scriptable object: no game object, enabled, bound to its script.
+        out.Key("m_GameObject");
+        out.Null();
+        out.Key("m_Enabled");
+        out.Int(1);
+        out.Key("m_Script");
+        out.StartObject();
+        out.Key("ref");
+        out.String(kFileListScript);
+        out.Key("file");
+        out.String("globalgamemanagers");
+        out.EndObject();
+        out.Key("m_Name");
+        out.String(name.c_str());
+        out.Key("reference");
+        out.Null();
+        out.Key("sampleRate");
+        out.Int(bank.rate);
+        out.Key("files");
+        out.StartArray();
+        std::int64_t totalSize = 0;
+        for (const BankSlice& slice : bank.slices)
+        {
+            out.StartObject();
+            out.Key("name");
+            out.String(slice.name.c_str());
+            out.Key("noteNumber");
+            out.Int(0);
+            out.Key("path");
+            out.String(slice.name.c_str());
+            out.Key("channels");
+            out.Int(1);
+            out.Key("frames");
+            out.Int(slice.length);
+            out.Key("assetReference");
+            out.Null();
+            out.Key("streaming");
+            out.Int(0);
+            out.EndObject();
+            // The list's size counts four bytes a frame, as its files do.
+            totalSize += std::int64_t(slice.length) * 4;
+        }
+        out.EndArray();
+        out.Key("totalSize");
+        out.Int(static_cast<std::int32_t>(std::min<std::int64_t>(totalSize, std::numeric_limits<std::int32_t>::max())));
+        out.EndObject();
+        out.EndObject();
+    }
+    out.EndArray();
+    out.EndObject();
+    return std::string(text.GetString(), text.GetSize()) + "\n";
+}
+
 bool BuildFiles(const fs::path& sounds, const fs::path& out, const fs::path& index, std::string& error)
 {
     std::vector<SourceSound> sources;
@@ -370,6 +449,9 @@ bool BuildFiles(const fs::path& sounds, const fs::path& out, const fs::path& ind
         if (!WriteFile(out / BankFileName(bank.rate), reinterpret_cast<const char*>(bank.bytes.data()),
                        bank.bytes.size(), error))
             return false;
+    const std::string lists = FileListContent(banks);
+    if (!WriteFile(out / kFileListContent, lists.data(), lists.size(), error))
+        return false;
     const std::string source = IndexSource(banks);
     return WriteFile(index, source.data(), source.size(), error);
 }

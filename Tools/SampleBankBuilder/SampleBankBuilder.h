@@ -18,8 +18,9 @@
 //   rate, a manifest that is not an object with the source rate and a list
 //   of distinct slice names (SoundNames::IsSliceName), and a bank that would
 //   pass 2 GiB are refused.
-// - BuildFiles writes <out>/Audio/<bank>_<rate>.bank for every rate and the
-//   index source, and only after every bank was built. A file that already
+// - BuildFiles writes <out>/Audio/<bank>_<rate>.bank for every rate, the
+//   file lists' content and the index source, and only after every bank was
+//   built. A file that already
 //   holds the bytes is left as it is (its time too), so that an unchanged
 //   index is not compiled again.
 
@@ -78,8 +79,18 @@ bool BuildBank(const std::vector<SourceSound>& sounds, std::int32_t rate, Bank& 
 // per slice in ascending offsets.
 std::string IndexSource(const std::vector<Bank>& banks);
 
-// Reads the sounds of `sounds` and writes the banks under `out` and the
-// index at `index`.
+// The data builder's content of the banks' file lists: one stored
+// SoundFileList per bank (its script the asset kFileListScript of the
+// global managers), its slices as files of one channel that are not
+// streamed, in bank order, offered to Resources.Load as
+// SoundNames::kBankListPattern.
+constexpr const char* kFileListScript = "SoundFileList Script";
+constexpr const char* kFileListContent = "SampleLists.json";
+std::string FileListContent(const std::vector<Bank>& banks);
+
+// Reads the sounds of `sounds` and writes the banks under `out`, their
+// file lists' content beside them (<out>/kFileListContent) and the index
+// at `index`.
 bool BuildFiles(const std::filesystem::path& sounds, const std::filesystem::path& out,
                 const std::filesystem::path& index, std::string& error);
 

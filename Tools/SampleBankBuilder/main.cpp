@@ -3,7 +3,8 @@
 //
 //   ombra-samplebank --sounds <folder> --out <folder> --index <file>
 //
-// Writes <out>/Audio/samples_<rate>.bank for every rate and the index
+// Writes <out>/Audio/samples_<rate>.bank for every rate, the banks' file
+// lists (<out>/SampleLists.json, content for the data builder) and the index
 // source. Exit status: 0 written, 1 a sound or the manifest was refused
 // (printed, nothing written), 2 usage.
 

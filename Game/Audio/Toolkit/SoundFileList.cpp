@@ -55,7 +55,7 @@ bool NameIn(const Ref<SoundFileList::Names>& names, const Ref<quarn::String>& na
 
 // ---- SoundFileInfo ----------------------------------------------------------------
 
-SoundFileInfo::SoundFileInfo(Ref<quarn::String> filePath, Ref<quarn::Object> asset, std::int32_t channelCount,
+SoundFileInfo::SoundFileInfo(Ref<quarn::String> filePath, Ref<OmbraEngine::Object> asset, std::int32_t channelCount,
                              std::int32_t frameCount, bool isStreaming)
     : path(filePath), channels(channelCount), frames(frameCount), assetReference(asset), streaming(isStreaming)
 {
@@ -117,7 +117,7 @@ void SoundFileList::set_SampleRate(std::int32_t value)
     sampleRate = value;
 }
 
-std::int32_t SoundFileList::AddFile(Ref<quarn::String> path, Ref<quarn::Object> asset, std::int32_t channels,
+std::int32_t SoundFileList::AddFile(Ref<quarn::String> path, Ref<OmbraEngine::Object> asset, std::int32_t channels,
                                     std::int32_t frames, bool streaming)
 {
     Ref<SoundFileInfo> info = quarn::New<SoundFileInfo>(path, asset, channels, frames, streaming);

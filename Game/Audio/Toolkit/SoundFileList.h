@@ -33,7 +33,9 @@ namespace Game
 class SoundFileInfo final : public quarn::Object
 {
 public:
-    SoundFileInfo(quarn::Ref<quarn::String> filePath, quarn::Ref<quarn::Object> asset, std::int32_t channelCount,
+    // Empty: the form a stored list's files are read into.
+    SoundFileInfo() = default;
+    SoundFileInfo(quarn::Ref<quarn::String> filePath, quarn::Ref<OmbraEngine::Object> asset, std::int32_t channelCount,
                   std::int32_t frameCount, bool isStreaming);
 
     quarn::Ref<quarn::String> get_Name() const { return name; }
@@ -43,7 +45,7 @@ public:
     quarn::Ref<quarn::String> get_Path() const { return path; }
     std::int32_t get_Channels() const { return channels; }
     std::int32_t get_Frames() const { return frames; }
-    quarn::Ref<quarn::Object> get_AssetReference() const { return assetReference; }
+    quarn::Ref<OmbraEngine::Object> get_AssetReference() const { return assetReference; }
     bool get_Streaming() const { return streaming; }
     // Channels x frames x 4.
     std::int32_t get_SizeInBytes() const;
@@ -56,7 +58,7 @@ public:
     quarn::Ref<quarn::String> path;
     std::int32_t channels = 0;
     std::int32_t frames = 0;
-    quarn::Ref<quarn::Object> assetReference;
+    quarn::Ref<OmbraEngine::Object> assetReference;
     bool streaming = false;
 
     QUARN_CLASS("Game", SoundFileInfo, quarn::Object)
@@ -99,14 +101,14 @@ public:
     static float SizeFigure(std::int32_t bytes);
     static quarn::Ref<quarn::String> SizeText(std::int32_t bytes);
 
-    quarn::Ref<quarn::Object> get_Reference() const { return reference; }
-    void set_Reference(quarn::Ref<quarn::Object> value) { reference = value; }
+    quarn::Ref<OmbraEngine::Object> get_Reference() const { return reference; }
+    void set_Reference(quarn::Ref<OmbraEngine::Object> value) { reference = value; }
     std::int32_t get_SampleRate() const { return sampleRate; }
     void set_SampleRate(std::int32_t value);
     quarn::Ref<Files> get_Files() const { return files; }
     std::int32_t get_TotalSize() const { return totalSize; }
 
-    std::int32_t AddFile(quarn::Ref<quarn::String> path, quarn::Ref<quarn::Object> asset, std::int32_t channels,
+    std::int32_t AddFile(quarn::Ref<quarn::String> path, quarn::Ref<OmbraEngine::Object> asset, std::int32_t channels,
                          std::int32_t frames, bool streaming);
     void RemoveFile(quarn::Ref<SoundFileInfo> info);
     bool Contains(quarn::Ref<quarn::String> fileName);
@@ -122,7 +124,7 @@ public:
     void LoadFromFile(quarn::Ref<SoundFileInfo> file, quarn::Ref<BufferMap> into, std::int32_t loadMode);
     void CheckInBank(quarn::Ref<SoundFileInfo> file);
 
-    quarn::Ref<quarn::Object> reference;
+    quarn::Ref<OmbraEngine::Object> reference;
     std::int32_t sampleRate = 0;
     quarn::Ref<Files> files;
     std::int32_t totalSize = 0;

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "Game/Audio/SamplePlayer.h"
@@ -24,7 +23,6 @@
 
 namespace sample_player_player_tests
 {
-namespace fs = std::filesystem;
 using quarn::Ref;
 using quarn::Str;
 namespace OE = OmbraEngine;
@@ -35,13 +33,7 @@ protected:
     void SetUp() override
     {
         GameTests::AudioToolkitInPlayer::SetUp();
-        // The player reads the bank from its streaming-assets folder.
-        m_Rate = Game::SoundLibrary::ChooseSampleRate();
-        const fs::path folder = fs::path(OE::Application::get_streamingAssetsPath()->ToUtf8()) / "Audio";
-        fs::create_directories(folder);
-        const std::string file = "samples_" + std::to_string(m_Rate) + ".bank";
-        fs::copy_file(fs::path(OMBRA_SAMPLE_BANKS) / "Audio" / file, folder / file,
-                      fs::copy_options::overwrite_existing);
+        m_Rate = InstallBank();
         Ref<Game::SoundLibrary> library = quarn::New<Game::SoundLibrary>(Game::SoundLibrary::BanksOnly{});
         ASSERT_TRUE(library->LoadBank(Str("samples"), m_Rate));
         Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();

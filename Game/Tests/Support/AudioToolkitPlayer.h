@@ -10,14 +10,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
+#include "Game/Audio/SoundLibrary.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Audio/Toolkit/SampleBuffer.h"
 #include "Game/Audio/Toolkit/WavFormat.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Platform/AudioKit/AudioKitTesting.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 
 namespace GameTests
@@ -41,6 +44,20 @@ protected:
         if (!m_Holder)
             m_Holder = holder;
         return holder->AddComponent<Game::AudioToolkitManager>();
+    }
+
+    // The game's bank at the library's rate copied into the player's
+    // streaming-assets folder, where the player reads it; the rate.
+    static std::int32_t InstallBank()
+    {
+        const std::int32_t rate = Game::SoundLibrary::ChooseSampleRate();
+        const std::filesystem::path folder =
+            std::filesystem::path(OmbraEngine::Application::get_streamingAssetsPath()->ToUtf8()) / "Audio";
+        std::filesystem::create_directories(folder);
+        const std::string file = "samples_" + std::to_string(rate) + ".bank";
+        std::filesystem::copy_file(std::filesystem::path(OMBRA_SAMPLE_BANKS) / "Audio" / file, folder / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return rate;
     }
 
     // Mixes `blocks` blocks on the kit's manual output: the interleaved

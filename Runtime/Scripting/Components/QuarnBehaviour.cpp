@@ -225,6 +225,11 @@ bool QuarnBehaviour::IsScriptAcceptable(int32_t scriptInstanceID) const
     {
         if (m_Script.IsNull() && GetScriptType() != kScriptTypeScriptableObject)
             return true;
+        // A scriptable object read from a stored file has no type until the
+        // script its data names is bound, on its awake.
+        if (GetScriptType() == kScriptTypeNotInitialized && m_Script.GetInstanceID() == scriptInstanceID &&
+            type == kScriptTypeScriptableObject)
+            return true;
         if (GetScriptType() == kScriptTypeScriptableObject)
             return type != kScriptTypeBehaviour;
     }

@@ -208,6 +208,28 @@ TEST_F(ScriptComponents, ScriptableObjectsAwakeAndEnableWithoutAGameObject)
     EXPECT_EQ(ScriptingArrayCount(found), 2u);
 }
 
+// A scriptable object read from a stored file names its script before it
+// has a type: its awake binds it and runs Awake and OnEnable.
+TEST_F(ScriptComponents, AStoredScriptableObjectBindsItsScriptOnItsAwake)
+{
+    auto* script = static_cast<QuarnScript*>(
+        Object::Produce(TypeOf<QuarnScript>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    script->SetScriptClass(core::string("ScriptingTests.dll"), core::string("ScriptingTests"),
+                           core::string("ScriptableProbe"));
+    script->AwakeFromLoad(kAwakeFromStoredFile);
+    auto* stored = static_cast<QuarnBehaviour*>(
+        Object::Produce(TypeOf<QuarnBehaviour>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    stored->SetScriptForLoading(script->GetInstanceID());
+    TakeCalls();
+    ReportCapture capture;
+    stored->AwakeFromLoad(kAwakeFromStoredFile);
+    EXPECT_TRUE(stored->IsScriptableObjectComponent());
+    EXPECT_NE(stored->GetInstance(), nullptr);
+    EXPECT_EQ(stored->GetScript(), script);
+    EXPECT_EQ(TakeCalls(), (Calls{"ScriptableProbe.Awake", "ScriptableProbe.OnEnable"}));
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+}
+
 // A script component added by class gets the script record of its class,
 // made at run time when no asset names the class and shared by later ones.
 TEST_F(ScriptComponents, AddingByClassGivesTheComponentTheScriptRecordOfItsClass)

@@ -90,6 +90,9 @@ struct ExtraContent
     std::vector<std::pair<std::string, std::string>> assets;
     std::vector<std::string> scenes;
     std::string sharedAssets;
+    // A script list the global managers take their scripts from (a path
+    // relative to folder/Assets; empty for none).
+    std::string scripts;
 };
 
 // Writes the content into folder/Assets and builds the player's data into
@@ -111,7 +114,10 @@ inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globa
         WriteText(folder / "Assets" / name, extra.scenes[i]);
     }
     WriteText(folder / "Assets/Build.json", R"({"files": [)" + extra.files + R"(
-        {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
+        {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json")" +
+                                                (extra.scripts.empty() ? std::string()
+                                                                       : R"(, "scripts": ")" + extra.scripts + "\"") +
+                                                R"(},
         {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
         {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
         "copies": [)" + extra.copies + R"(],

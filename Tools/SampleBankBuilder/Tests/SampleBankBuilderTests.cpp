@@ -7,6 +7,7 @@
 // sounds byte for byte.
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +244,48 @@ TEST(SampleBankBuilder, ARebuildTouchesOnlyTheFilesThatChange)
     ASSERT_TRUE(BuildFiles(folder.Path(), out, index, error)) << error;
     for (const fs::path& file : files)
         EXPECT_GT(fs::last_write_time(file), old) << file.filename();
+}
+
+// Each bank's file list: a stored sound file list bound to its script,
+// offered under the bank's resource name, its slices as one-channel files
+// that are not streamed, in bank order.
+TEST(SampleBankBuilder, TheFileListsNameEverySliceOfTheirBank)
+{
+    const std::vector<Bank> banks = {{24000, {}, {{"pad_00", 4, 160000}, {"hit_01", 9000, 2400}}},
+                                     {48000, {}, {{"pad_00", 4, 320000}, {"hit_01", 18000, 4800}}}};
+    rapidjson::Document content;
+    content.Parse(FileListContent(banks).c_str());
+    ASSERT_FALSE(content.HasParseError());
+    const rapidjson::Value& objects = content["objects"];
+    ASSERT_EQ(objects.Size(), 2u);
+    for (rapidjson::SizeType i = 0; i < objects.Size(); ++i)
+    {
+        const Bank& bank = banks[i];
+        const rapidjson::Value& list = objects[i];
+        const std::string name = "samples_" + std::to_string(bank.rate);
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(list["name"].GetString(), name.c_str());
+        EXPECT_STREQ(list["class"].GetString(), "QuarnBehaviour");
+        EXPECT_EQ(std::string(list["resource"].GetString()), "Audio/" + name);
+        const rapidjson::Value& fields = list["fields"];
+        EXPECT_TRUE(fields["m_GameObject"].IsNull());
+        EXPECT_STREQ(fields["m_Script"]["ref"].GetString(), kFileListScript);
+        EXPECT_STREQ(fields["m_Script"]["file"].GetString(), "globalgamemanagers");
+        EXPECT_EQ(fields["sampleRate"].GetInt(), bank.rate);
+        const rapidjson::Value& files = fields["files"];
+        ASSERT_EQ(files.Size(), bank.slices.size());
+        std::int64_t size = 0;
+        for (rapidjson::SizeType k = 0; k < files.Size(); ++k)
+        {
+            EXPECT_STREQ(files[k]["name"].GetString(), bank.slices[k].name.c_str());
+            EXPECT_STREQ(files[k]["path"].GetString(), bank.slices[k].name.c_str());
+            EXPECT_EQ(files[k]["channels"].GetInt(), 1);
+            EXPECT_EQ(files[k]["frames"].GetInt(), bank.slices[k].length);
+            EXPECT_EQ(files[k]["streaming"].GetInt(), 0);
+            size += bank.slices[k].length * 4;
+        }
+        EXPECT_EQ(fields["totalSize"].GetInt(), size);
+    }
 }
 
 TEST(SampleBankBuilder, SourcesAndManifestsItCannotUseAreRefused)

@@ -7,7 +7,7 @@
 // the picture's rules read from the scene itself (the Arabic label's first
 // letter rightmost, the dashed band's dashes and fade, labels inside their
 // rectangles, the transparent markers); a tap on the tap sprite and the
-// shell's memory warning.
+// shell's memory warning; the sound director started on the main pulse.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,9 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/App/Demo/Scene2DDemo.h"
+#include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/SoundLibrary.h"
+#include "Game/Audio/Toolkit/Pulse.h"
 #include "Game/Scene2D/Batching/FacetRenderer.h"
 #include "Game/Scene2D/Batching/RenderLayer.h"
 #include "Game/Scene2D/Drawables/InstancedBatch.h"
@@ -198,6 +201,18 @@ TEST_F(Scene2DDemoInProcess, StartsTheGameSideAndBuildsTheSceneAtHalfAPixelPerPo
     EXPECT_TRUE(demo->tapSprite);
     EXPECT_TRUE(demo->markers);
     EXPECT_EQ(demo->markers->get_ChildCount(), 19);
+}
+
+// The game side's start-up starts the sound director: its library finds the
+// bank's file list and the director follows the library's main pulse.
+TEST_F(Scene2DDemoInProcess, TheSoundDirectorFollowsTheLibrarysMainPulse)
+{
+    Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
+    Ref<Game::SoundLibrary> library = director->GetLibrary();
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(OmbraEngine::Object::op_Implicit(library->GetBankComponent()));
+    ASSERT_TRUE(OmbraEngine::Object::op_Implicit(director->pulse));
+    EXPECT_EQ(director->pulse, library->GetMainPulse());
 }
 
 TEST_F(Scene2DDemoInProcess, DrawsOncePerLiveLayerAndShownObjectAndAnUnchangedFrameUploadsNothing)

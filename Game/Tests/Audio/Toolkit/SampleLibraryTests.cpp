@@ -15,6 +15,7 @@
 #include "Game/Audio/Toolkit/ToolkitTexts.h"
 #include "Game/Tests/Audio/Toolkit/AudioFileTestSupport.h"
 #include "Game/Tests/Audio/Toolkit/VoicePlayerTestSupport.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace GameTests::toolkit
 {
@@ -310,6 +311,17 @@ TEST(SoundFileList, NamesSizesAndPaths)
         EXPECT_TRUE(Raises<Game::ToolkitException>([&] { info->get_FullPath(); })) << unsafe;
     }
     EngineDouble::s_StreamingAssetsPath.clear();
+}
+
+// A stored list's files are made by the runtime, empty, before their stored
+// fields are read into them.
+TEST(SoundFileList, AStoredListsFilesAreMadeEmpty)
+{
+    auto* made = static_cast<SoundFileInfo*>(quarn::ScriptingObjectNew(quarn::ClassOf<SoundFileInfo>()));
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->get_Name());
+    EXPECT_EQ(made->get_Channels(), 0);
+    EXPECT_FALSE(made->get_Streaming());
 }
 
 TEST(SoundFileList, SizeFigures)
