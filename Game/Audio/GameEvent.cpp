@@ -690,10 +690,15 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-[[noreturn]] void RefuseMember(std::string_view key, std::string_view text)
+// The key and the member it cannot read, with the whole text when the
+// member is one of several.
+[[noreturn]] void RefuseMember(std::string_view key, std::string_view member, std::string_view text)
 {
-    quarn::Throw<quarn::FormatException>("The event pattern's " + std::string(key) + " names no member: '" +
-                                         std::string(text) + "'.");
+    std::string message =
+        "The event pattern's key '" + std::string(key) + "' names no member '" + std::string(member) + "'";
+    if (text != member)
+        message += " (in '" + std::string(text) + "')";
+    quarn::Throw<quarn::FormatException>(message + ".");
 }
 
 // The value of one member name of a family; false when it names none.
@@ -744,7 +749,10 @@ std::uint64_t ReadMembers(const Ref<JsonDict>& data, std::string_view key, bool 
     Ref<quarn::Object> raw = data->Get(quarn::Str(key));
     Ref<quarn::String> text = JsonAccess::AsString(raw);
     if (!text)
-        RefuseMember(key, raw ? "(not a text)" : "null");
+    {
+        const std::string shown = raw ? "(not a text)" : "null";
+        RefuseMember(key, shown, shown);
+    }
     const std::string utf8 = text->ToUtf8();
     std::string_view rest = utf8;
     std::uint64_t result = 0;
@@ -755,7 +763,7 @@ std::uint64_t ReadMembers(const Ref<JsonDict>& data, std::string_view key, bool 
         const std::string_view name = Trimmed(rest.substr(0, comma));
         std::uint64_t value = 0;
         if (name.empty() || !FindMember(key, name, value) || (single && ++count > 1))
-            RefuseMember(key, utf8);
+            RefuseMember(key, name, utf8);
         result |= value;
         if (comma == std::string_view::npos)
             return result;

@@ -310,6 +310,35 @@ TEST(EventPatternFromData, ATextThatNamesNoMemberOrAValueOfAnotherTypeRaises)
     }
 }
 
+TEST(EventPatternFromData, TheErrorNamesTheKeyAndTheMember)
+{
+    struct Row
+    {
+        const char* data;
+        const char* message;
+    };
+    const Row rows[] = {
+        {R"({"kinds": "Line, Bet"})", "The event pattern's key 'kinds' names no member 'Bet' (in 'Line, Bet')."},
+        {R"({"kinds": "Line", "stationShapes": "Circle"})",
+         "The event pattern's key 'stationShapes' names no member 'Circle'."},
+        {R"({"kinds": "Line", "uiValue": 6})", "The event pattern's key 'uiValue' names no member '(not a text)'."},
+    };
+    for (const Row& row : rows)
+    {
+        std::string message;
+        try
+        {
+            EventPattern::FromData(Table(row.data));
+        }
+        catch (const quarn::ManagedException& error)
+        {
+            EXPECT_TRUE(error.Is<quarn::FormatException>()) << error.what();
+            message = error.GetException()->get_Message()->ToUtf8();
+        }
+        EXPECT_EQ(message, row.message) << row.data;
+    }
+}
+
 }  // namespace
 }  // namespace GameTests::event_pattern_data_tests
 
