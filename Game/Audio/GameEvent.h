@@ -6,9 +6,22 @@
 // list of recent events and every listener that receives it. Every event takes
 // the next serial number of a process-wide counter (1 first), so ids grow with
 // posting order; the director relies on that. The kind is one bit; the fields
-// after `week` belong to one family of events (interface events: uiKind to
-// uiAmount; station events: station to shape). Day and week stay -1 unless a
-// clock stamped them.
+// after `week` belong to one family of events each (pause: musicState,
+// paused; interface: uiKind to uiAmount; drag: itemValue, with the dragged
+// node in `vehicle`; station; passenger; line; vehicle). Day and week stay -1
+// unless a clock stamped them. The factories fill an event before it is
+// posted; nothing changes a posted event.
+//
+// The vehicle is a train car (Carriage or Locomotive) for vehicle and
+// passenger events and the dragged node for drag events, so the reads that
+// need a car (GetCarriage, GetTrain, the vehicle id, the seats) treat any
+// other object as no vehicle.
+//
+// The passenger's route position is its RouteSummary; passengerStopsLeft is
+// its route steps minus 1.
+//
+// The music state of a pause event is the sound director's state as a
+// number, 0 for the first.
 //
 // The widget flags of an event are its source's audio tag, read through
 // g_WidgetAudioTagQuery: the widget kit, a floor above, installs it when the
@@ -17,17 +30,19 @@
 // EventPattern: a value record of thirteen criteria; a field at its unset
 // value (masks 0, values -1, minWeekday negative, the flag false) takes no
 // part. An event matches when every set criterion holds; `kinds` is always
-// tested, so a pattern with kinds 0 matches nothing. Matches tests the
-// criteria of the common and interface fields (kinds to minWeekday); the
-// station, passenger, line and vehicle criteria are carried for the graph's
-// step slots, which read them.
+// tested, so a pattern with kinds 0 matches nothing. An unstamped event never
+// passes minWeekday; stationShapes tests the event's effective shape (its
+// named shape, else its station's); passengerShapes the passenger's symbol
+// (0 without one); lineIndex and vehicleId read -1 without a line or car;
+// extraValue compares with passengerExtraB.
 //
 // EventPattern::FromData reads a pattern from a sound graph's data: the keys
 // and member names of GameEventNames.h. A null table, or one without the
 // kinds key, gives kinds 0. Flag and value fields are member names (a text);
 // a text that names no member, or a value of another type, raises
-// FormatException naming the key. Integer fields read as JSON integers and
-// the flag as a Boolean; a value of another type leaves the field unset.
+// FormatException naming the key and the member. Integer fields read as JSON
+// integers and the flag as a Boolean; a value of another type leaves the
+// field unset.
 //
 // Main thread only.
 
