@@ -5,6 +5,7 @@
 #include "Game/Audio/Toolkit/SampleBuffer.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/World/SoundHooks.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
@@ -29,28 +30,26 @@ const bool kSoundHooksInstalled = [] {
     };
     g_SoundHooks.PostPassengerEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
                                          Ref<TransitLine> line, double time) {
-        SoundDirector::GetInstance()->PostEvent(GameEvent::CreateForPassenger(kind, passenger, station, line, time));
+        Ref<WorldController> world = station ? station->GetWorld() : line->GetWorld();
+        SoundDirector::GetInstance()->PostEvent(
+            GameEvent::CreateForPassenger(kind, world, passenger, station, nullptr, line, false, time));
     };
     g_SoundHooks.PostVehicleEvent = [](std::uint64_t kind, Ref<Carriage> vehicle, double time) {
-        if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, nullptr, time))
+        if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, nullptr, false, time))
             SoundDirector::GetInstance()->PostEvent(event);
     };
     g_SoundHooks.PostTrainEvent = [](std::uint64_t kind, Ref<Carriage> vehicle, Ref<Station> station, bool flag,
                                      double time) {
-        if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, station, time))
-        {
-            event->uiFlag = flag;
+        if (Ref<GameEvent> event = GameEvent::CreateForVehicle(kind, vehicle, station, flag, time))
             SoundDirector::GetInstance()->PostEvent(event);
-        }
     };
     g_SoundHooks.PostTransferEvent = [](std::uint64_t kind, Ref<Peep> passenger, Ref<Station> station,
                                         Ref<Carriage> vehicle, bool flag, double time) {
         Ref<Train> train = vehicle ? vehicle->GetTrain() : nullptr;
-        Ref<GameEvent> event =
-            GameEvent::CreateForPassenger(kind, passenger, station, train ? train->GetLine() : nullptr, time);
-        event->vehicle = vehicle;
-        event->uiFlag = flag;
-        SoundDirector::GetInstance()->PostEvent(event);
+        Ref<WorldController> world = station ? station->GetWorld() : train ? train->GetWorld() : nullptr;
+        if (world)
+            SoundDirector::GetInstance()->PostEvent(
+                GameEvent::CreateForPassenger(kind, world, passenger, station, vehicle, nullptr, flag, time));
     };
     g_SoundHooks.PostLinkEvent = [](std::uint64_t kind, Ref<GameClock> clock, Ref<TransitLine> line, double time,
                                     float pan, float volume) {
