@@ -481,10 +481,10 @@ TEST_F(GameEventForms, APatternMatchesWhenEverySetCriterionHolds)
     struct Row
     {
         const char* name;
-        std::function<void(EventPattern&)> pattern;
+        std::function<void(EventPattern&)> pattern;  // quarn-lint: allow (setters capturing nothing)
         const char* matches;
     };
-    auto any = [](std::function<void(EventPattern&)> set) {
+    auto any = [](std::function<void(EventPattern&)> set) {  // quarn-lint: allow (setters capturing nothing)
         return [set](EventPattern& p) {
             p.Init(~std::uint64_t(0));
             set(p);
@@ -716,7 +716,7 @@ TEST_F(GameEventForms, TheTextFormNamesTheKindAndThePartsPresent)
     struct Row
     {
         const char* name;
-        std::function<Ref<GameEvent>()> make;
+        std::function<Ref<GameEvent>()> make;  // quarn-lint: allow (captures only the fixture's rooted references)
         std::string expected;
     };
     const Row rows[] = {
