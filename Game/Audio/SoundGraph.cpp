@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Game/App/Json/JsonAccess.h"
+#include "Game/Audio/Modules/ModuleStepTrigger.h"
+#include "Game/Audio/Modules/SoundModule.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Foundation/RandomSource.h"
@@ -471,6 +473,23 @@ bool SoundGraphNode::IsMuted(Ref<SoundGraph> context)
 bool SoundGraphNode::IsSolo(Ref<SoundGraph> context)
 {
     return GetBool(context, quarn::Str(SoundGraphKeys::kSolo), false);
+}
+
+Ref<ModuleStepTrigger> SoundGraphNode::AttachDriver(Ref<SoundGraph> context, Ref<SoundModule> module)
+{
+    auto holder = quarn::New<OmbraEngine::GameObject>(Ref<quarn::String>());
+    if (Ref<OmbraEngine::GameObject> container = context->GetContainer())
+        holder->get_transform()->set_parent(container->get_transform());
+    Ref<ModuleStepTrigger> trigger = holder->AddComponent<ModuleStepTrigger>();
+    trigger->SetModule(module);
+    const std::int32_t rate = GetInt(context, quarn::Str(SoundGraphKeys::kRate), 1);
+    const bool alt = GetBool(context, quarn::Str(SoundGraphKeys::kAltPulse), false);
+    Ref<SoundLibrary> library = SoundDirector::GetInstance()->GetLibrary();
+    Ref<SubPulse> pulse;
+    if (library && rate >= 1 && rate <= SoundGraph::kMaxRate)
+        pulse = alt ? library->GetAltPulse(rate) : library->GetPulse(rate);
+    trigger->SetPulse(pulse);
+    return trigger;
 }
 
 std::int32_t SoundGraphNode::GetKind()

@@ -195,6 +195,8 @@ inline constexpr const char* kSectionIndex = "index";
 
 class SoundGraphNode;
 class SoundGraph;
+class SoundModule;
+class ModuleStepTrigger;
 
 // What a graph drives of what it built. An element that plays through a
 // bank is given the library's bank component (or none) once it is built;
@@ -434,6 +436,11 @@ public:
     bool IsMuted(quarn::Ref<SoundGraph> context);
     bool IsSolo(quarn::Ref<SoundGraph> context);
     std::int32_t GetKind();
+    // The element of a module that steps on a pulse: a trigger on a new game
+    // object under the graph's container, given the module and the pulse of
+    // this node's rate (the alternative pulse when `altPulse` is set; none
+    // for a rate outside 1 to the graph's most).
+    quarn::Ref<ModuleStepTrigger> AttachDriver(quarn::Ref<SoundGraph> context, quarn::Ref<SoundModule> module);
     EventPattern GetPattern();
     bool GetBool(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key, bool fallback);
     std::int32_t GetInt(quarn::Ref<SoundGraph> context, quarn::Ref<quarn::String> key, std::int32_t fallback);

@@ -27,26 +27,6 @@ Ref<quarn::Object> Element(const Ref<EventSampleModule>& module)
     return module;
 }
 
-// The module's trigger on a game object of its own under the graph's
-// container, on the pulse of the node's rate (none outside 1 to the graph's
-// most).
-Ref<quarn::Object> Driven(const Ref<SoundModule>& module, const Node& node, const Graph& graph)
-{
-    auto holder = quarn::New<OmbraEngine::GameObject>(Ref<quarn::String>());
-    if (Ref<OmbraEngine::GameObject> container = graph->GetContainer())
-        holder->get_transform()->set_parent(container->get_transform());
-    Ref<ModuleStepTrigger> trigger = holder->AddComponent<ModuleStepTrigger>();
-    trigger->SetModule(module);
-    const std::int32_t rate = node->GetInt(graph, NodeKey(SoundGraphKeys::kRate), 1);
-    const bool alt = node->GetBool(graph, NodeKey(SoundGraphKeys::kAltPulse), false);
-    Ref<SoundLibrary> library = SoundDirector::GetInstance()->GetLibrary();
-    Ref<SubPulse> pulse;
-    if (library && rate >= 1 && rate <= SoundGraph::kMaxRate)
-        pulse = alt ? library->GetAltPulse(rate) : library->GetPulse(rate);
-    trigger->SetPulse(pulse);
-    return trigger;
-}
-
 Ref<quarn::Object> ModeRow(Node node, Graph graph)
 {
     auto module =
@@ -76,7 +56,7 @@ Ref<quarn::Object> ChordRow(Node node, Graph graph)
     module->set_Volume(node->GetFloat(graph, NodeKey(ModuleKeys::kAmount), 1.0f));
     module->set_BaseValue(node->GetFloat(graph, NodeKey(ModuleKeys::kBaseValue), 1.0f));
     module->set_JitterRange(node->GetFloat(graph, NodeKey(ModuleKeys::kJitter), 0.0f));
-    return Driven(module, node, graph);
+    return node->AttachDriver(graph, module);
 }
 
 Ref<quarn::Object> SequenceRow(Node node, Graph graph)
@@ -87,7 +67,7 @@ Ref<quarn::Object> SequenceRow(Node node, Graph graph)
                                              node->GetFloat(graph, NodeKey(ModuleKeys::kSequenceLevel), 1.0f));
     module->SetGains(node->GetFloatArray(graph, NodeKey(ModuleKeys::kSequenceLevels), nullptr));
     module->SetOrder(node->GetIntArray(graph, NodeKey(ModuleKeys::kSequenceOrder), nullptr));
-    return Driven(module, node, graph);
+    return node->AttachDriver(graph, module);
 }
 
 Ref<quarn::Object> IntervalRow(Node node, Graph graph)
@@ -101,7 +81,7 @@ Ref<quarn::Object> IntervalRow(Node node, Graph graph)
         node->GetIntArray(graph, NodeKey(ModuleKeys::kStepList), IntervalSampleModule::DefaultIntervals()));
     module->SetOtherIntervals(
         node->GetIntArray(graph, NodeKey(ModuleKeys::kOtherIntervals), IntervalSampleModule::DefaultIntervals()));
-    return Driven(module, node, graph);
+    return node->AttachDriver(graph, module);
 }
 
 const bool kRowsInstalled = [] {
