@@ -208,6 +208,54 @@ TEST(SampleBankBuilder, TheSourceRateBankGivesTheSourcesBackAndTheOthersAreConve
     }
 }
 
+// Slices around the frame size and the lengths sounds are made in, built
+// into one bank per rate by the builder from FLAC sources and decoded back
+// from the files it wrote: the source-rate bank gives every sample back, as
+// it is and doubled, and every bank's slice decodes to the length its index
+// gives.
+TEST(SampleBankBuilder, SlicesOfEveryLengthDecodeBackSampleForSample)
+{
+    const std::size_t lengths[] = {1, 2, 4095, 4096, 4097, 8191, 8192, 10000, 12000, 20000, 20480, 40000, 48000};
+    TemporaryFolder folder("lengths");
+    std::vector<SourceSound> sounds;
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < std::size(lengths); ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "pluck_%02zu", i);
+        sounds.push_back({name, Sound(lengths[i], int(i))});
+        const Bytes stream = EncodeStream(sounds.back().samples, names::kSourceRate);
+        WriteBytes(folder.Path() / (sounds.back().name + ".flac"), stream.data(), stream.size());
+        list.push_back(name);
+    }
+    WriteText(folder.Path() / names::kManifestFile, Manifest(list));
+    std::string error;
+    ASSERT_TRUE(BuildFiles(folder.Path(), folder.Path() / "out", folder.Path() / "index.cpp", error)) << error;
+
+    for (const std::int32_t rate : names::kBankRates)
+    {
+        const Bytes file = ReadBytes(folder.Path() / "out" / BankName(rate));
+        Bank bank;
+        ASSERT_TRUE(BuildBank(sounds, rate, bank, error)) << error;
+        ASSERT_EQ(file, bank.bytes) << rate;
+        for (std::size_t i = 0; i < sounds.size(); ++i)
+        {
+            const BankSlice& slice = bank.slices[i];
+            const std::string what = std::to_string(rate) + " Hz, " + std::to_string(lengths[i]) + " samples";
+            EXPECT_EQ(StreamSamples(NativePlugins::SliceRecord(file, slice.offset)), slice.length) << what;
+            const Samples once = DecodeRecord(file, slice, slice.length);
+            if (rate != names::kSourceRate)
+                continue;
+            EXPECT_EQ(once, sounds[i].samples) << what;
+            const Samples doubled = DecodeRecord(file, slice, 2 * slice.length);
+            bool same = doubled.size() == 2 * once.size();
+            for (std::size_t k = 0; same && k < once.size(); ++k)
+                same = doubled[2 * k] == once[k] && doubled[2 * k + 1] == once[k];
+            EXPECT_TRUE(same) << what << ": every sample twice";
+        }
+    }
+}
+
 TEST(SampleBankBuilder, TheSameSourcesGiveTheSameBytes)
 {
     TemporaryFolder folder("repeat");
