@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,54 @@ TEST(GameSampleBanks, EverySliceOfTheSourceBankIsItsSoundFile)
         BankSlice slice = walked;
         slice.length = static_cast<std::int32_t>(source.size());
         EXPECT_EQ(DecodeRecord(bank, slice, slice.length), source) << slice.name;
+    }
+}
+
+// The index the game compiles in and the banks it reads come from one run
+// of the builder: every row's record lies in its bank, its stream holds
+// exactly the row's samples and decodes to them, and the rows name every
+// record of every bank. A row of a bank another run wrote would find a
+// stream of other samples at its offset.
+TEST(GameSampleBanks, EveryRowOfTheIndexIsARecordOfItsLengthInItsBank)
+{
+    const Bytes indexBytes = ReadBytes(OMBRA_SAMPLE_BANK_INDEX);
+    std::istringstream index(std::string(indexBytes.begin(), indexBytes.end()));
+    std::vector<Bank> banks;
+    for (std::string line; std::getline(index, line);)
+    {
+        const std::string open = "OpenBank(quarn::Str(\"samples\"), ";
+        const std::string row = "RegisterSlice(quarn::Str(\"";
+        if (const std::size_t at = line.find(open); at != std::string::npos)
+            banks.push_back({std::atoi(line.c_str() + at + open.size()), {}, {}});
+        else if (const std::size_t at = line.find(row); at != std::string::npos && !banks.empty())
+        {
+            BankSlice slice;
+            const std::size_t end = line.find('"', at + row.size());
+            ASSERT_NE(end, std::string::npos) << line;
+            slice.name = line.substr(at + row.size(), end - at - row.size());
+            ASSERT_EQ(std::sscanf(line.c_str() + end, "\"), %d, %d);", &slice.offset, &slice.length), 2) << line;
+            banks.back().slices.push_back(slice);
+        }
+    }
+    ASSERT_EQ(banks.size(), names::kBankRates.size());
+    const std::vector<std::string> list = GameSliceNames();
+    for (std::size_t b = 0; b < banks.size(); ++b)
+    {
+        const std::int32_t rate = names::kBankRates[b];
+        ASSERT_EQ(banks[b].rate, rate);
+        const Bytes file = ReadBytes(fs::path(OMBRA_SAMPLE_BANKS) / BankName(rate));
+        const std::vector<BankSlice> walked = WalkBank(file, list);
+        ASSERT_EQ(banks[b].slices.size(), walked.size()) << rate;
+        for (std::size_t i = 0; i < walked.size(); ++i)
+        {
+            const BankSlice& slice = banks[b].slices[i];
+            const std::string what = std::to_string(rate) + " Hz " + slice.name;
+            EXPECT_EQ(slice.name, walked[i].name) << what;
+            EXPECT_EQ(slice.offset, walked[i].offset) << what;
+            EXPECT_EQ(StreamSamples(NativePlugins::SliceRecord(file, slice.offset)), slice.length) << what;
+            Samples samples(std::size_t(slice.length), 0);
+            EXPECT_TRUE(NativePlugins::DecodeFlacSlice(samples, slice.length, file, slice.offset)) << what;
+        }
     }
 }
 
