@@ -373,6 +373,10 @@ TEST(GameSampleBanks, EverySliceOfTheSourceBankIsItsSoundFile)
         ASSERT_TRUE(ReadSource(kSounds / (walked.name + ".flac"), source, error)) << error;
         BankSlice slice = walked;
         slice.length = static_cast<std::int32_t>(source.size());
+        // Sounds rendered again after the banks were built: the record holds
+        // the earlier render.
+        ASSERT_EQ(StreamSamples(NativePlugins::SliceRecord(bank, slice.offset)), slice.length)
+            << slice.name << ": the built bank is older than its sound file; build the banks again";
         EXPECT_EQ(DecodeRecord(bank, slice, slice.length), source) << slice.name;
     }
 }
