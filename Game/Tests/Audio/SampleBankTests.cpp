@@ -429,6 +429,32 @@ TEST_F(SampleBankTest, TheLibraryFindsSlicesOnlyInLoadedBanks)
     EXPECT_FALSE(library->FindSlice(Str("pluck_99")));
 }
 
+// The index this program compiled in against the banks the build wrote:
+// every slice of every bank decodes without a word from the decoder. A
+// program built before the banks were built again fails here, by name.
+TEST_F(SampleBankTest, EverySliceTheIndexRegistersDecodesFromTheBuiltBanks)
+{
+    s_StreamingAssets = OMBRA_SAMPLE_BANKS;
+    AudioSettingsDouble::s_SampleRate = 48000;
+    Ref<SoundLibrary> library = quarn::New<SoundLibrary>(SoundLibrary::BanksOnly{});
+    for (std::int32_t b = 0; b < library->banks->get_Count(); ++b)
+    {
+        const Ref<SampleBank> bank = (*library->banks)[b];
+        ASSERT_TRUE(bank->Load()) << bank->sampleRate;
+        for (std::int32_t i = 0; i < bank->slices->get_Count(); ++i)
+        {
+            ResetCache();
+            const Ref<SampleSlice> slice = (*bank->slices)[i];
+            ::testing::internal::CaptureStderr();
+            slice->GetData();
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said, "") << bank->sampleRate << " Hz " << slice->name->ToUtf8()
+                                << ": the index and the bank come from different builds";
+            slice->buffer = nullptr;
+        }
+    }
+}
+
 TEST(SoundLibrarySampleRate, PhonesTakeTheSmallestBankOthersTheFirstRateNotBelowTheOutput)
 {
     struct Row
