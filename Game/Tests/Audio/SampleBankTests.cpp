@@ -289,6 +289,52 @@ TEST_F(SampleBankTest, AFailedDecodeGivesSilenceNotTheBuffersOldSamples)
     EXPECT_EQ(SamplesOf(unloaded->FindSlice(Str("hit_00"))->GetData(), 3000), Samples(3000, 0));
 }
 
+// A slice registered with a length its record does not hold (an index of
+// another build of the bank): a stream longer than the slice is refused as
+// silence, with the decoder's text, and nothing is written past the slice;
+// a shorter stream gives its samples and silence after them. As stored and
+// doubled.
+TEST_F(SampleBankTest, ALengthTheRecordDoesNotHoldDecodesSafely)
+{
+    const Samples bell = Sound(40000, 4);
+    WriteBank({{"bell_00", bell}});
+    struct Case
+    {
+        std::int32_t registered;
+        bool heard;
+    };
+    const Case cases[] = {{1, false},    {20000, false}, {36864, false}, {39999, false},
+                          {40000, true}, {40001, true},  {48000, true}};
+    for (const std::int32_t output : {24000, 48000})
+        for (const Case& c : cases)
+        {
+            ResetCache();
+            const std::string what = std::to_string(c.registered) + " at " + std::to_string(output);
+            Ref<SampleBank> bank = LoadedBank(output);
+            bank->RegisterSlice(Str("bell_01"), m_Slices[0].offset, c.registered);
+            Ref<SampleSlice> slice = bank->FindSlice(Str("bell_01"));
+            const std::int32_t factor = output == 48000 ? 2 : 1;
+            ASSERT_EQ(slice->decodedLength, factor * c.registered) << what;
+            // A pooled buffer longer than the slice: its tail must stay silence.
+            Ref<Shorts> pooled = Shorts::New(factor * (c.registered + 100));
+            std::fill(pooled->Data(), pooled->Data() + pooled->Length(), std::int16_t(777));
+            SampleBank::FreeBuffers()->Add(pooled);
+
+            ::testing::internal::CaptureStderr();
+            Ref<Shorts> data = slice->GetData();
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            ASSERT_EQ(data, pooled) << what;
+            Samples expected(std::size_t(data->Length()), 0);
+            if (c.heard)
+                for (std::size_t i = 0; i < std::min<std::size_t>(bell.size(), std::size_t(c.registered)); ++i)
+                    for (std::int32_t k = 0; k < factor; ++k)
+                        expected[i * std::size_t(factor) + std::size_t(k)] = bell[i];
+            EXPECT_EQ(SamplesOf(data, data->Length()), expected) << what;
+            EXPECT_EQ(said.find("expected " + std::to_string(c.registered) + " bytes") != std::string::npos, !c.heard)
+                << what << ": " << said;
+        }
+}
+
 TEST_F(SampleBankTest, TheCacheReportDropsAPoolOfMoreThanHalfTheUsedSamples)
 {
     const std::pair<std::int32_t, bool> cases[] = {{600, true}, {1200, true}, {400, false}, {500, false}};
@@ -381,6 +427,32 @@ TEST_F(SampleBankTest, TheLibraryFindsSlicesOnlyInLoadedBanks)
     }
     EXPECT_GT(loud, slice->length / 2) << "the pluck is heard";
     EXPECT_FALSE(library->FindSlice(Str("pluck_99")));
+}
+
+// The index this program compiled in against the banks the build wrote:
+// every slice of every bank decodes without a word from the decoder. A
+// program built before the banks were built again fails here, by name.
+TEST_F(SampleBankTest, EverySliceTheIndexRegistersDecodesFromTheBuiltBanks)
+{
+    s_StreamingAssets = OMBRA_SAMPLE_BANKS;
+    AudioSettingsDouble::s_SampleRate = 48000;
+    Ref<SoundLibrary> library = quarn::New<SoundLibrary>(SoundLibrary::BanksOnly{});
+    for (std::int32_t b = 0; b < library->banks->get_Count(); ++b)
+    {
+        const Ref<SampleBank> bank = (*library->banks)[b];
+        ASSERT_TRUE(bank->Load()) << bank->sampleRate;
+        for (std::int32_t i = 0; i < bank->slices->get_Count(); ++i)
+        {
+            ResetCache();
+            const Ref<SampleSlice> slice = (*bank->slices)[i];
+            ::testing::internal::CaptureStderr();
+            slice->GetData();
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said, "") << bank->sampleRate << " Hz " << slice->name->ToUtf8()
+                                << ": the index and the bank come from different builds";
+            slice->buffer = nullptr;
+        }
+    }
 }
 
 TEST(SoundLibrarySampleRate, PhonesTakeTheSmallestBankOthersTheFirstRateNotBelowTheOutput)

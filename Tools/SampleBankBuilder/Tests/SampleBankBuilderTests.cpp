@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,54 @@ TEST(SampleBankBuilder, TheSourceRateBankGivesTheSourcesBackAndTheOthersAreConve
     }
 }
 
+// Slices around the frame size and the lengths sounds are made in, built
+// into one bank per rate by the builder from FLAC sources and decoded back
+// from the files it wrote: the source-rate bank gives every sample back, as
+// it is and doubled, and every bank's slice decodes to the length its index
+// gives.
+TEST(SampleBankBuilder, SlicesOfEveryLengthDecodeBackSampleForSample)
+{
+    const std::size_t lengths[] = {1, 2, 4095, 4096, 4097, 8191, 8192, 10000, 12000, 20000, 20480, 40000, 48000};
+    TemporaryFolder folder("lengths");
+    std::vector<SourceSound> sounds;
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < std::size(lengths); ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "pluck_%02zu", i);
+        sounds.push_back({name, Sound(lengths[i], int(i))});
+        const Bytes stream = EncodeStream(sounds.back().samples, names::kSourceRate);
+        WriteBytes(folder.Path() / (sounds.back().name + ".flac"), stream.data(), stream.size());
+        list.push_back(name);
+    }
+    WriteText(folder.Path() / names::kManifestFile, Manifest(list));
+    std::string error;
+    ASSERT_TRUE(BuildFiles(folder.Path(), folder.Path() / "out", folder.Path() / "index.cpp", error)) << error;
+
+    for (const std::int32_t rate : names::kBankRates)
+    {
+        const Bytes file = ReadBytes(folder.Path() / "out" / BankName(rate));
+        Bank bank;
+        ASSERT_TRUE(BuildBank(sounds, rate, bank, error)) << error;
+        ASSERT_EQ(file, bank.bytes) << rate;
+        for (std::size_t i = 0; i < sounds.size(); ++i)
+        {
+            const BankSlice& slice = bank.slices[i];
+            const std::string what = std::to_string(rate) + " Hz, " + std::to_string(lengths[i]) + " samples";
+            EXPECT_EQ(StreamSamples(NativePlugins::SliceRecord(file, slice.offset)), slice.length) << what;
+            const Samples once = DecodeRecord(file, slice, slice.length);
+            if (rate != names::kSourceRate)
+                continue;
+            EXPECT_EQ(once, sounds[i].samples) << what;
+            const Samples doubled = DecodeRecord(file, slice, 2 * slice.length);
+            bool same = doubled.size() == 2 * once.size();
+            for (std::size_t k = 0; same && k < once.size(); ++k)
+                same = doubled[2 * k] == once[k] && doubled[2 * k + 1] == once[k];
+            EXPECT_TRUE(same) << what << ": every sample twice";
+        }
+    }
+}
+
 TEST(SampleBankBuilder, TheSameSourcesGiveTheSameBytes)
 {
     TemporaryFolder folder("repeat");
@@ -367,7 +416,59 @@ TEST(GameSampleBanks, EverySliceOfTheSourceBankIsItsSoundFile)
         ASSERT_TRUE(ReadSource(kSounds / (walked.name + ".flac"), source, error)) << error;
         BankSlice slice = walked;
         slice.length = static_cast<std::int32_t>(source.size());
+        // Sounds rendered again after the banks were built: the record holds
+        // the earlier render.
+        ASSERT_EQ(StreamSamples(NativePlugins::SliceRecord(bank, slice.offset)), slice.length)
+            << slice.name << ": the built bank is older than its sound file; build the banks again";
         EXPECT_EQ(DecodeRecord(bank, slice, slice.length), source) << slice.name;
+    }
+}
+
+// The index the game compiles in and the banks it reads come from one run
+// of the builder: every row's record lies in its bank, its stream holds
+// exactly the row's samples and decodes to them, and the rows name every
+// record of every bank. A row of a bank another run wrote would find a
+// stream of other samples at its offset.
+TEST(GameSampleBanks, EveryRowOfTheIndexIsARecordOfItsLengthInItsBank)
+{
+    const Bytes indexBytes = ReadBytes(OMBRA_SAMPLE_BANK_INDEX);
+    std::istringstream index(std::string(indexBytes.begin(), indexBytes.end()));
+    std::vector<Bank> banks;
+    for (std::string line; std::getline(index, line);)
+    {
+        const std::string open = "OpenBank(quarn::Str(\"samples\"), ";
+        const std::string row = "RegisterSlice(quarn::Str(\"";
+        if (const std::size_t at = line.find(open); at != std::string::npos)
+            banks.push_back({std::atoi(line.c_str() + at + open.size()), {}, {}});
+        else if (const std::size_t at = line.find(row); at != std::string::npos && !banks.empty())
+        {
+            BankSlice slice;
+            const std::size_t end = line.find('"', at + row.size());
+            ASSERT_NE(end, std::string::npos) << line;
+            slice.name = line.substr(at + row.size(), end - at - row.size());
+            ASSERT_EQ(std::sscanf(line.c_str() + end, "\"), %d, %d);", &slice.offset, &slice.length), 2) << line;
+            banks.back().slices.push_back(slice);
+        }
+    }
+    ASSERT_EQ(banks.size(), names::kBankRates.size());
+    const std::vector<std::string> list = GameSliceNames();
+    for (std::size_t b = 0; b < banks.size(); ++b)
+    {
+        const std::int32_t rate = names::kBankRates[b];
+        ASSERT_EQ(banks[b].rate, rate);
+        const Bytes file = ReadBytes(fs::path(OMBRA_SAMPLE_BANKS) / BankName(rate));
+        const std::vector<BankSlice> walked = WalkBank(file, list);
+        ASSERT_EQ(banks[b].slices.size(), walked.size()) << rate;
+        for (std::size_t i = 0; i < walked.size(); ++i)
+        {
+            const BankSlice& slice = banks[b].slices[i];
+            const std::string what = std::to_string(rate) + " Hz " + slice.name;
+            EXPECT_EQ(slice.name, walked[i].name) << what;
+            EXPECT_EQ(slice.offset, walked[i].offset) << what;
+            EXPECT_EQ(StreamSamples(NativePlugins::SliceRecord(file, slice.offset)), slice.length) << what;
+            Samples samples(std::size_t(slice.length), 0);
+            EXPECT_TRUE(NativePlugins::DecodeFlacSlice(samples, slice.length, file, slice.offset)) << what;
+        }
     }
 }
 
