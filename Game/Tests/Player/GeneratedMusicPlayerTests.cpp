@@ -31,6 +31,7 @@
 #include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
+#include "Game/Tests/Audio/Toolkit/FilterTestSupport.h"
 #include "Game/Tests/Support/AudioToolkitPlayer.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 
@@ -246,7 +247,8 @@ TEST_F(GeneratedMusic, TheFirstBarsFollowTheBeats)
     Start(BaseGraph());
     const double gameStart = OE::AudioSettings::get_dspTime();
     director->PostEvent(quarn::New<Game::GameEvent>(Game::SequenceModule::kRestartKind, gameStart));
-    Play(10.0);
+    // Ten seconds of the whole graph, for a person to hear.
+    GameTests::toolkit::WriteListeningWav("generated-music-base", Play(10.0), m_Rate);
     std::vector<double> ticks, notes, roots, line;
     for (std::size_t k = 0; k < voices->names.size(); ++k)
     {
