@@ -92,21 +92,6 @@ public:
         net.world->GetMap()->id = quarn::Str("loops");
     }
     void TearDown() override { MapCatalog::ResetInstance(); }
-
-    // A finished line through the stations, without trains.
-    Ref<TransitLine> Build(std::initializer_list<Ref<Station>> stops, std::int32_t slot)
-    {
-        const Ref<Station>* stop = stops.begin();
-        Ref<TransitLine> line = net.NewLine(stop[0], slot);
-        Ref<Link> link = NetworkScope::Finish(line->GetLink(0), stop[1]);
-        for (std::size_t i = 2; i < stops.size(); ++i)
-            link = NetworkScope::Finish(line->ExtendFrom(link, false, true), stop[i]);
-        line->Commit(nullptr, nullptr);
-        line->FinishEdit(false, nullptr, false, false);
-        LineEventLog::TakeCodes();
-        StockStandIn::s_LineCalls.clear();
-        return line;
-    }
 };
 
 TEST(StoredWorldRecordTest, AWorldWithoutStationsOrLinesWritesItsHeadAndTwoZeroCounts)
@@ -126,11 +111,11 @@ TEST(StoredWorldRecordTest, AWorldWithoutStationsOrLinesWritesItsHeadAndTwoZeroC
 
 TEST_F(StoredWorldTest, OnlyLinesWithARecordWorthKeepingAreWrittenAndCounted)
 {
-    Build({a, b, c}, 0);
+    Build({a, b, c}, false, 0);
     net.NewLine(d, 1);  // still being drawn: no Built link
-    Ref<TransitLine> gone = Build({d, b}, 2);
+    Ref<TransitLine> gone = Build({d, b}, false, 2);
     gone->retiring = true;
-    Build({c, d}, 3);
+    Build({c, d}, false, 3);
     net.world->deliveredTotal = 17;
 
     Ref<StoredWorld> record = net.world->BuildStoredWorld();
@@ -154,8 +139,8 @@ TEST_F(StoredWorldTest, OnlyLinesWithARecordWorthKeepingAreWrittenAndCounted)
 TEST_F(StoredWorldTest, ARoundTripKeepsValuesLengthsAndOrder)
 {
     MapCatalog::GetInstance()->Add(net.world->GetMap());
-    Build({a, b, c}, 1);
-    Build({d, b}, 0);
+    Build({a, b, c}, false, 1);
+    Build({d, b}, false, 0);
     Ref<StoredWorld> record = net.world->BuildStoredWorld();
     record->SetClockTime(31.25f);
     record->SetFocus(Vector2(0.25f, -0.5f));
