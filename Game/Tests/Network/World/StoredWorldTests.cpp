@@ -193,6 +193,24 @@ TEST_F(StoredWorldTest, ARoundTripKeepsValuesLengthsAndOrder)
     EXPECT_EQ(Written([&](auto w) { back->Write(w); }), bytes);
 }
 
+TEST_F(StoredWorldTest, AStationRecordCopiesTheStationsStoredFields)
+{
+    Ref<Station> station = net.world->AddStation(2, 0, false, 9, true, Vector2(120.0f, -30.0f));
+    station->ScheduleShapeChange(3, 6);
+    Ref<StationRecord> record = station->ToRecord();
+    EXPECT_EQ(record->GetId(), 9);
+    EXPECT_EQ(record->GetShape(), 2);
+    EXPECT_EQ(record->GetPendingShape(), station->GetPendingShape());
+    EXPECT_EQ(record->GetPendingShapeTime(), station->GetPendingShapeTime());
+    EXPECT_EQ(record->GetPosition(), Vector2(120.0f, -30.0f));
+    EXPECT_EQ(record->GetAppearOrder(), station->GetAppearOrder());
+    EXPECT_EQ(record->GetPeepCount(), 0);
+    EXPECT_EQ(bool(record->GetBlockedDirections()), station->HasBlockedDirections());
+
+    EXPECT_FALSE(record->GetHasOverflowTimer());
+    EXPECT_EQ(a->ToRecord()->GetShape(), 1);
+}
+
 TEST(StoredWorldRecordTest, AMapIdTheCatalogueDoesNotKnowGivesARecordWithoutMap)
 {
     MapCatalog::ResetInstance();
