@@ -39,7 +39,7 @@ void StoredWorld::Write(Ref<quarn::BinaryWriter> writer)
 {
     Ref<quarn::String> id = map ? map->GetId() : nullptr;
     writer->Write(id ? id : quarn::Str(""));
-    spawnerState->Write(writer);
+    (spawnerState ? spawnerState : quarn::New<StoredSpawnerState>())->Write(writer);
     writer->Write(clockTime);
     writer->Write(focus.x);
     writer->Write(focus.y);

@@ -9,7 +9,8 @@
 // length-prefixed UTF-8), StoredSpawnerState, float clock time, float focus
 // x and y, float centroid x and y, int32 delivered total, int32 station
 // count and that many StationRecord, int32 line count and that many
-// StoredLine. A record without a map writes an empty id.
+// StoredLine. A record without a map writes an empty id, one without a
+// spawner state an empty state.
 //
 // Read looks the id up in the map catalogue: an id it does not know gives
 // a record without a map, from which no world can be built. Read takes the
