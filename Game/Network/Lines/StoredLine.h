@@ -51,6 +51,9 @@ public:
     StoredLine();
 
     bool IsLoop() { return loopLinkId != -1 && loopEndIndex != -1; }
+    // Whether the record keeps nothing of a line worth saving: null, or no
+    // links (such a line would come back retiring, with nothing to run on).
+    static bool IsEmpty(const quarn::Ref<StoredLine>& record) { return !record || record->links->Count() == 0; }
     // The first link record of that id, or null.
     quarn::Ref<StoredLink> FindLink(std::int32_t id);
     void Write(quarn::Ref<quarn::BinaryWriter> writer);

@@ -11,6 +11,7 @@
 #include "Game/Network/Links/LinkValidator.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/LineWeightsHooks.h"
+#include "Game/Network/World/StoredWorld.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Trains/Train.h"
 
@@ -377,6 +378,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetElementScale);
     QUARN_METHOD(GetLineScale);
     QUARN_METHOD(GetFocus);
+    QUARN_METHOD(BuildStoredWorld);
     QUARN_METHOD(GetVariant);
     QUARN_METHOD(IsPresetMode);
     QUARN_METHOD(MarkConnectionsDirty);

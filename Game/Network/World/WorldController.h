@@ -46,6 +46,7 @@ namespace Game
 
 class LinkPath;
 class LinkValidator;
+class StoredWorld;
 class TimeStep;
 class Track;
 class TrackSpan;
@@ -320,6 +321,13 @@ public:
     float GetElementScale() { return elementScale; }
     float GetLineScale() { return lineScale; }
     Vector2 GetFocus() { return focus; }
+
+    // The world as the saved game keeps it (StoredWorld.cpp): the clock
+    // time, framing, centroid, spawner state and delivered total, every
+    // station's record in list order, and the record of every line whose
+    // record is not empty (a retiring line gives none).
+    quarn::Ref<StoredWorld> BuildStoredWorld();
+
     std::int32_t GetVariant() { return variant; }
     bool IsPresetMode() { return presetMode; }
     void MarkConnectionsDirty() { connectionsDirty = true; }

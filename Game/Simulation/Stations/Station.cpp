@@ -28,6 +28,7 @@
 #include "Game/Simulation/Stations/LineHalo.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/StationFlash.h"
+#include "Game/Simulation/Stations/StationRecord.h"
 #include "Game/Simulation/Stations/StationWarning.h"
 #include "Game/Simulation/Tracks/Track.h"
 #include "Game/Simulation/Trains/TrackSpan.h"
@@ -744,6 +745,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(OnHoverExit);
     QUARN_METHOD(PostEvent);
     QUARN_METHOD(GetPeepAt);
+    QUARN_METHOD(ToRecord);
     QUARN_METHOD(HasPeepFor);
     QUARN_METHOD(HasPeep);
     QUARN_METHOD(GetWaitingDestinations);

@@ -69,6 +69,7 @@ class SceneContainer;
 class SceneNode;
 class Station;
 class StationFlash;
+class StationRecord;
 class StationWarning;
 class TimeStep;
 class Track;
@@ -249,6 +250,10 @@ public:
     void SetLabel(quarn::Ref<quarn::Object> value) { label = value; }
     bool HasBlockedDirections() { return bool(blockedDirections); }
     quarn::Ref<DirectionList> GetBlockedDirections() { return blockedDirections; }
+    // The station's saved-game record (StationRecord.cpp): its initial
+    // shape, the waiting passengers in queue order (seat -1), the overflow
+    // timer's time left when one runs.
+    quarn::Ref<StationRecord> ToRecord();
     quarn::Ref<MapTheme> GetTheme();
     std::int32_t GetLineColourCount();
     // The map's capacity of a station, or of an interchange.

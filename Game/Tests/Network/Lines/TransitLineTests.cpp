@@ -45,22 +45,6 @@ class TransitLineTest : public LineTestMap
 public:
     void SetUp() override { net.world->GetMap()->vehicleSpecs = track_test_support::OneSpecSet(4, 2.0f, 1.0f, 1.0f); }
 
-    // A line through the stations, finished as an edit finishes it (caps,
-    // links laid out), with a first train when `placeTrain`.
-    Ref<TransitLine> Build(std::initializer_list<Ref<Station>> stops, bool placeTrain, std::int32_t slot = 0)
-    {
-        const Ref<Station>* stop = stops.begin();
-        Ref<TransitLine> line = net.NewLine(stop[0], slot);
-        Ref<Link> link = NetworkScope::Finish(line->GetLink(0), stop[1]);
-        for (std::size_t i = 2; i < stops.size(); ++i)
-            link = NetworkScope::Finish(line->ExtendFrom(link, false, true), stop[i]);
-        line->Commit(nullptr, nullptr);
-        line->FinishEdit(false, nullptr, placeTrain, false);
-        LineEventLog::TakeCodes();
-        StockStandIn::s_LineCalls.clear();
-        return line;
-    }
-
     // A train of index `index` at the start of the line's first link
     // (travelling backward from its end with `direction` 1).
     static Ref<Train> AddTrainAt(const Ref<TransitLine>& line, std::int32_t index, std::int32_t leadState = 0,
