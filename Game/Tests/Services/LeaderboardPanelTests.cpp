@@ -261,6 +261,73 @@ TEST_F(LeaderboardPanelTest, StatesShowMessagesSpinnerOrNothing)
     EXPECT_EQ(panel->MessagePanel->get_X(), 15.0f);
 }
 
+// A platform whose sign-in presentation leaves a mark in the panel.
+class SignInPlatform final : public Game::Platform
+{
+public:
+    std::int32_t fills = 0;
+    void AddSignInPanelButton(Ref<Game::SceneContainer> container) override
+    {
+        ++fills;
+        EXPECT_TRUE(quarn::As<LeaderboardPanel>(container));
+    }
+
+    QUARN_CLASS("GameTests", SignInPlatform, Game::Platform) { QUARN_FIELD(fills); }
+};
+
+TEST_F(LeaderboardPanelTest, SignedOutHandsThePanelToTheSignInPresentation)
+{
+    for (PlatformState state : {PlatformState::SignedOut, PlatformState::SignInAvailable})
+    {
+        auto signIn = New<SignInPlatform>();
+        signIn->set_State(state);
+        Ref<LeaderboardPanel> panel = Panel(Board({{kOther, 1}}, 10, LeaderboardState::Loading));
+        EXPECT_EQ(signIn->fills, 1);
+        EXPECT_EQ(Shown(panel), Listed({}));
+        EXPECT_FALSE(panel->Spinner);
+    }
+    platform = New<Game::Platform>();
+}
+
+TEST_F(LeaderboardPanelTest, ColumnsMirrorInRightToLeftLocales)
+{
+    struct Case
+    {
+        const char* name;
+        bool rightToLeft;
+        // x and alignment of the rank, name and score header; then of the
+        // rank, name and score of the row.
+        std::vector<float> xs;
+        std::vector<std::int32_t> alignments;
+    };
+    // Grid face: "Rank" 40 wide (column 95), "Score" 50, "100" 30.
+    const std::vector<Case> cases = {
+        {"left to right", false, {15, 110, 585, 15, 110, 605}, {1, 1, 1, 1, 1, 1}},
+        {"right to left", true, {635, 510, 65, 635, 510, 15}, {2, 2, 2, 2, 2, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<Game::LocaleInfo> locale = c.rightToLeft ? scene.rightToLeft : scene.english;
+        for (const auto& [id, text] :
+             {std::pair{TextId::BoardRank, "Rank"}, {TextId::BoardPlayer, "Player"}, {TextId::BoardScore, "Score"}})
+            text_widgets::SetText(locale, static_cast<std::int32_t>(id), text);
+        Game::LocalisationManager::GetInstance()->current = locale;
+        Ref<LeaderboardPanel> panel = Panel(Board({{kOther, 1}}, 10));
+        std::vector<float> xs;
+        std::vector<std::int32_t> alignments;
+        for (Ref<Game::SceneNode> node = panel->Content->bottomChild; node; node = node->above)
+            if (auto label = quarn::As<Game::TextLabel>(node))
+            {
+                xs.push_back(label->get_X());
+                alignments.push_back(label->get_AnchorX() == 1.0f ? 2 : 1);
+            }
+        EXPECT_EQ(xs, c.xs);
+        EXPECT_EQ(alignments, c.alignments);
+    }
+    Game::LocalisationManager::GetInstance()->current = scene.english;
+}
+
 TEST_F(LeaderboardPanelTest, TheSpinnerTurnsByTheGameDeltaAndGoesWhenTheBoardLoads)
 {
     Ref<Leaderboard> board = Board({{kOther, 1}}, 10, LeaderboardState::Loading);
@@ -358,3 +425,5 @@ TEST_F(LeaderboardPanelTest, NamesLoseControlCharactersAndAreCutAt64)
 }
 
 }  // namespace GameTests::leaderboard_panel_tests
+
+QUARN_DEFINE_INLINE(GameTests::leaderboard_panel_tests::SignInPlatform);
