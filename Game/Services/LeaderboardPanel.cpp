@@ -188,10 +188,10 @@ void LeaderboardPanel::Rebuild()
         return;
     }
     RemoveSpinner();
-    ListEntries();
+    ListEntries(rankColumn);
 }
 
-void LeaderboardPanel::ListEntries()
+void LeaderboardPanel::ListEntries(float rankColumn)
 {
     if (Query->GetEntryCount() < 1)
         return;
@@ -203,8 +203,6 @@ void LeaderboardPanel::ListEntries()
     Ref<FontSpec> localFont = FontSlots::Get(kLocalFontSlot);
     Ref<FontSpec> numberFont = FontSlots::Get(kNumberFontSlot);
     Ref<ColorPair> rowColour = UiPalette::Get(kBoardRowEntry);
-    // The name column starts where the header's did.
-    const float rankColumn = std::max(kRankColumnWidth, (*Labels)[0]->GetTextRect().width + kMargin);
 
     bool gapMarker = !friendsOnly;
     std::int32_t listed = 0;

@@ -123,7 +123,9 @@ public:
 private:
     void OnQueryChanged(quarn::Ref<Leaderboard> query);
     void ShowSpinner();
-    void ListEntries();
+    // The rows of the entries; the name column starts rankColumn + margin
+    // in, where the header's did.
+    void ListEntries(float rankColumn);
 };
 
 }  // namespace Game
