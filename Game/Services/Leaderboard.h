@@ -6,8 +6,8 @@
 //
 // It stands beside Platform (this folder) because each calls the other: the
 // platform's submission and score reconciliation take a board, and a
-// board's refresh asks the platform. The leaderboard panel, a screen, stays
-// with the screens.
+// board's refresh asks the platform. The leaderboard panel
+// (LeaderboardPanel.h) draws one board and rebuilds on its Changed event.
 //
 // Contract:
 // - A challenge board (challengeText set) is read with the one-week scope;

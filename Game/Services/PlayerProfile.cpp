@@ -30,6 +30,7 @@ void PlayerProfile::QuarnDescribe(quarn::ClassBuilder<PlayerProfile>& quarnBuild
     QUARN_FIELD(SkipTransitions);
     QUARN_FIELD(SoundOn);
     QUARN_FIELD(PanelToggle);
+    QUARN_FIELD(FriendsOnly);
     QUARN_FIELD(HasPlayed);
     QUARN_FIELD(RatedBuild);
     QUARN_FIELD(RatingCounterA);
@@ -57,6 +58,8 @@ void PlayerProfile::QuarnDescribe(quarn::ClassBuilder<PlayerProfile>& quarnBuild
     QUARN_METHOD(set_SoundOn);
     QUARN_METHOD(get_PanelToggle);
     QUARN_METHOD(set_PanelToggle);
+    QUARN_METHOD(get_FriendsOnly);
+    QUARN_METHOD(set_FriendsOnly);
     QUARN_METHOD(get_HasPlayed);
     QUARN_METHOD(set_HasPlayed);
     QUARN_METHOD(get_RatedBuild);
@@ -146,6 +149,8 @@ Ref<RawTable> PlayerProfile::ToJson()
     table->Set(ProfileKey(kSoundOn), Flag(SoundOn));
     table->Set(ProfileKey(kLegacy), Flag(true));
     table->Set(ProfileKey(kPanelToggle), Flag(PanelToggle));
+    if (FriendsOnly)
+        table->Set(ProfileKey(kFriendsOnly), Flag(true));
     table->Set(ProfileKey(kHasPlayed), Flag(HasPlayed));
     table->Set(ProfileKey(kVersion), ProfileKey(kProfileVersion));
     table->Set(ProfileKey(kLanguage), get_Language());
@@ -207,6 +212,8 @@ Ref<PlayerProfile> PlayerProfile::FromJson(Ref<JsonDict> data, Ref<NameList> ski
     }
     if (has(kPanelToggle))
         profile->PanelToggle = data->GetBool(ProfileKey(kPanelToggle));
+    if (has(kFriendsOnly))
+        profile->FriendsOnly = data->GetBool(ProfileKey(kFriendsOnly));
     if (has(kRatedBuild))
         profile->RatedBuild = ParseDecimal(data->GetString(ProfileKey(kRatedBuild)));
     if (has(kRatingCounterA))
@@ -288,6 +295,7 @@ void PlayerProfile::MergeFrom(Ref<PlayerProfile> other)
     SkipTransitions = other->SkipTransitions;
     SoundOn = other->SoundOn;
     PanelToggle = other->PanelToggle;
+    FriendsOnly = other->FriendsOnly;
     HasPlayed = HasPlayed || other->HasPlayed;
     RatedBuild = std::max(RatedBuild, other->RatedBuild);
     RatingCounterA = std::max(RatingCounterA, other->RatingCounterA);

@@ -10,7 +10,8 @@
 // Contract:
 // - ToJson writes its members in one fixed order (ProfileDataKeys, from the
 //   profile text, only when set, to the numbers); the maps member only when
-//   a map has progress, the weekly member only when a weekly result exists.
+//   a map has progress, the weekly member only when a weekly result exists,
+//   the friends-only flag only when set.
 // - FromJson starts from the defaults and takes the keys present. Only the
 //   ten hint keys (kHintKeys) and the upgrade kinds 2, 3, 1, 6, 7 and 8 are
 //   read, map progress only under ids of the map catalogue. A rated build
@@ -18,7 +19,7 @@
 //   a new-mode name that names no mode, is skipped and its key added to
 //   `skipped` (when given). A number beyond int32 raises OverflowException.
 //   HasPlayed is set whenever map progress exists.
-// - MergeFrom takes mode, the four options and PanelToggle from the other
+// - MergeFrom takes mode, the four options, PanelToggle and FriendsOnly from the other
 //   profile (also its defaults); maxima of the rating figures and map
 //   records; unions of seen marks, new modes, unlocked achievements and
 //   numbers; each weekly result the better of the two (then trimmed). The
@@ -69,6 +70,7 @@ public:
     bool SkipTransitions = false;
     bool SoundOn = true;
     bool PanelToggle = false;
+    bool FriendsOnly = false;
     bool HasPlayed = false;
     std::int64_t RatedBuild = 0;
     std::int32_t RatingCounterA = 0;
@@ -99,6 +101,8 @@ public:
     void set_SoundOn(bool value) { SoundOn = value; }
     bool get_PanelToggle() { return PanelToggle; }
     void set_PanelToggle(bool value) { PanelToggle = value; }
+    bool get_FriendsOnly() { return FriendsOnly; }
+    void set_FriendsOnly(bool value) { FriendsOnly = value; }
     bool get_HasPlayed() { return HasPlayed; }
     void set_HasPlayed(bool value) { HasPlayed = value; }
     std::int64_t get_RatedBuild() { return RatedBuild; }

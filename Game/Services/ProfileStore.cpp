@@ -94,6 +94,8 @@ void ProfileStore::QuarnDescribe(quarn::ClassBuilder<ProfileStore>& quarnBuilder
     QUARN_METHOD(SetSoundOn);
     QUARN_METHOD(GetPanelToggle);
     QUARN_METHOD(SetPanelToggle);
+    QUARN_METHOD(GetFriendsOnly);
+    QUARN_METHOD(SetFriendsOnly);
     QUARN_METHOD(HasPlayed);
     QUARN_METHOD(SetHasPlayed);
     QUARN_METHOD(GetRatedBuild);

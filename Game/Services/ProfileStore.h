@@ -198,6 +198,9 @@ public:
     void SetSoundOn(bool value) { profile->SoundOn = value; }
     bool GetPanelToggle() { return profile->PanelToggle; }
     void SetPanelToggle(bool value) { profile->PanelToggle = value; }
+    // Leaderboards list only the player and friends.
+    bool GetFriendsOnly() { return profile->FriendsOnly; }
+    void SetFriendsOnly(bool value) { profile->FriendsOnly = value; }
     bool HasPlayed() { return profile->HasPlayed; }
     void SetHasPlayed(bool value) { profile->HasPlayed = value; }
     std::int64_t GetRatedBuild() { return profile->RatedBuild; }

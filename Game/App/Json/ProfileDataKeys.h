@@ -44,6 +44,8 @@ inline constexpr std::string_view kSkipTransitions = "skipTransitions";
 inline constexpr std::string_view kSoundOn = "soundOn";
 inline constexpr std::string_view kLegacy = "legacy";
 inline constexpr std::string_view kPanelToggle = "panelToggle";
+// Written only when set: leaderboards list the player and friends only.
+inline constexpr std::string_view kFriendsOnly = "friendsOnly";
 inline constexpr std::string_view kHasPlayed = "hasPlayed";
 inline constexpr std::string_view kVersion = "version";
 inline constexpr std::string_view kLanguage = "language";

@@ -66,6 +66,24 @@ TEST_F(PlayerProfileTest, AFullProfileWritesEveryMemberAndReadsBackTheSame)
     EXPECT_EQ(Json(back->ToJson()), golden);
 }
 
+TEST_F(PlayerProfileTest, TheFriendsOnlyFlagIsWrittenOnlyWhenSetAndReadBack)
+{
+    auto profile = quarn::New<PlayerProfile>();
+    profile->FriendsOnly = true;
+    const std::string json = Json(profile->ToJson());
+    EXPECT_NE(json.find(R"("panelToggle":false,"friendsOnly":true,"hasPlayed")"), std::string::npos) << json;
+    EXPECT_TRUE(PlayerProfile::FromJson(Parse(json))->FriendsOnly);
+    EXPECT_FALSE(PlayerProfile::FromJson(Parse(R"({"friendsOnly":false})"))->FriendsOnly);
+    EXPECT_FALSE(PlayerProfile::FromJson(Parse("{}"))->FriendsOnly);
+
+    // Through the store: set, saved, and read by the next run.
+    Ref<Game::ProfileStore> store = Restart();
+    EXPECT_FALSE(store->GetFriendsOnly());
+    store->SetFriendsOnly(true);
+    store->SaveProfile();
+    EXPECT_TRUE(Restart()->GetFriendsOnly());
+}
+
 TEST_F(PlayerProfileTest, ReadingTakesOnlyWhatItKnows)
 {
     services::AddMap("known");
@@ -123,6 +141,7 @@ TEST_F(PlayerProfileTest, MergeTakesTheOthersOptionsAndKeepsMaximaAndUnions)
     mine->GetOrCreateAchievement(Str("a"))->SetReported(true);
     mine->AddNumber(1);
     mine->profileText = Str("mine");
+    mine->FriendsOnly = true;
     auto theirs = quarn::New<PlayerProfile>();
     theirs->RatingCounterA = 3;
     theirs->RatingCounterB = 5;
@@ -136,6 +155,7 @@ TEST_F(PlayerProfileTest, MergeTakesTheOthersOptionsAndKeepsMaximaAndUnions)
     mine->MergeFrom(theirs);
     EXPECT_EQ(mine->mode, 0) << "taken even when the other's is the default";
     EXPECT_FALSE(mine->ThemeOverride);
+    EXPECT_FALSE(mine->FriendsOnly);
     EXPECT_EQ(mine->RatingCounterA, 9);
     EXPECT_EQ(mine->RatingCounterB, 5);
     EXPECT_FALSE(mine->ShouldShowHint(Str("TipNodeA"))) << "a false mark is never copied";
