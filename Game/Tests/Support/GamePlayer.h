@@ -5,7 +5,7 @@
 // the first scene) on the recording device, or on the device a derived
 // fixture hands over (PlayerDevice: GLESPlayer.h boots on OpenGL ES), frames
 // stepped by the test at a fixed rate (Time.captureFramerate), the collector
-// in stress mode while the test runs.
+// in stress mode while the test runs (every kStressEvery allocations).
 //
 // These tests build into their own binary (GamePlayerTests): the managed API
 // binds each internal call once per process, and the game's unit tests
@@ -32,6 +32,13 @@ class GamePlayerTest : public ::testing::Test
 public:
     // The fixed frame rate of the stepped frames.
     static constexpr std::int32_t kFramesPerSecond = 10;
+    // The collector runs every this many managed allocations while a test
+    // runs. A collection here marks the whole booted player's heap (≈0.5 ms),
+    // so the player tests collect half as often as the unit tests (16): at
+    // 16 they spent 95 % of their time collecting and held the 2-core CI run
+    // above its 20 minutes; at 32 a lost reference still fails within a few
+    // frames.
+    static constexpr std::uint32_t kStressEvery = 32;
 
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_Folder); }
@@ -68,7 +75,7 @@ protected:
         OmbraEngine::Time::set_captureFramerate(kFramesPerSecond);
         // The first frame starts the clock; the frames after it are the test's.
         PlayerLoop();
-        quarn::SetGCStress(16);
+        quarn::SetGCStress(kStressEvery);
     }
 
     void TearDown() override { ShutDown(); }
