@@ -42,7 +42,6 @@ SavedGame::SavedGame()
       deliveryTimes(quarn::New<FloatList>()), kindCounts(quarn::New<IntList>()),
       dailyStats(quarn::New<DailyStatsRecord>()), networkMinima(NewTable()), networkMaxima(NewTable())
 {
-    lineWeightB = 0;
 }
 
 Ref<SavedGame::Table> SavedGame::NewTable()

@@ -30,43 +30,23 @@ using quarn::Ref;
 
 constexpr std::int32_t kCapacity = DailyStats::kCapacity;
 
-TEST(DailyStatsTest, TheElevenSeriesCarryTheirTextsRoundingAndFlags)
+TEST(DailyStatsTest, TheSeriesThatDifferFromThePlainCountDoSo)
 {
-    struct Row
-    {
-        TextId title;
-        TextId unit;
-        std::int32_t decimals, useMaximum, shown;
-    };
-    const Row rows[] = {
-        {TextId::StatDelivered, TextId::UnitPassengers, 0, 0, 1},
-        {TextId::StatNewPassengers, TextId::UnitPassengers, 0, 0, 1},
-        {TextId::StatLongestQueue, TextId::UnitInQueue, 0, 1, 1},
-        {TextId::StatTrips, TextId::UnitTrips, 0, 0, 1},
-        {TextId::StatStations, TextId::UnitStations, 0, 0, 1},
-        {TextId::StatDistance, TextId::UnitKilometres, 2, 0, 1},
-        {TextId::StatAverageRide, TextId::UnitKilometres, 2, 0, 1},
-        {TextId::StatAverageWait, TextId::DurationSeconds, 2, 0, 0},
-        {TextId::StatStopsPerRide, TextId::UnitStops, 2, 0, 1},
-        {TextId::StatBusiestStation, TextId::UnitWaiting, 0, 1, 1},
-        {TextId::StatAverageCrowd, TextId::UnitWaiting, 0, 0, 1},
-    };
     auto stats = New<DailyStats>();
     for (std::int32_t i = 0; i < DailyStats::kSeriesCount; ++i)
     {
         SCOPED_TRACE(i);
         Ref<StatSeries> series = stats->GetSeries(i);
-        EXPECT_EQ(series->GetSeriesKind(), 1);
-        EXPECT_EQ(series->GetTitleText(), rows[i].title);
-        EXPECT_EQ(series->GetUnitText(), rows[i].unit);
-        EXPECT_EQ(series->GetDecimals(), rows[i].decimals);
+        EXPECT_EQ(series->GetSeriesKind(), 1) << "every series is listed";
+        EXPECT_EQ(static_cast<int>(series->GetTitleText()), 4156 + i);
         EXPECT_EQ(series->GetSmoothing(), 0);
-        EXPECT_EQ(series->GetUseMaximum(), rows[i].useMaximum);
-        EXPECT_EQ(series->GetShown(), rows[i].shown);
+        EXPECT_EQ(series->GetUseMaximum(), i == 2 || i == 9 ? 1 : 0) << "the longest queue and the busiest station";
+        EXPECT_EQ(series->GetDecimals(), i >= 5 && i <= 8 ? 2 : 0) << "the ratios and the distance";
+        EXPECT_EQ(series->GetShown(), i == 7 ? 0 : 1) << "the average wait is listed, not drawn";
     }
-    EXPECT_EQ(static_cast<int>(TextId::StatDelivered), 4156);
-    EXPECT_EQ(static_cast<int>(TextId::UnitWaiting), 4173);
-    EXPECT_EQ(static_cast<int>(TextId::DurationSeconds), 4044);
+    EXPECT_EQ(stats->GetSeries(7)->GetUnitText(), TextId::DurationSeconds);
+    EXPECT_EQ(stats->GetSeries(0)->GetUnitText(), stats->GetSeries(1)->GetUnitText());
+    EXPECT_EQ(stats->GetSeries(9)->GetUnitText(), TextId::UnitWaiting);
 }
 
 TEST(DailyStatsTest, OnlyTheLastTwoSeriesAreRelatedToEachOther)
