@@ -15,7 +15,9 @@
 #include "Game/Audio/SoundGraph.h"
 #include "Game/Network/Sound/LineEventVoiceModule.h"
 #include "Game/Network/Sound/LineMelodyModule.h"
+#include "Game/Network/Sound/LineWeights.h"
 #include "Game/Network/Sound/ModuleInstrument.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Tests/Audio/Modules/ModuleTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 
@@ -340,6 +342,91 @@ TEST_F(LineModuleTest, AStartingLineSilencesTheMelodyAndSoundsTheVoice)
     ASSERT_EQ(m_Voices->Count(), 3);
     EXPECT_EQ(m_Voices->At(1)->Name().rfind("melody_", 0), 0u);
     EXPECT_EQ(m_Voices->At(2)->Name().rfind("melody_", 0), 0u);
+}
+
+TEST_F(LineModuleTest, ANoteTakesTheStopsLoudnessTheLinesWeightAndTheSpeedsValue)
+{
+    // (Passengers need the shapes of the running player: here every stop
+    // is empty, so its loudness is the curve's low end and nobody crowds.)
+    net.world->map->stationCapacity = 6;
+    auto weights = New<Game::LineWeights>(nullptr, net.world.Get(), nullptr);
+    net.world->SetLineWeights(weights);
+    (*weights->weights)[0] = 0.5f;
+    auto speeds = quarn::Array<float>::New(4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        (*speeds)[i] = 0.5f * float(i + 1);
+    Ref<quarn::Array<float>> savedSpeeds = Game::SoundModule::GetSpeedValues();
+    Game::SoundModule::SetSpeedValues(speeds);
+    m_Director->timeScale = Game::TimeScale::get_Fast();
+    const std::int32_t savedLimit = LineMelodyModule::VoiceLimit;
+    LineMelodyModule::VoiceLimit = 2;
+    for (std::int32_t i = 0; i < 2; ++i)
+    {
+        auto held = New<Game::VoiceHandle>();
+        held->Start(nullptr, m_Director->GetDspTime());
+        weights->AddVoice(held);
+    }
+
+    Ref<LineMelodyModule> melody = Melody({8});
+    melody->set_BaseValue(0.7f);
+    melody->SetFadeTime(0.25);
+    (*melody->get_Curve())[0] = 0.2f;
+    PostLine(TransitLine::kEventStationAdded, 0.0);
+    Steps(melody, 0, 1);
+    ASSERT_EQ(m_Voices->Count(), 1);
+    Ref<TestVoice> note = m_Voices->At(0);
+    EXPECT_EQ(note->Name(), "melody_triangle_C3") << "stop B";
+    EXPECT_FLOAT_EQ(note->volume, 0.1f) << "the empty stop's 0.2 at weight 0.5";
+    EXPECT_EQ(note->level, 0.7f) << "no jitter: the base value";
+    EXPECT_EQ(note->extra, 2.0) << "the fast speed's value, nobody waiting";
+    EXPECT_EQ(weights->GetVoiceCount(), 1) << "the oldest of two voices went before the note";
+
+    // No stops: the line event's pan, no station, volume and crowding 0.
+    melody->lineEvent = nullptr;
+    Steps(melody, 1, 8);
+    ASSERT_EQ(m_Voices->Count(), 2);
+    EXPECT_EQ(m_Voices->At(1)->Name(), "melody_line_C3");
+    EXPECT_EQ(m_Voices->At(1)->volume, 0.0f);
+    EXPECT_EQ(m_Voices->At(1)->extra, 0.0);
+
+    LineMelodyModule::VoiceLimit = savedLimit;
+    Game::SoundModule::SetSpeedValues(savedSpeeds);
+    weights->Destroy();
+}
+
+TEST_F(LineModuleTest, SwingDelaysEveryThirdOrSecondNoteInsideItsRange)
+{
+    struct Case
+    {
+        std::int32_t period;
+        std::int32_t rangeLow, rangeHigh;
+        std::vector<double> delays;  // of the first six notes, in steps
+    };
+    const Case cases[] = {
+        {4, 2, 8, {0, 0, 0.4, 0, 0, 0.4}},    // every third note: 0.1 x 4
+        {8, 2, 8, {0, 0, 0.8, 0, 0, 0.8}},    // every third note
+        {2, 2, 8, {0, 0.2, 0, 0.2, 0, 0.2}},  // every second
+        {3, 2, 8, {0, 0.3, 0, 0.3, 0, 0.3}},  // every second
+        {3, 4, 8, {0, 0, 0, 0, 0, 0}},        // outside the range
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("period " + std::to_string(c.period));
+        m_Voices->played->Clear();
+        m_Director->recentEvents->Clear();
+        Ref<LineMelodyModule> melody = Melody({c.period});
+        melody->SetSwing(0.1, Ints({c.rangeLow, c.rangeHigh}));
+        PostLine(TransitLine::kEventStationAdded, 0.0);
+        Steps(melody, 0, 6 * c.period);
+        ASSERT_EQ(m_Voices->Count(), 6);
+        for (std::int32_t i = 0; i < 6; ++i)
+        {
+            // Step length 1/8 of the parent's 0.8333 s step, as Node makes it.
+            const double steps = (m_Voices->At(i)->start - (10.0 + i * c.period)) / Node(0, 8, 0)->GetStepDuration();
+            EXPECT_NEAR(steps, c.delays[std::size_t(i)], 1e-6) << "note " << i;
+        }
+        melody->Detach();
+    }
 }
 
 TEST_F(LineModuleTest, APeriodOfZeroPlaysOnceAndIsLoggedOncePerChange)
