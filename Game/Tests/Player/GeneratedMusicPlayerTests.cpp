@@ -2,7 +2,7 @@
 // following the library's pulses with the game's bank loaded, the base graph
 // (the content under Assets/Game/Audio/Graphs) read and built by the module
 // factory into step triggers on the library's pulses, playing through the
-// sample player on the toolkit's default voice player; ten seconds of the
+// sample player, the triggers given the library's bank component; ten seconds of the
 // kit's manual output mixed between the frames. With the tick alone, every
 // step from the first beat on is heard in the output at its frame, the
 // tick's own first sample on it. With the whole graph, each chord note starts
@@ -137,6 +137,23 @@ public:
 
 class GeneratedMusic : public AudioToolkitInPlayer
 {
+public:
+    // The player's data as the game's: the game's script list and the bank
+    // builder's file lists offered to Resources.Load, so the library builds
+    // its bank component.
+    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
+    static player_test_data::ExtraContent SuiteContent()
+    {
+        using player_test_data::ReadText;
+        player_test_data::ExtraContent extra;
+        extra.scripts = "Project/GameScripts.json";
+        extra.files = R"({"output": "samplelists.assets", "content": "Audio/SampleLists.json"},)";
+        extra.assets = {
+            {"Project/GameScripts.json", ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GameScripts.json")},
+            {"Audio/SampleLists.json", ReadText(fs::path(OMBRA_SAMPLE_BANKS) / "SampleLists.json")}};
+        return extra;
+    }
+
 protected:
     void SetUp() override
     {
@@ -165,6 +182,8 @@ protected:
         {
             m_Holders.emplace_back(library->GetMainPulse()->get_gameObject());
             m_Holders.emplace_back(library->GetSecondPulse()->get_gameObject());
+            if (OE::Object::op_Implicit(library->GetBankComponent()))
+                m_Holders.emplace_back(library->GetBankComponent()->get_gameObject());
             for (auto entry : *library->pulses)
                 m_Holders.emplace_back(entry.value->get_gameObject());
         }
@@ -193,7 +212,8 @@ protected:
         Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
         m_SavedLibrary = quarn::Handle<Game::SoundLibrary>(director->library);
         Ref<Game::SoundLibrary> library = quarn::New<Game::SoundLibrary>();
-        ASSERT_TRUE(library->LoadBank(quarn::Str("samples"), m_Rate));
+        ASSERT_TRUE(library->Init()) << "the bank component over the bank's file list";
+        ASSERT_TRUE(library->FindSlice(quarn::Str("click_03"))) << "its bank loaded";
         m_Library = quarn::Handle<Game::SoundLibrary>(library);
         director->library = library;
         director->recentEvents->Clear();
@@ -202,17 +222,20 @@ protected:
         m_Attached = true;
     }
 
-    // The graph activated, its elements playing through the toolkit's
-    // default player (the stand-in of the bank component the player's data
-    // does not carry).
-    void Start(const Ref<Game::SoundGraph>& graph)
+    // The graph activated: the build gives each element the library's bank
+    // component, the triggers' player.
+    void Start(const Ref<Game::SoundGraph>& graph, Ref<quarn::Object> owner = nullptr)
     {
         m_Graphs.emplace_back(graph);
-        graph->Activate(nullptr);
+        graph->Activate(owner);
+        ExpectPlayingOnTheBank(graph);
+    }
+    void ExpectPlayingOnTheBank(const Ref<Game::SoundGraph>& graph)
+    {
+        Ref<OE::Object> bank = m_Library.Get()->GetBankComponent();
         for (const Ref<quarn::Object>& element : *graph->elements)
         {
-            quarn::AsInterface<Game::SoundGraphElement>(element)->SetBank(
-                Game::AudioToolkitManager::get_DefaultPlayer());
+            EXPECT_EQ(quarn::AsInterface<Game::SoundGraphElement>(element)->GetBank(), bank);
             if (auto trigger = quarn::As<Game::ModuleStepTrigger>(element))
             {
                 EXPECT_TRUE(trigger->get_Subscribed()) << "on its pulse, with a player";
@@ -431,8 +454,7 @@ TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
     auto weights = quarn::New<Game::LineWeights>(graph, net.world.Get(), nullptr);
     net.world->SetLineWeights(weights);
     ASSERT_EQ(graph->elements->Count(), 2);
-    for (const Ref<quarn::Object>& element : *graph->elements)
-        quarn::AsInterface<Game::SoundGraphElement>(element)->SetBank(Game::AudioToolkitManager::get_DefaultPlayer());
+    ExpectPlayingOnTheBank(graph);
 
     auto post = [&](std::int32_t code, Ref<Game::Station> station) {
         director->PostEvent(
