@@ -121,7 +121,6 @@ void LineMelodyModule::Reset()
     stopIndex = 0;
     stepCount = 0;
     noteCount = 0;
-    loggedPeriod = -1;
     events->Clear();
     if (ScaleChoices && ScaleChoices->Length() > 0)
         instrument->setIndex = (*ScaleChoices)[RandomSource::RangeInt(0, ScaleChoices->Length())];
@@ -243,20 +242,12 @@ void LineMelodyModule::ChooseRhythm(std::int32_t liveLinks)
         const std::int32_t index = (periodStart + liveLinks - 1) % length;
         period = (*periodTable)[index < 0 ? index + length : index];
     }
+    // The rhythm is chosen once per change of the link count: a period of
+    // 0 is reported here, never on the steps that follow.
     if (period == 0)
-    {
-        // Once per change: a table holding 0 would log on every link change
-        // that lands on it, not on every step.
-        if (loggedPeriod != before)
-            OmbraEngine::Debug::LogWarning(quarn::Str("Line melody period 0: links " + std::to_string(liveLinks) +
-                                                      ", start " + std::to_string(periodStart) + ", table " +
-                                                      std::to_string(length) + ", was " + std::to_string(before)));
-        loggedPeriod = before;
-    }
-    else
-    {
-        loggedPeriod = -1;
-    }
+        OmbraEngine::Debug::LogWarning(quarn::Str("Line melody period 0: links " + std::to_string(liveLinks) +
+                                                  ", start " + std::to_string(periodStart) + ", table " +
+                                                  std::to_string(length) + ", was " + std::to_string(before)));
     const std::int32_t bar = clockNode ? clockNode->GetStepCount() : 0;
     const std::int32_t pattern = RowPattern(ChooseRhythmRow(period, bar));
     Ref<IntArray> chosen = pattern >= 0 ? Ref<IntArray>((*rhythms)[pattern]) : Ref<IntArray>();

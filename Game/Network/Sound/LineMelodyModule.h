@@ -32,8 +32,8 @@
 // - Trigger steps: the phase is searched among the rhythm's entries (an
 //   entry r fits step s when (s - r) mod period is 0; with period 0 the
 //   first entry fits and no remainder is taken), then every step s with
-//   (s - phase) mod period 0 triggers. A period of 0 after a change is
-//   logged once.
+//   (s - phase) mod period 0 triggers. A period of 0 is logged when the
+//   rhythm is chosen (once per change of the link count).
 // - A note: the line's voices capped (VoiceLimit, fadeTime), the next stop,
 //   the name "melody_<shape>_<note>" ("melody_line_<note>" without stops;
 //   one octave up with octaveChance), the stop's pan (the event's without
@@ -92,8 +92,6 @@ public:
     double fadeTime = 0.0;
     float octaveChance = 0.0f;
     std::int32_t noteCount = 0;
-    // The period that was last logged as 0 (-1: none).
-    std::int32_t loggedPeriod = -1;
 
     // Shared by every melody module: the most voices a line keeps, and the
     // instrument sets a reset draws from.
@@ -125,7 +123,6 @@ public:
 
     QUARN_CLASS("Game", LineMelodyModule, SoundModule)
     {
-        using quarn::FieldFlags;
         QUARN_FIELD(instrument);
         QUARN_FIELD(stepCount);
         QUARN_FIELD(muted);
@@ -147,7 +144,6 @@ public:
         QUARN_FIELD(fadeTime);
         QUARN_FIELD(octaveChance);
         QUARN_FIELD(noteCount);
-        QUARN_FIELD(loggedPeriod, FieldFlags::Private);
         QUARN_STATIC_FIELD(VoiceLimit);
         QUARN_STATIC_FIELD(ScaleChoices);
         QUARN_METHOD(Reset, quarn::MethodFlags::Virtual);

@@ -431,12 +431,23 @@ TEST_F(LineModuleTest, SwingDelaysEveryThirdOrSecondNoteInsideItsRange)
 
 TEST_F(LineModuleTest, APeriodOfZeroPlaysOnceAndIsLoggedOncePerChange)
 {
+    GameTests::LogCapture capture;
     Ref<LineMelodyModule> melody = Melody({0});
     PostLine(TransitLine::kEventStationAdded, 0.0);
     Steps(melody, 0, 6);
     EXPECT_EQ(melody->period, 0);
     EXPECT_EQ(m_Voices->Count(), 1) << "the phase search takes the first entry, then no step triggers";
-    EXPECT_EQ(melody->loggedPeriod, 0);
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"Line melody period 0: links 2, start 0, table 1, was 0"}));
+
+    // The same count again changes nothing; a new count logs again.
+    PostLine(TransitLine::kEventStationAdded, 0.0);
+    Steps(melody, 6, 2);
+    EXPECT_EQ(capture.Texts().size(), 1u);
+    line->RemoveLink(line->GetLastLink(), false);
+    PostLine(TransitLine::kEventStationRemoved, 0.0);
+    Steps(melody, 8, 2);
+    EXPECT_EQ(capture.Texts().size(), 2u);
+    EXPECT_EQ(m_Voices->Count(), 2) << "a new rhythm searches its phase again";
 }
 
 }  // namespace line_modules_tests
