@@ -40,6 +40,14 @@ void LineEventVoiceModule::OnStep()
     Ref<quarn::String> note = instrument->GetSampleName(line->GetColorSlot());
     Ref<quarn::String> name = quarn::Str(std::string(kPrefix) + (note ? note->ToUtf8() : std::string()));
     voice = voices->PlayNote(name, lastEvent->get_Pan(), stepTime, gain * lastEvent->get_Volume(), baseValue, sustain);
+    if (voice)
+        voices->SetOwner(voice, Ref<quarn::Object>(this));
+}
+
+void LineEventVoiceModule::OnVoiceReleased(Ref<VoiceHandle> handle)
+{
+    if (voice.Get() == handle.Get())
+        voice = nullptr;
 }
 
 }  // namespace Game

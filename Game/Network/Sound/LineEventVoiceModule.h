@@ -5,19 +5,21 @@
 // names carry kPrefix) and, for the line event kStartCode, plays kPrefix +
 // the instrument's note of the line's colour at the event's pan on the
 // step, level gain x the event's volume, with the module's base value and
-// the sustain.
+// the sustain. It owns that voice: once the director reclaims it (its
+// handle may then play another module's sample) the module forgets it.
 // Main thread only.
 
 #include <cstdint>
 
 #include "Game/Audio/Modules/SoundModule.h"
+#include "Game/Audio/VoiceHandle.h"
 #include "Game/Network/Sound/ModuleInstrument.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
 
-class LineEventVoiceModule final : public SoundModule
+class LineEventVoiceModule final : public SoundModule, public VoiceOwner
 {
 public:
     static constexpr const char* kPrefix = "linevoice_";
@@ -32,15 +34,18 @@ public:
     LineEventVoiceModule(const EventPattern& pattern, quarn::Ref<SoundGraph> graph, double sustain, float gain);
 
     void OnStep() override;
+    void OnVoiceReleased(quarn::Ref<VoiceHandle> handle) override;
 
     QUARN_CLASS("Game", LineEventVoiceModule, SoundModule)
     {
+        QUARN_IMPLEMENTS(VoiceOwner);
         QUARN_FIELD(instrument);
         QUARN_FIELD(sustain);
         QUARN_FIELD(gain);
         QUARN_FIELD(lastEvent);
         QUARN_FIELD(voice);
         QUARN_METHOD(OnStep, quarn::MethodFlags::Virtual);
+        QUARN_METHOD(OnVoiceReleased);
     }
 };
 

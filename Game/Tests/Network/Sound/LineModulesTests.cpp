@@ -330,6 +330,7 @@ TEST_F(LineModuleTest, AStartingLineSilencesTheMelodyAndSoundsTheVoice)
     EXPECT_EQ(started->start, 10.0);
     EXPECT_FLOAT_EQ(started->volume, 0.8f) << "gain x the event's volume";
     EXPECT_EQ(started->extra, 0.5) << "the sustain";
+    EXPECT_EQ(started->owner, voice) << "the module owns it, to forget it when reclaimed";
     EXPECT_EQ(melody->lineEvent->get_LineEventCode(), TransitLine::kEventStarted);
 
     // A newer event of another code: the melody plays; the voice module
