@@ -22,7 +22,7 @@ namespace Game
 class LineEventVoiceModule final : public SoundModule, public VoiceOwner
 {
 public:
-    static constexpr const char* kPrefix = "linevoice_";
+    static constexpr const char* kPrefix = "pluck_";
     static constexpr std::int32_t kStartCode = 1;
 
     quarn::Ref<ModuleInstrument> instrument;

@@ -300,7 +300,8 @@ void LineMelodyModule::PlayNote()
     const std::int32_t octave = RandomSource::Range(0.0f, 1.0f) < octaveChance ? 1 : 0;
     Ref<quarn::String> note = RaiseFinalDigit(instrument->GetSampleName(channel), octave);
     const std::string shape = station ? ShapeMemberName(station->GetShape()) : "line";
-    Ref<quarn::String> name = quarn::Str("melody_" + shape + "_" + (note ? note->ToUtf8() : std::string()));
+    // The bank's names: a family and a number, as in "triangle_04".
+    Ref<quarn::String> name = quarn::Str(shape + "_" + (note ? note->ToUtf8() : std::string()));
 
     const bool swingPeriod = period >= (*swingRange)[0] && period <= (*swingRange)[1];
     const bool swingNote = period == 8 || period == 4 ? noteCount % 3 == 2 : noteCount % 2 == 1;

@@ -35,7 +35,7 @@
 //   (s - phase) mod period 0 triggers. A period of 0 is logged when the
 //   rhythm is chosen (once per change of the link count).
 // - A note: the line's voices capped (VoiceLimit, fadeTime), the next stop,
-//   the name "melody_<shape>_<note>" ("melody_line_<note>" without stops;
+//   the name "<shape>_<note>" ("line_<note>" without stops;
 //   one octave up with octaveChance), the stop's pan (the event's without
 //   stops), the step time plus the swing (every third note for periods 8
 //   and 4, else every second, inside swingRange: step length x swingAmount

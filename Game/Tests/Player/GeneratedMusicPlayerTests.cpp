@@ -373,7 +373,7 @@ const char* const kLineGraph = R"({
     "noteGroups": [0],
     "sampleSets": ["bright"],
     "bright": ["brightLow"],
-    "brightLow": ["C3", "E3", "G3", "A3"],
+    "brightLow": ["04", "07", "08", "10"],
     "densities": [0.5]
   },
   "nodes": [

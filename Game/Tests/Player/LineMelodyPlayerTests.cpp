@@ -112,7 +112,7 @@ TEST_F(LineMelodyInPlayer, ANoteOnACrowdedStopTakesItsLoudnessAndCrowding)
 
     ASSERT_EQ(recorder->notes.size(), 1u);
     const NoteRecorder::Note& note = recorder->notes[0];
-    EXPECT_EQ(note.name, "melody_triangle_E3") << "the walk's first note is on B";
+    EXPECT_EQ(note.name, "triangle_E3") << "the walk's first note is on B";
     // 4 of 6 waiting at a stop of one line: (2/3 x 6/7)^2, at weight 0.5.
     EXPECT_NEAR(note.volume, 0.5f * (4.0f / 7.0f) * (4.0f / 7.0f), 1e-5f);
     // The normal speed's 1.0 less 4 x (1 / 6) / (one line + 1).

@@ -268,9 +268,9 @@ TEST_F(LineModuleTest, TheLinkCountPicksThePeriodFromTheStart)
     for (const Ref<TestVoice>& voice : *m_Voices->played)
         starts.push_back(voice->start);
     EXPECT_EQ(starts, (std::vector<double>{10.0, 15.0, 20.0})) << "every fifth step";
-    EXPECT_EQ(m_Voices->At(0)->Name(), "melody_triangle_C3") << "the walk starts one past the first stop";
-    EXPECT_EQ(m_Voices->At(1)->Name(), "melody_square_C3");
-    EXPECT_EQ(m_Voices->At(2)->Name(), "melody_circle_C3");
+    EXPECT_EQ(m_Voices->At(0)->Name(), "triangle_C3") << "the walk starts one past the first stop";
+    EXPECT_EQ(m_Voices->At(1)->Name(), "square_C3");
+    EXPECT_EQ(m_Voices->At(2)->Name(), "circle_C3");
     EXPECT_EQ(m_Voices->At(0)->pan, b->GetScreenPan());
 }
 
@@ -326,7 +326,7 @@ TEST_F(LineModuleTest, AStartingLineSilencesTheMelodyAndSoundsTheVoice)
     Steps(voice, 0, 4);
     ASSERT_EQ(m_Voices->Count(), 1) << "the voice module alone";
     Ref<TestVoice> started = m_Voices->At(0);
-    EXPECT_EQ(started->Name(), "linevoice_C3");
+    EXPECT_EQ(started->Name(), "pluck_C3");
     EXPECT_EQ(started->start, 10.0);
     EXPECT_FLOAT_EQ(started->volume, 0.8f) << "gain x the event's volume";
     EXPECT_EQ(started->extra, 0.5) << "the sustain";
@@ -341,8 +341,8 @@ TEST_F(LineModuleTest, AStartingLineSilencesTheMelodyAndSoundsTheVoice)
     EXPECT_EQ(started->fadeOut, 0.0) << "stopped at once";
     EXPECT_FALSE(voice->voice);
     ASSERT_EQ(m_Voices->Count(), 3);
-    EXPECT_EQ(m_Voices->At(1)->Name().rfind("melody_", 0), 0u);
-    EXPECT_EQ(m_Voices->At(2)->Name().rfind("melody_", 0), 0u);
+    EXPECT_EQ(m_Voices->At(1)->Name().rfind("pluck_", 0), std::string::npos) << "the melody's";
+    EXPECT_EQ(m_Voices->At(2)->Name().rfind("pluck_", 0), std::string::npos);
 }
 
 TEST_F(LineModuleTest, ANoteTakesTheStopsLoudnessTheLinesWeightAndTheSpeedsValue)
@@ -376,7 +376,7 @@ TEST_F(LineModuleTest, ANoteTakesTheStopsLoudnessTheLinesWeightAndTheSpeedsValue
     Steps(melody, 0, 1);
     ASSERT_EQ(m_Voices->Count(), 1);
     Ref<TestVoice> note = m_Voices->At(0);
-    EXPECT_EQ(note->Name(), "melody_triangle_C3") << "stop B";
+    EXPECT_EQ(note->Name(), "triangle_C3") << "stop B";
     EXPECT_FLOAT_EQ(note->volume, 0.1f) << "the empty stop's 0.2 at weight 0.5";
     EXPECT_EQ(note->level, 0.7f) << "no jitter: the base value";
     EXPECT_EQ(note->extra, 2.0) << "the fast speed's value, nobody waiting";
@@ -386,7 +386,7 @@ TEST_F(LineModuleTest, ANoteTakesTheStopsLoudnessTheLinesWeightAndTheSpeedsValue
     melody->lineEvent = nullptr;
     Steps(melody, 1, 8);
     ASSERT_EQ(m_Voices->Count(), 2);
-    EXPECT_EQ(m_Voices->At(1)->Name(), "melody_line_C3");
+    EXPECT_EQ(m_Voices->At(1)->Name(), "line_C3");
     EXPECT_EQ(m_Voices->At(1)->volume, 0.0f);
     EXPECT_EQ(m_Voices->At(1)->extra, 0.0);
 
