@@ -29,14 +29,15 @@
 // - ChooseRhythmRow (period, bar): the first row whose ratio x bar
 //   (truncated) is the period, -1 for none; the row's pattern is the
 //   rhythm. The bar is the clock's cycle of steps.
+// - Steps are counted from the reset, one a trigger of the clock.
 // - Trigger steps: the phase is searched among the rhythm's entries (an
 //   entry r fits step s when (s - r) mod period is 0; with period 0 the
 //   first entry fits and no remainder is taken), then every step s with
 //   (s - phase) mod period 0 triggers. A period of 0 is logged when the
 //   rhythm is chosen (once per change of the link count).
 // - A note: the line's voices capped (VoiceLimit, fadeTime), the next stop,
-//   the name "<shape>_<note>" ("line_<note>" without stops;
-//   one octave up with octaveChance), the stop's pan (the event's without
+//   the name "<shape>_<note>" ("line_<note>" without stops; with
+//   octaveChance the note's final digit one up), the stop's pan (the event's without
 //   stops), the step time plus the swing (every third note for periods 8
 //   and 4, else every second, inside swingRange: step length x swingAmount
 //   x period), volume = the stop's loudness x the line's weight, level =
