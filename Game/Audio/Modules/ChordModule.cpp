@@ -17,14 +17,6 @@ namespace music = SoundNames::Music;
 namespace
 {
 
-void RemoveListeners(quarn::List<std::int32_t>& ids)
-{
-    Ref<SoundDirector> director = SoundDirector::GetInstance();
-    for (std::int32_t id : ids)
-        director->RemoveEventListener(id);
-    ids.Clear();
-}
-
 float CurrentSpeed()
 {
     return SoundDirector::GetInstance()->GetTimeScale()->GetFactor();
@@ -81,7 +73,7 @@ void ChordModule::SetListening(bool listening)
 {
     if (!listening)
     {
-        RemoveListeners(*listenerIds);
+        RemoveModuleListeners(*listenerIds);
         return;
     }
     Ref<SoundDirector> director = SoundDirector::GetInstance();
@@ -166,7 +158,7 @@ void SequenceModule::SetListening(bool listening)
 {
     if (!listening)
     {
-        RemoveListeners(*listenerIds);
+        RemoveModuleListeners(*listenerIds);
         return;
     }
     Ref<SoundDirector> director = SoundDirector::GetInstance();

@@ -144,6 +144,15 @@ public:
     }
 };
 
+// Removes the module's director listeners and empties their list.
+inline void RemoveModuleListeners(quarn::List<std::int32_t>& ids)
+{
+    quarn::Ref<SoundDirector> director = SoundDirector::GetInstance();
+    for (std::int32_t id : ids)
+        director->RemoveEventListener(id);
+    ids.Clear();
+}
+
 // The director listener that calls a module's handler; the module is the
 // delegate's target.
 template <class M>

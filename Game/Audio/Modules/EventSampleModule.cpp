@@ -130,9 +130,7 @@ void ModeSampleModule::SetListening(bool listening)
     Ref<SoundDirector> director = SoundDirector::GetInstance();
     if (!listening)
     {
-        for (std::int32_t id : *listenerIds)
-            director->RemoveEventListener(id);
-        listenerIds->Clear();
+        RemoveModuleListeners(*listenerIds);
         StopHeld(nullptr);
         return;
     }

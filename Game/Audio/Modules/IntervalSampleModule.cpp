@@ -57,9 +57,7 @@ void IntervalSampleModule::SetListening(bool listening)
     Ref<SoundDirector> director = SoundDirector::GetInstance();
     if (!listening)
     {
-        for (std::int32_t id : *listenerIds)
-            director->RemoveEventListener(id);
-        listenerIds->Clear();
+        RemoveModuleListeners(*listenerIds);
         return;
     }
     EventPattern pause;

@@ -56,6 +56,11 @@ public:
     // A one-shot voice (no loop).
     virtual quarn::Ref<quarn::Object> PlayNamed(quarn::Ref<quarn::String> name, float pan, double start, float level,
                                                 float pitch);
+    // A one-shot note of the line modules: played at volume x level; the
+    // extra value (the stop's crowding, a held length) goes with it to the
+    // player, which plays the sample as it is.
+    virtual quarn::Ref<quarn::Object> PlayNote(quarn::Ref<quarn::String> name, float pan, double start, float volume,
+                                               float level, double extra);
     // A looping voice, faded in over fadeIn seconds (none for 0).
     virtual quarn::Ref<quarn::Object> PlayLooped(quarn::Ref<quarn::String> name, float pan, double start, double fadeIn,
                                                  float level, float pitch);
@@ -78,6 +83,7 @@ public:
     {
         using quarn::MethodFlags;
         QUARN_METHOD(PlayNamed, MethodFlags::Virtual);
+        QUARN_METHOD(PlayNote, MethodFlags::Virtual);
         QUARN_METHOD(PlayLooped, MethodFlags::Virtual);
         QUARN_METHOD(FadeOut, MethodFlags::Virtual);
         QUARN_METHOD(ScheduleFadeOut, MethodFlags::Virtual);

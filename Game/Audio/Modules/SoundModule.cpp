@@ -90,7 +90,11 @@ Ref<quarn::String> SoundModule::GetSampleName(std::int32_t index, std::int32_t o
     if (kinds && kinds->Length() > 0)
         kind = (*kinds)[index < kinds->Length() ? index : kinds->Length() - 1];
     Ref<quarn::Array<Ref<quarn::String>>> names = music->GetSampleNames(kind == 1 ? 1 : 0);
-    Ref<quarn::String> name = (*names)[index];
+    return RaiseFinalDigit((*names)[index], offset);
+}
+
+Ref<quarn::String> SoundModule::RaiseFinalDigit(Ref<quarn::String> name, std::int32_t offset)
+{
     if (offset == 0 || quarn::String::IsNullOrEmpty(name))
         return name;
     std::string text = name->ToUtf8();
@@ -196,6 +200,12 @@ void SoundModule::AssignRandomVariant()
 Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::String> name, float pan, double start, float level, float pitch)
 {
     return SamplePlayer::PlayNamed(name, pan, start, level, pitch, 0.0);
+}
+
+Ref<quarn::Object> ModuleVoices::PlayNote(Ref<quarn::String> name, float pan, double start, float volume, float level,
+                                          double)
+{
+    return SamplePlayer::PlayNamed(name, pan, start, static_cast<double>(volume) * level, 1.0f, 0.0);
 }
 
 Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn,

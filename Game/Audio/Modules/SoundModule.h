@@ -64,9 +64,12 @@ public:
     void Detach();
     void Trigger(quarn::Ref<OmbraEngine::Object> stepPlayer, quarn::Ref<PulseInfo> node, double value);
     bool CollectEvents(std::int32_t limit);
-    // The filter's line (-1: any line); the pattern names no line yet.
-    std::int32_t GetLineFilter() { return -1; }
+    // The filter's line (-1: any line).
+    std::int32_t GetLineFilter() { return filter.lineIndex; }
     quarn::Ref<quarn::String> GetSampleName(std::int32_t index, std::int32_t offset);
+    // The name with its final digit d written as d + offset (unchanged for
+    // offset 0, null, or a name ending in no digit).
+    static quarn::Ref<quarn::String> RaiseFinalDigit(quarn::Ref<quarn::String> name, std::int32_t offset);
     float MapCurve(float x);
     float MapStationLoad(quarn::Ref<Station> station);
     float MapTrainLoad(quarn::Ref<Train> train);
@@ -163,6 +166,7 @@ public:
         QUARN_METHOD(CollectEvents);
         QUARN_METHOD(GetLineFilter);
         QUARN_METHOD(GetSampleName);
+        QUARN_METHOD(RaiseFinalDigit);
         QUARN_METHOD(MapCurve);
         QUARN_METHOD(MapStationLoad);
         QUARN_METHOD(MapTrainLoad);

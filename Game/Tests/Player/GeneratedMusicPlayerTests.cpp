@@ -2,17 +2,22 @@
 // following the library's pulses with the game's bank loaded, the base graph
 // (the content under Assets/Game/Audio/Graphs) read and built by the module
 // factory into step triggers on the library's pulses, playing through the
-// sample player on the toolkit's default voice player; ten seconds of the
+// sample player, the triggers given the library's bank component; ten seconds of the
 // kit's manual output mixed between the frames. With the tick alone, every
 // step from the first beat on is heard in the output at its frame, the
 // tick's own first sample on it. With the whole graph, each chord note starts
 // 0.01 to 0.2 s after its step with the root on the step, and the sequence
-// line only once its start delay is over.
+// line only once its start delay is over. A line melody and line voice,
+// built by the factory's rows over a small world, follow the line as it
+// gains and loses stations: their notes are compared with a golden text.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,8 +36,12 @@
 #include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
+#include "Game/Foundation/RandomSource.h"
+#include "Game/Network/Sound/LineModuleRows.h"
+#include "Game/Network/Sound/LineWeights.h"
 #include "Game/Tests/Audio/Toolkit/FilterTestSupport.h"
 #include "Game/Tests/Support/AudioToolkitPlayer.h"
+#include "Game/Tests/Support/NetworkTestSupport.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 
 namespace generated_music_player_tests
@@ -42,15 +51,20 @@ using quarn::Ref;
 namespace OE = OmbraEngine;
 namespace fs = std::filesystem;
 
+Ref<Game::SoundGraph> GraphFromText(const std::string& text)
+{
+    Ref<Game::JsonDict> data =
+        quarn::Cast<Game::JsonDict>(Game::JsonAccess::Wrap(Game::JsonReader::Parse(quarn::Str(text))));
+    return Game::SoundGraph::Read(data);
+}
+
 // The base graph as the library reads it; with `solo`, only that node plays.
 Ref<Game::SoundGraph> BaseGraph(const char* solo = nullptr)
 {
     std::ifstream file(std::string(OMBRA_ASSETS_FOLDER) + "/Game/Audio/Graphs/base.json");
     std::stringstream text;
     text << file.rdbuf();
-    Ref<Game::JsonDict> data =
-        quarn::Cast<Game::JsonDict>(Game::JsonAccess::Wrap(Game::JsonReader::Parse(quarn::Str(text.str()))));
-    Ref<Game::SoundGraph> graph = Game::SoundGraph::Read(data);
+    Ref<Game::SoundGraph> graph = GraphFromText(text.str());
     if (solo)
         graph->FindNode(quarn::Str(solo))
             ->params->Set(quarn::Str("solo"),
@@ -79,8 +93,67 @@ public:
     QUARN_CLASS("GameTests", HeardVoices, Game::ModuleVoices) {}
 };
 
+// The notes of the line modules, as the sample player is asked for them.
+class NoteVoices final : public Game::ModuleVoices
+{
+public:
+    struct Note
+    {
+        std::string name;
+        float pan;
+        double start;
+        float volume, level;
+        double extra;
+    };
+    std::vector<Note> notes;
+    std::vector<std::string> stops;
+
+    Ref<quarn::Object> PlayNote(Ref<quarn::String> name, float pan, double start, float volume, float level,
+                                double extra) override
+    {
+        notes.push_back({name->ToUtf8(), pan, start, volume, level, extra});
+        return ModuleVoices::PlayNote(name, pan, start, volume, level, extra);
+    }
+    void FadeOut(Ref<quarn::Object> voice, double seconds) override
+    {
+        if (voice)
+            ModuleVoices::FadeOut(voice, seconds);
+    }
+
+    QUARN_CLASS("GameTests", NoteVoices, Game::ModuleVoices) {}
+};
+
+// The step times of a pulse, as it fires them.
+class StepTimes final : public quarn::Object, public Game::PulseListener
+{
+public:
+    std::vector<double> times;
+
+    void OnPulse(Ref<Game::PulseInfo> info) override { times.push_back(info->GetStepTime()); }
+    void OnStepsChanged(Ref<quarn::Array<bool>>) override {}
+
+    QUARN_CLASS("GameTests", StepTimes, quarn::Object) { QUARN_IMPLEMENTS(Game::PulseListener); }
+};
+
 class GeneratedMusic : public AudioToolkitInPlayer
 {
+public:
+    // The player's data as the game's: the game's script list and the bank
+    // builder's file lists offered to Resources.Load, so the library builds
+    // its bank component.
+    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
+    static player_test_data::ExtraContent SuiteContent()
+    {
+        using player_test_data::ReadText;
+        player_test_data::ExtraContent extra;
+        extra.scripts = "Project/GameScripts.json";
+        extra.files = R"({"output": "samplelists.assets", "content": "Audio/SampleLists.json"},)";
+        extra.assets = {
+            {"Project/GameScripts.json", ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GameScripts.json")},
+            {"Audio/SampleLists.json", ReadText(fs::path(OMBRA_SAMPLE_BANKS) / "SampleLists.json")}};
+        return extra;
+    }
+
 protected:
     void SetUp() override
     {
@@ -109,6 +182,8 @@ protected:
         {
             m_Holders.emplace_back(library->GetMainPulse()->get_gameObject());
             m_Holders.emplace_back(library->GetSecondPulse()->get_gameObject());
+            if (OE::Object::op_Implicit(library->GetBankComponent()))
+                m_Holders.emplace_back(library->GetBankComponent()->get_gameObject());
             for (auto entry : *library->pulses)
                 m_Holders.emplace_back(entry.value->get_gameObject());
         }
@@ -137,7 +212,8 @@ protected:
         Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
         m_SavedLibrary = quarn::Handle<Game::SoundLibrary>(director->library);
         Ref<Game::SoundLibrary> library = quarn::New<Game::SoundLibrary>();
-        ASSERT_TRUE(library->LoadBank(quarn::Str("samples"), m_Rate));
+        ASSERT_TRUE(library->Init()) << "the bank component over the bank's file list";
+        ASSERT_TRUE(library->FindSlice(quarn::Str("click_03"))) << "its bank loaded";
         m_Library = quarn::Handle<Game::SoundLibrary>(library);
         director->library = library;
         director->recentEvents->Clear();
@@ -146,17 +222,20 @@ protected:
         m_Attached = true;
     }
 
-    // The graph activated, its elements playing through the toolkit's
-    // default player (the stand-in of the bank component the player's data
-    // does not carry).
-    void Start(const Ref<Game::SoundGraph>& graph)
+    // The graph activated: the build gives each element the library's bank
+    // component, the triggers' player.
+    void Start(const Ref<Game::SoundGraph>& graph, Ref<quarn::Object> owner = nullptr)
     {
         m_Graphs.emplace_back(graph);
-        graph->Activate(nullptr);
+        graph->Activate(owner);
+        ExpectPlayingOnTheBank(graph);
+    }
+    void ExpectPlayingOnTheBank(const Ref<Game::SoundGraph>& graph)
+    {
+        Ref<OE::Object> bank = m_Library.Get()->GetBankComponent();
         for (const Ref<quarn::Object>& element : *graph->elements)
         {
-            quarn::AsInterface<Game::SoundGraphElement>(element)->SetBank(
-                Game::AudioToolkitManager::get_DefaultPlayer());
+            EXPECT_EQ(quarn::AsInterface<Game::SoundGraphElement>(element)->GetBank(), bank);
             if (auto trigger = quarn::As<Game::ModuleStepTrigger>(element))
             {
                 EXPECT_TRUE(trigger->get_Subscribed()) << "on its pulse, with a player";
@@ -285,6 +364,177 @@ TEST_F(GeneratedMusic, TheFirstBarsFollowTheBeats)
     EXPECT_LE(line[0], gameStart + Game::SequenceModule::kStartDelay + 2 * Game::SoundLibrary::kPulsePeriod);
 }
 
+// A graph with one node of each line kind: line 0's melody on the eight-step
+// pulse (a bar of eight steps) and the line-event voice, over the
+// instrument's tables.
+const char* const kLineGraph = R"({
+  "name": "lines",
+  "variables": {
+    "noteGroups": [0],
+    "sampleSets": ["bright"],
+    "bright": ["brightLow"],
+    "brightLow": ["04", "07", "08", "10"],
+    "densities": [0.5]
+  },
+  "nodes": [
+    {
+      "name": "melody",
+      "kind": "TableSample",
+      "pattern": {"kinds": "Line", "lineIndex": 0},
+      "rate": 8,
+      "periods": [8, 4, 6],
+      "rhythm1": [3, 0],
+      "rhythm1_2": [0],
+      "rhythm3_4": [2, 0],
+      "swingAmount": 0.25,
+      "swingRange": [4, 8],
+      "fadeTime": 0.2,
+      "octaveChance": 0.25,
+      "jitter": 0.1,
+      "baseValue": 0.8,
+      "voiceLimit": 3,
+      "scaleChoices": [0],
+      "speedValues": [0.5, 1.0, 1.5, 2.0]
+    },
+    {
+      "name": "voice",
+      "kind": "EventLevel",
+      "pattern": {"kinds": "Line"},
+      "rate": 8,
+      "sustain": 1.5,
+      "gain": 0.6
+    }
+  ]
+})";
+
+std::string Fixed(double value, int decimals)
+{
+    // A rounding error below the last decimal is no "-0.000".
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// A world whose line 0 grows from A-B to A-B-C-D and loses D again (the
+// added links stay as drawn, not committed), the
+// graph's melody and voice following it over sixteen bars of the eight-step
+// pulse on the manual output. The notes asked of the sample player are
+// compared with Player/Data/Audio/RecordedMelody.txt (OMBRA_UPDATE_GOLDEN=1
+// writes it anew).
+TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
+{
+    ASSERT_TRUE(MakeManager("Audio"));
+    RunFrames(1);
+    MixChannel0(1);
+    Game::InstallModuleRows();
+    Game::InstallLineModuleRows();
+    Ref<NoteVoices> voices = quarn::New<NoteVoices>();
+    Game::ModuleVoices::Install(voices);
+    FollowNewLibrary();
+    Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
+    Ref<Game::SoundLibrary> library = director->GetLibrary();
+    Ref<StepTimes> steps = quarn::New<StepTimes>();
+    library->GetPulse(8)->Subscribe(steps);
+
+    GameTests::NetworkScope net;
+    Ref<Game::Station> a = net.AddStation(0, 0, 1);
+    Ref<Game::Station> b = net.AddStation(200, 0, 2);
+    Ref<Game::Station> c = net.AddStation(400, 100, 4);
+    Ref<Game::Station> d = net.AddStation(600, 100, 8);
+    Ref<Game::TransitLine> line = net.NewLine(a, 0);
+    Ref<Game::Link> last = GameTests::NetworkScope::Finish(line->GetLink(0), b);
+    line->FinishEdit(false, nullptr, false, false);
+
+    Game::RandomSource::Reseed(5);
+    Ref<Game::SoundGraph> graph = GraphFromText(kLineGraph);
+    ASSERT_TRUE(graph);
+    m_Graphs.emplace_back(graph);
+    auto weights = quarn::New<Game::LineWeights>(graph, net.world.Get(), nullptr);
+    net.world->SetLineWeights(weights);
+    ASSERT_EQ(graph->elements->Count(), 2);
+    ExpectPlayingOnTheBank(graph);
+
+    auto post = [&](std::int32_t code, Ref<Game::Station> station) {
+        director->PostEvent(
+            Game::GameEvent::CreateForLine(code, line, station, OmbraEngine::AudioSettings::get_dspTime()));
+    };
+    // What happens to the line at the start of a bar.
+    std::string script;
+    auto act = [&](std::int32_t bar) {
+        switch (bar)
+        {
+        case 0:
+            post(Game::TransitLine::kEventStarted, a);
+            script += "bar 0: A-B started\n";
+            break;
+        case 2:
+            post(Game::TransitLine::kEventStationAdded, b);
+            script += "bar 2: A-B settled\n";
+            break;
+        case 5:
+            last = GameTests::NetworkScope::Finish(line->ExtendFrom(last, false, true), c);
+            post(Game::TransitLine::kEventStationAdded, c);
+            script += "bar 5: C added\n";
+            break;
+        case 8:
+            last = GameTests::NetworkScope::Finish(line->ExtendFrom(last, false, true), d);
+            post(Game::TransitLine::kEventStationAdded, d);
+            script += "bar 8: D added\n";
+            break;
+        case 12:
+            line->RemoveLink(last, false);
+            post(Game::TransitLine::kEventStationRemoved, d);
+            script += "bar 12: D removed\n";
+            break;
+        default: break;
+        }
+    };
+    constexpr std::size_t kBar = 8;
+    constexpr std::size_t kBars = 16;
+    std::size_t acted = 0;
+    std::vector<float> out;
+    while (steps->times.size() < kBar * kBars)
+    {
+        const std::size_t bar = steps->times.size() / kBar;
+        while (acted <= bar)
+            act(std::int32_t(acted++));
+        RunFrames(1);
+        std::vector<float> block = MixChannel0(1);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    GameTests::toolkit::WriteListeningWav("generated-music-lines", out, m_Rate);
+    library->GetPulse(8)->Unsubscribe(steps);
+    weights->Destroy();
+
+    // Each note at its step (and the swing past it) from the first step.
+    ASSERT_FALSE(voices->notes.empty());
+    const std::vector<double>& times = steps->times;
+    const double stepLength = times[1] - times[0];
+    std::string text = script;
+    for (const NoteVoices::Note& note : voices->notes)
+    {
+        const auto at = std::upper_bound(times.begin(), times.end(), note.start + 1e-9);
+        ASSERT_NE(at, times.begin()) << note.name << " before the first step";
+        const std::size_t step = std::size_t(at - times.begin()) - 1;
+        text += "bar " + std::to_string(step / kBar) + " step " + std::to_string(step % kBar) + " +" +
+                Fixed((note.start - times[step]) / stepLength, 3) + ": " + note.name + " pan " + Fixed(note.pan, 3) +
+                " volume " + Fixed(note.volume, 3) + " level " + Fixed(note.level, 3) + " extra " +
+                Fixed(note.extra, 3) + "\n";
+    }
+    const std::string golden = "Player/Data/Audio/RecordedMelody.txt";
+    if (const char* update = std::getenv("OMBRA_UPDATE_GOLDEN"); update && std::string(update) == "1")
+        std::ofstream(golden, std::ios::binary) << text;
+    std::ifstream stored(golden, std::ios::binary);
+    ASSERT_TRUE(stored) << "the golden text " << golden << " (tests run in their Tests folder)";
+    std::stringstream expected;
+    expected << stored.rdbuf();
+    EXPECT_EQ(text, expected.str());
+}
+
 }  // namespace generated_music_player_tests
 
 QUARN_DEFINE(generated_music_player_tests::HeardVoices);
+QUARN_DEFINE(generated_music_player_tests::NoteVoices);
+QUARN_DEFINE(generated_music_player_tests::StepTimes);

@@ -33,6 +33,9 @@ public:
     float pitch = 0.0f;
     bool looped = false;
     double fadeIn = 0.0;
+    // A note's volume and extra value (PlayNote).
+    float volume = 0.0f;
+    double extra = 0.0;
     // FadeOut's length, -1 until faded; ScheduleFadeOut's time and length.
     double fadeOut = -1.0;
     double fadeTime = -1.0;
@@ -59,6 +62,17 @@ public:
                                         float pitch) override
     {
         return Record(name, pan, start, level, pitch, false, 0.0);
+    }
+    quarn::Ref<quarn::Object> PlayNote(quarn::Ref<quarn::String> name, float pan, double start, float volume,
+                                       float level, double extra) override
+    {
+        quarn::Ref<quarn::Object> voice = Record(name, pan, start, level, 1.0f, false, 0.0);
+        if (auto note = quarn::As<TestVoice>(voice))
+        {
+            note->volume = volume;
+            note->extra = extra;
+        }
+        return voice;
     }
     quarn::Ref<quarn::Object> PlayLooped(quarn::Ref<quarn::String> name, float pan, double start, double fadeIn,
                                          float level, float pitch) override
