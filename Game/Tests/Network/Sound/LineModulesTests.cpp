@@ -247,7 +247,7 @@ protected:
     Ref<Game::Link> ab;
     Ref<SoundGraph> graph;
     Ref<TestContext> context;
-    std::vector<Ref<Game::SoundModule>> m_Attached;
+    std::vector<Ref<Game::SoundModule>> m_Attached;  // quarn-lint: allow (a native fixture: each Ref roots itself)
 };
 
 TEST_F(LineModuleTest, TheLinkCountPicksThePeriodFromTheStart)
