@@ -5,6 +5,7 @@
 
 #include "Game/Audio/SamplePlayer.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/VoiceHandle.h"
 #include "Game/Foundation/RandomSource.h"
@@ -90,7 +91,11 @@ Ref<quarn::String> SoundModule::GetSampleName(std::int32_t index, std::int32_t o
     if (kinds && kinds->Length() > 0)
         kind = (*kinds)[index < kinds->Length() ? index : kinds->Length() - 1];
     Ref<quarn::Array<Ref<quarn::String>>> names = music->GetSampleNames(kind == 1 ? 1 : 0);
-    Ref<quarn::String> name = (*names)[index];
+    return OffsetName((*names)[index], offset);
+}
+
+Ref<quarn::String> SoundModule::OffsetName(Ref<quarn::String> name, std::int32_t offset)
+{
     if (offset == 0 || quarn::String::IsNullOrEmpty(name))
         return name;
     std::string text = name->ToUtf8();
@@ -145,18 +150,13 @@ float SoundModule::MapTrainLoad(Ref<Train> train)
 
 std::int32_t SoundModule::CountSpecialLinks()
 {
+    return SoundGraph::CountActiveLinks(GetWorld());
+}
+
+Ref<WorldController> SoundModule::GetWorld()
+{
     MusicContext* music = GetMusicContext();
-    Ref<WorldController> world = music ? music->GetWorld() : nullptr;
-    if (!world)
-        return 0;
-    std::int32_t count = 0;
-    for (std::int32_t i = 0; i < world->GetLineCount(); ++i)
-    {
-        Ref<TransitLine> line = world->GetLine(i);
-        for (std::int32_t k = 0; k < line->GetLinkCount(); ++k)
-            count += IsKindIn(line->GetLink(k)->kind, 2 | 4) ? 1 : 0;
-    }
-    return count;
+    return music ? music->GetWorld() : nullptr;
 }
 
 float SoundModule::GetSpeedValue()
@@ -198,6 +198,18 @@ Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::String> name, float pan, d
     return SamplePlayer::PlayNamed(name, pan, start, level, pitch, 0.0);
 }
 
+Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::Object> output, Ref<quarn::String> name, float pan, double start,
+                                           float level, float pitch, double loopLength)
+{
+    return SamplePlayer::PlayNamed(output, name, pan, start, level, pitch, loopLength);
+}
+
+Ref<quarn::Object> ModuleVoices::PlayOnOutput(Ref<quarn::String> name, Ref<quarn::Object> output, double start,
+                                              float level, float pitch, double loopLength)
+{
+    return SamplePlayer::PlayNamedTo(name, output, start, level, pitch, loopLength);
+}
+
 Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn,
                                             float level, float pitch)
 {
@@ -212,6 +224,16 @@ void ModuleVoices::FadeOut(Ref<quarn::Object> voice, double seconds)
 void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object> voice, double time, double duration)
 {
     quarn::Cast<VoiceHandle>(voice)->ScheduleFade(time, duration);
+}
+
+void ModuleVoices::Stop(Ref<quarn::Object> voice)
+{
+    quarn::Cast<VoiceHandle>(voice)->RequestStop();
+}
+
+bool ModuleVoices::IsFinished(Ref<quarn::Object> voice)
+{
+    return quarn::Cast<VoiceHandle>(voice)->IsFinished();
 }
 
 void ModuleVoices::SetOwner(Ref<quarn::Object> voice, Ref<quarn::Object> owner)

@@ -67,6 +67,11 @@ public:
     // The filter's line (-1: any line); the pattern names no line yet.
     std::int32_t GetLineFilter() { return -1; }
     quarn::Ref<quarn::String> GetSampleName(std::int32_t index, std::int32_t offset);
+    // The name with its final digit d written as d + offset (see
+    // GetSampleName); null, empty and digitless names come back unchanged.
+    static quarn::Ref<quarn::String> OffsetName(quarn::Ref<quarn::String> name, std::int32_t offset);
+    // The context's world; null without a MusicContext.
+    quarn::Ref<WorldController> GetWorld();
     float MapCurve(float x);
     float MapStationLoad(quarn::Ref<Station> station);
     float MapTrainLoad(quarn::Ref<Train> train);
@@ -163,6 +168,7 @@ public:
         QUARN_METHOD(CollectEvents);
         QUARN_METHOD(GetLineFilter);
         QUARN_METHOD(GetSampleName);
+        QUARN_METHOD(OffsetName);
         QUARN_METHOD(MapCurve);
         QUARN_METHOD(MapStationLoad);
         QUARN_METHOD(MapTrainLoad);

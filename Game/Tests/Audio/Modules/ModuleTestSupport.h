@@ -38,6 +38,12 @@ public:
     double fadeTime = -1.0;
     double fadeDuration = -1.0;
     quarn::Ref<quarn::Object> owner;
+    // The loop length a play asked for, the output it played through, and
+    // whether it was stopped at once; `finished` is what IsFinished answers.
+    double loopLength = 0.0;
+    quarn::Ref<quarn::Object> output;
+    bool stopped = false;
+    bool finished = false;
 
     std::string Name() const { return name ? name->ToUtf8() : std::string(); }
 
@@ -45,6 +51,7 @@ public:
     {
         QUARN_FIELD(name);
         QUARN_FIELD(owner);
+        QUARN_FIELD(output);
     }
 };
 
@@ -60,11 +67,23 @@ public:
     {
         return Record(name, pan, start, level, pitch, false, 0.0);
     }
+    quarn::Ref<quarn::Object> PlayNamed(quarn::Ref<quarn::Object> output, quarn::Ref<quarn::String> name, float pan,
+                                        double start, float level, float pitch, double loopLength) override
+    {
+        return Record(name, pan, start, level, pitch, loopLength > 0.0, 0.0, loopLength, output);
+    }
+    quarn::Ref<quarn::Object> PlayOnOutput(quarn::Ref<quarn::String> name, quarn::Ref<quarn::Object> output,
+                                           double start, float level, float pitch, double loopLength) override
+    {
+        return Record(name, -1.0f, start, level, pitch, loopLength != 0.0, 0.0, loopLength, output);
+    }
     quarn::Ref<quarn::Object> PlayLooped(quarn::Ref<quarn::String> name, float pan, double start, double fadeIn,
                                          float level, float pitch) override
     {
         return Record(name, pan, start, level, pitch, true, fadeIn);
     }
+    void Stop(quarn::Ref<quarn::Object> voice) override { quarn::Cast<TestVoice>(voice)->stopped = true; }
+    bool IsFinished(quarn::Ref<quarn::Object> voice) override { return quarn::Cast<TestVoice>(voice)->finished; }
     void FadeOut(quarn::Ref<quarn::Object> voice, double seconds) override
     {
         quarn::Cast<TestVoice>(voice)->fadeOut = seconds;
@@ -98,7 +117,8 @@ public:
 
 private:
     quarn::Ref<quarn::Object> Record(quarn::Ref<quarn::String> name, float pan, double start, float level, float pitch,
-                                     bool looped, double fadeIn)
+                                     bool looped, double fadeIn, double loopLength = 0.0,
+                                     quarn::Ref<quarn::Object> output = nullptr)
     {
         for (const std::string& gone : missing)
             if (name && name->ToUtf8() == gone)
@@ -111,6 +131,8 @@ private:
         voice->pitch = pitch;
         voice->looped = looped;
         voice->fadeIn = fadeIn;
+        voice->loopLength = loopLength;
+        voice->output = output;
         played->Add(voice);
         return voice;
     }
