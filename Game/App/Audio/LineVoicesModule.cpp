@@ -20,14 +20,14 @@ namespace music = SoundNames::Music;
 namespace
 {
 
-Ref<quarn::String> Prefixed(const char* prefix, const Ref<quarn::String>& name)
+Ref<quarn::String> VoicePrefixed(const char* prefix, const Ref<quarn::String>& name)
 {
     if (!name)
         return nullptr;
     return quarn::Str(std::string(prefix) + name->ToUtf8());
 }
 
-bool SameText(const Ref<quarn::String>& a, const Ref<quarn::String>& b)
+bool SameSampleText(const Ref<quarn::String>& a, const Ref<quarn::String>& b)
 {
     return quarn::String::Equals(a.Get(), b.Get());
 }
@@ -95,7 +95,7 @@ void LineVoicesModule::Step()
         {
             PlayMain(nullptr);
             for (std::int32_t j = 0; j < kOpeningNotes; ++j)
-                ModuleVoices::Get()->PlayNamed(player, Prefixed(music::kLineVoicePrefix, GetSampleName(j, 0)),
+                ModuleVoices::Get()->PlayNamed(player, VoicePrefixed(music::kLineVoicePrefix, GetSampleName(j, 0)),
                                                (*notePans)[j], stepTime + j * NoteSpacing(), voiceLevel,
                                                GetJitteredValue(), 0.0);
         }
@@ -120,7 +120,7 @@ void LineVoicesModule::PlayMain(Ref<quarn::String> name)
         }
     }
     Ref<quarn::Object> voice =
-        voices->PlayNamed(player, Prefixed(music::kMainVoicePrefix, name), triggered ? triggerPan : 0.5f, stepTime,
+        voices->PlayNamed(player, VoicePrefixed(music::kMainVoicePrefix, name), triggered ? triggerPan : 0.5f, stepTime,
                           mainLevel, 1.0f, LoopLength() / 1.5);
     if (voice)
     {
@@ -181,7 +181,7 @@ void LineVoicesModule::PlayLineVoices()
         const std::int32_t index = line->GetIndex();
         // notePans has eight places; a line index of 8 or more wraps.
         const float pan = index != -1 ? (*notePans)[((index % 8) + 8) % 8] : 0.5f;
-        if (SameText(TrimSuffix(name), mainSample))
+        if (SameSampleText(TrimSuffix(name), mainSample))
             continue;
         const std::string text = name ? name->ToUtf8() : std::string();
         if (std::find(started.begin(), started.end(), text) != started.end())
@@ -194,7 +194,7 @@ void LineVoicesModule::PlayLineVoices()
 
 Ref<quarn::Object> LineVoicesModule::PlayLineName(Ref<quarn::String> name, float pan, double start, float level)
 {
-    return ModuleVoices::Get()->PlayNamed(player, Prefixed(music::kLineVoicePrefix, name), pan, start, level,
+    return ModuleVoices::Get()->PlayNamed(player, VoicePrefixed(music::kLineVoicePrefix, name), pan, start, level,
                                           GetJitteredValue(), LoopLength());
 }
 
@@ -216,7 +216,7 @@ void LineVoicesModule::OnVoiceReleased(Ref<VoiceHandle> handle)
 namespace
 {
 
-Ref<quarn::String> Key(const char* key)
+Ref<quarn::String> VoicesKey(const char* key)
 {
     return quarn::Str(key);
 }
@@ -227,18 +227,18 @@ Ref<quarn::String> Key(const char* key)
 Ref<quarn::Object> LineVoicesRow(Ref<SoundGraphNode> node, Ref<SoundGraph> graph)
 {
     auto module = quarn::New<LineVoicesModule>(node->GetPattern(), graph);
-    module->SetStepsPerBeat(node->GetInt(graph, Key(ModuleKeys::kSubdivisions), 12));
-    module->SetVoiceLevel(node->GetFloat(graph, Key(ModuleKeys::kLineGain), 0.0f));
-    module->SetLineVoicesWhenEmpty(node->GetBool(graph, Key(ModuleKeys::kLinePass), true));
-    module->SetMainLevel(node->GetFloat(graph, Key(ModuleKeys::kLineSetting), 0.0f));
-    module->set_BaseValue(node->GetFloat(graph, Key(ModuleKeys::kBaseValue), 1.0f));
-    module->set_JitterRange(node->GetFloat(graph, Key(ModuleKeys::kJitter), 0.0f));
-    if (Ref<ParamValue::FloatArray> speeds = node->GetFloatArray(graph, Key(ModuleKeys::kSpeedValues), nullptr))
+    module->SetStepsPerBeat(node->GetInt(graph, VoicesKey(ModuleKeys::kSubdivisions), 12));
+    module->SetVoiceLevel(node->GetFloat(graph, VoicesKey(ModuleKeys::kLineGain), 0.0f));
+    module->SetLineVoicesWhenEmpty(node->GetBool(graph, VoicesKey(ModuleKeys::kLinePass), true));
+    module->SetMainLevel(node->GetFloat(graph, VoicesKey(ModuleKeys::kLineSetting), 0.0f));
+    module->set_BaseValue(node->GetFloat(graph, VoicesKey(ModuleKeys::kBaseValue), 1.0f));
+    module->set_JitterRange(node->GetFloat(graph, VoicesKey(ModuleKeys::kJitter), 0.0f));
+    if (Ref<ParamValue::FloatArray> speeds = node->GetFloatArray(graph, VoicesKey(ModuleKeys::kSpeedValues), nullptr))
         SoundModule::SetSpeedValues(speeds);
     return node->AttachDriver(graph, module);
 }
 
-[[maybe_unused]] const bool s_RowInstalled = [] {
+[[maybe_unused]] const bool s_LineVoicesRowInstalled = [] {
     SoundModuleFactory::SetRow(SoundModuleKind::LineSample, &LineVoicesRow);
     return true;
 }();

@@ -86,6 +86,9 @@ Ref<quarn::String> SoundModule::GetSampleName(std::int32_t index, std::int32_t o
         return nullptr;
     if (index == -1)
         index = GetLineFilter();
+    // Any line (-1) names no sample.
+    if (index < 0)
+        return nullptr;
     Ref<quarn::Array<std::int32_t>> kinds = music->GetSampleKinds();
     std::int32_t kind = 0;
     if (kinds && kinds->Length() > 0)

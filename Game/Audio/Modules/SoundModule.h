@@ -22,7 +22,8 @@
 //   world, or a module without context, takes them all); with a limit above
 //   0 only the oldest `limit` are taken, the rest are offered again next
 //   time. True when the module's event list is not empty.
-// - GetSampleName (index, offset): null without a MusicContext; the name of
+// - GetSampleName (index, offset): null without a MusicContext or for an
+//   index that stays below 0 after -1 became the filter's line; the name of
 //   the index in the table its name kind picks; with an offset the final
 //   digit d becomes the decimal text of d + offset (a name ending in no
 //   digit is returned unchanged).
