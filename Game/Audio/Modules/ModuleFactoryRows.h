@@ -70,6 +70,7 @@ inline constexpr const char* kEffectMinimum = "effectMinimum";
 inline constexpr const char* kEffectMaximum = "effectMaximum";
 inline constexpr const char* kEffectIndex = "effectIndex";
 inline constexpr const char* kSampleIndex = "sampleIndex";
+inline constexpr const char* kVariantIndex = "variantIndex";
 }  // namespace ModuleKeys
 
 // Installs the rows (done once when the library loads; again is harmless).
