@@ -174,14 +174,7 @@ void PatternModule::UpdatePanner()
 void PatternModule::LimitNotes()
 {
     Ref<ModuleVoices> voices = ModuleVoices::Get();
-    std::int32_t i = 0;
-    while (i < notes->Count())
-    {
-        if (voices->IsFinished((*notes)[i]))
-            notes->RemoveAt(i);
-        else
-            ++i;
-    }
+    voices->DropFinished(notes);
     if (notes->Count() >= kMaxNotes)
     {
         voices->FadeOut((*notes)[0], kNoteFade);

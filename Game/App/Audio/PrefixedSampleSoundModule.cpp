@@ -198,27 +198,14 @@ void PrefixedSampleSoundModule::Limit(Ref<quarn::Object> voice)
     }
 }
 
-void PrefixedSampleSoundModule::Prune(const Ref<Voices>& list)
-{
-    Ref<ModuleVoices> player = ModuleVoices::Get();
-    std::int32_t i = 0;
-    while (i < list->Count())
-    {
-        if (player->IsFinished((*list)[i]))
-            list->RemoveAt(i);
-        else
-            ++i;
-    }
-}
-
 void PrefixedSampleSoundModule::PruneVoices()
 {
-    Prune(voices);
+    ModuleVoices::Get()->DropFinished(voices);
 }
 
 void PrefixedSampleSoundModule::PruneSharedVoices()
 {
-    Prune(GetSharedVoices());
+    ModuleVoices::Get()->DropFinished(GetSharedVoices());
 }
 
 namespace

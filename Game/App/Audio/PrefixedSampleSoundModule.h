@@ -121,7 +121,6 @@ private:
     bool ModeIs(const char* text) const;
     quarn::Ref<quarn::String> NameFor(const quarn::Ref<GameEvent>& event);
     void Limit(quarn::Ref<quarn::Object> voice);
-    static void Prune(const quarn::Ref<Voices>& list);
 };
 
 }  // namespace Game

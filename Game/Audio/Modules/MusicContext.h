@@ -78,6 +78,9 @@ public:
     virtual void Stop(quarn::Ref<quarn::Object> voice);
     // Whether the voice has finished (VoiceHandle::IsFinished).
     virtual bool IsFinished(quarn::Ref<quarn::Object> voice);
+    // Removes the finished voices (IsFinished) from the list in place,
+    // keeping the order of the others.
+    void DropFinished(quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> voices);
     // The module told when the voice is reclaimed.
     virtual void SetOwner(quarn::Ref<quarn::Object> voice, quarn::Ref<quarn::Object> owner);
     // The sample name the voice was started with.

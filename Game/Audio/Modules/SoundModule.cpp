@@ -239,6 +239,18 @@ bool ModuleVoices::IsFinished(Ref<quarn::Object> voice)
     return quarn::Cast<VoiceHandle>(voice)->IsFinished();
 }
 
+void ModuleVoices::DropFinished(Ref<quarn::List<Ref<quarn::Object>>> voices)
+{
+    std::int32_t i = 0;
+    while (i < voices->Count())
+    {
+        if (IsFinished((*voices)[i]))
+            voices->RemoveAt(i);
+        else
+            ++i;
+    }
+}
+
 void ModuleVoices::SetOwner(Ref<quarn::Object> voice, Ref<quarn::Object> owner)
 {
     quarn::Cast<VoiceHandle>(voice)->SetOwner(owner);

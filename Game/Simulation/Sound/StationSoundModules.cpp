@@ -73,16 +73,7 @@ void LineColourSoundModule::Step()
 
 void LineColourSoundModule::PruneVoices()
 {
-    Ref<Voices> voices = GetVoices();
-    Ref<ModuleVoices> player = ModuleVoices::Get();
-    std::int32_t i = 0;
-    while (i < voices->Count())
-    {
-        if (player->IsFinished((*voices)[i]))
-            voices->RemoveAt(i);
-        else
-            ++i;
-    }
+    ModuleVoices::Get()->DropFinished(GetVoices());
 }
 
 void LineColourSoundModule::ClearVoices()
