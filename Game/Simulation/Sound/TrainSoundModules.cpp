@@ -251,8 +251,6 @@ void TrainVoiceModule::Step()
             continue;
         if (!chosen)
             ChooseSet(train);
-        else
-            variant = VariantOf(train);
         if (muted)
             continue;
         const bool loaded = train->GetPassengerCount() > 0;
@@ -349,7 +347,6 @@ void TrainVoiceModule::OnRefresh(Ref<GameEvent> event)
         for (const Ref<TrainVoice>& entry : *voices)
         {
             entry->Stop(releaseTime);
-            variant = VariantOf(entry->train);
             entry->Restart(player, SampleFor(entry->train));
         }
         return;

@@ -14,18 +14,20 @@
 // through its lead vehicle's pan gains so that it pans with the train.
 // - Step: collects every event; an event without a train is skipped, a
 //   train that has a voice entry is passed over. The first train chooses the
-//   module's sample set once: the long train (spec Kind3) takes the first
-//   special set; otherwise the variant index k (outside 0..6: 0) and the
-//   step counter pick entry (step mod sets) of shuffledSets[k], else the
-//   first set name, else "". Muted, no voice starts. Otherwise the sample is
-//   set + kTrainSetSeparator + (the default sample when the train carries
-//   passengers, else the train's variant as two digits), the level
+//   module's sample set and its variant once: the long train (spec Kind3)
+//   takes the first special set; otherwise the variant index k (outside
+//   0..6: 0) and the step counter pick entry (step mod sets) of
+//   shuffledSets[k], else the first set name, else "". Muted, no voice
+//   starts. Otherwise the sample is set + kTrainSetSeparator + (the default
+//   sample when the train carries passengers, else the module's variant as
+//   two digits), the level
 //   releaseTime (halved at the fast speed, halved again for the long-train
 //   set or on kSpecialTrainMap), the start the step time plus up to
 //   kStartSpread, the pitch loadedPitch with passengers, else emptyPitch (a
 //   random semitone either way for the special sets, else 1). The events
 //   are always cleared.
-// - The variant of a long train is its place in specialTrains (appended
+// - The variant, taken from the train that chose the set: a long train's is
+//   its place in specialTrains (appended
 //   when new) mod the special indices (7 off the special map); of any other
 //   set, setIndices[m][k] with m the setNames equal to the set (clamped).
 // - The tables (shuffledSets, setIndices, specialIndices on the special

@@ -204,7 +204,7 @@ TEST_F(TrainSoundTest, AVariantIndexOutsideTheSevenIsTakenAsZeroAndEventsWithout
     EXPECT_EQ(names[0], names[1]);
 }
 
-TEST_F(TrainSoundTest, LongTrainsTakeTheFirstSpecialSetAndTheirOwnVariantsAtHalfLevel)
+TEST_F(TrainSoundTest, ALongTrainTakesTheFirstSpecialSetAndItsVariantAtHalfLevel)
 {
     auto module = Voices({"pluck"});
     Ref<Game::Train> longTrain = NewTrain(0, true);
@@ -215,7 +215,8 @@ TEST_F(TrainSoundTest, LongTrainsTakeTheFirstSpecialSetAndTheirOwnVariantsAtHalf
     ASSERT_EQ(m_Voices->Count(), 2);
     const std::string set = std::string(music::kSpecialTrainSets[0]) + music::kTrainSetSeparator;
     EXPECT_EQ(m_Voices->At(0)->Name(), set + "00") << "the first long train: variant 0";
-    EXPECT_EQ(m_Voices->At(1)->Name(), set + "01") << "the second: variant 1";
+    EXPECT_EQ(m_Voices->At(1)->Name(), set + "00") << "the module's variant, chosen with its set";
+    EXPECT_EQ(module->specialTrains->Count(), 1);
     EXPECT_FLOAT_EQ(m_Voices->At(0)->level, 0.4f * 0.2f) << "half the release time";
     module->Reset();
     EXPECT_EQ(module->specialTrains->Count(), 0) << "the table belongs to the game";
