@@ -160,6 +160,10 @@ constexpr const char* kPatternPrefix = "";
 constexpr const char* kPatternSeparator = "";
 constexpr std::array<const char*, 3> kPatternParts = {"pluck_", "tone_", "bell_"};
 constexpr std::array<const char*, 7> kPatternSets = {"pluck_", "tone_", "bell_", "hit_", "noise_", "chord_", "click_"};
+// The bank names of the line colours a world's music gives its modules, by
+// colour slot (repeating for maps of more colours).
+constexpr std::array<const char*, 8> kLineColourSamples = {"tone_00", "tone_02", "tone_04", "tone_05",
+                                                           "tone_07", "tone_09", "tone_11", "tone_03"};
 // The cue module's series mode.
 constexpr const char* kCueSeriesMode = "series";
 }  // namespace Music
