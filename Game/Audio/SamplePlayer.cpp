@@ -67,6 +67,48 @@ Ref<VoiceHandle> SamplePlayer::PlayNamed(Name name, double pan, double start, do
     return StartVoice(handle, start, ClampLevel(gain), pitch);
 }
 
+void SamplePlayer::SetLoopLength(VoiceHandle& handle, double loopLength)
+{
+    handle.SetLoop(loopLength != 0.0);
+    handle.SetLoopLength(loopLength > 0.0 ? loopLength : 0.0);
+}
+
+Ref<VoiceHandle> SamplePlayer::EndLoop(Ref<VoiceHandle> handle, double start, double loopLength)
+{
+    // A loop left to itself would sound for good: it ends its length after
+    // its start.
+    if (loopLength > 0.0)
+    {
+        const double from = start < 0.0 ? SoundDirector::GetInstance()->GetDspTime() : start;
+        handle->ScheduleFade(from + loopLength, kLoopEndFade);
+    }
+    return handle;
+}
+
+Ref<VoiceHandle> SamplePlayer::PlayNamed(Ref<quarn::Object>, Name name, double pan, double start, double level,
+                                         float pitch, double loopLength)
+{
+    Ref<VoiceHandle> handle = FindVoice(name);
+    if (!handle)
+        return nullptr;
+    handle->SetName(name);
+    handle->SetPan(static_cast<float>(ClampLevel(pan)));
+    SetLoopLength(*handle, loopLength);
+    return EndLoop(StartVoice(handle, start, ClampLevel(level), pitch), start, loopLength);
+}
+
+Ref<VoiceHandle> SamplePlayer::PlayNamedTo(Name name, Ref<quarn::Object> output, double start, double level,
+                                           float pitch, double loopLength)
+{
+    Ref<VoiceHandle> handle = FindVoice(name);
+    if (!handle)
+        return nullptr;
+    handle->SetName(name);
+    handle->SetPanSource(output);
+    SetLoopLength(*handle, loopLength);
+    return EndLoop(StartVoice(handle, start, ClampLevel(level), pitch), start, loopLength);
+}
+
 Ref<VoiceHandle> SamplePlayer::PlayNamedWithSource(Name name, Ref<quarn::Object> source, double start, double gain,
                                                    float pitch, double fadeIn)
 {

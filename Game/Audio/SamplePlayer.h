@@ -23,6 +23,14 @@
 //   audio clock is refused by the voice player: the voice stays silent and
 //   the handle is still returned. PlayLooped with a null handle raises
 //   NullReferenceException.
+// - PlayNamed (output, name, pan, start, level, pitch, loopLength): the
+//   form every sound module plays through. Pan and level clamped as above,
+//   no fade-in; looping when loopLength > 0, the length kept on the handle:
+//   the slice loops whole until loopLength seconds after the start, then
+//   fades out over kLoopEndFade. The output does not change the result.
+//   PlayNamedTo: the same through an output's gains (the handle's pan
+//   source) instead of a pan; there a negative loopLength loops until the
+//   voice is stopped.
 // - Main thread only.
 
 #include "Game/Audio/VoiceHandle.h"
@@ -40,9 +48,15 @@ class SamplePlayer final : public quarn::Object
 {
 public:
     using Name = quarn::Ref<quarn::String>;
+    // The fade that ends a loop at its length.
+    static constexpr double kLoopEndFade = 0.05;
 
     static quarn::Ref<VoiceHandle> PlayNamed(Name name, double pan, double start, double gain, float pitch,
                                              double fadeIn);
+    static quarn::Ref<VoiceHandle> PlayNamed(quarn::Ref<quarn::Object> output, Name name, double pan, double start,
+                                             double level, float pitch, double loopLength);
+    static quarn::Ref<VoiceHandle> PlayNamedTo(Name name, quarn::Ref<quarn::Object> output, double start, double level,
+                                               float pitch, double loopLength);
     static quarn::Ref<VoiceHandle> PlayNamedWithSource(Name name, quarn::Ref<quarn::Object> source, double start,
                                                        double gain, float pitch, double fadeIn);
     static quarn::Ref<VoiceHandle> PlayLoopedNamed(Name name, double pan, double start, double fadeIn, double gain,
@@ -57,7 +71,10 @@ public:
 
     QUARN_CLASS("Game", SamplePlayer, quarn::Object)
     {
-        QUARN_METHOD(PlayNamed);
+        QUARN_METHOD_AS("PlayNamed",
+                        static_cast<quarn::Ref<VoiceHandle> (*)(Name, double, double, double, float, double)>(
+                            &SamplePlayer::PlayNamed));
+        QUARN_METHOD(PlayNamedTo);
         QUARN_METHOD(PlayNamedWithSource);
         QUARN_METHOD(PlayLoopedNamed);
         QUARN_METHOD(PlayLoopedNamedWithSource);
@@ -69,6 +86,8 @@ public:
 
 private:
     static void SetFadeIn(VoiceHandle& handle, double fadeIn);
+    static void SetLoopLength(VoiceHandle& handle, double loopLength);
+    static quarn::Ref<VoiceHandle> EndLoop(quarn::Ref<VoiceHandle> handle, double start, double loopLength);
 };
 
 }  // namespace Game

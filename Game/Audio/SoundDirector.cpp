@@ -15,6 +15,12 @@
 namespace Game
 {
 
+namespace
+{
+// Few module kinds keep voice lists; a fixed table needs no managed memory.
+SoundDirector::VoicePruner s_VoicePruners[8] = {};
+}  // namespace
+
 using quarn::Ref;
 
 namespace
@@ -151,7 +157,24 @@ void SoundDirector::Update(float deltaTime)
         AnnounceSteps();
     }
     ExpireEvents();
+    for (VoicePruner pruner : s_VoicePruners)
+        if (pruner != nullptr)
+            pruner();
     ReclaimVoices();
+}
+
+void SoundDirector::AddVoicePruner(VoicePruner pruner)
+{
+    for (VoicePruner& slot : s_VoicePruners)
+    {
+        if (slot == pruner)
+            return;
+        if (slot == nullptr)
+        {
+            slot = pruner;
+            return;
+        }
+    }
 }
 
 Ref<VoiceHandle> SoundDirector::AcquireVoiceHandle(Ref<SampleBuffer> source)

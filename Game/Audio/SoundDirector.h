@@ -191,6 +191,12 @@ public:
     void OnPulseStep(quarn::Ref<PulseInfo> info);
     bool HasLivePulse();
     quarn::Ref<VoiceHandle> AcquireVoiceHandle(quarn::Ref<SampleBuffer> source);
+    // A function each Update calls before it reclaims finished voices, so
+    // that the modules that keep lists of their voices drop the finished
+    // ones before their handles go back to the pool. Installed once by the
+    // modules' own code; the same function twice is kept once.
+    using VoicePruner = void (*)();
+    static void AddVoicePruner(VoicePruner pruner);
     quarn::Ref<Voices> GetActiveVoices() { return activeVoices; }
     quarn::Ref<Voices> GetFreeVoices() { return freeVoices; }
 

@@ -1,5 +1,6 @@
 #include "Game/Audio/SoundGraph.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Game/App/Json/JsonAccess.h"
@@ -8,6 +9,9 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Foundation/RandomSource.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/World/WorldController.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 
 namespace Game
@@ -371,6 +375,91 @@ void SoundGraph::ShuffleSections()
         sections->set_Item(k, sections->get_Item(n));
         sections->set_Item(n, swapped);
     }
+}
+
+namespace
+{
+
+std::int32_t SampleOffset(const Ref<SoundGraph>& graph)
+{
+    Ref<ParamValue> offset = SoundGraph::FindVariable(graph, quarn::Str(SoundGraphKeys::kSampleOffset));
+    return offset ? offset->GetInt(graph) : 0;
+}
+
+}  // namespace
+
+Ref<quarn::String> SoundGraph::GetDefaultSample()
+{
+    Ref<SoundGraph> self(this);
+    Ref<ParamValue> value = FindVariable(self, quarn::Str(SoundGraphKeys::kDefaultSample));
+    Ref<quarn::String> name = value ? value->GetString(self) : nullptr;
+    return SoundModule::RaiseFinalDigit(name, SampleOffset(self));
+}
+
+Ref<ParamValue::StringArray> SoundGraph::GetSampleSequence(std::int32_t key)
+{
+    Ref<SoundGraph> self(this);
+    Ref<ParamValue> value =
+        FindVariable(self, quarn::Str(std::string(SoundGraphKeys::kSequencePrefix) + std::to_string(key)));
+    Ref<ParamValue::StringArray> names = value ? value->GetStringArray(self) : nullptr;
+    if (!names)
+        return nullptr;
+    const std::int32_t offset = SampleOffset(self);
+    auto copy = ParamValue::StringArray::New(names->Length());
+    for (std::int32_t i = 0; i < names->Length(); ++i)
+        (*copy)[i] = SoundModule::RaiseFinalDigit((*names)[i], offset);
+    return copy;
+}
+
+float SoundGraph::GetLineDensityRatio(Ref<WorldController> world, std::int32_t lineIndex, bool relative)
+{
+    if (!world)
+        return 0.0f;
+    float largest = 0.0f;
+    float smallest = 0.0f;
+    float own = 0.0f;
+    bool any = false;
+    for (std::int32_t i = 0; i < world->GetLineCount(); ++i)
+    {
+        Ref<TransitLine> line = world->GetLine(i);
+        float length = 0.0f;
+        std::int32_t count = 0;
+        for (std::int32_t k = 0; k < line->GetLinkCount(); ++k)
+        {
+            Ref<Link> link = line->GetLink(k);
+            // Every link that trains run or will run on: a Retired one is
+            // on its way out (the line's end caps are not in its list).
+            if (IsKindIn(link->GetKind(), 1 | 2 | 4))
+                length += link->GetLength();
+            count += IsKindIn(link->GetKind(), 2 | 4) ? 1 : 0;
+        }
+        // A line without length has no density (and nothing to divide by).
+        if (!(length > 0.0f))
+            continue;
+        const float density = static_cast<float>(count + (line->IsLoop() ? 1 : 0)) / length * 100.0f;
+        largest = any ? std::max(largest, density) : density;
+        smallest = any ? std::min(smallest, density) : density;
+        any = true;
+        if (line->GetIndex() == lineIndex)
+            own = density;
+    }
+    if (smallest <= 0.001f || largest <= 0.001f || own <= 0.001f)
+        return 0.0f;
+    return relative ? own / largest : smallest / own;
+}
+
+std::int32_t SoundGraph::CountActiveLinks(Ref<WorldController> world)
+{
+    if (!world)
+        return 0;
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < world->GetLineCount(); ++i)
+    {
+        Ref<TransitLine> line = world->GetLine(i);
+        for (std::int32_t k = 0; k < line->GetLinkCount(); ++k)
+            count += IsKindIn(line->GetLink(k)->GetKind(), 2 | 4) ? 1 : 0;
+    }
+    return count;
 }
 
 Ref<SoundGraphNode> SoundGraph::FindNode(Ref<quarn::String> nodeName)

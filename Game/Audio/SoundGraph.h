@@ -191,11 +191,19 @@ inline constexpr const char* kShuffle = "shuffle";
 inline constexpr const char* kSectionModes = "sectionModes";
 inline constexpr const char* kSections = "sections";
 inline constexpr const char* kSectionIndex = "index";
+// The line voices' samples, as variables of the graph (or an ancestor): the
+// main voice's default sample, the digit offset applied to it and to the
+// sequences (0: none), and the prefix of a named sequence's variable
+// ("sequence1", "sequence2": string arrays, the first name the lead).
+inline constexpr const char* kDefaultSample = "defaultSample";
+inline constexpr const char* kSampleOffset = "sampleOffset";
+inline constexpr const char* kSequencePrefix = "sequence";
 }  // namespace SoundGraphKeys
 
 class SoundGraphNode;
 class SoundGraph;
 class SoundModule;
+class WorldController;
 class ModuleStepTrigger;
 
 // What a graph drives of what it built. An element that plays through a
@@ -346,6 +354,22 @@ public:
     quarn::Ref<IntArray> GetSectionOrder();
     void ShuffleSections();
 
+    // The line voices' samples: the default sample variable (null when no
+    // graph of the chain sets one), and a copy of the named sequence
+    // variable for the key (null when none); the digit offset variable
+    // (SoundModule::RaiseFinalDigit) applies to each name when it is not 0.
+    quarn::Ref<quarn::String> GetDefaultSample();
+    quarn::Ref<ParamValue::StringArray> GetSampleSequence(std::int32_t key);
+    // How dense the world's line of that index is against the others: a
+    // line's density is (its Pending and Built links, plus 1 for a loop) /
+    // the length of its links that are not Retired x 100, lines of length
+    // 0 left out. 0 when the smallest, the largest or that line's density is
+    // at most 0.001 (or there is no such line); else that line's / the
+    // largest (relative), or the smallest / that line's.
+    static float GetLineDensityRatio(quarn::Ref<WorldController> world, std::int32_t lineIndex, bool relative);
+    // The Pending and Built links over all lines of the world; 0 without one.
+    static std::int32_t CountActiveLinks(quarn::Ref<WorldController> world);
+
     // The first node of that name in this graph's reading order, then in
     // its parent's, up the chain; null when none.
     quarn::Ref<SoundGraphNode> FindNode(quarn::Ref<quarn::String> nodeName);
@@ -400,6 +424,8 @@ public:
         QUARN_METHOD(GetSectionModes);
         QUARN_METHOD(GetSectionOrder);
         QUARN_METHOD(ShuffleSections);
+        QUARN_METHOD(GetDefaultSample);
+        QUARN_METHOD(GetSampleSequence);
         QUARN_METHOD(FindNode);
         QUARN_METHOD(FindVariable);
         QUARN_METHOD(CompareNodes);

@@ -126,6 +126,46 @@ constexpr const char* kWidgetNormalSuffix = "2";
 constexpr const char* kIntervalWaitMode = "counted";
 // The map the sequence module stays silent on.
 constexpr const char* kSequenceSilentMap = "menu";
+
+// Line voices: the accent after the second sequence, the prefixes of the
+// main voice and of the line voices and notes before their bank names (the
+// names are whole slice names already), and the mark of a main voice that a
+// new one stops.
+constexpr const char* kLineAccentSample = "bell_03";
+constexpr const char* kMainVoicePrefix = "";
+constexpr const char* kLineVoicePrefix = "";
+constexpr const char* kMainStopMark = "pad_";
+// Prefixed samples: the text between the prefix and the derived name, and
+// the two mode texts (any other mode names by shape and weighs by line).
+constexpr const char* kPrefixJoin = "_";
+constexpr const char* kPrefixLineMode = "line";
+constexpr const char* kPrefixStationMode = "station";
+// Line colour sounds: the base-node name whose events come from the HUD's
+// line buttons, and the prefix before a colour's bank name.
+constexpr const char* kHudBaseName = "hudLine";
+constexpr const char* kLineSamplePrefix = "";
+// Train sounds: a train event's name pattern (filled with 0 or 1), the
+// separator between a voice's set name and its suffix, and the three sets
+// that take a random pitch (the first is the long train's).
+constexpr const char* kTrainEventPattern = "click_0%d";
+constexpr const char* kTrainSetSeparator = "_";
+constexpr std::array<const char*, 3> kSpecialTrainSets = {"noise", "hit", "tone"};
+// The map whose long trains take their own variants and whose voices sound
+// at half level.
+constexpr const char* kSpecialTrainMap = "london";
+// Pattern notes: prefix + name part + separator + the module's bank name
+// (two digits from the context's second table: "pluck_" + "07"). The three
+// name parts and the seven sample sets of a random pattern.
+constexpr const char* kPatternPrefix = "";
+constexpr const char* kPatternSeparator = "";
+constexpr std::array<const char*, 3> kPatternParts = {"pluck_", "tone_", "bell_"};
+constexpr std::array<const char*, 7> kPatternSets = {"pluck_", "tone_", "bell_", "hit_", "noise_", "chord_", "click_"};
+// The bank names of the line colours a world's music gives its modules, by
+// colour slot (repeating for maps of more colours).
+constexpr std::array<const char*, 8> kLineColourSamples = {"tone_00", "tone_02", "tone_04", "tone_05",
+                                                           "tone_07", "tone_09", "tone_11", "tone_03"};
+// The cue module's series mode.
+constexpr const char* kCueSeriesMode = "series";
 }  // namespace Music
 
 }  // namespace Game::SoundNames

@@ -37,6 +37,7 @@ bool VoiceHandle::Start(Ref<SampleBuffer> source, double now)
     player.SetSource(source);
     player.set_Loop(false);
     player.set_FadeIn(false);
+    loopLength = 0.0;
     startTime = now;
     return true;
 }

@@ -12,7 +12,7 @@
 // - Start (source, now) prepares a pooled handle for a new sample: owner
 //   cleared, the playback's fades and stop request reset (fade-in time back
 //   to 1 s), the sample given to it, loop and fade-in off, the start time
-//   stamped. Pan, pan source and rate stay as the handle's last user left
+//   stamped, the loop length back to 0. Pan, pan source and rate stay as the handle's last user left
 //   them. Start (source) stamps the director's clock.
 // - SetPan (x): pan source cleared, gains (1 - x, x); returns 1 - x. GetPan
 //   is the right channel's gain.
@@ -71,6 +71,10 @@ public:
     void SetName(quarn::Ref<quarn::Object> value) { name = value; }
     bool GetLoop();
     void SetLoop(bool value);
+    // The loop length a module asked for (0: none); the playback loops its
+    // whole sample.
+    double GetLoopLength() const { return loopLength; }
+    void SetLoopLength(double seconds) { loopLength = seconds; }
     void RequestStop();
     bool GetFadeIn();
     void SetFadeIn(bool value);
@@ -102,6 +106,7 @@ public:
     double startTime = -1.0;
     std::int32_t id = 0;
     quarn::Ref<quarn::Object> name;
+    double loopLength = 0.0;
 
     static inline std::int32_t s_NextId = 1;
 
@@ -114,6 +119,7 @@ public:
         QUARN_FIELD(startTime, FieldFlags::Private);
         QUARN_FIELD(id, FieldFlags::Private);
         QUARN_FIELD(name, FieldFlags::Private);
+        QUARN_FIELD(loopLength, FieldFlags::Private);
         QUARN_STATIC_FIELD(s_NextId, FieldFlags::Private);
         QUARN_METHOD(GetOwner);
         QUARN_METHOD(SetOwner);
@@ -122,6 +128,8 @@ public:
         QUARN_METHOD(SetName);
         QUARN_METHOD(GetLoop);
         QUARN_METHOD(SetLoop);
+        QUARN_METHOD(GetLoopLength);
+        QUARN_METHOD(SetLoopLength);
         QUARN_METHOD(RequestStop);
         QUARN_METHOD(GetFadeIn);
         QUARN_METHOD(SetFadeIn);

@@ -45,6 +45,32 @@ inline constexpr const char* kIntervalMode = "intervalMode";
 inline constexpr const char* kIntervalThreshold = "intervalThreshold";
 inline constexpr const char* kStepList = "stepList";
 inline constexpr const char* kOtherIntervals = "otherIntervals";
+// The game's line, station, train, pattern and cue modules (their rows sit
+// beside each module): line voices (kind 4), train events and voices
+// (5, 6), line colours (10), the overflow alarm (11), prefixed samples
+// (12), cues (3) and patterns (15).
+inline constexpr const char* kSubdivisions = "subdivisions";
+inline constexpr const char* kLineGain = "lineGain";
+inline constexpr const char* kLinePass = "linePass";
+inline constexpr const char* kLineSetting = "lineSetting";
+inline constexpr const char* kSpeedValues = "speedValues";
+inline constexpr const char* kCurveRange = "curveRange";
+inline constexpr const char* kCurveStep = "curveStep";
+inline constexpr const char* kMaxEvents = "maxEvents";
+inline constexpr const char* kExtraSamples = "extraSamples";
+inline constexpr const char* kReleaseTime = "releaseTime";
+inline constexpr const char* kSelector = "selector";
+inline constexpr const char* kLevelTable = "levelTable";
+inline constexpr const char* kQueueSample = "queueSample";
+inline constexpr const char* kQueueVariant = "queueVariant";
+inline constexpr const char* kShift = "shift";
+inline constexpr const char* kEffect = "effect";
+inline constexpr const char* kEffectRange = "effectRange";
+inline constexpr const char* kEffectMinimum = "effectMinimum";
+inline constexpr const char* kEffectMaximum = "effectMaximum";
+inline constexpr const char* kEffectIndex = "effectIndex";
+inline constexpr const char* kSampleIndex = "sampleIndex";
+inline constexpr const char* kVariantIndex = "variantIndex";
 }  // namespace ModuleKeys
 
 // Installs the rows (done once when the library loads; again is harmless).

@@ -11,7 +11,8 @@
 // bank slices through the sample player, tests install one that records.
 // A start time below 0 plays at once; pan and level are clamped to 0..1 by
 // the player. A play returns the voice, or null (no free voice, no sample of
-// that name).
+// that name). A loop length above 0 makes the voice loop for that long; an
+// output is the pan gains the voice is mixed through instead of its own pan.
 //
 // Main thread only.
 
@@ -61,6 +62,15 @@ public:
     // player, which plays the sample as it is.
     virtual quarn::Ref<quarn::Object> PlayNote(quarn::Ref<quarn::String> name, float pan, double start, float volume,
                                                float level, double extra);
+    // A voice at a pan, looping when loopLength > 0; the output is the
+    // module's and does not change the voice.
+    virtual quarn::Ref<quarn::Object> PlayNamed(quarn::Ref<quarn::Object> output, quarn::Ref<quarn::String> name,
+                                                float pan, double start, float level, float pitch, double loopLength);
+    // A voice mixed through the output's gains (a vehicle's, a page's):
+    // once for loopLength 0, looping for that long when above, until stopped
+    // when below.
+    virtual quarn::Ref<quarn::Object> PlayOnOutput(quarn::Ref<quarn::String> name, quarn::Ref<quarn::Object> output,
+                                                   double start, float level, float pitch, double loopLength);
     // A looping voice, faded in over fadeIn seconds (none for 0).
     virtual quarn::Ref<quarn::Object> PlayLooped(quarn::Ref<quarn::String> name, float pan, double start, double fadeIn,
                                                  float level, float pitch);
@@ -69,6 +79,13 @@ public:
     virtual void FadeOut(quarn::Ref<quarn::Object> voice, double seconds);
     // Fades it out from a time of the audio clock over duration seconds.
     virtual void ScheduleFadeOut(quarn::Ref<quarn::Object> voice, double time, double duration);
+    // Stops the voice at once.
+    virtual void Stop(quarn::Ref<quarn::Object> voice);
+    // Whether the voice has finished (VoiceHandle::IsFinished).
+    virtual bool IsFinished(quarn::Ref<quarn::Object> voice);
+    // Removes the finished voices (IsFinished) from the list in place,
+    // keeping the order of the others.
+    void DropFinished(quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> voices);
     // The module told when the voice is reclaimed.
     virtual void SetOwner(quarn::Ref<quarn::Object> voice, quarn::Ref<quarn::Object> owner);
     // The sample name the voice was started with.
@@ -82,8 +99,14 @@ public:
     QUARN_CLASS("Game", ModuleVoices, quarn::Object)
     {
         using quarn::MethodFlags;
-        QUARN_METHOD(PlayNamed, MethodFlags::Virtual);
         QUARN_METHOD(PlayNote, MethodFlags::Virtual);
+        QUARN_METHOD_AS("PlayNamed",
+                        static_cast<quarn::Ref<quarn::Object> (ModuleVoices::*)(
+                            quarn::Ref<quarn::String>, float, double, float, float)>(&ModuleVoices::PlayNamed),
+                        MethodFlags::Virtual);
+        QUARN_METHOD(PlayOnOutput, MethodFlags::Virtual);
+        QUARN_METHOD(Stop, MethodFlags::Virtual);
+        QUARN_METHOD(IsFinished, MethodFlags::Virtual);
         QUARN_METHOD(PlayLooped, MethodFlags::Virtual);
         QUARN_METHOD(FadeOut, MethodFlags::Virtual);
         QUARN_METHOD(ScheduleFadeOut, MethodFlags::Virtual);

@@ -5,6 +5,7 @@
 
 #include "Game/Audio/SamplePlayer.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
 #include "Game/Audio/VoiceHandle.h"
 #include "Game/Foundation/RandomSource.h"
@@ -85,6 +86,9 @@ Ref<quarn::String> SoundModule::GetSampleName(std::int32_t index, std::int32_t o
         return nullptr;
     if (index == -1)
         index = GetLineFilter();
+    // Any line (-1) names no sample.
+    if (index < 0)
+        return nullptr;
     Ref<quarn::Array<std::int32_t>> kinds = music->GetSampleKinds();
     std::int32_t kind = 0;
     if (kinds && kinds->Length() > 0)
@@ -149,18 +153,13 @@ float SoundModule::MapTrainLoad(Ref<Train> train)
 
 std::int32_t SoundModule::CountSpecialLinks()
 {
+    return SoundGraph::CountActiveLinks(GetWorld());
+}
+
+Ref<WorldController> SoundModule::GetWorld()
+{
     MusicContext* music = GetMusicContext();
-    Ref<WorldController> world = music ? music->GetWorld() : nullptr;
-    if (!world)
-        return 0;
-    std::int32_t count = 0;
-    for (std::int32_t i = 0; i < world->GetLineCount(); ++i)
-    {
-        Ref<TransitLine> line = world->GetLine(i);
-        for (std::int32_t k = 0; k < line->GetLinkCount(); ++k)
-            count += IsKindIn(line->GetLink(k)->kind, 2 | 4) ? 1 : 0;
-    }
-    return count;
+    return music ? music->GetWorld() : nullptr;
 }
 
 float SoundModule::GetSpeedValue()
@@ -206,45 +205,77 @@ Ref<quarn::Object> ModuleVoices::PlayNote(Ref<quarn::String> name, float pan, do
                                           double)
 {
     return SamplePlayer::PlayNamed(name, pan, start, static_cast<double>(volume) * level, 1.0f, 0.0);
-}
+    Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::Object> output, Ref<quarn::String> name, float pan,
+                                               double start, float level, float pitch, double loopLength)
+    {
+        return SamplePlayer::PlayNamed(output, name, pan, start, level, pitch, loopLength);
+    }
 
-Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn,
-                                            float level, float pitch)
-{
-    return SamplePlayer::PlayLoopedNamed(name, pan, start, fadeIn, level, pitch);
-}
+    Ref<quarn::Object> ModuleVoices::PlayOnOutput(Ref<quarn::String> name, Ref<quarn::Object> output, double start,
+                                                  float level, float pitch, double loopLength)
+    {
+        return SamplePlayer::PlayNamedTo(name, output, start, level, pitch, loopLength);
+    }
 
-void ModuleVoices::FadeOut(Ref<quarn::Object> voice, double seconds)
-{
-    quarn::Cast<VoiceHandle>(voice)->SetValue(seconds);
-}
+    Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn,
+                                                float level, float pitch)
+    {
+        return SamplePlayer::PlayLoopedNamed(name, pan, start, fadeIn, level, pitch);
+    }
 
-void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object> voice, double time, double duration)
-{
-    quarn::Cast<VoiceHandle>(voice)->ScheduleFade(time, duration);
-}
+    void ModuleVoices::FadeOut(Ref<quarn::Object> voice, double seconds)
+    {
+        quarn::Cast<VoiceHandle>(voice)->SetValue(seconds);
+    }
 
-void ModuleVoices::SetOwner(Ref<quarn::Object> voice, Ref<quarn::Object> owner)
-{
-    quarn::Cast<VoiceHandle>(voice)->SetOwner(owner);
-}
+    void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object> voice, double time, double duration)
+    {
+        quarn::Cast<VoiceHandle>(voice)->ScheduleFade(time, duration);
+    }
 
-Ref<quarn::String> ModuleVoices::GetName(Ref<quarn::Object> voice)
-{
-    return quarn::As<quarn::String>(quarn::Cast<VoiceHandle>(voice)->GetName());
-}
+    void ModuleVoices::Stop(Ref<quarn::Object> voice)
+    {
+        quarn::Cast<VoiceHandle>(voice)->RequestStop();
+    }
 
-Ref<ModuleVoices> ModuleVoices::Get()
-{
-    if (!s_Installed)
-        s_Installed = quarn::New<ModuleVoices>();
-    return s_Installed;
-}
+    bool ModuleVoices::IsFinished(Ref<quarn::Object> voice)
+    {
+        return quarn::Cast<VoiceHandle>(voice)->IsFinished();
+    }
 
-void ModuleVoices::Install(Ref<ModuleVoices> voices)
-{
-    s_Installed = voices;
-}
+    void ModuleVoices::DropFinished(Ref<quarn::List<Ref<quarn::Object>>> voices)
+    {
+        std::int32_t i = 0;
+        while (i < voices->Count())
+        {
+            if (IsFinished((*voices)[i]))
+                voices->RemoveAt(i);
+            else
+                ++i;
+        }
+    }
+
+    void ModuleVoices::SetOwner(Ref<quarn::Object> voice, Ref<quarn::Object> owner)
+    {
+        quarn::Cast<VoiceHandle>(voice)->SetOwner(owner);
+    }
+
+    Ref<quarn::String> ModuleVoices::GetName(Ref<quarn::Object> voice)
+    {
+        return quarn::As<quarn::String>(quarn::Cast<VoiceHandle>(voice)->GetName());
+    }
+
+    Ref<ModuleVoices> ModuleVoices::Get()
+    {
+        if (!s_Installed)
+            s_Installed = quarn::New<ModuleVoices>();
+        return s_Installed;
+    }
+
+    void ModuleVoices::Install(Ref<ModuleVoices> voices)
+    {
+        s_Installed = voices;
+    }
 
 }  // namespace Game
 

@@ -22,7 +22,8 @@
 //   world, or a module without context, takes them all); with a limit above
 //   0 only the oldest `limit` are taken, the rest are offered again next
 //   time. True when the module's event list is not empty.
-// - GetSampleName (index, offset): null without a MusicContext; the name of
+// - GetSampleName (index, offset): null without a MusicContext or for an
+//   index that stays below 0 after -1 became the filter's line; the name of
 //   the index in the table its name kind picks; with an offset the final
 //   digit d becomes the decimal text of d + offset (a name ending in no
 //   digit is returned unchanged).
@@ -70,6 +71,8 @@ public:
     // The name with its final digit d written as d + offset (unchanged for
     // offset 0, null, or a name ending in no digit).
     static quarn::Ref<quarn::String> RaiseFinalDigit(quarn::Ref<quarn::String> name, std::int32_t offset);
+    // The context's world; null without a MusicContext.
+    quarn::Ref<WorldController> GetWorld();
     float MapCurve(float x);
     float MapStationLoad(quarn::Ref<Station> station);
     float MapTrainLoad(quarn::Ref<Train> train);

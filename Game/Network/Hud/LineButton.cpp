@@ -4,6 +4,7 @@
 
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Data/UiPalette.h"
+#include "Game/Audio/HudSoundHooks.h"
 #include "Game/Hud/HudPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/GameControllerHooks.h"
@@ -11,6 +12,18 @@
 
 namespace Game
 {
+
+namespace
+{
+// The line colour sounds ask which slot a HUD event's button stands for.
+[[maybe_unused]] const bool s_LineButtonSlotQueryInstalled = [] {
+    g_LineButtonSlotQuery = [](quarn::Ref<quarn::Object> subject) -> std::int32_t {
+        quarn::Ref<LineButton> button = quarn::As<LineButton>(subject);
+        return button ? button->GetSlotIndex() : -1;
+    };
+    return true;
+}();
+}  // namespace
 
 using OmbraEngine::Color32;
 using quarn::Ref;

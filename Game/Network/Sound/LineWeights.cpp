@@ -4,6 +4,7 @@
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundLibrary.h"
+#include "Game/Audio/SoundNames.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/GameControllerHooks.h"
@@ -66,6 +67,34 @@ LineWeights::LineWeights(Ref<SoundGraph> musicGraph, Ref<WorldController> owning
         w = kRaised;
     markedLine = editorLine = -1;
     blendTime = -1.0f;
+}
+
+Ref<quarn::Array<std::int32_t>> LineWeights::GetSampleKinds()
+{
+    return quarn::Array<std::int32_t>::New(0);
+}
+
+Ref<quarn::Array<Ref<quarn::String>>> LineWeights::GetSampleNames(std::int32_t)
+{
+    const auto& names = SoundNames::Music::kLineColourSamples;
+    const auto count = static_cast<std::int32_t>(names.size());
+    const std::int32_t length = std::max(GetLineColourCount(), count);
+    auto table = quarn::Array<Ref<quarn::String>>::New(length);
+    for (std::int32_t i = 0; i < length; ++i)
+        (*table)[i] = quarn::Str(names[static_cast<std::size_t>(i % count)]);
+    return table;
+}
+
+Ref<quarn::String> LineWeights::GetMapId()
+{
+    return world && world->GetMap() ? world->GetMap()->GetId() : nullptr;
+}
+
+std::int32_t LineWeights::GetLineColourCount()
+{
+    // Asked while the graph starts in the constructor too, before the
+    // weights are made.
+    return world ? std::max(0, world->GetLineColourCount()) : 0;
 }
 
 Ref<SoundGraph> LineWeights::FindGraph(Ref<WorldController> world)
@@ -221,6 +250,7 @@ void LineWeights::Destroy()
 
 void LineWeights::QuarnDescribe(quarn::ClassBuilder<LineWeights>& quarnBuilder)
 {
+    QUARN_IMPLEMENTS(MusicContext);
     QUARN_FIELD(spareListA);
     QUARN_FIELD(spareListB);
     QUARN_FIELD(counterA);
@@ -235,6 +265,7 @@ void LineWeights::QuarnDescribe(quarn::ClassBuilder<LineWeights>& quarnBuilder)
     QUARN_FIELD(world);
     QUARN_FIELD(owner);
     QUARN_FIELD(attenuate);
+    QUARN_FIELD(variant);
     QUARN_METHOD(Update);
     QUARN_METHOD(GetWeight);
     QUARN_METHOD(GetColourCount);

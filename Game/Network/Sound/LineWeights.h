@@ -27,10 +27,15 @@
 //   the voice's stop request; a fade, its fade from now.
 // - Destroy stops the graph and drops the graph and the world; afterwards
 //   the weights still read and the update only blends.
+// - As the graph's MusicContext its modules hear the events of this world
+//   (and of none), name each line colour by kLineColourSamples (one table,
+//   every index of kind 0) and read the map's id and colour count; the
+//   variant a module picks is kept (GetVariant).
 // Main thread only.
 
 #include <cstdint>
 
+#include "Game/Audio/Modules/MusicContext.h"
 #include "Game/Audio/SoundGraph.h"
 #include "Game/Audio/VoiceHandle.h"
 #include "Platform/Quarn/Quarn.h"
@@ -41,7 +46,7 @@ namespace Game
 class TimeStep;
 class WorldController;
 
-class LineWeights final : public quarn::Object
+class LineWeights final : public quarn::Object, public MusicContext
 {
 public:
     using IntList = quarn::List<std::int32_t>;
@@ -77,6 +82,7 @@ public:
     quarn::Ref<WorldController> world;
     quarn::Ref<quarn::Object> owner;
     bool attenuate = false;
+    std::int32_t variant = -1;
 
     // Starts the graph with these weights as its owner; one weight of 1 per
     // line colour of the world's map.
@@ -125,7 +131,13 @@ public:
     static quarn::Ref<SoundGraph> FindGraph(quarn::Ref<WorldController> world);
 
     quarn::Ref<SoundGraph> GetGraph() { return graph; }
-    quarn::Ref<WorldController> GetWorld() { return world; }
+    quarn::Ref<WorldController> GetWorld() override { return world; }
+    quarn::Ref<quarn::Array<std::int32_t>> GetSampleKinds() override;
+    quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> GetSampleNames(std::int32_t table) override;
+    quarn::Ref<quarn::String> GetMapId() override;
+    std::int32_t GetLineColourCount() override;
+    void SetVariant(std::int32_t value) override { variant = value; }
+    std::int32_t GetVariant() { return variant; }
     quarn::Ref<quarn::Object> GetOwner() { return owner; }
     std::int32_t GetMarkedLine() { return markedLine; }
     std::int32_t GetEditorLine() { return editorLine; }

@@ -202,6 +202,8 @@ TEST_F(SamplePlayerTest, NoVoiceWithoutSoundALibraryOrTheSlice)
         EXPECT_FALSE(SamplePlayer::FindVoice(Str(row.sample)));
         EXPECT_FALSE(SamplePlayer::PlayNamed(Str(row.sample), 0.5, -1.0, 1.0, 1.0f, 0.0));
         EXPECT_FALSE(SamplePlayer::PlayLoopedNamedWithSource(Str(row.sample), nullptr, -1.0, 0.0, 1.0, 1.0f));
+        EXPECT_FALSE(SamplePlayer::PlayNamed(nullptr, Str(row.sample), 0.5, -1.0, 1.0, 1.0f, 1.0));
+        EXPECT_FALSE(SamplePlayer::PlayNamedTo(Str(row.sample), nullptr, -1.0, 1.0, 1.0f, -1.0));
         EXPECT_EQ(director->GetActiveVoices()->Count(), active) << "no handle lent";
         Game::g_SoundOnQuery = nullptr;
         director->library = ours;
@@ -250,6 +252,44 @@ TEST_F(SamplePlayerTest, AScheduledClickSoundsAtItsFramePannedAndClamped)
         EXPECT_FLOAT_EQ(heard.right[onset], Click() * row.right);
         EXPECT_EQ(handle->GetPlayback()->get_State(), Game::PlaybackHandle::kIdle) << "played to its end";
     }
+}
+
+TEST_F(SamplePlayerTest, TheModulesPlayNamedClampsAndLoopsForItsLoopLength)
+{
+    struct Row
+    {
+        const char* name;
+        double pan;
+        double level;
+        double loopLength;
+        float left;
+        float right;
+        double heardUntil;  // seconds; the tone is 0.1 s long
+    };
+    const Row rows[] = {{"once, a quarter, clamped up", 0.25, 1.5, 0.0, 0.75f, 0.25f, 0.1},
+                        {"looping for half a second", 1.5, 0.5, 0.5, 0.0f, 0.5f, 0.5},
+                        {"looping for 0.3 s, clamped left", -1.0, -0.5, 0.3, 0.0f, 0.0f, 0.0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        BufferClock clock(Player(), 7.0);
+        AudioSettingsDouble::s_DspTime = clock.Now();
+        SoundDirector::GetInstance()->simulatedTime = clock.Now();
+        Ref<VoiceHandle> handle =
+            SamplePlayer::PlayNamed(Player(), Str("tone"), row.pan, -1.0, row.level, 1.0f, row.loopLength);
+        ASSERT_TRUE(handle);
+        EXPECT_EQ(handle->GetLoop(), row.loopLength > 0.0);
+        EXPECT_EQ(handle->GetLoopLength(), row.loopLength);
+        const Heard heard = Listen(clock, kRate / kBlock);
+        for (const double at : {0.05, 0.25, 0.45, 0.7})
+        {
+            const bool sounding = at < row.heardUntil;
+            EXPECT_FLOAT_EQ(heard.left[std::size_t(at * kRate)], sounding ? Tone() * row.left : 0.0f) << at;
+            EXPECT_FLOAT_EQ(heard.right[std::size_t(at * kRate)], sounding ? Tone() * row.right : 0.0f) << at;
+        }
+        EXPECT_EQ(handle->GetPlayback()->get_State(), Game::PlaybackHandle::kIdle) << "ended by its length";
+    }
+    SoundDirector::GetInstance()->simulatedTime = 0.0;
 }
 
 TEST_F(SamplePlayerTest, APanSourceReplacesTheStagesUntilAPanIsSet)

@@ -390,10 +390,13 @@ TEST(SoundGraphSlots, EveryNodeWithAPulseAKindAndAShapeFamilyGivesASlot)
         {"rate 0 is refused", R"({"rate": 0})", 0x40, 0, 0, false, ""},
         {"rate 65 is refused", R"({"rate": 65})", 0x40, 0, 0, false, ""},
         {"a muted node still gives one", R"({"muted": true, "rate": 4})", 0x40, 0, 0, false, "64/1023/0/0/4/0"},
-        {"a queue node walks a cycle", R"({"kind": "QueueSample", "rate": 12, "firstStep": 2, "stepCycle": 3})", 0x100,
-         0, 0, false, "256/1023/0/2/12/3"},
-        {"a queue node's cycle defaults to 3", R"({"kind": "QueueSample", "rate": 12})", 0x100, 0, 0, false,
-         "256/1023/0/0/12/3"},
+        // Muted: a queue node's module steps on a trigger of the engine's,
+        // which these tests run without; its slot comes all the same.
+        {"a queue node walks a cycle",
+         R"({"kind": "QueueSample", "muted": true, "rate": 12, "firstStep": 2, "stepCycle": 3})", 0x100, 0, 0, false,
+         "256/1023/0/2/12/3"},
+        {"a queue node's cycle defaults to 3", R"({"kind": "QueueSample", "muted": true, "rate": 12})", 0x100, 0, 0,
+         false, "256/1023/0/0/12/3"},
         {"other kinds walk none", R"({"kind": "EventSample", "rate": 12, "stepCycle": 3})", 0x100, 0, 0, false,
          "256/1023/0/0/12/0"},
     };
@@ -412,7 +415,9 @@ TEST(SoundGraphSlots, AQueueSlotWalksItsCycleAndResetRestartsIt)
 {
     LibraryScope library({12});
     auto graph = New<SoundGraph>();
-    AddPatternNode(graph, R"({"kind": "QueueSample", "rate": 12, "firstStep": 2, "stepCycle": 3, "order": 2})", 0x40);
+    AddPatternNode(graph,
+                   R"({"kind": "QueueSample", "muted": true, "rate": 12, "firstStep": 2, "stepCycle": 3, "order": 2})",
+                   0x40);
     AddPatternNode(graph, R"({"rate": 12, "firstStep": 5, "order": 1})", 0x40, 4);
     graph->Activate(nullptr);
     auto at = [&](std::int32_t key, std::int32_t sub) {

@@ -11,6 +11,7 @@
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundGraph.h"
+#include "Game/Audio/SoundNames.h"
 #include "Game/Audio/VoiceHandle.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -294,6 +295,24 @@ TEST_F(LineWeightsTest, CappingTheVoicesTakesTheOldestOneAtATime)
     net.world->lines->Clear();
     empty->LimitVoices(0, 0.0);  // no lines and no voices: nothing to take
     EXPECT_EQ(empty->GetVoiceCount(), 0);
+}
+
+TEST_F(LineWeightsTest, TheyAreTheGraphsMusicContextForTheirWorld)
+{
+    net.world->map->id = quarn::Str("vessmouth");
+    Ref<LineWeights> weights = Weights(nullptr);
+    Game::MusicContext* context = quarn::AsInterface<Game::MusicContext>(weights);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->GetWorld(), World());
+    EXPECT_EQ(context->GetMapId()->ToUtf8(), "vessmouth");
+    EXPECT_EQ(context->GetLineColourCount(), 3);
+    EXPECT_EQ(context->GetSampleKinds()->Length(), 0) << "every index of the first table";
+    Ref<quarn::Array<Ref<quarn::String>>> names = context->GetSampleNames(0);
+    ASSERT_EQ(names->Length(), std::int32_t(Game::SoundNames::Music::kLineColourSamples.size()))
+        << "at least one name per sample, more on maps of more colours";
+    EXPECT_EQ(Ref<quarn::String>((*names)[1])->ToUtf8(), Game::SoundNames::Music::kLineColourSamples[1]);
+    context->SetVariant(4);
+    EXPECT_EQ(weights->GetVariant(), 4);
 }
 
 TEST_F(LineWeightsTest, TheTimingComesFromTheGraphsGrid)

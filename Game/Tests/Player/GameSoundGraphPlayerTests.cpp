@@ -1,0 +1,141 @@
+// The shipped network and menu sound graphs (Assets/Game/Audio/Graphs) read
+// and built by the module factory in the running player: every node becomes
+// its module on a step trigger, with the parameters its row reads.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Game/App/Audio/LineVoicesModule.h"
+#include "Game/App/Audio/PatternCueModules.h"
+#include "Game/App/Audio/PrefixedSampleSoundModule.h"
+#include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Json/JsonDict.h"
+#include "Game/App/Json/JsonReader.h"
+#include "Game/Audio/Modules/ModuleStepTrigger.h"
+#include "Game/Audio/SoundGraph.h"
+#include "Game/Simulation/Sound/StationSoundModules.h"
+#include "Game/Simulation/Sound/TrainSoundModules.h"
+#include "Game/Tests/Support/GamePlayer.h"
+
+namespace game_sound_graph_player_tests
+{
+using namespace GameTests;
+using quarn::Ref;
+namespace OE = OmbraEngine;
+
+Ref<Game::SoundGraph> ShippedGraph(const char* name)
+{
+    std::ifstream file(std::string(OMBRA_ASSETS_FOLDER) + "/Game/Audio/Graphs/" + name + ".json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return Game::SoundGraph::Read(
+        quarn::Cast<Game::JsonDict>(Game::JsonAccess::Wrap(Game::JsonReader::Parse(quarn::Str(text.str())))));
+}
+
+// The module of the element built from the node of that name.
+template <class M>
+Ref<M> ModuleOf(const Ref<Game::SoundGraph>& graph, const char* node)
+{
+    Ref<Game::SoundGraphNode> wanted = graph->FindNode(quarn::Str(node));
+    std::int32_t at = 0;
+    for (const Ref<Game::SoundGraphNode>& merged : *graph->MergedNodes())
+    {
+        if (merged == wanted)
+            break;
+        at += merged->GetKind() != 0 ? 1 : 0;
+    }
+    EXPECT_LT(at, graph->elements->Count()) << node;
+    if (at >= graph->elements->Count())
+        return nullptr;
+    Ref<Game::ModuleStepTrigger> trigger = quarn::As<Game::ModuleStepTrigger>((*graph->elements)[at]);
+    EXPECT_TRUE(trigger) << node;
+    return trigger ? quarn::As<M>(trigger->GetModule()) : nullptr;
+}
+
+class ShippedSoundGraphs : public GamePlayerTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const quarn::Handle<Game::SoundGraph>& held : m_Graphs)
+            OE::Object::DestroyImmediate(held.Get()->GetContainer());
+        m_Graphs.clear();
+        GamePlayerTest::TearDown();
+    }
+    Ref<Game::SoundGraph> Built(const char* name)
+    {
+        Ref<Game::SoundGraph> graph = ShippedGraph(name);
+        EXPECT_TRUE(graph) << name;
+        m_Graphs.emplace_back(graph);
+        graph->BuildElements();
+        return graph;
+    }
+
+    std::vector<quarn::Handle<Game::SoundGraph>> m_Graphs;
+};
+
+TEST_F(ShippedSoundGraphs, TheNetworkGraphBuildsItsLineStationAndTrainModules)
+{
+    Ref<Game::SoundGraph> graph = Built("map01");
+    ASSERT_TRUE(graph);
+
+    Ref<Game::LineVoicesModule> voices = ModuleOf<Game::LineVoicesModule>(graph, "lineVoices");
+    ASSERT_TRUE(voices);
+    EXPECT_EQ(voices->GetStepsPerBeat(), 4);
+    EXPECT_FLOAT_EQ(voices->GetVoiceLevel(), 0.35f);
+    EXPECT_TRUE(voices->GetLineVoicesWhenEmpty());
+    EXPECT_FLOAT_EQ(voices->GetMainLevel(), 0.5f) << "through the graph's variable";
+    EXPECT_EQ(graph->GetDefaultSample()->ToUtf8(), "pad_00");
+    EXPECT_EQ(graph->GetSampleSequence(1)->Length(), 8);
+
+    Ref<Game::PrefixedSampleSoundModule> queue = ModuleOf<Game::PrefixedSampleSoundModule>(graph, "stationQueue");
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->prefix->ToUtf8(), "shape");
+    EXPECT_EQ(queue->mode->ToUtf8(), "station");
+    EXPECT_EQ(queue->stepIndexToPlay, -1);
+    EXPECT_EQ(queue->GetMaxEvents(), 2);
+    EXPECT_FLOAT_EQ(queue->get_Volume(), 0.5f);
+
+    Ref<Game::LineColourSoundModule> colour = ModuleOf<Game::LineColourSoundModule>(graph, "lineColour");
+    ASSERT_TRUE(colour);
+    EXPECT_FLOAT_EQ(colour->GetLevel(), 0.5f);
+    EXPECT_EQ(colour->GetBaseName()->ToUtf8(), "lineColour") << "no base node: its own name";
+
+    Ref<Game::OverflowAlarmModule> alarm = ModuleOf<Game::OverflowAlarmModule>(graph, "overflowAlarm");
+    ASSERT_TRUE(alarm);
+    EXPECT_EQ(alarm->GetMaxIntensity(), 4);
+    EXPECT_EQ(alarm->sampleNames->Length(), 4);
+    EXPECT_EQ(alarm->gains->Length(), 2);
+
+    Ref<Game::TrainEventSoundModule> stops = ModuleOf<Game::TrainEventSoundModule>(graph, "trainStops");
+    ASSERT_TRUE(stops);
+    EXPECT_FLOAT_EQ(stops->GetJitterRange(), 0.05f);
+    EXPECT_EQ(stops->get_Curve()->Length(), 2);
+
+    Ref<Game::TrainVoiceModule> trains = ModuleOf<Game::TrainVoiceModule>(graph, "trainVoices");
+    ASSERT_TRUE(trains);
+    EXPECT_DOUBLE_EQ(trains->releaseTime, double(0.3f));
+    EXPECT_FLOAT_EQ(trains->loadedPitch, 1.05f);
+    EXPECT_EQ(trains->GetSetNames()->Length(), 3);
+}
+
+TEST_F(ShippedSoundGraphs, TheMenuGraphBuildsItsPagePatternAndCue)
+{
+    Ref<Game::SoundGraph> graph = Built("menu");
+    ASSERT_TRUE(graph);
+    Ref<Game::Soundtrack::PatternModule> pattern = ModuleOf<Game::Soundtrack::PatternModule>(graph, "pagePattern");
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(pattern->panner->pageIndex, 1);
+    EXPECT_FLOAT_EQ(pattern->panner->nearRadius, 200.0f);
+    EXPECT_FLOAT_EQ(pattern->get_Volume(), 0.4f);
+    Ref<Game::CueModule> cue = ModuleOf<Game::CueModule>(graph, "pageCue");
+    ASSERT_TRUE(cue);
+    EXPECT_TRUE(cue->IsSeries());
+    EXPECT_EQ(cue->GetSamples()->Length(), 1);
+    EXPECT_FLOAT_EQ(cue->get_Volume(), 0.5f);
+}
+
+}  // namespace game_sound_graph_player_tests
