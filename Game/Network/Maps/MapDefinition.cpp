@@ -433,7 +433,10 @@ Ref<quarn::List<Ref<PointPath>>> MapDefinition::get_OutlineShape()
 
 float MapDefinition::get_OutlineDetail()
 {
-    return theme && theme->GetStyle() ? theme->GetStyle()->GetValue() : 0.0f;
+    if (!theme)
+        return 0.0f;
+    Ref<ColourStyle> style = theme->GetFirstStyle() ? theme->GetFirstStyle() : theme->GetStyle();
+    return style ? style->GetValue() : 0.0f;
 }
 
 Ref<MeshData> MapDefinition::GetAreaShape(std::int32_t index)

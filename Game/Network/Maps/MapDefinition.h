@@ -300,8 +300,8 @@ public:
     quarn::Ref<MeshData> get_LayerShape2() { return nullptr; }
     quarn::Ref<MeshData> get_LayerShape3() { return nullptr; }
     // The inputs of the combined outline (ShapeLibrary::CombineOutline): the
-    // areas' drawn outlines, and the band width, the region style's edge
-    // width (0 without a theme or style).
+    // areas' drawn outlines, and the band width, the value of the theme's
+    // outline style (its first style, else its region style; 0 without one).
     quarn::Ref<quarn::List<quarn::Ref<PointPath>>> get_OutlineShape();
     float get_OutlineDetail();
     // The areas (the map's regions): their fill meshes (null for one that

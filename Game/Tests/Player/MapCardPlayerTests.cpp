@@ -12,12 +12,11 @@
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
-#include "Game/Tests/Support/ShapePlayer.h"
-#include "Game/Tests/Support/TweenPlayerTest.h"
+#include "Game/Tests/Support/WidgetKitPlayer.h"
 #include "Game/UI/Widgets/Buttons/MapCard.h"
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
 
-namespace GameTests::shape_player::map_card_tests
+namespace GameTests::widget_kit_player::map_card_tests
 {
 namespace
 {
@@ -37,7 +36,7 @@ bool IsChildOf(const Ref<Game::SceneNode>& node, const Ref<MapCard>& card)
     return node->container.Get() == static_cast<Game::SceneContainer*>(card.Get());
 }
 
-class MapCardsInPlayer : public ShapeLibraryInPlayer
+class MapCardsInPlayer : public WidgetKitPlayerTest
 {
 public:
     static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
@@ -46,15 +45,13 @@ public:
 protected:
     void SetUp() override
     {
-        ResetTweenManager();
-        ShapeLibraryInPlayer::SetUp();
+        WidgetKitPlayerTest::SetUp();
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
     }
     void TearDown() override
     {
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
-        ShapeLibraryInPlayer::TearDown();
-        ResetTweenManager();
+        WidgetKitPlayerTest::TearDown();
     }
 
     // A fresh definition of the river test map (five line colours, one area).
@@ -365,4 +362,4 @@ TEST_F(MapCardsInPlayer, AScrollPanelAddsACardInItsGroupWithTheHandler)
 }
 
 }  // namespace
-}  // namespace GameTests::shape_player::map_card_tests
+}  // namespace GameTests::widget_kit_player::map_card_tests

@@ -12,8 +12,10 @@
 //   ResolveCurrent): the background takes alpha Opacity x 255; every area
 //   and the outline blend, channel by channel by Saturation, from the
 //   override theme's main colour (the map's own without an override theme)
-//   towards their themed colour; the optional layers take their style
-//   colours with alpha Opacity x 255.
+//   towards their themed colour (the outline towards the theme's outline
+//   style, its first style, else its region style); the optional layers
+//   take the region style's colours and the main colour with alpha
+//   Opacity x 255.
 // - set_Opacity and set_Saturation store a changed value and refresh; an
 //   equal one does nothing.
 // Main thread only; needs the shape library and the stage layers.
