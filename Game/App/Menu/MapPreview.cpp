@@ -1,5 +1,6 @@
 #include "Game/App/Menu/MapPreview.h"
 
+#include "Game/App/Json/MapDataKeys.h"
 #include "Game/Foundation/BuildSwitches.h"
 #include "Game/Network/Maps/MapCatalog.h"
 
@@ -30,7 +31,7 @@ MapPreview::MapPreview(Ref<WorldController> world) : World(world), MapAnchors(qu
         return;
     Ref<MapDefinition> map = world->GetMap();
     Ref<MapDefinition::PointTable> points = map->GetNamedPoints();
-    const Ref<quarn::String> name = quarn::Str(kAnchorPointName);
+    const Ref<quarn::String> name = quarn::Str(MapDataKeys::kMenuAnchorPoint);
     const Vector2 base = points && points->ContainsKey(name) ? map->GetNamedPoint(name) : Vector2(0.0f, 0.0f);
     AddMapAnchors(base, CountVisibleMaps());
 }

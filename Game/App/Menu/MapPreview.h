@@ -32,8 +32,6 @@ public:
 
     // The map anchor spacing {desktop, mobile}; this build uses the second.
     static constexpr float kAnchorSpacing[2] = {128.0f, 156.0f};
-    // The menu map's named point the anchors start from.
-    static constexpr const char* kAnchorPointName = "anchor";
 
     quarn::Ref<WorldController> World;
     quarn::Ref<PointList> MapAnchors;
