@@ -222,17 +222,24 @@ MapSelectPage::MapSelectPage(Ref<MainMenu> menu)
     const Vector2 first = anchors > 0 ? CardPagePoint(0) : Vector2(0.0f, 0.0f);
     const Vector2 last = anchors > 0 ? CardPagePoint(anchors - 1) : first;
     Scroller = ButtonRow->AddSnapScroller(first.x, first.y, last.x, last.y);
+    Scroller->SetOutputRange(first.x, first.y, last.x, last.y);
     Ref<MapSelectPage> self(this);
-    Scroller->add_Moved(quarn::MakeDelegate(self, &MapSelectPage::OnScrolled));
-    Scroller->add_SnapReached(quarn::MakeDelegate(self, &MapSelectPage::PulseButton));
-    Scroller->add_MotionStarted(quarn::MakeDelegate(self, &MapSelectPage::LockInput));
-    Scroller->add_SettleEnded(quarn::MakeDelegate(self, &MapSelectPage::UnlockInput));
+    Scroller->add_Moved(
+        ScrollMovedHandler::FromCallable([self](bool fast, Vector2 point, float) { self->OnScrolled(fast, point); }));
+    Scroller->add_SnapReached(SnapReachedHandler::FromCallable([self](std::int32_t index) { self->PulseButton(index); }));
+    Scroller->add_MotionStarted(MotionStartedHandler::FromCallable([self]() { self->LockInput(); }));
+    Scroller->add_SettleEnded(SettleEndedHandler::FromCallable([self](bool flag) { self->UnlockInput(flag); }));
     ButtonRow->UpdateContentPosition(0.5f, 0.5f);
     Front->AddPanel(ButtonRow);
     PlaceButtonRow();
 
+    // The anchor station marks the first map anchor; a preview without its
+    // stations places the page at that anchor itself.
     const Vector2 offset = L::Point(L::kPageOffset);
-    PlaceAtStation(AnchorStation, offset.x, offset.y);
+    if (AnchorStation || anchors == 0)
+        PlaceAtStation(AnchorStation, offset.x, offset.y);
+    else
+        SetPosition(first.x, first.y);
     PagePosition = GetPosition();
     LocalisationManager::GetInstance()->AddListener(Ref<quarn::Object>(this));
     MenuQueries::AddModeListener(Ref<quarn::Object>(this));
@@ -385,11 +392,10 @@ void MapSelectPage::OnShown()
 {
     if (MapButtons->Count() > 0)
     {
-        const Vector2 first = (*MapButtons)[0]->GetPosition();
-        const Vector2 last = (*MapButtons)[MapButtons->Count() - 1]->GetPosition();
-        const Vector2 start = MapToPage(first);
-        const Vector2 end = MapToPage(last);
+        const Vector2 start = CardPagePoint(0);
+        const Vector2 end = CardPagePoint(MapButtons->Count() - 1);
         Scroller->SetBounds(start.x, start.y, end.x, end.y);
+        Scroller->SetOutputRange(start.x, start.y, end.x, end.y);
         Scroller->SetEvenSnapPoints(MapButtons->Count());
     }
     for (const Ref<MapCard>& card : *MapButtons)
