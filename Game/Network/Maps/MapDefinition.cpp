@@ -405,6 +405,8 @@ LocalizedString MapDefinition::DescribeEntry(std::int32_t index)
 
 MapDefinition::Rect MapDefinition::get_Bounds()
 {
+    if (previewRect.width > 0.0f)
+        return previewRect;
     bool any = false;
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
     for (const Ref<MapRegionDef>& area : *areaFeatures)
@@ -420,7 +422,7 @@ MapDefinition::Rect MapDefinition::get_Bounds()
             any = true;
         }
     }
-    return any ? Rect(minX, minY, maxX - minX, maxY - minY) : previewRect;
+    return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 Ref<quarn::List<Ref<PointPath>>> MapDefinition::get_OutlineShape()

@@ -292,8 +292,9 @@ public:
     LocalizedString DescribeEntry(std::int32_t index);
     std::int32_t get_TitleVariant() { return titleVariant; }
     std::int32_t get_DescriptionKey() { return captionTextId; }
-    // The rectangle that encloses the area outlines' points; the preview
-    // rectangle when the map has no areas.
+    // The map's extent: its preview rectangle, or, for a map without one
+    // (width 0), the rectangle that encloses the area outlines' points
+    // (empty without areas).
     Rect get_Bounds();
     // The map's optional shape layers: none of our maps has one.
     quarn::Ref<MeshData> get_LayerShape1() { return nullptr; }
