@@ -3,12 +3,22 @@
 // mode (columns), each at fade distances 0, 20 and 40 (rows, top down), on
 // the map theme's backdrop.
 //
-// The picture is Data/MapCards.png, compared within one level per channel.
-// To draw it anew (after a deliberate change of what the cards draw), run
+// The map selection page drawn the same way over the menu map's preview
+// world, once in a left-to-right and once in a right-to-left language, with
+// its first card selected.
+//
+// The pictures are Data/MapCards.png, Data/MapSelectPage-en.png and
+// Data/MapSelectPage-ar.png, compared within one level per channel.
+// To draw them anew (after a deliberate change of what they show), run
 //   OMBRA_UPDATE_GOLDEN=1 ../../build/Game/GamePlayerTests --gtest_filter='MapCardsOnGLES.*'
 // in Game/Tests, then look at the picture before committing it.
 
+#include <string>
+
+#include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Menu/MainMenu.h"
+#include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GLESPlayer.h"
@@ -86,6 +96,50 @@ TEST_F(MapCardsOnGLES, PlayableLockedAndNewCardsAtThreeFadeDistances)
     ReadBack(image);
     png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/MapCards.png");
     Game::ProfileStore::GetInstance()->GetOrCreateEntry(fresh->GetId())->SetModeNew(0, false);
+}
+
+TEST_F(MapCardsOnGLES, TheSelectionPageInBothDirections)
+{
+    for (const char* locale : {"en", "ar"})
+    {
+        SCOPED_TRACE(locale);
+        Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str(locale));
+        Ref<MapDefinition> menuMap =
+            Game::MapCatalog::GetInstance()->FindById(quarn::Str(Game::MapDataKeys::kMenuMapId));
+        auto world = New<Game::WorldController>(menuMap, nullptr, 0, false);
+        auto menu = New<Game::MainMenu>(New<Game::MapPreview>(world), nullptr);
+        for (std::int32_t slot : {0, 3, 4})
+            menu->SetPage(slot, New<Game::MenuPage>(menu));
+        auto page = New<Game::MapSelectPage>(menu);
+        menu->SetPage(2, page);
+        menu->ShowPage(2, false, true);
+        page->OnShown();
+        auto backdrop = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer19Index(), 1);
+        backdrop->set_ScaleX(512.0f);
+        backdrop->set_ScaleY(384.0f);
+        backdrop->set_Color(menuMap->GetTheme()->GetColour()->Resolve(menuMap->GetTheme()));
+        Stage()->AddChild(backdrop);
+        // The menu's camera on the page: the page's rotation undone, its
+        // scale zoomed out, the page about the stage's centre.
+        auto camera = New<Game::SceneContainer>();
+        camera->set_Rotation(-page->GetRotation());
+        camera->set_Scale(1.0f / page->GetScaleX());
+        camera->AddChild(page->get_Back());
+        camera->AddChild(page->get_Front());
+        Stage()->AddChild(camera);
+        page->Update(New<Game::TimeStep>());
+        page->SetPosition(0.0f, 0.0f);
+        RunFrames(4);
+        page->Update(New<Game::TimeStep>());
+        RunFrames(2);
+        Image image;
+        ReadBack(image);
+        png_file_test_support::ExpectMatchesGoldenPNG(image,
+                                                      "Player/Data/MapSelectPage-" + std::string(locale) + ".png");
+        page->Dispose();
+        Stage()->RemoveChild(backdrop);
+        Stage()->RemoveChild(camera);
+    }
 }
 
 }  // namespace
