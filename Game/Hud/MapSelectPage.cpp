@@ -113,8 +113,8 @@ float TextWidth(const Ref<FontSpec>& font, const LocalizedString& text)
 {
     if (!text.text || !text.locale)
         return 0.0f;
-    return font->GetFont(text.locale)->MeasureWidth(text.text, LabelNode::DefaultSpacing(),
-                                                    text.locale->IsRightToLeft() ? 1 : 0);
+    return font->GetFont(text.locale)
+        ->MeasureWidth(text.text, LabelNode::DefaultSpacing(), text.locale->IsRightToLeft() ? 1 : 0);
 }
 // The counted minutes text of a number of whole minutes.
 LocalizedString MinutesText(std::int32_t minutes)
@@ -153,8 +153,7 @@ Ref<quarn::String> MapSelectPage::SplitNearMiddle(const Ref<quarn::String>& text
 
 // --- construction ---------------------------------------------------------------------
 
-MapSelectPage::MapSelectPage(Ref<MainMenu> menu)
-    : MenuPage(menu), Group(New<FocusGroup>()), MapButtons(New<CardList>())
+MapSelectPage::MapSelectPage(Ref<MainMenu> menu) : MenuPage(menu), Group(New<FocusGroup>()), MapButtons(New<CardList>())
 {
     SetScale(kPageScale);
     SetRotation(kPageRotation);
@@ -166,8 +165,8 @@ MapSelectPage::MapSelectPage(Ref<MainMenu> menu)
                 if (station->GetId() == kAnchorStationId)
                     AnchorStation = station;
 
-    Backdrop = New<MeshObjectNode>(ShapeLibrary::GetInstance()->GetUnitSquare(),
-                                   ShapeLibrary::Layers()->GetLayer20Index(), 0);
+    Backdrop =
+        New<MeshObjectNode>(ShapeLibrary::GetInstance()->GetUnitSquare(), ShapeLibrary::Layers()->GetLayer20Index(), 0);
     Backdrop->set_Color(ColorPair::ResolveCurrent(UiPalette::Get(13)));
     const Vector2 backdropScale = L::Point(L::kBackdropScale);
     Backdrop->set_ScaleX(backdropScale.x);
@@ -199,17 +198,17 @@ MapSelectPage::MapSelectPage(Ref<MainMenu> menu)
 
     ButtonRow = New<ScrollPanel>(Theme, true, Group, 0.0f);
     const std::int32_t flags = GetButtonRowFlags(kRowFlags);
-    PlayButton = ButtonRow->AddButton(StringKey::FromTextId(TextId::Play), flags,
-                                      New<IconWidget>(Theme, kPlayIconKind, UiPalette::Get(2), false, 0, 0.0f),
-                                      quarn::MakeDelegate(Ref<MapSelectPage>(this), &MapSelectPage::OnPlay), kEnterKey,
-                                      1, 1.0f);
+    PlayButton =
+        ButtonRow->AddButton(StringKey::FromTextId(TextId::Play), flags,
+                             New<IconWidget>(Theme, kPlayIconKind, UiPalette::Get(2), false, 0, 0.0f),
+                             quarn::MakeDelegate(Ref<MapSelectPage>(this), &MapSelectPage::OnPlay), kEnterKey, 1, 1.0f);
     PlayButton->set_AudioTag(kPlayAudioTag);
     AddHoverHandlers(PlayButton);
     PlayButton->set_TouchPriority(kRowTouchPriority);
-    ModeButton = ButtonRow->AddButton(StringKey::FromTextId(TextId::GameMode), flags,
-                                      New<IconWidget>(Theme, kModeIconKind, UiPalette::Get(2), false, 0, 0.0f),
-                                      quarn::MakeDelegate(Ref<MapSelectPage>(this), &MapSelectPage::OnMode), kDownKey,
-                                      1, 1.0f);
+    ModeButton =
+        ButtonRow->AddButton(StringKey::FromTextId(TextId::GameMode), flags,
+                             New<IconWidget>(Theme, kModeIconKind, UiPalette::Get(2), false, 0, 0.0f),
+                             quarn::MakeDelegate(Ref<MapSelectPage>(this), &MapSelectPage::OnMode), kDownKey, 1, 1.0f);
     AddHoverHandlers(ModeButton);
     ModeButton->set_TouchPriority(kRowTouchPriority);
     if (Corner)
@@ -226,7 +225,8 @@ MapSelectPage::MapSelectPage(Ref<MainMenu> menu)
     Ref<MapSelectPage> self(this);
     Scroller->add_Moved(
         ScrollMovedHandler::FromCallable([self](bool fast, Vector2 point, float) { self->OnScrolled(fast, point); }));
-    Scroller->add_SnapReached(SnapReachedHandler::FromCallable([self](std::int32_t index) { self->PulseButton(index); }));
+    Scroller->add_SnapReached(
+        SnapReachedHandler::FromCallable([self](std::int32_t index) { self->PulseButton(index); }));
     Scroller->add_MotionStarted(MotionStartedHandler::FromCallable([self]() { self->LockInput(); }));
     Scroller->add_SettleEnded(SettleEndedHandler::FromCallable([self](bool flag) { self->UnlockInput(flag); }));
     ButtonRow->UpdateContentPosition(0.5f, 0.5f);
@@ -254,8 +254,8 @@ Ref<TextLabel> MapSelectPage::NewLabel(StringKey key, const Ref<FontSpec>& font)
         label = New<TextLabel>(Theme, CurrentLocale(), quarn::Str(""), font, UiPalette::Get(2), false,
                                ShapeLibrary::Layers()->GetLayer25Index(), 0.0f, 1, nullptr);
     else
-        label = New<TextLabel>(Theme, key, font, UiPalette::Get(2), false, ShapeLibrary::Layers()->GetLayer25Index(),
-                               1, 0.0f, nullptr);
+        label = New<TextLabel>(Theme, key, font, UiPalette::Get(2), false, ShapeLibrary::Layers()->GetLayer25Index(), 1,
+                               0.0f, nullptr);
     label->SetBlendColour(UiPalette::Get(13));
     ApplyAlignment(label);
     InfoBlock->AddChild(label);
@@ -648,8 +648,10 @@ void MapSelectPage::LayoutLabels()
     ValueFont = FontOf(Narrow ? L::kValueFontNarrow : L::kValueFontWide);
 
     const bool rtl = IsRtl();
-    const Vector2 best = L::Point(Narrow ? (rtl ? L::kBestNarrowRtl : L::kBestNarrow) : (rtl ? L::kBestWideRtl : L::kBestWide));
-    const Vector2 time = L::Point(Narrow ? (rtl ? L::kTimeNarrowRtl : L::kTimeNarrow) : (rtl ? L::kTimeWideRtl : L::kTimeWide));
+    const Vector2 best =
+        L::Point(Narrow ? (rtl ? L::kBestNarrowRtl : L::kBestNarrow) : (rtl ? L::kBestWideRtl : L::kBestWide));
+    const Vector2 time =
+        L::Point(Narrow ? (rtl ? L::kTimeNarrowRtl : L::kTimeNarrow) : (rtl ? L::kTimeWideRtl : L::kTimeWide));
     BestCaption->SetFont(CaptionFont);
     TimeCaption->SetFont(CaptionFont);
     for (const Ref<TextLabel>& label : {BestCaption, BestValue, TimeCaption, TimeValue})

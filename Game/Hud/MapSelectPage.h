@@ -220,7 +220,11 @@ public:
     Vector2 GetBestValuePosition();
     Vector2 GetTimeValuePosition();
     // The menu's release of pressed widgets, handed to the scroller.
-    void ForwardToScroller() { if (Scroller) Scroller->Release(); }
+    void ForwardToScroller()
+    {
+        if (Scroller)
+            Scroller->Release();
+    }
     // Whether the map can be started in the mode.
     static bool IsOpenInMode(const quarn::Ref<MapDefinition>& map, std::int32_t mode);
     // The text split at the space nearest its middle (the text itself when

@@ -87,8 +87,8 @@ TEST_F(MapCardsInPlayer, FadeDistanceAndFocusBlendDriveTheLook)
         {"no distance shows it whole at base scale", 0.0f, true, -1.0f, 0.0f, true, 1.05f, 255, 255, 255, 1.0f, 1.0f,
          191},
         {"at the card: nothing fades", 1.0f, true, 0.0f, 1.0f, true, 1.1f, 255, 255, 255, 1.0f, 1.0f, 255},
-        {"halfway to the blend limit halves the blend", 1.0f, true, 20.0f, 0.5f, true, 1.065f, 182, 109, 255,
-         0.428571f, 0.571428f, 95},
+        {"halfway to the blend limit halves the blend", 1.0f, true, 20.0f, 0.5f, true, 1.065f, 182, 109, 255, 0.428571f,
+         0.571428f, 95},
         {"at 40 an enabled card loses its focus", 1.0f, true, 40.0f, 0.0f, false, 1.03f, 127, 0, 0, 0.0f, 0.25f, -1},
         {"a disabled card keeps its blend", 1.0f, false, 40.0f, 1.0f, true, 1.08f, 127, 0, 0, 0.0f, 0.25f, -1},
         {"past 100 the title rests at 1", 0.0f, true, 150.0f, 0.0f, false, 1.0f, 127, 0, 0, 0.0f, 0.25f, -1},
@@ -156,8 +156,7 @@ TEST_F(MapCardsInPlayer, SwatchesLineUpNinePerRowAndMirrorForRightToLeft)
         {
             Ref<Game::MeshNode> swatch = (*card->get_Swatches())[i];
             EXPECT_NEAR(swatch->get_ScaleX(), 11.155f, kNear) << i;
-            EXPECT_NEAR(swatch->get_X(), row.originX + row.direction * static_cast<float>(i % 9) * step + 0.345f,
-                        kNear)
+            EXPECT_NEAR(swatch->get_X(), row.originX + row.direction * static_cast<float>(i % 9) * step + 0.345f, kNear)
                 << i;
             EXPECT_NEAR(swatch->get_Y(), -4.0f - static_cast<float>(i / 9) * step - 0.345f, kNear) << i;
         }
@@ -351,9 +350,9 @@ TEST_F(MapCardsInPlayer, AScrollPanelAddsACardInItsGroupWithTheHandler)
     Ref<MapDefinition> map = River();
     auto panel = New<Game::ScrollPanel>(map->GetTheme(), false, nullptr, 0.0f);
     std::int32_t activations = 0;
-    Ref<Game::MapCard> card = panel->AddMapCard(
-        map, quarn::MakeDelegate<void(Ref<Game::Button>, Ref<Game::SceneTouch>)>(
-                 [&activations](Ref<Game::Button>, Ref<Game::SceneTouch>) { ++activations; }));
+    Ref<Game::MapCard> card =
+        panel->AddMapCard(map, quarn::MakeDelegate<void(Ref<Game::Button>, Ref<Game::SceneTouch>)>(
+                                   [&activations](Ref<Game::Button>, Ref<Game::SceneTouch>) { ++activations; }));
     EXPECT_TRUE(card->Group);
     EXPECT_EQ(panel->GetCursor(), 0.0f) << "the card is placed by its owner";
     card->Activate();

@@ -302,14 +302,15 @@ TEST_F(MapSelectInPlayer, LabelsAlignWithTheReadingDirection)
         float captionX;
         float valueSide;  // +1: values right of their captions
     };
-    for (const Row& row : {Row{"en", Game::LabelNode::kAlignLeft, 0.0f, 1.0f},
-                           Row{"ar", Game::LabelNode::kAlignRight, 233.0f, -1.0f}})
+    for (const Row& row :
+         {Row{"en", Game::LabelNode::kAlignLeft, 0.0f, 1.0f}, Row{"ar", Game::LabelNode::kAlignRight, 233.0f, -1.0f}})
     {
         SCOPED_TRACE(row.locale);
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str(row.locale));
         Ref<MapSelectPage> page = Page();
         Frame();
-        for (const Ref<Game::TextLabel>& label : {page->BestCaption, page->BestValue, page->TimeCaption, page->TimeValue})
+        for (const Ref<Game::TextLabel>& label :
+             {page->BestCaption, page->BestValue, page->TimeCaption, page->TimeValue})
             EXPECT_EQ(label->get_Alignment(), row.alignment);
         EXPECT_EQ(page->BestCaption->get_X(), row.captionX);
         EXPECT_EQ(page->TimeCaption->get_X(), row.captionX);

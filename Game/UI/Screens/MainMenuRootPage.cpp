@@ -66,8 +66,8 @@ MainMenuRootPage::MainMenuRootPage(Ref<MainMenu> menu) : MenuPage(menu), Buttons
     ServicePanel = New<ScrollPanel>(Theme, false, nullptr, -1.0f);
     auto icon = New<IconWidget>(Theme, kServiceIcon, UiPalette::Get(1), false, 0, 0.0f);
     ServiceButton = ServicePanel->AddIconButtonRow(
-        icon, kServiceFlags, nullptr, quarn::MakeDelegate(Ref<MainMenuRootPage>(this), &MainMenuRootPage::OnServicePressed),
-        0.5f);
+        icon, kServiceFlags, nullptr,
+        quarn::MakeDelegate(Ref<MainMenuRootPage>(this), &MainMenuRootPage::OnServicePressed), 0.5f);
     ServicePanel->UpdateContentPosition(1.0f, 1.0f);
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     const float scale = g_ApplicationHooks.GetUiScale();

@@ -91,8 +91,7 @@ public:
     QUARN_CLASS("Game", MainMenuRootPage, MenuPage);
 
 private:
-    quarn::Ref<TextButton> AddColumnButton(StringKey caption, std::int32_t icon, std::int32_t key,
-                                           std::int32_t page);
+    quarn::Ref<TextButton> AddColumnButton(StringKey caption, std::int32_t icon, std::int32_t key, std::int32_t page);
     void OnFetchChanged(quarn::Ref<RemoteFetch> fetch) { UpdateExtraBadge(); }
     void OnServicePressed(quarn::Ref<Button>, quarn::Ref<SceneTouch>);
 };

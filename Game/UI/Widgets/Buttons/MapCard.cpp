@@ -113,8 +113,8 @@ MapCard::MapCard(Ref<MapTheme> theme, Ref<MapDefinition> map, Ref<FocusGroup> gr
     LocalizedString name = map->GetDisplayName();
     Title = New<TextLabel>(theme, name.locale ? name.locale : locale, name.text ? name.text : quarn::Str(""),
                            FontSlots::Get(static_cast<std::int32_t>(LayoutValue(kTitleFont))),
-                           UiPalette::Get(map->get_TitleVariant() != 0 ? 6 : 2), true, layer,
-                           LayoutValue(kTitleWidth), 1, nullptr);
+                           UiPalette::Get(map->get_TitleVariant() != 0 ? 6 : 2), true, layer, LayoutValue(kTitleWidth),
+                           1, nullptr);
     Title->SetBlendColour(map->GetTheme()->GetColour());
     Title->set_AnchorY(0.0f);
     AddChild(Title);
@@ -132,9 +132,9 @@ MapCard::MapCard(Ref<MapTheme> theme, Ref<MapDefinition> map, Ref<FocusGroup> gr
     LockIcon->set_Colour(ColorPair::ResolveCurrent(UiPalette::Get(2)));
     LockIcon->set_IsEnabled(false);
 
-    RuleText = New<TextLabel>(theme, locale, quarn::Str(""),
-                              FontSlots::Get(static_cast<std::int32_t>(LayoutValue(kRuleFont))), UiPalette::Get(2),
-                              true, layer, textWidth, 1, nullptr);
+    RuleText =
+        New<TextLabel>(theme, locale, quarn::Str(""), FontSlots::Get(static_cast<std::int32_t>(LayoutValue(kRuleFont))),
+                       UiPalette::Get(2), true, layer, textWidth, 1, nullptr);
     RuleText->SetBlendColour(UiPalette::Get(13));
     RuleText->set_AnchorY(0.5f);
 
@@ -459,10 +459,11 @@ void MapCard::PlayFocus(bool reveal)
     }
     else if (!BlendTween)
     {
-        Ref<TweenConfig> config = New<TweenConfig>()
-                                      ->AddFloatProperty(quarn::Str(kFocusBlendProperty), false, 1.0f)
-                                      ->SetEaseType(kRevealEase)
-                                      ->SetOnComplete(quarn::MakeDelegate(Ref<MapCard>(this), &MapCard::OnRevealComplete));
+        Ref<TweenConfig> config =
+            New<TweenConfig>()
+                ->AddFloatProperty(quarn::Str(kFocusBlendProperty), false, 1.0f)
+                ->SetEaseType(kRevealEase)
+                ->SetOnComplete(quarn::MakeDelegate(Ref<MapCard>(this), &MapCard::OnRevealComplete));
         BlendTween = TweenManager::To(Ref<MapCard>(this), kRevealSeconds, config);
     }
     MenuQueries::SetModeNew(Map->GetId(), MenuQueries::Mode(), false);
