@@ -8,7 +8,6 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Foundation/BuildSwitches.h"
 #include "Game/Foundation/VectorMath.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
@@ -92,12 +91,6 @@ void MapSelectPage::QuarnDescribe(quarn::ClassBuilder<MapSelectPage>& quarnBuild
 }
 
 // --- layout table ---------------------------------------------------------------------
-
-Vector2 MapSelectLayout::Point(std::int32_t entry)
-{
-    const MapSelectLayoutEntry& row = kEntries[entry];
-    return BuildSwitches::kIsMobileBuild ? Vector2(row.mobileX, row.mobileY) : Vector2(row.desktopX, row.desktopY);
-}
 
 namespace
 {

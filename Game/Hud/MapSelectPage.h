@@ -42,6 +42,7 @@
 #include "Game/App/Localisation/LocaleChangeListener.h"
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Menu/MenuPage.h"
+#include "Game/Foundation/PlatformValue.h"
 #include "Game/Foundation/ProfileModeListener.h"
 #include "Game/Hud/MapProgress.h"
 #include "Game/Scene2D/Drawables/MeshObjectNode.h"
@@ -62,12 +63,6 @@ namespace Game
 
 // The page's layout: a desktop and a mobile value per entry (this build
 // reads the mobile one); font entries hold a font slot in x.
-struct MapSelectLayoutEntry
-{
-    float desktopX, desktopY;
-    float mobileX, mobileY;
-};
-
 struct MapSelectLayout
 {
     enum Entry : std::int32_t
@@ -96,7 +91,7 @@ struct MapSelectLayout
         kCornerPositionRtl = 22,
         kCount = 23,
     };
-    static constexpr MapSelectLayoutEntry kEntries[kCount] = {
+    static constexpr PlatformPoint kEntries[kCount] = {
         {0, 0, 0, 0},              // 0 not used
         {109, -148, 109, -181},    // 1
         {0, 0, 0, 0},              // 2
@@ -121,7 +116,7 @@ struct MapSelectLayout
         {175, -10, 203, -8},       // 21
         {30, -10, 38, -8},         // 22
     };
-    static OmbraEngine::Vector2 Point(std::int32_t entry);
+    static OmbraEngine::Vector2 Point(std::int32_t entry) { return kEntries[entry].Get(); }
     static float Value(std::int32_t entry) { return Point(entry).x; }
 };
 

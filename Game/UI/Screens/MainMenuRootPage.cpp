@@ -5,7 +5,6 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Menu/MainMenu.h"
-#include "Game/Foundation/BuildSwitches.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
@@ -46,8 +45,7 @@ void MainMenuRootPage::QuarnDescribe(quarn::ClassBuilder<MainMenuRootPage>& quar
 
 Vector2 MainMenuRootPage::ColumnPosition()
 {
-    const float* entry = kColumnPosition[BuildSwitches::kIsMobileBuild ? 1 : 0];
-    return Vector2(entry[0], entry[1]);
+    return kColumnPosition.Get();
 }
 
 MainMenuRootPage::MainMenuRootPage(Ref<MainMenu> menu) : MenuPage(menu), Buttons(New<ButtonList>())

@@ -26,6 +26,7 @@
 #include "Game/App/Localisation/StringKey.h"
 #include "Game/App/Menu/MenuPage.h"
 #include "Game/App/Menu/RemoteFetch.h"
+#include "Game/Foundation/PlatformValue.h"
 #include "Game/UI/Screens/MenuHooks.h"
 #include "Game/UI/Widgets/Buttons/TextButton.h"
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
@@ -42,7 +43,7 @@ public:
 
     // The column's place on the page {desktop, mobile}; this build reads the
     // mobile one.
-    static constexpr float kColumnPosition[2][2] = {{50.0f, 40.0f}, {-60.0f, 40.0f}};
+    static constexpr PlatformPoint kColumnPosition = {50.0f, 40.0f, -60.0f, 40.0f};
     static constexpr std::int32_t kPlayPage = 2;
     static constexpr std::int32_t kExtraPage = 5;
     static constexpr std::int32_t kThirdPage = 1;

@@ -5,7 +5,6 @@
 
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
-#include "Game/Foundation/BuildSwitches.h"
 #include "Game/Foundation/ColorUtil.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
@@ -97,8 +96,7 @@ void MapCard::QuarnDescribe(quarn::ClassBuilder<MapCard>& quarnBuilder)
 
 Vector2 MapCard::LayoutPoint(std::int32_t entry)
 {
-    const MapCardLayoutEntry& row = kLayout[entry];
-    return BuildSwitches::kIsMobileBuild ? Vector2(row.mobileX, row.mobileY) : Vector2(row.desktopX, row.desktopY);
+    return kLayout[entry].Get();
 }
 
 // --- construction ----------------------------------------------------------------
@@ -426,10 +424,10 @@ void MapCard::OnFocusChanged(bool focused)
     StopFocusTween();
     Ref<MapCard> self(this);
     auto step = [](std::int32_t entry) {
-        const MapCardLayoutEntry& row = kLayout[entry];
+        const Vector2 row = LayoutPoint(entry);
         return New<TweenConfig>()
-            ->AddFloatProperty(quarn::Str(NodeTweens::kScale), false, row.mobileX)
-            ->SetEaseType(static_cast<std::int32_t>(row.mobileY));
+            ->AddFloatProperty(quarn::Str(NodeTweens::kScale), false, row.x)
+            ->SetEaseType(static_cast<std::int32_t>(row.y));
     };
     if (focused)
     {

@@ -44,6 +44,7 @@
 
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocaleChangeListener.h"
+#include "Game/Foundation/PlatformValue.h"
 #include "Game/Foundation/ProfileModeListener.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Scene2D/Drawables/MeshNode.h"
@@ -60,21 +61,15 @@ namespace Game
 
 class ScrollPanel;
 
-// The card's layout table: a desktop and a mobile value per entry (this
-// build reads the mobile one); entries 0-2 and 7 have one value for both.
-struct MapCardLayoutEntry
-{
-    float desktopX, desktopY;
-    float mobileX, mobileY;
-};
-
 class MapCard : public HitAreaButton, public LocaleChangeListener, public ProfileModeListener
 {
 public:
     using Vector2 = OmbraEngine::Vector2;
     using SwatchList = quarn::List<quarn::Ref<MeshNode>>;
 
-    // Entries of the layout table (kLayout).
+    // Entries of the layout table (kLayout): a desktop and a mobile value
+    // each (this build reads the mobile one); entries 0-2 and 7 have one
+    // value for both.
     enum Layout : std::int32_t
     {
         kSwatchOrigin = 3,
@@ -102,7 +97,7 @@ public:
         kRulePosition = 26,
         kLayoutCount = 27,
     };
-    static constexpr MapCardLayoutEntry kLayout[kLayoutCount] = {
+    static constexpr PlatformPoint kLayout[kLayoutCount] = {
         {1.05f, 4.0f, 1.05f, 4.0f},          // 0 focus pop, first step: scale, ease
         {1.05f, 5.0f, 1.05f, 5.0f},          // 1 focus pop, second step
         {1.0f, 6.0f, 1.0f, 6.0f},            // 2 focus release
