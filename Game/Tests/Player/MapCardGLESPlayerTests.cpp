@@ -58,7 +58,18 @@ protected:
         if (IsSkipped())
             return;
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
-        Game::ProfileStore::GetInstance()->SetMode(0);
+        Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
+        store->SetMode(0);
+        // The profile lives as long as the process: the pictures start from
+        // a player without results and with nothing new.
+        Ref<Game::MapCatalog> catalogue = Game::MapCatalog::GetInstance();
+        for (std::int32_t i = 0; i < catalogue->GetMapCount(); ++i)
+        {
+            Ref<Game::MapProgress> progress = store->GetOrCreateEntry(catalogue->GetMap(i)->GetId());
+            progress->ClearRecords();
+            for (std::int32_t mode = 0; mode < 3; ++mode)
+                progress->SetModeNew(mode, false);
+        }
     }
 };
 

@@ -54,6 +54,7 @@ protected:
         for (std::int32_t i = 0; i < MapCatalog::GetInstance()->GetMapCount(); ++i)
         {
             Ref<Game::MapProgress> progress = store->GetOrCreateEntry(MapCatalog::GetInstance()->GetMap(i)->GetId());
+            progress->ClearRecords();
             for (std::int32_t mode = 0; mode < 3; ++mode)
                 progress->SetModeNew(mode, false);
         }
