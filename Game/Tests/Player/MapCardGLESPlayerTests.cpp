@@ -20,6 +20,7 @@
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Services/Platform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
@@ -58,6 +59,9 @@ protected:
         if (IsSkipped())
             return;
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
+        // A platform object of the process's own, not signed in (state 0):
+        // the one an earlier test made stays current otherwise.
+        m_Platform = New<Game::Platform>();
         Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
         store->SetMode(0);
         // The profile lives as long as the process: the pictures start from
@@ -71,6 +75,8 @@ protected:
                 progress->SetModeNew(mode, false);
         }
     }
+
+    Ref<Game::Platform> m_Platform;
 };
 
 TEST_F(MapCardsOnGLES, PlayableLockedAndNewCardsAtThreeFadeDistances)

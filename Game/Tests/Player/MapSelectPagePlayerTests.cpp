@@ -16,6 +16,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Services/Platform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
@@ -49,6 +50,9 @@ protected:
     {
         WidgetKitPlayerTest::SetUp();
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
+        // A platform object of the process's own, not signed in (state 0):
+        // the one an earlier test made stays current otherwise.
+        m_Platform = New<Game::Platform>();
         Ref<ProfileStore> store = ProfileStore::GetInstance();
         store->SetMode(0);
         for (std::int32_t i = 0; i < MapCatalog::GetInstance()->GetMapCount(); ++i)
@@ -97,6 +101,7 @@ protected:
     }
     std::int32_t SelectedIndex() { return m_Page->get_MapButtons()->IndexOf(m_Page->get_SelectedButton()); }
 
+    Ref<Game::Platform> m_Platform;
     Ref<MainMenu> m_Menu;
     Ref<MapSelectPage> m_Page;
     Ref<Game::TimeStep> m_Step;
