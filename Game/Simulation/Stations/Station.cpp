@@ -166,8 +166,13 @@ Ref<Station> Station::Restore(Ref<WorldController> owner, Ref<StationRecord> rec
     {
         if (peep->symbol == station->shape)
             continue;
-        if (Ref<Peep> passenger = Peep::FromRecord(station->GetTheme(), peep))
-            station->AddPeep(passenger);
+        Ref<Peep> passenger = Peep::FromRecord(station->GetTheme(), peep);
+        if (!passenger)
+            continue;
+        // Arriving draws a new deadline; the saved one decides the give-up,
+        // so it is put back.
+        station->AddPeep(passenger);
+        passenger->deadline = peep->time;
     }
     station->controllerFlag = true;
     station->RefreshPeepAlphas(0);

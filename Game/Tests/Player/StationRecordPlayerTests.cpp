@@ -127,7 +127,10 @@ TEST_F(StationRecordInPlayer, ARestoredStationTakesBackWhatItsRecordKeeps)
         EXPECT_EQ(station->GetCapacity(), row.capacity);
         std::vector<std::int32_t> queue;
         for (std::int32_t n = 0; n < station->GetWaitingCount(); ++n)
+        {
             queue.push_back(station->GetPeepAt(n)->GetId());
+            EXPECT_EQ(station->GetPeepAt(n)->GetDeadline(), 50.0f) << "the saved deadline, not a new draw";
+        }
         EXPECT_EQ(queue, row.queue);
         // Restoring announces nothing, and a change already made is not
         // announced again by the look-ahead.
