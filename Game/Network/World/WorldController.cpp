@@ -323,7 +323,8 @@ float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uin
     float t = 0.0f;
     if (mode == 1)
     {
-        const float n = static_cast<float>(lineWeights ? g_LineWeightsHooks.GetBeatsPerBar(lineWeights) : kBeatsPerHour);
+        const float n =
+            static_cast<float>(lineWeights ? g_LineWeightsHooks.GetBeatsPerBar(lineWeights) : kBeatsPerHour);
         t = beatTime + (static_cast<float>(beat) - static_cast<float>(beatIndex) * n) / n * kHourLength;
     }
     else

@@ -5,17 +5,18 @@
 // game in progress and links it with SetGame; menu backgrounds and map
 // previews are built the same way without a game.
 //
-// What is here: the world's fields with the new-world construction, the id
-// counters, the accessors, and the framing (WorldFraming.cpp): which part of
-// the map the screen shows, the screen-map conversions the sound needs and
-// the rectangles new stations are placed in, the hit test of a touch and
-// the nearest line point, the link validator and the
-// station lookup the stored links use, and the station spawner
-// (StationSpawner), which the world makes with itself and which counts every
-// station it adds as a used position. The lines, the map's area features
-// join, each at its place among the fields, with their classes. The line
-// weights (the music's, on the presentation floor) are held as a plain
-// object and asked through LineWeightsHooks.
+// Index: the fields, both constructors (a new world, and one rebuilt from
+// a stored world), the id counters, the stations, the items and the music
+// timing (WorldController.cpp); the frame with its hourly step, the sound
+// and look passes, the statistics, the view switches, the theme, Reset and
+// Destroy (WorldFrame.cpp); the lines, the insertion of an appearing
+// station into the links that pass it, and the water (WorldNetwork.cpp);
+// the framing, the hit test and the nearest line point (WorldFraming.cpp);
+// the stored record (StoredWorld.cpp). The station spawner
+// (StationSpawner), the link validator and the map view are the world's
+// own; the map's area features are MapRegions. The line weights (the
+// music's, on the presentation floor) are held as a plain object and asked
+// through LineWeightsHooks.
 //
 // Contract:
 // - A world reads the application's UI scale, layout mode and aspect ratio
@@ -26,14 +27,19 @@
 //   world asks it for its zoom schedule and its fixed-aspect flag only
 //   through GameControllerHooks.
 // - Ids: each Take*Id returns the counter and counts it on; station ids
-//   follow TakeStationId, the rule AddStation takes them by.
+//   follow TakeStationId, the rule AddStation takes them by. A world
+//   rebuilt from a stored one counts on past every stored station, link
+//   and passenger id.
+// - The game runs, each frame: UpdateSounds, UpdateStationLooks,
+//   RebuildConnections, then Update, which advances the clock itself.
+// - After Destroy the world is empty and its frame does nothing.
 // Main thread only.
 
 #include <cstdint>
 
+#include "Game/App/Data/SlotAndLane.h"
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Network/GameClock.h"
-#include "Game/App/Data/SlotAndLane.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Network/World/StationSpawner.h"
@@ -249,10 +255,11 @@ public:
     // duplicates; with `withSecondary` also each one's first shape when it
     // has changed since.
     quarn::Ref<quarn::List<std::int32_t>> GetVisibleStationTypes(bool withSecondary);
-    // Splits the links that pass the appearing station and attaches the new
-    // ends to it; false (nothing changed) while a line passing it is being
-    // edited. The lines join the world with their part: until then no link
-    // passes a station, and the answer is true.
+    // Splits every Pending or Built link of a line not retiring whose path
+    // passes within 1 of the appearing station into two links through it
+    // (committed into the line's chain, the old link retired); true.
+    // False, and nothing changed, while a line passing it has links in
+    // edit (Dangling or Pending).
     bool InsertStationIntoLines(quarn::Ref<Station> station);
     // Whether the station could appear now: false while a line passing it
     // is being edited (InsertStationIntoLines would refuse it).
@@ -415,8 +422,8 @@ public:
     // Stations, lines and their layers (view layers 3, 4, 8, 9 and 10), and
     // every line's end caps.
     void SetShowNetwork(bool on);
-    // On a change: the spawner's zone points drawn into the zone overlay
-    // (ZoneOverlayHooks), or the overlay cleared.
+    // On a change: the spawner's zone points drawn into an overlay in the
+    // view's overlay layer (14), or the overlay cleared and taken off.
     void SetShowZones(bool on);
     bool IsDetailShown() { return detailShown; }
     bool IsNetworkShown() { return networkShown; }

@@ -232,7 +232,8 @@ void WorldController::SetShowDetail(bool on)
 void WorldController::SetShowNetwork(bool on)
 {
     networkShown = on;
-    for (std::int32_t layer : {MapView::kCapLayer, MapView::kVehicleLayer, 9, 10, 8})
+    for (std::int32_t layer : {MapView::kCapLayer, MapView::kVehicleLayer, MapView::kHaloLayer, MapView::kStationLayer,
+                               MapView::kLineMeshLayer})
         view->GetLayer(layer)->set_IsVisible(on);
     for (const Ref<Station>& station : *stations)
         station->SetShown(on);
@@ -264,16 +265,13 @@ void WorldController::SetLayerVisible(std::int32_t layer, bool visible)
     switch (layer)
     {
     case MapView::kMarkerLayer:
-    case MapView::kRegionLayer:
-        view->GetLayer(layer)->set_IsVisible(visible);
+    case MapView::kRegionLayer: view->GetLayer(layer)->set_IsVisible(visible); break;
+    case MapView::kLineMeshLayer:
+    case MapView::kHaloLayer:
+        view->GetLayer(MapView::kHaloLayer)->set_IsVisible(visible);
+        view->GetLayer(MapView::kLineMeshLayer)->set_IsVisible(visible);
         break;
-    case 8:
-    case 9:
-        view->GetLayer(9)->set_IsVisible(visible);
-        view->GetLayer(8)->set_IsVisible(visible);
-        break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -139,8 +139,8 @@ bool MapHidesShapeAt(const Ref<WorldController>& world, Station::Vector2 at)
 Ref<Station> Station::Restore(Ref<WorldController> owner, Ref<StationRecord> record)
 {
     const Vector2 at(record->x, record->y);
-    auto station = quarn::New<Station>(owner, record->shape, record->id, record->appearOrder, false,
-                                       MapHidesShapeAt(owner, at));
+    auto station =
+        quarn::New<Station>(owner, record->shape, record->id, record->appearOrder, false, MapHidesShapeAt(owner, at));
     station->SetPosition(at.x, at.y);
     station->isInterchange = record->isInterchange;
     if (station->isInterchange)

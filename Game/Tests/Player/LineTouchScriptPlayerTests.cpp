@@ -483,7 +483,10 @@ protected:
         frame = 0;
     }
 
-    Bytes Stored() { return Written([&](auto w) { World()->BuildStoredWorld()->Write(w); }); }
+    Bytes Stored()
+    {
+        return Written([&](auto w) { World()->BuildStoredWorld()->Write(w); });
+    }
 
     void RunTo(int last)
     {

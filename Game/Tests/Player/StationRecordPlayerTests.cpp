@@ -53,7 +53,7 @@ protected:
     {
         auto map = New<Game::MapDefinition>();
         theme->firstStyle = New<Game::ColourStyle>(New<Game::ColorPair>(kPassengerInk, kPassengerInkDark),
-                                              New<Game::ColorPair>(kBackdrop, kBackdrop), 0.0f);
+                                                   New<Game::ColorPair>(kBackdrop, kBackdrop), 0.0f);
         map->SetTheme(theme);
         map->stationCapacity = 6;
         map->interchangeCapacity = 9;
@@ -99,8 +99,7 @@ TEST_F(StationRecordInPlayer, ARestoredStationTakesBackWhatItsRecordKeeps)
         {"a plain station", false, 0, -1.0f, {}, 1, {}, 1.0f, 6},
         {"an interchange, at once at its size", true, 0, -1.0f, {}, 1, {}, 1.5f, 9},
         {"a queue in its order", false, 0, -1.0f, {{2, 11}, {4, 12}, {2, 13}}, 1, {11, 12, 13}, 1.0f, 6},
-        {"passengers bound for its own shape dropped", false, 0, -1.0f, {{1, 11}, {4, 12}, {1, 13}}, 1, {12}, 1.0f,
-         6},
+        {"passengers bound for its own shape dropped", false, 0, -1.0f, {{1, 11}, {4, 12}, {1, 13}}, 1, {12}, 1.0f, 6},
         {"a shape change whose time has passed", false, 4, 25.0f, {{4, 11}, {2, 12}}, 4, {12}, 1.0f, 6},
         {"a shape change still to come", false, 4, 35.0f, {{4, 11}, {2, 12}}, 1, {11, 12}, 1.0f, 6},
     };

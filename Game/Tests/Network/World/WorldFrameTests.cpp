@@ -379,8 +379,8 @@ TEST_F(WorldFrameTest, TheOpeningEventOnceAndTheLookStepsPhases)
     s_Kinds.clear();
     s_Pans.clear();
     Game::SoundHooks kept = Game::g_SoundHooks;
-    Game::g_SoundHooks.PostLinkEvent = [](std::uint64_t kind, Ref<Game::GameClock>, Ref<TransitLine>, double,
-                                          float pan, float) {
+    Game::g_SoundHooks.PostLinkEvent = [](std::uint64_t kind, Ref<Game::GameClock>, Ref<TransitLine>, double, float pan,
+                                          float) {
         s_Kinds.push_back(kind);
         s_Pans.push_back(pan);
     };
