@@ -39,17 +39,7 @@ void RaisePast(std::int32_t& counter, std::int32_t id)
 WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> source, std::int32_t renderVariant,
                                  bool preset)
 {
-    stations = quarn::New<StationList>();
-    lines = quarn::New<LineList>();
-    features = quarn::New<FeatureList>();
-    viewOffset = Vector2(0.0f, 0.0f);
-    clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
-    networkShown = true;
-    soundEnabled = true;
-    elementScale = 1.0f;
-    candidateBuffer = quarn::New<PointList>();
-    random = source ? source : quarn::New<SeededRandom>();
-    nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
+    StartFields(source);
     presetMode = preset;
     map = worldMap;
     variant = renderVariant;
@@ -71,19 +61,9 @@ WorldController::WorldController(Ref<quarn::Object> owner, Ref<StoredWorld> stor
         quarn::Throw<quarn::InvalidOperationException>(
             "The stored world names a map this game does not have; it cannot be resumed");
     // 1.
-    stations = quarn::New<StationList>();
-    lines = quarn::New<LineList>();
-    features = quarn::New<FeatureList>();
-    viewOffset = Vector2(0.0f, 0.0f);
-    clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
-    networkShown = true;
-    soundEnabled = true;
-    elementScale = 1.0f;
-    candidateBuffer = quarn::New<PointList>();
-    random = quarn::New<SeededRandom>();
+    StartFields(nullptr);
     restoring = true;
     game = owner;
-    nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
     map = stored->GetMap();
     variant = 0;
     // 2-3.
@@ -126,6 +106,21 @@ WorldController::WorldController(Ref<quarn::Object> owner, Ref<StoredWorld> stor
     deliveredTotal = stored->GetDeliveredTotal();
     connectionsDirty = true;
     restoring = false;
+}
+
+void WorldController::StartFields(Ref<SeededRandom> source)
+{
+    stations = quarn::New<StationList>();
+    lines = quarn::New<LineList>();
+    features = quarn::New<FeatureList>();
+    viewOffset = Vector2(0.0f, 0.0f);
+    clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
+    networkShown = true;
+    soundEnabled = true;
+    elementScale = 1.0f;
+    candidateBuffer = quarn::New<PointList>();
+    random = source ? source : quarn::New<SeededRandom>();
+    nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
 }
 
 void WorldController::BuildFeatures()
@@ -551,6 +546,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(IsDestroyed);
     QUARN_METHOD(AddStoredLine);
     QUARN_METHOD(RefreshLoopCaps);
+    QUARN_METHOD(StartFields, quarn::MethodFlags::Private);
     QUARN_METHOD(BuildFeatures, quarn::MethodFlags::Private);
     QUARN_METHOD(RunHourlyStep, quarn::MethodFlags::Private);
     QUARN_METHOD(IsPerVehicleTransfer);

@@ -572,6 +572,9 @@ private:
     // The Pending and Built links of the lines not retiring that pass it.
     quarn::Ref<OverlapList> FindOverlappedLinks(quarn::Ref<Station> station);
     void SplitAtStation(quarn::Ref<OverlappedLink> overlap, quarn::Ref<Station> station);
+    // The lists, the clock and the id counters of a world about to be
+    // built; the random source given, else a new one with a fresh seed.
+    void StartFields(quarn::Ref<SeededRandom> source);
     void BuildFeatures();
     void RunHourlyStep();
     // Z(t): the game's scheduled zoom at t (below 0: now), else the world's.

@@ -388,20 +388,25 @@ TEST_F(LineTouchScriptInPlayer, DrawExtendRerouteShortenAndCloseALineByTouch)
         EXPECT_TRUE(Game::StoredLine::AreEqual((*first.Get())[i], (*second.Get())[i])) << "line " << i;
 }
 
-// The same script on OpenGL ES (llvmpipe) on a 320 x 240 screen: the final
-// network as drawn, compared with Data/LineTouchScript.png within one level
-// per channel.
-class LineTouchScriptOnGLES : public GLESPlayerTest<LineTouchScriptInPlayer>
+// A fixture of this file on OpenGL ES (llvmpipe) on a 320 x 240 screen.
+template <typename Fixture>
+class OnSmallGLESScreen : public GLESPlayerTest<Fixture>
 {
 protected:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
 
-    LineTouchScriptOnGLES() : GLESPlayerTest(kWidth, kHeight)
+    OnSmallGLESScreen() : GLESPlayerTest<Fixture>(kWidth, kHeight)
     {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
+        this->m_ScreenWidth = kWidth;
+        this->m_ScreenHeight = kHeight;
     }
+};
+
+// The same script on OpenGL ES: the final network as drawn, compared with
+// Data/LineTouchScript.png within one level per channel.
+class LineTouchScriptOnGLES : public OnSmallGLESScreen<LineTouchScriptInPlayer>
+{
 };
 
 TEST_F(LineTouchScriptOnGLES, TheFinalNetworkAsDrawn)
@@ -567,20 +572,10 @@ TEST_F(WorldRunInPlayer, AThousandFramesSavedAtSixHundredResumeIntoTheSameWorld)
     EXPECT_EQ(atEnd2, atEnd) << "and at frame 1000";
 }
 
-// The same run on OpenGL ES (llvmpipe) on a 320 x 240 screen: the network
-// after 1,000 frames as drawn, compared with Data/WorldRun.png within one
-// level per channel.
-class WorldRunOnGLES : public GLESPlayerTest<WorldRunInPlayer>
+// The same run on OpenGL ES: the network after 1,000 frames as drawn,
+// compared with Data/WorldRun.png within one level per channel.
+class WorldRunOnGLES : public OnSmallGLESScreen<WorldRunInPlayer>
 {
-protected:
-    static constexpr int kWidth = 320;
-    static constexpr int kHeight = 240;
-
-    WorldRunOnGLES() : GLESPlayerTest(kWidth, kHeight)
-    {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
-    }
 };
 
 TEST_F(WorldRunOnGLES, TheNetworkAfterAThousandFramesAsDrawn)
