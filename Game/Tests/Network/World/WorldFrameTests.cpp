@@ -17,6 +17,7 @@
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/StoredWorld.h"
 #include "Game/Network/World/WorldController.h"
@@ -370,6 +371,65 @@ TEST_F(WorldFrameTest, TheBeatGridWithoutLineWeights)
     EXPECT_EQ(net.world->BeatAtTime(0.42f), 7);
     EXPECT_EQ(net.world->BeatAtTime(0.84f), 8);
     EXPECT_EQ(net.world->BeatAtTime(-0.1f), 5);
+}
+
+// Line weights whose music has beats of 0.25 hours, 4 to a bar, bars in
+// groups of 2, and a swing of a tenth of an hour on every beat it is asked
+// about with the key 7.
+struct SwingingWeights
+{
+    static inline std::vector<std::string> s_Asked;
+
+    static Game::LineWeightsHooks Hooks()
+    {
+        Game::LineWeightsHooks hooks = Game::g_LineWeightsHooks;
+        hooks.GetBeatLength = [](Ref<quarn::Object>) { return 0.25f; };
+        hooks.GetBeatsPerBar = [](Ref<quarn::Object>) { return std::int32_t(4); };
+        hooks.GetBarsPerGroup = [](Ref<quarn::Object>) { return std::int32_t(2); };
+        hooks.GetTrackTime = [](Ref<quarn::Object>, std::int32_t a, std::uint64_t mask, std::int32_t filter,
+                                bool flag) {
+            s_Asked.push_back(std::to_string(a) + " " + std::to_string(mask) + " " + std::to_string(filter) + " " +
+                              (flag ? "flag" : "no flag"));
+            return filter == 7 ? 0.1f : 0.0f;
+        };
+        return hooks;
+    }
+};
+
+TEST_F(WorldFrameTest, TheBeatGridOfTheLineWeightsWithTheirSwing)
+{
+    const Game::LineWeightsHooks kept = Game::g_LineWeightsHooks;
+    Game::g_LineWeightsHooks = SwingingWeights::Hooks();
+    SwingingWeights::s_Asked.clear();
+    net.world->SetLineWeights(New<quarn::Object>());
+    net.world->SetBeatReference(3, 10.0f);
+    struct Row
+    {
+        const char* name;
+        std::int32_t beat;
+        std::int32_t mode;
+        std::uint64_t flags;
+        std::int32_t key;
+        float expected;
+    };
+    const std::vector<Row> rows = {
+        {"mode 1: four beats an hour from the reference's beat 12", 16, 1, 0, 0, 10.0f + 0.8333333f},
+        {"mode 1 with the swing", 16, 1, 0, 7, 10.0f + 0.8333333f + 0.8333333f * 0.1f},
+        {"an hour stamp with the swing", 4, 0, 0, 7, 4.0f * 0.8333333f + 0.8333333f * 0.1f},
+        {"an early appearance with the swing", 4, 0, 1, 7, 4.0f * 0.8333333f + 0.8333333f * 0.1f - 0.0314f},
+    };
+    for (const Row& row : rows)
+        EXPECT_FLOAT_EQ(net.world->TimeOfBeat(row.beat, row.mode, row.flags, row.key, 1), row.expected) << row.name;
+    EXPECT_EQ(SwingingWeights::s_Asked.front(), "16 0 0 flag") << "the beat, the kinds, the key and the flag";
+
+    // Beats of 0.25 hours in groups of 2 from the reference (12 beats in,
+    // an even count): grid beats 12, 14, ... each 0.2083 game time apart.
+    net.world->GetClock()->SetTime(10.0f);
+    EXPECT_EQ(net.world->BeatAtTime(0.0f), 12);
+    EXPECT_EQ(net.world->BeatAtTime(0.21f), 14);
+    EXPECT_EQ(net.world->BeatAtTime(0.43f), 16);
+    net.world->SetLineWeights(nullptr);
+    Game::g_LineWeightsHooks = kept;
 }
 
 TEST_F(WorldFrameTest, TheOpeningEventOnceAndTheLookStepsPhases)
