@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/GameClock.h"
 #include "Game/Network/Lines/StoredLine.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
@@ -18,6 +20,7 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/LineWeightsHooks.h"
+#include "Game/Network/World/MapView.h"
 #include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/StoredWorld.h"
 #include "Game/Network/World/WorldController.h"
@@ -472,6 +475,104 @@ TEST_F(WorldFrameTest, StationsOfATypeComeInAListOfTheirOwn)
     Ref<WorldController::StationList> second = net.world->GetStationsOfType(2);
     EXPECT_EQ(second->Count(), 1);
     EXPECT_EQ(first->Count(), 4) << "the first caller's list is still whole";
+}
+
+TEST_F(WorldFrameTest, AResetWorldStartsAgainFromItsFirstIds)
+{
+    Build({a, b, c}, false, 0);
+    net.world->SetGame(nullptr);
+    net.world->GetClock()->SetTime(33.0f);
+    net.world->deliveredTotal = 12;
+    net.world->deliveryCount = 4;
+    net.world->lastHour = 7;
+    net.world->openingEventPosted = true;
+    net.world->panOffset = Vector2(5.0f, 6.0f);
+    net.world->Reset();
+    EXPECT_EQ(net.world->GetLineCount(), 0);
+    EXPECT_EQ(net.world->stations->Count(), 0);
+    EXPECT_EQ(net.world->GetClock()->GetTime(), Game::GameClock::kWorldStartTime);
+    EXPECT_EQ(net.world->GetDeliveredTotal(), 0);
+    EXPECT_EQ(net.world->GetDeliveryCount(), 0);
+    EXPECT_EQ(net.world->lastHour, 0);
+    EXPECT_FALSE(net.world->openingEventPosted);
+    EXPECT_EQ(net.world->panOffset, Vector2(0.0f, 0.0f));
+    EXPECT_EQ(net.world->AddStation(1, 0, false, -1, true, Vector2(0, 0))->GetId(), 1);
+    EXPECT_EQ(net.world->TakeLinkId(), 1);
+}
+
+TEST_F(WorldFrameTest, TheSwitchesShowAndHideTheirLayers)
+{
+    using Game::MapView;
+    Ref<Game::MapView> view = net.world->GetView();
+    auto visible = [&](std::int32_t layer) { return view->GetLayer(layer)->get_IsVisible(); };
+    Build({a, b}, false, 0);
+    net.world->SetShowNetwork(false);
+    for (std::int32_t layer : {MapView::kCapLayer, MapView::kVehicleLayer, MapView::kLineMeshLayer, MapView::kHaloLayer,
+                               MapView::kStationLayer})
+        EXPECT_FALSE(visible(layer)) << "layer " << layer;
+    EXPECT_TRUE(visible(MapView::kLinkLayer)) << "the links themselves stay";
+    EXPECT_FALSE(a->IsShown());
+    net.world->SetShowNetwork(true);
+    EXPECT_TRUE(visible(MapView::kStationLayer));
+    EXPECT_TRUE(a->IsShown());
+
+    struct Row
+    {
+        std::int32_t asked;
+        std::vector<std::int32_t> switched;
+    };
+    const std::vector<Row> rows = {
+        {MapView::kMarkerLayer, {MapView::kMarkerLayer}},
+        {MapView::kLineMeshLayer, {MapView::kLineMeshLayer, MapView::kHaloLayer}},
+        {MapView::kHaloLayer, {MapView::kLineMeshLayer, MapView::kHaloLayer}},
+        {MapView::kRegionLayer, {MapView::kRegionLayer}},
+        {MapView::kStationLayer, {}},
+    };
+    for (const Row& row : rows)
+    {
+        net.world->SetLayerVisible(row.asked, false);
+        for (std::int32_t layer = 0; layer < MapView::kLayerCount; ++layer)
+        {
+            const bool switched = std::find(row.switched.begin(), row.switched.end(), layer) != row.switched.end();
+            EXPECT_EQ(visible(layer), !switched) << "asked " << row.asked << ", layer " << layer;
+        }
+        net.world->SetLayerVisible(row.asked, true);
+    }
+}
+
+TEST_F(WorldFrameTest, StationsNotYetThereAreTakenOffTheEnd)
+{
+    net.world->SetGame(nullptr);
+    Ref<Station> soon = net.world->AddStation(1, 40, false, -1, true, Vector2(-200, 100));
+    Ref<Station> later = net.world->AddStation(2, 60, false, -1, true, Vector2(-300, 100));
+    ASSERT_FALSE(soon->HasAppeared());
+    ASSERT_EQ(net.world->stations->Count(), 6);
+    net.world->RemoveUnappearedStations(-1);
+    ASSERT_EQ(net.world->stations->Count(), 4) << "the four there from the start stay";
+    EXPECT_EQ((*net.world->stations)[3], d);
+    EXPECT_FALSE(net.world->GetStationById(later->GetId()));
+}
+
+TEST_F(WorldFrameTest, TheStatisticsResetKeepsTheDeliveredTotal)
+{
+    net.world->RecordDelivery(2, 3.5f, 6.0f);
+    net.world->RecordDelivery(1, 1.5f, 2.0f);
+    net.world->RecordSpawn();
+    EXPECT_EQ(net.world->GetDeliveredSinceReset(), 2);
+    EXPECT_EQ(net.world->GetTransferSum(), 3);
+    EXPECT_EQ(net.world->GetJourneyTimeSum(), 5.0f);
+    EXPECT_EQ(net.world->GetAgeSum(), 8.0f);
+    EXPECT_EQ(net.world->GetTotalPassengerAge(), 8.0f) << "nobody waiting or aboard";
+    net.world->peakCapacity = 9;
+    net.world->peakNetworkLength = 400.0f;
+    net.world->ResetStatistics();
+    EXPECT_EQ(net.world->GetDeliveredTotal(), 2);
+    EXPECT_EQ(net.world->GetDeliveredSinceReset(), 0);
+    EXPECT_EQ(net.world->GetSpawnedPassengers(), 0);
+    EXPECT_EQ(net.world->GetTransferSum(), 0);
+    EXPECT_EQ(net.world->GetAgeSum(), 0.0f);
+    EXPECT_EQ(net.world->GetPeakCapacity(), 0);
+    EXPECT_EQ(net.world->GetPeakNetworkLength(), 0.0f);
 }
 
 TEST_F(WorldFrameTest, ADestroyedWorldIsEmptyAndStaysSo)
