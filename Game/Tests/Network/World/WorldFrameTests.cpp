@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -573,6 +574,57 @@ TEST_F(WorldFrameTest, TheStatisticsResetKeepsTheDeliveredTotal)
     EXPECT_EQ(net.world->GetAgeSum(), 0.0f);
     EXPECT_EQ(net.world->GetPeakCapacity(), 0);
     EXPECT_EQ(net.world->GetPeakNetworkLength(), 0.0f);
+}
+
+// The tally of the game stand-in: every grant counted in its total and
+// added to the stock; those from the map counted apart.
+struct GrantingGame
+{
+    static inline std::array<std::int32_t, 10> s_Totals{};
+    static inline std::int32_t s_FromMap = 0;
+
+    static void Install(Game::GameControllerHooks& hooks)
+    {
+        s_Totals = {};
+        s_FromMap = 0;
+        hooks.GrantItem = [](Ref<quarn::Object>, std::int32_t kind, bool fromMap) {
+            ++s_Totals.at(static_cast<std::size_t>(kind));
+            ++StockStandIn::s_Stock.at(static_cast<std::size_t>(kind));
+            s_FromMap += fromMap ? 1 : 0;
+        };
+        hooks.GetTallyTotal = [](Ref<quarn::Object>, std::int32_t kind) {
+            return s_Totals.at(static_cast<std::size_t>(kind));
+        };
+    }
+};
+
+TEST_F(WorldFrameTest, TheInventoryIsGrantedThenClaimedByTheNetwork)
+{
+    GrantingGame::Install(Game::g_GameControllerHooks);
+    net.world->GetMap()->startingItems->Add(TransitLine::kLineItem);
+    net.world->GetMap()->startingItems->Add(TransitLine::kLineItem);
+    Build({a, b}, false, 0);
+    Build({c, d}, false, 1);
+    net.WithGame(0);
+    auto stored = quarn::Array<std::int32_t>::New(WorldController::kTallyKinds);
+    (*stored)[TransitLine::kLineItem] = 3;
+    (*stored)[6] = 2;
+    EXPECT_TRUE(net.world->RestoreInventory(stored));
+    EXPECT_EQ(GrantingGame::s_FromMap, 2) << "the map's starting items";
+    EXPECT_EQ(GrantingGame::s_Totals[TransitLine::kLineItem], 3) << "granted up to the stored count, not past it";
+    EXPECT_EQ(GrantingGame::s_Totals[6], 2);
+    EXPECT_EQ(StockStandIn::s_Stock[TransitLine::kLineItem], 1) << "the two lines took theirs";
+    EXPECT_EQ(StockStandIn::s_Stock[6], 2);
+
+    // A network that needs more than the tally holds: the claim fails.
+    GrantingGame::Install(Game::g_GameControllerHooks);
+    StockStandIn::s_Stock = {};
+    net.world->GetMap()->startingItems->Clear();
+    net.world->GetMap()->startingItems->Add(TransitLine::kLineItem);
+    EXPECT_FALSE(net.world->RestoreInventory(nullptr));
+    // Without a game there is nothing to grant or claim.
+    net.world->SetGame(nullptr);
+    EXPECT_TRUE(net.world->RestoreInventory(nullptr));
 }
 
 TEST_F(WorldFrameTest, ADestroyedWorldIsEmptyAndStaysSo)
