@@ -189,7 +189,7 @@ bool CheckProfile(const std::string& bytes, void* context)
 
 struct SavedGameRead
 {
-    Ref<GameRecord> record;
+    Ref<SavedGame> record;
 };
 
 bool CheckSavedGame(const std::string& bytes, void* context)
@@ -650,13 +650,13 @@ void ProfileStore::MergeProfile(Ref<PlayerProfile> other)
 
 // --- Saved game -----------------------------------------------------------
 
-Ref<quarn::Array<std::uint8_t>> ProfileStore::EncodeSavedGame(Ref<GameRecord> record)
+Ref<quarn::Array<std::uint8_t>> ProfileStore::EncodeSavedGame(Ref<SavedGame> record)
 {
     auto stream = quarn::New<quarn::MemoryStream>();
     auto writer = quarn::New<quarn::BinaryWriter>(stream);
     try
     {
-        GameRecord::Write(record, writer);
+        record->Write(writer);
         writer->Flush();
     }
     catch (const quarn::ManagedException&)
@@ -675,13 +675,13 @@ Ref<quarn::Array<std::uint8_t>> ProfileStore::EncodeSavedGame(Ref<GameRecord> re
     return result;
 }
 
-Ref<GameRecord> ProfileStore::DecodeSavedGame(const std::string& bytes)
+Ref<SavedGame> ProfileStore::DecodeSavedGame(const std::string& bytes)
 {
     auto array = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), array->Data());
     auto stream = quarn::New<quarn::MemoryStream>(array, false);
     auto reader = quarn::New<quarn::BinaryReader>(stream);
-    Ref<GameRecord> record = GameRecord::Read(reader);
+    Ref<SavedGame> record = SavedGame::Read(reader);
     if (!record)
         return nullptr;
     const std::size_t end = static_cast<std::size_t>(stream->get_Position());
@@ -707,15 +707,26 @@ Ref<GameRecord> ProfileStore::DecodeSavedGame(const std::string& bytes)
     return record;
 }
 
-Ref<GameRecord> ProfileStore::ReadSavedGame()
+Ref<SavedGame> ProfileStore::ReadSavedGame()
 {
     SavedGameRead read;
     return ReadStored(GetSavedGamePath(), kMaxSavedGameBytes, &CheckSavedGame, &read) ? read.record : nullptr;
 }
 
-bool ProfileStore::SaveGame(Ref<GameRecord> record)
+bool ProfileStore::SaveGame(Ref<SavedGame> record)
 {
-    Ref<quarn::Array<std::uint8_t>> bytes = EncodeSavedGame(record);
+    Ref<quarn::Array<std::uint8_t>> bytes;
+    try
+    {
+        bytes = EncodeSavedGame(record);
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        // A record that cannot be encoded is not saved; the file on disk
+        // keeps the last whole save.
+        OmbraEngine::Debug::LogWarning(quarn::Str(std::string("The saved game could not be written: ") + e.what()));
+        return false;
+    }
     Ref<Platform> platform = Platform::GetCurrent();
     if (cloudEnabled && platform && platform->WriteCloudSavedGame(bytes))
         DebugLog::Log(quarn::Str("The saved game was written to the cloud"));
@@ -723,7 +734,7 @@ bool ProfileStore::SaveGame(Ref<GameRecord> record)
                            std::string(reinterpret_cast<const char*>(bytes->Data()), std::size_t(bytes->Length())));
 }
 
-bool ProfileStore::SetSavedGameAndSave(Ref<GameRecord> record)
+bool ProfileStore::SetSavedGameAndSave(Ref<SavedGame> record)
 {
     savedGame = record;
     return SaveGame(record);

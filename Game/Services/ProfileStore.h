@@ -2,7 +2,7 @@
 // ProfileStore: the owner of everything the game keeps between runs: the
 // preferences (window size and mode, the trial of the full-screen image
 // effect, the cloud switch), the player profile (PlayerProfile) and the
-// saved game in progress (GameRecord). It loads them at start-up, writes
+// saved game in progress (SavedGame). It loads them at start-up, writes
 // each on demand, hands cloud copies of the profile and the saved game to
 // the current Platform, and tells its listeners when the game mode changes.
 // One lazily created instance (GetInstance); main thread only.
@@ -63,8 +63,8 @@
 #include "Game/App/Json/JsonDict.h"
 #include "Game/Hud/MapProgress.h"
 #include "Game/Hud/ScoreRecord.h"
-#include "Game/Services/GameRecord.h"
 #include "Game/Services/PlayerProfile.h"
+#include "Game/Services/SavedGame.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -134,7 +134,7 @@ public:
     Text storedText;
     bool cloudEnabled = true;
     quarn::Ref<PlayerProfile> profile = quarn::New<PlayerProfile>();
-    quarn::Ref<GameRecord> savedGame;
+    quarn::Ref<SavedGame> savedGame;
     quarn::Ref<ListenerList> listeners = quarn::New<ListenerList>();
 
     static quarn::Ref<ProfileStore> GetInstance();
@@ -151,10 +151,10 @@ public:
     bool LoadPreferences();
     bool LoadProfile();
     static quarn::Ref<JsonDict> ReadJsonFile(Text path);
-    static quarn::Ref<GameRecord> ReadSavedGame();
+    static quarn::Ref<SavedGame> ReadSavedGame();
     bool SavePreferences();
     bool SaveProfile();
-    bool SaveGame(quarn::Ref<GameRecord> record);
+    bool SaveGame(quarn::Ref<SavedGame> record);
     void DeleteSavedGame();
     // Just before a resume of the held saved game is tried: the file moves
     // to GetResumingPath, so a run that dies in the resume never tries it
@@ -162,13 +162,13 @@ public:
     bool MarkResuming();
     // The bytes of the saved-game file for a record (record, mark,
     // checksum); the record's encoder may raise.
-    static quarn::Ref<quarn::Array<std::uint8_t>> EncodeSavedGame(quarn::Ref<GameRecord> record);
+    static quarn::Ref<quarn::Array<std::uint8_t>> EncodeSavedGame(quarn::Ref<SavedGame> record);
     // The record of saved-game file bytes, or null when they are not whole.
-    static quarn::Ref<GameRecord> DecodeSavedGame(const std::string& bytes);
+    static quarn::Ref<SavedGame> DecodeSavedGame(const std::string& bytes);
 
-    quarn::Ref<GameRecord> GetSavedGame() { return savedGame; }
-    void SetSavedGame(quarn::Ref<GameRecord> record) { savedGame = record; }
-    bool SetSavedGameAndSave(quarn::Ref<GameRecord> record);
+    quarn::Ref<SavedGame> GetSavedGame() { return savedGame; }
+    void SetSavedGame(quarn::Ref<SavedGame> record) { savedGame = record; }
+    bool SetSavedGameAndSave(quarn::Ref<SavedGame> record);
 
     std::int32_t GetWindowWidth() { return windowWidth; }
     void SetWindowWidth(std::int32_t value) { windowWidth = value; }

@@ -140,6 +140,7 @@ bool StoredLine::AreEqual(Ref<StoredLine> a, Ref<StoredLine> b)
 
 void StoredLine::QuarnDescribe(quarn::ClassBuilder<StoredLine>& quarnBuilder)
 {
+    QUARN_IMPLEMENTS(ReplayRecord);
     QUARN_FIELD(index);
     QUARN_FIELD(loopLinkId);
     QUARN_FIELD(loopEndIndex);

@@ -13,6 +13,8 @@
 // among them). A record that fails raises IOException naming the line and
 // the fault; the saved-game loader's guard then discards the save.
 //
+// A replay frame's line records are stored lines (ReplayRecord).
+//
 // Equality: index, loop link id and loop end index, and the same links by
 // id (in any order), each equal; trains are not compared. The hash
 // combines the three integers and the links' hashes by exclusive or, so
@@ -23,6 +25,7 @@
 #include <cstdint>
 
 #include "Game/Network/Links/StoredLink.h"
+#include "Game/Scene2D/Replay/ReplayFrame.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/Quarn.h"
@@ -32,7 +35,7 @@ namespace Game
 
 class TrainRecord;
 
-class StoredLine final : public quarn::Object
+class StoredLine final : public quarn::Object, public ReplayRecord
 {
 public:
     using LinkList = quarn::List<quarn::Ref<StoredLink>>;
@@ -56,7 +59,7 @@ public:
     static bool IsEmpty(const quarn::Ref<StoredLine>& record) { return !record || record->links->Count() == 0; }
     // The first link record of that id, or null.
     quarn::Ref<StoredLink> FindLink(std::int32_t id);
-    void Write(quarn::Ref<quarn::BinaryWriter> writer);
+    void Write(quarn::Ref<quarn::BinaryWriter> writer) override;
     static quarn::Ref<StoredLine> Read(quarn::Ref<quarn::BinaryReader> reader);
     // Raises IOException naming the line when the loop fields or a joined
     // link id name no link of the record (the checks Read makes after the

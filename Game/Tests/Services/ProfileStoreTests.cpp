@@ -207,7 +207,7 @@ TEST_F(ProfileStoreTest, TheCloudSwitchWritesAndSendsBothCopiesOnlyWhenTurnedOn)
     EXPECT_EQ(platform->cloudProfiles, 1);
     EXPECT_EQ(platform->cloudGames, 1);
     EXPECT_TRUE(std::filesystem::exists(File("savedgame.dat")));
-    EXPECT_EQ(Restart()->GetSavedGame()->GameMode, 1);
+    EXPECT_EQ(Restart()->GetSavedGame()->GetGameMode(), 1);
 }
 
 TEST_F(ProfileStoreTest, TheSavedGameCarriesAChecksumAndAResumeIsTriedOnce)
@@ -215,20 +215,24 @@ TEST_F(ProfileStoreTest, TheSavedGameCarriesAChecksumAndAResumeIsTriedOnce)
     Ref<ProfileStore> store = ProfileStore::GetInstance();
     ASSERT_TRUE(store->SetSavedGameAndSave(Record(2, 300, 'x')));
     const std::string bytes = Contents(File("savedgame.dat"));
-    ASSERT_EQ(bytes.size(), 20u + 300u + 8u);
+    ASSERT_GT(bytes.size(), 300u * 4 + 8);
+    const std::size_t length = bytes.size() - 8;
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x0e\0\0\0", 4)) << "version 14";
-    EXPECT_EQ(bytes.substr(4, 8), std::string("\x40\x01\0\0\0\0\0\0", 8)) << "length 320";
-    EXPECT_EQ(bytes.substr(320, 4), "OMCK");
-    EXPECT_TRUE(ProfileStore::DecodeSavedGame(bytes.substr(0, 320))) << "a record without its checksum";
-    EXPECT_TRUE(ProfileStore::DecodeSavedGame(bytes.substr(0, 320) + "trailing")) << "an older tail";
-    EXPECT_FALSE(ProfileStore::DecodeSavedGame(bytes.substr(0, 326))) << "a checksum cut short";
-    EXPECT_FALSE(ProfileStore::DecodeSavedGame(bytes.substr(0, 319)));
+    std::uint64_t stored = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        stored |= std::uint64_t(static_cast<unsigned char>(bytes[4 + i])) << (8 * i);
+    EXPECT_EQ(stored, length) << "the length counts the whole record";
+    EXPECT_EQ(bytes.substr(length, 4), "OMCK");
+    EXPECT_TRUE(ProfileStore::DecodeSavedGame(bytes.substr(0, length))) << "a record without its checksum";
+    EXPECT_TRUE(ProfileStore::DecodeSavedGame(bytes.substr(0, length) + "trailing")) << "an older tail";
+    EXPECT_FALSE(ProfileStore::DecodeSavedGame(bytes.substr(0, length + 6))) << "a checksum cut short";
+    EXPECT_FALSE(ProfileStore::DecodeSavedGame(bytes.substr(0, length - 1)));
     std::string shorter = bytes;
-    shorter[4] = '\x3f';
+    shorter[4] = char(shorter[4] - 1);
     EXPECT_FALSE(ProfileStore::DecodeSavedGame(shorter)) << "a damaged length ends elsewhere";
     for (std::int32_t version : {13, 15})
     {
-        std::string other = bytes.substr(0, 320);
+        std::string other = bytes.substr(0, length);
         other[0] = char(version);
         EXPECT_FALSE(ProfileStore::DecodeSavedGame(other)) << version;
     }
@@ -322,11 +326,15 @@ struct Loaded
 Loaded LoadVersions(const Ref<ProfileStore>& store)
 {
     Loaded loaded{store->GetWindowWidth(), store->GetRatingCounterA(), -1};
-    if (Ref<Game::GameRecord> game = store->GetSavedGame())
+    if (Ref<Game::SavedGame> game = store->GetSavedGame())
     {
-        loaded.game = game->GameMode;
-        EXPECT_EQ(game->Fields->Length(), 1000 + (game->GameMode % 7) * 5000) << "a torn saved game";
-        EXPECT_EQ(game->Fields->Data()[0], std::uint8_t('a' + game->GameMode % 26));
+        loaded.game = game->GetGameMode();
+        const std::int32_t count = game->GetDeliveryTimes()->Count();
+        EXPECT_EQ(count, 1000 + (loaded.game % 7) * 5000) << "a torn saved game";
+        if (count > 0)
+        {
+            EXPECT_EQ((*game->GetDeliveryTimes())[count - 1], static_cast<float>('a' + loaded.game % 26));
+        }
     }
     return loaded;
 }
@@ -499,9 +507,16 @@ TEST_F(ProfileStoreTest, ADamagedFileGivesItsBackupOrTheDefaultsAndIsSetAsideOnc
                     EXPECT_EQ(loaded.profile, 2);
                 }
                 EXPECT_EQ(Named(".damaged-").size(), 1u);
-                ASSERT_EQ(log.Lines().size(), 1u);
-                EXPECT_NE(log.Lines()[0].text.find(file.file), std::string::npos) << log.Lines()[0].text;
-                EXPECT_EQ(log.Lines()[0].text.find("secret"), std::string::npos) << "never the contents";
+                // The store reports the file once; the saved game's reader
+                // may say before it why the record failed.
+                std::size_t reports = 0;
+                for (const auto& line : log.Lines())
+                {
+                    reports += line.text.find(file.file) != std::string::npos;
+                    EXPECT_EQ(line.text.find("secret"), std::string::npos) << "never the contents";
+                }
+                EXPECT_EQ(reports, 1u);
+                EXPECT_LE(log.Lines().size(), file.loaded == &Loaded::game ? 2u : 1u);
                 // The next save writes a fresh file; the damaged one stays.
                 SaveVersion(ProfileStore::GetInstance(), 3);
                 EXPECT_EQ(Named(".damaged-").size(), 1u);

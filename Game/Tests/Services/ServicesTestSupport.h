@@ -148,13 +148,15 @@ inline Ref<Game::AchievementDef> AddAchievement(const char* id)
     return definition;
 }
 
-inline Ref<Game::GameRecord> Record(std::int32_t mode, std::size_t fieldBytes, char fill)
+// A saved game of `mode` whose record grows with `deliveries` delivery
+// times, each `fill`.
+inline Ref<Game::SavedGame> Record(std::int32_t mode, std::size_t deliveries, char fill)
 {
-    auto record = quarn::New<Game::GameRecord>();
-    record->GameMode = mode;
-    record->ModeDetail = 2;
-    record->Fields = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(fieldBytes));
-    std::fill(record->Fields->Data(), record->Fields->Data() + fieldBytes, std::uint8_t(fill));
+    auto record = quarn::New<Game::SavedGame>();
+    record->SetGameMode(mode);
+    record->SetChallengeId(2);
+    for (std::size_t i = 0; i < deliveries; ++i)
+        record->GetDeliveryTimes()->Add(static_cast<float>(fill));
     return record;
 }
 
