@@ -319,12 +319,19 @@ float Station::GetServiceGap(std::int32_t wanted)
 {
     if (wanted == shape)
         return 0.0f;
-    Ref<StationList> others = world->GetStationsOfType(wanted);
-    if (others->Count() == 0)
-        return -1.0f;
+    // The world's appeared stations of the shape, walked in place: the
+    // route search asks this for every step and must not allocate.
+    bool any = false;
     float nearest = std::numeric_limits<float>::infinity();
-    for (Ref<Station> other : *others)
+    for (const Ref<Station>& other : *world->stations)
+    {
+        if (!other->HasAppeared() || other->GetShape() != wanted)
+            continue;
+        any = true;
         nearest = std::min(nearest, (other->GetPosition() - position).get_sqrMagnitude());
+    }
+    if (!any)
+        return -1.0f;
     // The fastest train of every line that ends here, retired links too: a
     // train still running over a retired link still serves the station.
     float speed = 0.0f;
