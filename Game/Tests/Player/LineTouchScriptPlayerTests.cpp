@@ -180,23 +180,40 @@ protected:
     {
         if (touches)
             touches->RemoveFromContainer();
-        Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
-        ASSERT_TRUE(map);
-        auto world = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
-        world->GetView()->AttachTo(Layers()->GetMainStack());
-        world->SetFocus(0.0f, 0.0f);
-        world->SetZoom(1.0f);
+        Ref<WorldController> world = NewWorld();
+        ASSERT_TRUE(world);
         const std::pair<std::int32_t, Vector2> stations[] = {
             {1, {-180, 190}}, {2, {60, -130}}, {4, {250, 185}}, {1, {330, -120}}, {2, {-200, -90}},
         };
         for (const auto& [shape, at] : stations)
             world->AddStation(shape, 0, false, -1, false, at);
         game = New<GameController>(world);
+        AttachTouches();
+        RunFrames(1);
+    }
+
+    // A world on Vessmouth on the main stack, its view at zoom 1 on the
+    // map's middle; null without the map.
+    Ref<WorldController> NewWorld()
+    {
+        Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
+        EXPECT_TRUE(map);
+        if (!map)
+            return nullptr;
+        auto world = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
+        world->GetView()->AttachTo(Layers()->GetMainStack());
+        world->SetFocus(0.0f, 0.0f);
+        world->SetZoom(1.0f);
+        return world;
+    }
+
+    // The script's touch target over the game's world, and the fixed step.
+    void AttachTouches()
+    {
         touches = New<MapTouches>(game.Get());
         Layers()->GetMainStack()->AddChild(touches.Get());
         touches->AttachSingleTouch();
         step->SetGameDelta(1.0f / kFramesPerSecond);
-        RunFrames(1);
     }
 
     Ref<WorldController> World() { return game->GetWorld(); }
@@ -470,20 +487,13 @@ protected:
             touches->RemoveFromContainer();
         if (game)
             World()->Destroy();
-        Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
-        ASSERT_TRUE(map);
-        auto world = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
-        world->GetView()->AttachTo(Layers()->GetMainStack());
-        world->SetFocus(0.0f, 0.0f);
-        world->SetZoom(1.0f);
+        Ref<WorldController> world = NewWorld();
+        ASSERT_TRUE(world);
         game = New<GameController>(world, New<Game::SeededRandom>(11));
         world->SetGame(game.Get());
         ASSERT_TRUE(world->RestoreInventory(nullptr));
         world->SpawnPresetStations(false, 0);
-        touches = New<MapTouches>(game.Get());
-        Layers()->GetMainStack()->AddChild(touches.Get());
-        touches->AttachSingleTouch();
-        step->SetGameDelta(1.0f / kFramesPerSecond);
+        AttachTouches();
         fullFrames = true;
         frame = 0;
     }
