@@ -140,6 +140,14 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         return ControllerOf(game)->GetLineEditor()->HasLine();
     };
     g_GameControllerHooks.RecordHudEvent = [](Ref<quarn::Object> game) { ControllerOf(game); };
+    // The world's frame: the end of a game and the overlays that quieten it
+    // come with the controller's frame; until then a game runs on and is
+    // heard. A grant is counted in the tally.
+    g_GameControllerHooks.IsGameOver = [](Ref<quarn::Object>) { return false; };
+    g_GameControllerHooks.IsSoundSuppressed = [](Ref<quarn::Object>) { return false; };
+    g_GameControllerHooks.GrantItem = [](Ref<quarn::Object> game, std::int32_t kind, bool fromMap) {
+        ControllerOf(game)->GetKindTally()->Increment(kind, fromMap);
+    };
     return true;
 }();
 }  // namespace

@@ -41,6 +41,16 @@ Ref<LineWeights> WeightsOf(const Ref<quarn::Object>& weights)
         Ref<SoundGraph> graph = LineWeights::FindGraph(world);
         return graph ? quarn::New<LineWeights>(graph, world, owner) : nullptr;
     };
+    g_LineWeightsHooks.GetBeatLength = [](Ref<quarn::Object> weights) { return WeightsOf(weights)->GetBeatLength(); };
+    g_LineWeightsHooks.GetBeatsPerBar = [](Ref<quarn::Object> weights) { return WeightsOf(weights)->GetBeatsPerBar(); };
+    g_LineWeightsHooks.GetBarsPerGroup = [](Ref<quarn::Object> weights) {
+        return WeightsOf(weights)->GetBarsPerGroup();
+    };
+    g_LineWeightsHooks.GetTrackTime = [](Ref<quarn::Object> weights, std::int32_t a, std::uint64_t mask,
+                                         std::int32_t filter,
+                                         bool flag) { return WeightsOf(weights)->GetTrackTime(a, mask, filter, flag); };
+    g_LineWeightsHooks.Reset = [](Ref<quarn::Object> weights) { WeightsOf(weights)->Reset(); };
+    g_LineWeightsHooks.Destroy = [](Ref<quarn::Object> weights) { WeightsOf(weights)->Destroy(); };
     return true;
 }();
 

@@ -38,6 +38,8 @@
 // - The station spawner's entries: the game's seeded source, its zoom
 //   schedule's end time and its spawning switch. The line weights' entry:
 //   the line the game's line editor holds.
+// - The world's frame entries: whether the game is over and whether it
+//   holds the warning pulses back; the grant of an item to the tally.
 // - Until the game controller has installed the table, every entry raises
 //   InvalidOperationException: a world given a game in a program without the
 //   game controller has nobody to answer for it.
@@ -155,6 +157,14 @@ struct GameControllerHooks
     // The line the game's line editor holds (null when none): the music
     // weights raise it.
     quarn::Ref<TransitLine> (*GetEditorLine)(quarn::Ref<quarn::Object> game);
+    // The world's frame: the game is over (its clock stands), and the game
+    // holds back the stations' warning pulses (an overlay is up, or its
+    // state asks for quiet).
+    bool (*IsGameOver)(quarn::Ref<quarn::Object> game);
+    bool (*IsSoundSuppressed)(quarn::Ref<quarn::Object> game);
+    // One item of `kind` granted to the tally (`fromMap`: counted as one the
+    // map gave at the start) and noted in the game's log.
+    void (*GrantItem)(quarn::Ref<quarn::Object> game, std::int32_t kind, bool fromMap);
 };
 
 namespace game_controller_hooks
@@ -216,6 +226,9 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> quarn::Ref<TransitLine> { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, bool) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

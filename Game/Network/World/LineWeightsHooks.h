@@ -15,6 +15,8 @@
 //   raises IndexOutOfRangeException.
 // - IsAttenuated: whether sounds fade with their distance from the view's
 //   centre (WorldController::ProximityFactor).
+// - The timing entries read the weights' music grid (LineWeights'
+//   defaults without a graph); Reset and Destroy are the weights' own.
 // - Create: new line weights for the world, on the music graph its map
 //   names, when the sound director's library holds one of that name; null
 //   when it holds none (or the map names none). `owner` is kept by them.
@@ -39,6 +41,17 @@ struct LineWeightsHooks
     float (*GetWeight)(quarn::Ref<quarn::Object> weights, std::int32_t colour);
     bool (*IsAttenuated)(quarn::Ref<quarn::Object> weights);
     quarn::Ref<quarn::Object> (*Create)(quarn::Ref<WorldController> world, quarn::Ref<quarn::Object> owner);
+    // The music's timing: beat length, beats per bar, bars per group, and
+    // the swing (the time of the first timing track that takes an event of
+    // `mask` with `filter` and `flag`, stepped for key `a`).
+    float (*GetBeatLength)(quarn::Ref<quarn::Object> weights);
+    std::int32_t (*GetBeatsPerBar)(quarn::Ref<quarn::Object> weights);
+    std::int32_t (*GetBarsPerGroup)(quarn::Ref<quarn::Object> weights);
+    float (*GetTrackTime)(quarn::Ref<quarn::Object> weights, std::int32_t a, std::uint64_t mask, std::int32_t filter,
+                          bool flag);
+    // A game restarting on the same world; the world going.
+    void (*Reset)(quarn::Ref<quarn::Object> weights);
+    void (*Destroy)(quarn::Ref<quarn::Object> weights);
 };
 
 inline LineWeightsHooks g_LineWeightsHooks = {
@@ -46,6 +59,12 @@ inline LineWeightsHooks g_LineWeightsHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t) { return 1.0f; },
     [](quarn::Ref<quarn::Object>) { return false; },
     [](quarn::Ref<WorldController>, quarn::Ref<quarn::Object>) { return quarn::Ref<quarn::Object>(); },
+    [](quarn::Ref<quarn::Object>) { return 0.5f; },
+    [](quarn::Ref<quarn::Object>) { return std::int32_t(2); },
+    [](quarn::Ref<quarn::Object>) { return std::int32_t(2); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, std::uint64_t, std::int32_t, bool) { return 0.0f; },
+    [](quarn::Ref<quarn::Object>) {},
+    [](quarn::Ref<quarn::Object>) {},
 };
 
 }  // namespace Game

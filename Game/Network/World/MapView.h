@@ -61,6 +61,7 @@ public:
     static constexpr std::int32_t kCapLayer = 3;
     static constexpr std::int32_t kVehicleLayer = 4;
     static constexpr std::int32_t kDrawnLinkLayer = 6;
+    static constexpr std::int32_t kLineMeshLayer = 8;
     static constexpr std::int32_t kHaloLayer = 9;
     // The overflow countdown rings share the first station layer with the
     // halos, under the station nodes.

@@ -12,7 +12,12 @@
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Network/World/StoredWorld.h"
+#include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Services/Gameplay/Locomotive.h"
+#include "Game/Services/Gameplay/MapRegion.h"
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Simulation/Map/StationDefinition.h"
+#include "Game/Simulation/Stations/StationRecord.h"
 #include "Game/Simulation/Trains/Train.h"
 
 namespace Game
@@ -20,19 +25,21 @@ namespace Game
 
 using quarn::Ref;
 
+namespace
+{
+
+// Raises `counter` to at least `id` + 1.
+void RaisePast(std::int32_t& counter, std::int32_t id)
+{
+    counter = std::max(counter, id + 1);
+}
+
+}  // namespace
+
 WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> source, std::int32_t renderVariant,
                                  bool preset)
 {
-    stations = quarn::New<StationList>();
-    lines = quarn::New<LineList>();
-    viewOffset = Vector2(0.0f, 0.0f);
-    clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
-    networkShown = true;
-    soundEnabled = true;
-    elementScale = 1.0f;
-    candidateBuffer = quarn::New<PointList>();
-    random = source ? source : quarn::New<SeededRandom>();
-    nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
+    StartFields(source);
     presetMode = preset;
     map = worldMap;
     variant = renderVariant;
@@ -41,6 +48,94 @@ WorldController::WorldController(Ref<MapDefinition> worldMap, Ref<SeededRandom> 
     validator = quarn::New<LinkValidator>(Ref<WorldController>(this));
     RandomiseFocus();
     SetZoom(1.0f);
+    BuildFeatures();
+}
+
+WorldController::WorldController(Ref<quarn::Object> owner, Ref<StoredWorld> stored)
+{
+    // Refused before anything is made: a world without its map would be
+    // half a world.
+    if (!stored)
+        quarn::Throw<quarn::NullReferenceException>("no stored world to rebuild");
+    if (!stored->GetMap())
+        quarn::Throw<quarn::InvalidOperationException>(
+            "The stored world names a map this game does not have; it cannot be resumed");
+    // 1.
+    StartFields(nullptr);
+    restoring = true;
+    game = owner;
+    map = stored->GetMap();
+    variant = 0;
+    // 2-3.
+    view = quarn::New<MapView>();
+    spawner = quarn::New<StationSpawner>(Ref<WorldController>(this), stored->GetSpawnerState());
+    validator = quarn::New<LinkValidator>(Ref<WorldController>(this));
+    BuildFeatures();
+    // 4. The zoom is the game's to set once its schedule stands.
+    clock->SetTime(stored->GetClockTime());
+    focus = stored->GetFocus();
+    SetZoom(zoom);
+    // 5.
+    for (std::int32_t i = 0; i < stored->GetStationCount(); ++i)
+    {
+        Ref<StationRecord> record = stored->GetStation(i);
+        Ref<Station> station = Station::Restore(Ref<WorldController>(this), record);
+        stations->Add(station);
+        spawner->MarkPositionUsed(record->x, record->y);
+        RaisePast(nextStationId, record->id);
+        for (const Ref<PeepRecord>& peep : *record->peeps)
+            RaisePast(nextPeepId, peep->id);
+    }
+    // 6. Links made while the lines are rebuilt (their caps) take ids past
+    // every stored one.
+    for (std::int32_t i = 0; i < stored->GetLineCount(); ++i)
+        for (const Ref<StoredLink>& link : *stored->GetLine(i)->links)
+            RaisePast(nextLinkId, link->id);
+    // 7. Trains and vehicles keep no ids in their records: the rebuilt ones
+    // take theirs from the counters as they are made.
+    for (std::int32_t i = 0; i < stored->GetLineCount(); ++i)
+    {
+        Ref<StoredLine> record = stored->GetLine(i);
+        AddStoredLine(record);
+        for (const Ref<TrainRecord>& train : *record->trains)
+            for (const Ref<VehicleRecord>& vehicle : *train->vehicles)
+                for (std::int32_t n = 0; n < vehicle->GetCount(); ++n)
+                    RaisePast(nextPeepId, vehicle->GetPassenger(n)->id);
+    }
+    // 8.
+    deliveredTotal = stored->GetDeliveredTotal();
+    connectionsDirty = true;
+    restoring = false;
+}
+
+void WorldController::StartFields(Ref<SeededRandom> source)
+{
+    stations = quarn::New<StationList>();
+    lines = quarn::New<LineList>();
+    features = quarn::New<FeatureList>();
+    viewOffset = Vector2(0.0f, 0.0f);
+    clock = quarn::New<GameClock>(GameClock::kWorldStartTime);
+    networkShown = true;
+    soundEnabled = true;
+    elementScale = 1.0f;
+    candidateBuffer = quarn::New<PointList>();
+    random = source ? source : quarn::New<SeededRandom>();
+    nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
+}
+
+void WorldController::BuildFeatures()
+{
+    Ref<quarn::List<Ref<MapRegionDef>>> definitions = map ? map->GetAreaFeatures() : nullptr;
+    if (!definitions)
+        return;
+    for (const Ref<MapRegionDef>& definition : *definitions)
+    {
+        auto feature = quarn::New<MapRegion>(Ref<WorldController>(this), definition);
+        features->Add(feature);
+        // The optional features show only with the detail layer.
+        if (feature->IsOptional())
+            feature->SetShown(false);
+    }
 }
 
 std::int32_t WorldController::TakeStationId(std::int32_t id)
@@ -66,13 +161,83 @@ Ref<Station> WorldController::AddStation(std::int32_t type, std::int32_t hour, b
 
 Ref<WorldController::StationList> WorldController::GetStationsOfType(std::int32_t type)
 {
-    if (!s_StationsOfType)
-        s_StationsOfType = quarn::New<StationList>(32);
-    s_StationsOfType->Clear();
+    // A list of its own: a caller may still walk the last one.
+    auto found = quarn::New<StationList>();
     for (Ref<Station> station : *stations)
         if (station->HasAppeared() && station->GetShape() == type)
-            s_StationsOfType->Add(station);
-    return s_StationsOfType;
+            found->Add(station);
+    return found;
+}
+
+Ref<Station> WorldController::FindStationByKey(Ref<quarn::String> key)
+{
+    if (!key)
+        return nullptr;
+    for (const Ref<Station>& station : *stations)
+    {
+        Ref<quarn::String> label = quarn::Cast<quarn::String>(station->GetLabel());
+        if (label && label->ToUtf8() == key->ToUtf8())
+            return station;
+    }
+    return nullptr;
+}
+
+Ref<Station> WorldController::FindMarkedStation()
+{
+    for (const Ref<Station>& station : *stations)
+        if (station->IsMarked())
+            return station;
+    return nullptr;
+}
+
+void WorldController::RemoveUnappearedStations(std::int32_t upTo)
+{
+    std::int32_t lowestHour = -1;
+    while (stations->Count() > 0)
+    {
+        Ref<Station> station = (*stations)[stations->Count() - 1];
+        if (station->HasAppeared())
+            break;
+        stations->RemoveAt(stations->Count() - 1);
+        spawner->FreePosition(station->GetPosition().x, station->GetPosition().y);
+        station->Remove();
+        if (lowestHour == -1 || station->GetAppearOrder() < lowestHour)
+            lowestHour = station->GetAppearOrder();
+    }
+    spawner->RebuildFrom(game, upTo == -1 ? lowestHour : upTo);
+}
+
+void WorldController::SpawnPresetStations(bool skip, std::int32_t)
+{
+    const bool spawning = game && g_GameControllerHooks.IsSpawningOn(game);
+    if (skip || (game && !spawning))
+        return;
+    Ref<quarn::List<Ref<StationDefinition>>> presets = map->GetPresetStations();
+    for (std::int32_t i = 0; presets && i < presets->Count(); ++i)
+    {
+        Ref<StationDefinition> preset = (*presets)[i];
+        Ref<Station> station;
+        if (preset->HasPosition())
+        {
+            station = AddStation(preset->GetShape(), 0, false, -1, preset->GetHideShape(), preset->GetPosition());
+            station->SetRotation(preset->GetRotation());
+        }
+        else
+        {
+            station = spawner->PlaceStation(0, preset->GetShape(), true, false, false);
+            if (!station)
+                station = spawner->PlaceStation(0, preset->GetShape(), false, false, false);
+        }
+        if (station)
+            station->SetLabel(preset->GetLabel());
+    }
+    Vector2 sum(0.0f, 0.0f);
+    for (const Ref<Station>& station : *stations)
+        sum = sum + station->GetPosition();
+    if (stations->Count() > 0)
+        stationCentroid = sum / static_cast<float>(stations->Count());
+    if (spawning)
+        spawner->BuildSchedule(game, -1);
 }
 
 bool WorldController::HasStationOfType(std::int32_t type)
@@ -95,16 +260,6 @@ Ref<quarn::List<std::int32_t>> WorldController::GetVisibleStationTypes(bool with
             types->Add(station->GetInitialShape());
     }
     return types;
-}
-
-bool WorldController::InsertStationIntoLines(Ref<Station>)
-{
-    return true;
-}
-
-bool WorldController::CanPlaceStation(Ref<Station>)
-{
-    return true;
 }
 
 std::int32_t WorldController::CountVisibleStations()
@@ -157,24 +312,65 @@ void WorldController::RecordDelivery(std::int32_t transfers, float journeyTime, 
     transferSum += transfers;
 }
 
-float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uint64_t flags, std::int32_t, std::int32_t)
+float WorldController::TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uint64_t flags, std::int32_t a,
+                                  std::int32_t b)
 {
+    float t = 0.0f;
     if (mode == 1)
     {
-        const float n = static_cast<float>(kBeatsPerHour);
-        return beatTime + (static_cast<float>(beat) - static_cast<float>(beatIndex) * n) / n * kHourLength;
+        const float n =
+            static_cast<float>(lineWeights ? g_LineWeightsHooks.GetBeatsPerBar(lineWeights) : kBeatsPerHour);
+        t = beatTime + (static_cast<float>(beat) - static_cast<float>(beatIndex) * n) / n * kHourLength;
     }
-    float t = static_cast<float>(beat) * kHourLength;
-    if ((flags & kEarlyEventKinds) != 0)
+    else
+    {
+        t = static_cast<float>(beat) * kHourLength;
+    }
+    if (lineWeights)
+        t += kHourLength * g_LineWeightsHooks.GetTrackTime(lineWeights, beat, flags, a, b != 0);
+    if (mode != 1 && (flags & kEarlyEventKinds) != 0)
         t -= kEarlyEventLead;
     return t;
 }
 
 std::int32_t WorldController::BeatAtTime(float lookAhead)
 {
-    const float beatLength = kHourLength / static_cast<float>(kBeatsPerHour);
-    const float since = clock->GetTime() + lookAhead - beatTime;
-    return static_cast<std::int32_t>(std::floor(since / beatLength)) + beatIndex * kBeatsPerHour;
+    const float beatLength = lineWeights ? g_LineWeightsHooks.GetBeatLength(lineWeights) : kBeatLength;
+    const std::int32_t n = lineWeights ? g_LineWeightsHooks.GetBeatsPerBar(lineWeights) : kBeatsPerHour;
+    const std::int32_t m = lineWeights ? g_LineWeightsHooks.GetBarsPerGroup(lineWeights) : kBarsPerGroup;
+    if (m == 0 || n == 0)
+        return 0;
+    const std::int32_t d = beatIndex * n;
+    const float p = static_cast<float>(d % m) / static_cast<float>(n) * kHourLength;
+    const float g = std::floor((clock->GetTime() + lookAhead - beatTime + p) / (beatLength * kHourLength));
+    return m * (d / m) + m * static_cast<std::int32_t>(g);
+}
+
+bool WorldController::GrantItem(std::int32_t kind)
+{
+    if (game)
+        g_GameControllerHooks.GrantItem(game, kind, false);
+    return true;
+}
+
+bool WorldController::RestoreInventory(Ref<quarn::Array<std::int32_t>> storedTally)
+{
+    if (!game)
+        return true;
+    if (Ref<MapDefinition::IntList> starting = map->GetStartingItems())
+        for (std::int32_t kind : *starting)
+            g_GameControllerHooks.GrantItem(game, kind, true);
+    if (storedTally)
+        for (std::int32_t kind = 0; kind < storedTally->Length() && kind < kTallyKinds; ++kind)
+            while (g_GameControllerHooks.GetTallyTotal(game, kind) < (*storedTally)[kind])
+                g_GameControllerHooks.GrantItem(game, kind, false);
+    bool claimed = true;
+    for (const Ref<TransitLine>& line : *lines)
+        claimed = line->ClaimAssets() && claimed;
+    for (const Ref<Station>& station : *stations)
+        if (station->IsInterchange())
+            claimed = station->ClaimUpgradeItem() && claimed;
+    return claimed;
 }
 
 bool WorldController::CreateLineWeights(Ref<quarn::Object> owner)
@@ -186,35 +382,6 @@ bool WorldController::CreateLineWeights(Ref<quarn::Object> owner)
 float WorldController::GetLineWeight(std::int32_t colour)
 {
     return lineWeights ? g_LineWeightsHooks.GetWeight(lineWeights, colour) : 1.0f;
-}
-
-void WorldController::Update(Ref<TimeStep> step, bool noSpawn)
-{
-    if (lineWeights)
-        g_LineWeightsHooks.Update(lineWeights, step);
-    for (std::int32_t i = 0; i < stations->Count(); ++i)
-        (*stations)[i]->Update(step, noSpawn);
-    if (game && !noSpawn && g_GameControllerHooks.IsSpawningOn(game))
-        spawner->Step();
-    for (std::int32_t i = 0; i < lines->Count(); ++i)
-        (*lines)[i]->MoveTrains(step);
-    for (std::int32_t i = 0; i < lines->Count();)
-    {
-        Ref<TransitLine> line = (*lines)[i];
-        if (line->Update(step))
-            ++i;
-        else if (lines->Count() > i && (*lines)[i] == line)
-            line->RemoveFromWorld();
-    }
-}
-
-void WorldController::SetAudioLatency(float window)
-{
-    const bool queueTicks = !game || !g_GameControllerHooks.IsGamePaused(game);
-    for (std::int32_t i = 0; i < stations->Count(); ++i)
-        (*stations)[i]->ScheduleAhead(queueTicks, true, window);
-    for (std::int32_t i = 0; i < lines->Count(); ++i)
-        (*lines)[i]->LookAhead(window);
 }
 
 void WorldController::RebuildConnections()
@@ -271,7 +438,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(nextVehicleId);
     QUARN_FIELD(stations);
     QUARN_FIELD(lines);
-    QUARN_STATIC_FIELD(s_StationsOfType, quarn::FieldFlags::Private);
+    QUARN_FIELD(features);
     QUARN_FIELD(presetMode);
     QUARN_FIELD(variant);
     QUARN_FIELD(view);
@@ -313,6 +480,9 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_FIELD(candidateBuffer);
     QUARN_FIELD(perVehicleTransfer);
     QUARN_FIELD(networkChanged);
+    QUARN_FIELD(destroyed);
+    QUARN_FIELD(detailNodes);
+    QUARN_FIELD(zoneOverlay);
     QUARN_METHOD(SetGame);
     QUARN_METHOD(TakePeepId);
     QUARN_METHOD(TakeLinkId);
@@ -324,7 +494,11 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(HasStationOfType);
     QUARN_METHOD(GetVisibleStationTypes);
     QUARN_METHOD(InsertStationIntoLines);
-    QUARN_METHOD(CanPlaceStation);
+    QUARN_METHOD(CanInsertStation);
+    QUARN_METHOD(FindStationByKey);
+    QUARN_METHOD(FindMarkedStation);
+    QUARN_METHOD(RemoveUnappearedStations);
+    QUARN_METHOD(SpawnPresetStations);
     QUARN_METHOD(CountVisibleStations);
     QUARN_METHOD(GetVisibleStation);
     QUARN_METHOD(GetSpawnRate);
@@ -340,7 +514,41 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(BeatAtTime);
     QUARN_METHOD(RebuildConnections);
     QUARN_METHOD(Update);
-    QUARN_METHOD(SetAudioLatency);
+    QUARN_METHOD(UpdateSounds);
+    QUARN_METHOD(UpdateStationLooks);
+    QUARN_METHOD(ResetStatistics);
+    QUARN_METHOD(GetDeliveredSinceReset);
+    QUARN_METHOD(GetDeliveredTotal);
+    QUARN_METHOD(GetSpawnedPassengers);
+    QUARN_METHOD(GetPeakPassengers);
+    QUARN_METHOD(GetDeliveryCount);
+    QUARN_METHOD(GetJourneyTimeSum);
+    QUARN_METHOD(GetAgeSum);
+    QUARN_METHOD(GetTransferSum);
+    QUARN_METHOD(GetPeakCapacity);
+    QUARN_METHOD(GetPeakCarried);
+    QUARN_METHOD(GetPeakOvercrowding);
+    QUARN_METHOD(GetPeakNetworkLength);
+    QUARN_METHOD(CountWaitingAndAboard);
+    QUARN_METHOD(GetTotalPassengerAge);
+    QUARN_METHOD(GrantItem);
+    QUARN_METHOD(RestoreInventory);
+    QUARN_METHOD(SetShowDetail);
+    QUARN_METHOD(SetShowNetwork);
+    QUARN_METHOD(SetShowZones);
+    QUARN_METHOD(IsDetailShown);
+    QUARN_METHOD(IsNetworkShown);
+    QUARN_METHOD(AreZonesShown);
+    QUARN_METHOD(SetLayerVisible);
+    QUARN_METHOD(ApplyTheme);
+    QUARN_METHOD(Reset);
+    QUARN_METHOD(Destroy);
+    QUARN_METHOD(IsDestroyed);
+    QUARN_METHOD(AddStoredLine);
+    QUARN_METHOD(RefreshLoopCaps);
+    QUARN_METHOD(StartFields, quarn::MethodFlags::Private);
+    QUARN_METHOD(BuildFeatures, quarn::MethodFlags::Private);
+    QUARN_METHOD(RunHourlyStep, quarn::MethodFlags::Private);
     QUARN_METHOD(IsPerVehicleTransfer);
     QUARN_METHOD(SetPerVehicleTransfer);
     QUARN_METHOD(MarkNetworkChanged);
@@ -411,6 +619,9 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetEditedLine);
     QUARN_METHOD(HitTest);
     QUARN_METHOD(FindNearestLinePoint);
+    QUARN_METHOD(FindOverlap, quarn::MethodFlags::Private);
+    QUARN_METHOD(FindOverlappedLinks, quarn::MethodFlags::Private);
+    QUARN_METHOD(SplitAtStation, quarn::MethodFlags::Private);
 }
 
 }  // namespace Game

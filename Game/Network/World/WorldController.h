@@ -5,17 +5,18 @@
 // game in progress and links it with SetGame; menu backgrounds and map
 // previews are built the same way without a game.
 //
-// What is here: the world's fields with the new-world construction, the id
-// counters, the accessors, and the framing (WorldFraming.cpp): which part of
-// the map the screen shows, the screen-map conversions the sound needs and
-// the rectangles new stations are placed in, the hit test of a touch and
-// the nearest line point, the link validator and the
-// station lookup the stored links use, and the station spawner
-// (StationSpawner), which the world makes with itself and which counts every
-// station it adds as a used position. The lines, the map's area features
-// join, each at its place among the fields, with their classes. The line
-// weights (the music's, on the presentation floor) are held as a plain
-// object and asked through LineWeightsHooks.
+// Index: the fields, both constructors (a new world, and one rebuilt from
+// a stored world), the id counters, the stations, the items and the music
+// timing (WorldController.cpp); the frame with its hourly step, the sound
+// and look passes, the statistics, the view switches, the theme, Reset and
+// Destroy (WorldFrame.cpp); the lines, the insertion of an appearing
+// station into the links that pass it, and the water (WorldNetwork.cpp);
+// the framing, the hit test and the nearest line point (WorldFraming.cpp);
+// the stored record (StoredWorld.cpp). The station spawner
+// (StationSpawner), the link validator and the map view are the world's
+// own; the map's area features are MapRegions. The line weights (the
+// music's, on the presentation floor) are held as a plain object and asked
+// through LineWeightsHooks.
 //
 // Contract:
 // - A world reads the application's UI scale, layout mode and aspect ratio
@@ -26,11 +27,17 @@
 //   world asks it for its zoom schedule and its fixed-aspect flag only
 //   through GameControllerHooks.
 // - Ids: each Take*Id returns the counter and counts it on; station ids
-//   follow TakeStationId, the rule AddStation takes them by.
+//   follow TakeStationId, the rule AddStation takes them by. A world
+//   rebuilt from a stored one counts on past every stored station, link
+//   and passenger id.
+// - The game runs, each frame: UpdateSounds, UpdateStationLooks,
+//   RebuildConnections, then Update, which advances the clock itself.
+// - After Destroy the world is empty and its frame does nothing.
 // Main thread only.
 
 #include <cstdint>
 
+#include "Game/App/Data/SlotAndLane.h"
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapDefinition.h"
@@ -44,13 +51,40 @@
 namespace Game
 {
 
+class Link;
 class LinkPath;
 class LinkValidator;
+class MapRegion;
+class StoredLine;
 class StoredWorld;
 class TimeStep;
 class Track;
 class TrackSpan;
 class TransitLine;
+
+// A link that passes an appearing station, with the slot and lane the new
+// link from its end 0 takes at the station (towardEnd1) and those the new
+// link on to its end 1 takes there (towardEnd0).
+class OverlappedLink final : public quarn::Object
+{
+public:
+    quarn::Ref<Link> link;
+    std::int32_t slotTowardEnd1 = 0;
+    std::int32_t laneTowardEnd1 = 0;
+    std::int32_t slotTowardEnd0 = 0;
+    std::int32_t laneTowardEnd0 = 0;
+
+    OverlappedLink(quarn::Ref<Link> passing, SlotAndLane towardEnd1, SlotAndLane towardEnd0)
+        : link(passing), slotTowardEnd1(towardEnd1.slot), laneTowardEnd1(towardEnd1.lane),
+          slotTowardEnd0(towardEnd0.slot), laneTowardEnd0(towardEnd0.lane)
+    {
+    }
+    SlotAndLane GetTowardEnd1() { return SlotAndLane(slotTowardEnd1, laneTowardEnd1); }
+    SlotAndLane GetTowardEnd0() { return SlotAndLane(slotTowardEnd0, laneTowardEnd0); }
+
+    // Described in WorldNetwork.cpp.
+    QUARN_CLASS("Game", OverlappedLink, quarn::Object);
+};
 
 class WorldController final : public quarn::Object
 {
@@ -70,6 +104,12 @@ public:
     // the beat reference while the map has no line weights.
     static constexpr float kHourLength = 0.8333333f;
     static constexpr std::int32_t kBeatsPerHour = 2;
+    // The beat length (in hours) and the group count of a world without
+    // line weights.
+    static constexpr float kBeatLength = 0.5f;
+    static constexpr std::int32_t kBarsPerGroup = 1;
+    // The kinds of the game's item tally.
+    static constexpr std::int32_t kTallyKinds = 10;
     // Appearances (1) and shape changes (0x8000) sound this much ahead of
     // their beat.
     static constexpr std::uint64_t kEarlyEventKinds = 0x8001;
@@ -86,6 +126,7 @@ public:
 
     using StationList = quarn::List<quarn::Ref<Station>>;
     using LineList = quarn::List<quarn::Ref<TransitLine>>;
+    using FeatureList = quarn::List<quarn::Ref<MapRegion>>;
     using PointList = quarn::List<Vector2>;
 
     quarn::Ref<MapDefinition> map;
@@ -99,8 +140,9 @@ public:
     std::int32_t nextVehicleId = 1;
     quarn::Ref<StationList> stations;  // appeared or not, in creation order
     quarn::Ref<LineList> lines;        // in creation order
-    // Refilled by GetStationsOfType, shared by every world.
-    static inline quarn::Ref<StationList> s_StationsOfType;
+    // One per area feature of the map, in the map's order; the optional
+    // ones show only while the detail layer is on.
+    quarn::Ref<FeatureList> features;
     bool presetMode = false;
     // The render variant of the world's mesh nodes: 0 in games (the game's
     // draw layers), 1 in the worlds of map snapshots (their own target).
@@ -148,11 +190,29 @@ public:
     bool perVehicleTransfer = false;
     // Something of the network changed (a train crossed a Retired link).
     bool networkChanged = false;
+    bool destroyed = false;
+    // The detail meshes' nodes, built the first time the detail layer shows.
+    quarn::Ref<quarn::List<quarn::Ref<SceneNode>>> detailNodes;
+    // The spawner's zone points while the zone overlay is on, in the view's
+    // overlay layer.
+    quarn::Ref<SceneContainer> zoneOverlay;
+    static constexpr std::int32_t kZoneOverlayLayer = 14;
 
     // A new world on the map, framed at random from its random source (a
     // new one with a fresh seed when none is given) at zoom 1.
     WorldController(quarn::Ref<MapDefinition> worldMap, quarn::Ref<SeededRandom> source, std::int32_t renderVariant,
                     bool preset);
+    // The world of a resumed game, rebuilt from its stored record: the
+    // clock, the framing factors, the spawner's state, every station and
+    // every line in the record's order, the delivered total; every id
+    // counter stands above the ids the record holds. The view is set at zoom
+    // 0 and the station centroid stays (0, 0) until the game applies its
+    // zoom schedule and centroid. A record without a map (its map id is
+    // unknown) raises InvalidOperationException before anything is built; a
+    // record whose lines name stations or links it does not hold raises
+    // IOException (TransitLine's stored constructor). Either way no world
+    // is handed out, and the game discards the save.
+    WorldController(quarn::Ref<quarn::Object> owner, quarn::Ref<StoredWorld> stored);
 
     void SetGame(quarn::Ref<quarn::Object> value) { game = value; }
 
@@ -174,22 +234,36 @@ public:
     // has appeared at once is inserted into the lines passing it.
     quarn::Ref<Station> AddStation(std::int32_t type, std::int32_t hour, bool animate, std::int32_t id, bool noShape,
                                    Vector2 position);
-    // The appeared stations of the shape, in list order, in the shared
-    // scratch list (valid until the next call).
+    // A new list of the appeared stations of the shape, in list order.
     quarn::Ref<StationList> GetStationsOfType(std::int32_t type);
+    // The first station whose key (its map label) is `key`, else null.
+    quarn::Ref<Station> FindStationByKey(quarn::Ref<quarn::String> key);
+    // The first marked station, else null.
+    quarn::Ref<Station> FindMarkedStation();
+    // Takes the stations that have not appeared off the end of the list
+    // (their positions freed, their nodes removed), then has the spawner
+    // plan again from hour `upTo` (-1: from the earliest removed station's
+    // hour).
+    void RemoveUnappearedStations(std::int32_t upTo);
+    // The map's preset stations of a game's start (nothing with `skip`, or
+    // in a game whose spawning is off): each at its fixed position with its
+    // label and rotation, else where the spawner places one of its shape;
+    // then the station centroid, and in a game the spawner's schedule.
+    void SpawnPresetStations(bool skip, std::int32_t unused);
     bool HasStationOfType(std::int32_t type);
     // A new list of the appeared stations' types, in list order with
     // duplicates; with `withSecondary` also each one's first shape when it
     // has changed since.
     quarn::Ref<quarn::List<std::int32_t>> GetVisibleStationTypes(bool withSecondary);
-    // Splits the links that pass the appearing station and attaches the new
-    // ends to it; false (nothing changed) while a line passing it is being
-    // edited. The lines join the world with their part: until then no link
-    // passes a station, and the answer is true.
+    // Splits every Pending or Built link of a line not retiring whose path
+    // passes within 1 of the appearing station into two links through it
+    // (committed into the line's chain, the old link retired); true.
+    // False, and nothing changed, while a line passing it has links in
+    // edit (Dangling or Pending).
     bool InsertStationIntoLines(quarn::Ref<Station> station);
     // Whether the station could appear now: false while a line passing it
     // is being edited (InsertStationIntoLines would refuse it).
-    bool CanPlaceStation(quarn::Ref<Station> station);
+    bool CanInsertStation(quarn::Ref<Station> station);
     // The appeared stations: how many, and the n-th in list order (null
     // past the end).
     std::int32_t CountVisibleStations();
@@ -210,6 +284,11 @@ public:
     // A new line started at the station, appended to the lines; in a game it
     // takes a line from the stock, and without one its slot is -1.
     quarn::Ref<TransitLine> CreateLine(quarn::Ref<Station> firstStation, std::int32_t preferredColour, bool byPlayer);
+    // A saved line rebuilt in the world and appended (TransitLine's stored
+    // constructor, which raises IOException for a record it refuses).
+    quarn::Ref<TransitLine> AddStoredLine(quarn::Ref<StoredLine> stored);
+    // Every loop line shows or hides its end caps by their own test.
+    void RefreshLoopCaps();
     void RemoveLine(quarn::Ref<TransitLine> line);
     // The line notifications, forwarded to the game (ignored without one):
     // the line changed (its slot shows as used), its end changed (its slot
@@ -246,36 +325,44 @@ public:
 
     // ---- Music timing ----
     // The game time of beat (or hour stamp) `beat`: in mode 1 counted from
-    // the beat reference, else beat x 0.8333333; outside mode 1 an event of
-    // kinds 1 or 0x8000 (appearances and shape changes) sounds 0.0314
-    // earlier, ahead of the beat it lands on. `a` and `b` are the event's
-    // further arguments (a station's shape), kept for the swing of the line
-    // weights.
+    // the beat reference, else beat x 0.8333333; with line weights the
+    // music's swing for (beat, flags, a, b) is added, in hours; outside mode
+    // 1 an event of kinds 1 or 0x8000 (appearances and shape changes)
+    // sounds 0.0314 earlier, ahead of the beat it lands on.
     float TimeOfBeat(std::int32_t beat, std::int32_t mode, std::uint64_t flags, std::int32_t a, std::int32_t b);
     void SetBeatReference(std::int32_t beat, float time)
     {
         beatIndex = beat;
         beatTime = time;
     }
-    // The number of the beat (half an hour, the grid TimeOfBeat mode 1
-    // counts from the beat reference) that the clock time plus `lookAhead`
-    // falls in; TimeOfBeat (BeatAtTime (x), 1, ...) is never later than it.
+    // The beat of the music's grid (beats of the line weights' beat length
+    // in hours, grouped by their group count; half hours without line
+    // weights) that the clock time plus `lookAhead` falls in, counted from
+    // the beat reference.
     std::int32_t BeatAtTime(float lookAhead);
 
-    // ---- The frame of the model ----
-    // The line weights' step (when the world has them), then every
-    // station's update in list order, then (in a game whose spawner runs,
-    // unless `noSpawn`: a replayed frame) the spawner's demand ticks, then
-    // every line's trains: all
-    // approach decisions first (MoveTrains), then every train's motion and
-    // stop (TransitLine::Update); a line whose Update answers false is
-    // removed at once and the walk goes on with the next line. The caller
-    // advances the clock.
-    void Update(quarn::Ref<TimeStep> step, bool noSpawn);
-    // The look-ahead `window` (game time) of the frame: every station's
-    // ScheduleAhead in list order (queue ticks unless the game is paused),
-    // then every line's trains' beat-driven stop service.
-    void SetAudioLatency(float window);
+    // ---- The frame of the model (WorldFrame.cpp) ----
+    // One frame, in this order: the clock advances by the step (not once
+    // the game is over); the line weights' step; the link validator's
+    // check; every line's trains' approach decisions (MoveTrains); every
+    // line's step (TransitLine::Update), a line answering false removed and
+    // destroyed at once, the walk going on at the same index; every
+    // station's step; in a game whose spawner runs, unless `replayed`, the
+    // spawner's demand ticks; and the hourly statistics step when the hour
+    // of day (trunc(fmod(t, 20) / 20 x 24)) differs from the last one.
+    void Update(quarn::Ref<TimeStep> step, bool replayed);
+    // The frame's sound pass with the look-ahead `window` (game time): the
+    // opening event (kind 4096, once per world), every station's
+    // ScheduleAhead in list order (queue ticks only in the look step's
+    // phase 0 and while the game is not paused; warning pulses unless the
+    // game suppresses them), then every line's trains' stop service.
+    void UpdateSounds(float window);
+    // The validator's frame end, then, unless the game is paused, the
+    // stations' look step: phase 0 runs every station's hop 1, phase 1 hop
+    // 2; the phase then counts on (mod 4), only while the game runs.
+    void UpdateStationLooks(quarn::Ref<TimeStep> step);
+    // The opening event's kind.
+    static constexpr std::uint64_t kOpeningEvent = 4096;
     bool IsPerVehicleTransfer() { return perVehicleTransfer; }
     void SetPerVehicleTransfer(bool on) { perVehicleTransfer = on; }
     void MarkNetworkChanged() { networkChanged = true; }
@@ -296,6 +383,67 @@ public:
     // game scores it, the statistics count it.
     void RecordDelivery(std::int32_t transfers, float journeyTime, float age);
     void RecordSpawn() { ++spawnedPassengers; }
+    // The statistics since the last reset back to 0 (the game's delivered
+    // total stays), every passenger's timer restarted at the clock time.
+    void ResetStatistics();
+    std::int32_t GetDeliveredSinceReset() { return deliveredSinceReset; }
+    std::int32_t GetDeliveredTotal() { return deliveredTotal; }
+    std::int32_t GetSpawnedPassengers() { return spawnedPassengers; }
+    std::int32_t GetPeakPassengers() { return peakPassengers; }
+    std::int32_t GetDeliveryCount() { return deliveryCount; }
+    float GetJourneyTimeSum() { return journeyTimeSum; }
+    float GetAgeSum() { return ageSum; }
+    std::int32_t GetTransferSum() { return transferSum; }
+    std::int32_t GetPeakCapacity() { return peakCapacity; }
+    std::int32_t GetPeakCarried() { return peakCarried; }
+    std::int32_t GetPeakOvercrowding() { return peakOvercrowding; }
+    float GetPeakNetworkLength() { return peakNetworkLength; }
+    // Passengers waiting at stations plus those aboard every line.
+    std::int32_t CountWaitingAndAboard();
+    // The ages of the delivered passengers plus the current age of every
+    // passenger waiting or aboard.
+    float GetTotalPassengerAge();
+
+    // ---- Items ----
+    // The world's items: one of `kind` granted to the game's tally and
+    // noted in its log; true (nothing without a game).
+    bool GrantItem(std::int32_t kind);
+    // After a start or a resume: the map's starting items granted (counted
+    // as the map's), with `storedTally` every kind granted up to its stored
+    // count; then every line takes its line item and every interchange its
+    // interchange item. True when every claim succeeded; true without a
+    // game.
+    bool RestoreInventory(quarn::Ref<quarn::Array<std::int32_t>> storedTally);
+
+    // ---- Switches (WorldFrame.cpp) ----
+    // On a change: the map's detail meshes in view layer 0 (built once, in
+    // the theme's main colour) and the optional features shown with them.
+    void SetShowDetail(bool on);
+    // Stations, lines and their layers (view layers 3, 4, 8, 9 and 10), and
+    // every line's end caps.
+    void SetShowNetwork(bool on);
+    // On a change: the spawner's zone points drawn into an overlay in the
+    // view's overlay layer (14), or the overlay cleared and taken off.
+    void SetShowZones(bool on);
+    bool IsDetailShown() { return detailShown; }
+    bool IsNetworkShown() { return networkShown; }
+    bool AreZonesShown() { return zonesShown; }
+    // The view layers a game screen switches: 13 (the markers), 9 and 8
+    // together (the halos and the line meshes), 1 (the features).
+    void SetLayerVisible(std::int32_t layer, bool visible);
+    // Every feature, station and line takes the map theme's colours again;
+    // the validator takes the theme.
+    void ApplyTheme();
+    // A game restarting on the same world: ids from 1, every line and
+    // station destroyed, clock, spawner, validator, line weights and
+    // statistics back to their start, the framing drawn again.
+    void Reset();
+    // The world goes: its spawner detached, every line, station and feature
+    // destroyed (their nodes leave the scene graph), the view's root taken
+    // off its parent and the line weights destroyed. A second Destroy, and
+    // an Update after it, do nothing.
+    void Destroy();
+    bool IsDestroyed() { return destroyed; }
 
     // ---- Accessors ----
     quarn::Ref<MapDefinition> GetMap() { return map; }
@@ -415,6 +563,20 @@ public:
     QUARN_CLASS("Game", WorldController, quarn::Object);
 
 private:
+    using OverlapList = quarn::List<quarn::Ref<OverlappedLink>>;
+    // The link's record when its path (straight, or bent at the corner of
+    // its two end directions) passes within 1 of the point, tested at the
+    // corner first, then on the part from end 0, then on the part to end 1;
+    // else null.
+    quarn::Ref<OverlappedLink> FindOverlap(quarn::Ref<Link> link, Vector2 point);
+    // The Pending and Built links of the lines not retiring that pass it.
+    quarn::Ref<OverlapList> FindOverlappedLinks(quarn::Ref<Station> station);
+    void SplitAtStation(quarn::Ref<OverlappedLink> overlap, quarn::Ref<Station> station);
+    // The lists, the clock and the id counters of a world about to be
+    // built; the random source given, else a new one with a fresh seed.
+    void StartFields(quarn::Ref<SeededRandom> source);
+    void BuildFeatures();
+    void RunHourlyStep();
     // Z(t): the game's scheduled zoom at t (below 0: now), else the world's.
     float FramingZoomAt(float t);
     bool IsFixedAspect();

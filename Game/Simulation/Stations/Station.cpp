@@ -25,6 +25,7 @@
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Services/Gameplay/PlannedPeep.h"
+#include "Game/Simulation/Map/StationDefinition.h"
 #include "Game/Simulation/Stations/LineHalo.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/StationFlash.h"
@@ -114,6 +115,84 @@ Station::Station(Ref<WorldController> owner, std::int32_t stationShape, std::int
     // 11.
     controllerFlag = true;
     RefreshLayout();
+}
+
+namespace
+{
+
+// The hide-shape flag of the map's station definition placed at `at`; false
+// when the map places none there.
+bool MapHidesShapeAt(const Ref<WorldController>& world, Station::Vector2 at)
+{
+    Ref<MapDefinition> map = world->GetMap();
+    Ref<quarn::List<Ref<StationDefinition>>> definitions = map ? map->GetPresetStations() : nullptr;
+    if (!definitions)
+        return false;
+    for (const Ref<StationDefinition>& definition : *definitions)
+        if (definition && definition->HasPosition() && definition->GetPosition() == at)
+            return definition->GetHideShape();
+    return false;
+}
+
+}  // namespace
+
+Ref<Station> Station::Restore(Ref<WorldController> owner, Ref<StationRecord> record)
+{
+    const Vector2 at(record->x, record->y);
+    auto station =
+        quarn::New<Station>(owner, record->shape, record->id, record->appearOrder, false, MapHidesShapeAt(owner, at));
+    station->SetPosition(at.x, at.y);
+    station->isInterchange = record->isInterchange;
+    if (station->isInterchange)
+        station->SetSize(kInterchangeSize);
+    if (Ref<DirectionList> blocked = record->blockedDirections)
+    {
+        station->blockedDirections = quarn::New<DirectionList>(blocked->Count());
+        for (std::int32_t direction : *blocked)
+            station->blockedDirections->Add(direction);
+    }
+    station->RestorePreAppearDisc();
+    if (record->hasOverflowTimer)
+        station->EnsureOverflowTimer(true, record->overflowRemaining);
+    station->pendingShape = record->pendingShape;
+    station->pendingShapeTime = record->pendingShapeTime;
+    const float now = owner->GetClock()->GetTime();
+    if (station->pendingShape != 0 && station->pendingShapeTime < now)
+    {
+        station->ChangeShape(station->pendingShape, false);
+        station->pendingShapeAnnounced = true;
+    }
+    for (const Ref<PeepRecord>& peep : *record->peeps)
+    {
+        if (peep->symbol == station->shape)
+            continue;
+        Ref<Peep> passenger = Peep::FromRecord(station->GetTheme(), peep);
+        if (!passenger)
+            continue;
+        // Arriving draws a new deadline; the saved one decides the give-up,
+        // so it is put back.
+        station->AddPeep(passenger);
+        passenger->deadline = peep->time;
+    }
+    station->controllerFlag = true;
+    station->RefreshPeepAlphas(0);
+    station->RefreshLayout();
+    return station;
+}
+
+void Station::RestorePreAppearDisc()
+{
+    Ref<quarn::Object> game = GetGame();
+    if (appeared || !game || !preAppearDisc)
+        return;
+    const float lead = g_GameControllerHooks.GetStationPreviewTime(game);
+    const float now = world->GetClock()->GetTime();
+    if (lead <= 0.0f || now < appearTime - lead)
+        return;
+    // The disc stands where its growth had reached; preAppearShown stays
+    // false so the next update starts the growth tween from there.
+    ViewLayer(MapView::kStationLayer)->AddChild(preAppearNode);
+    preAppearDisc->set_Scale((1.0f - (appearTime - now) / lead) * kPreAppearDiscScale);
 }
 
 // ---- Queries ----
@@ -240,12 +319,19 @@ float Station::GetServiceGap(std::int32_t wanted)
 {
     if (wanted == shape)
         return 0.0f;
-    Ref<StationList> others = world->GetStationsOfType(wanted);
-    if (others->Count() == 0)
-        return -1.0f;
+    // The world's appeared stations of the shape, walked in place: the
+    // route search asks this for every step and must not allocate.
+    bool any = false;
     float nearest = std::numeric_limits<float>::infinity();
-    for (Ref<Station> other : *others)
+    for (const Ref<Station>& other : *world->stations)
+    {
+        if (!other->HasAppeared() || other->GetShape() != wanted)
+            continue;
+        any = true;
         nearest = std::min(nearest, (other->GetPosition() - position).get_sqrMagnitude());
+    }
+    if (!any)
+        return -1.0f;
     // The fastest train of every line that ends here, retired links too: a
     // train still running over a retired link still serves the station.
     float speed = 0.0f;
@@ -740,12 +826,14 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(ToString, quarn::MethodFlags::Virtual);
     QUARN_METHOD(Appear);
     QUARN_METHOD(Update);
+    QUARN_METHOD(RestorePreAppearDisc, quarn::MethodFlags::Private);
     QUARN_METHOD(OnTouchDown);
     QUARN_METHOD(OnHoverEnter);
     QUARN_METHOD(OnHoverExit);
     QUARN_METHOD(PostEvent);
     QUARN_METHOD(GetPeepAt);
     QUARN_METHOD(ToRecord);
+    QUARN_METHOD(Restore);
     QUARN_METHOD(HasPeepFor);
     QUARN_METHOD(HasPeep);
     QUARN_METHOD(GetWaitingDestinations);

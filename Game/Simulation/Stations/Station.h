@@ -218,6 +218,16 @@ public:
     // The world's AddStation makes stations; see the contract for the order.
     Station(quarn::Ref<WorldController> owner, std::int32_t stationShape, std::int32_t stationId, std::int32_t order,
             bool animate, bool noShape);
+    // A station of a resumed game, rebuilt from its saved record: its
+    // position, interchange size (1.5 at once), blocked directions, the
+    // pre-appearance disc it had reached, its overflow countdown, a pending
+    // shape change whose time has passed applied without an event, and its
+    // waiting passengers in queue order (those bound for its own shape are
+    // dropped: they would count as delivered). Whether it draws its shape
+    // comes from the map's station definition at its position, which the
+    // record does not keep. Stations, trains and passengers rebuilt earlier
+    // keep their ids; the world raises its counters past them.
+    static quarn::Ref<Station> Restore(quarn::Ref<WorldController> owner, quarn::Ref<StationRecord> record);
 
     // ---- Queries ----
     quarn::Ref<WorldController> GetWorld() { return world; }
@@ -466,6 +476,7 @@ private:
     quarn::Ref<quarn::Object> GetGame();
     void StartSizeTween(float target, std::int32_t easeType, float duration);
     void UpdateAppearance(quarn::Ref<TimeStep> step);
+    void RestorePreAppearDisc();
     void UpdateNeglect(quarn::Ref<TimeStep> step);
     // Spawning helpers (StationSpawning.cpp).
     bool ShouldSpawn(quarn::Ref<PlannedPeep> plan, std::int32_t announced);

@@ -248,7 +248,7 @@ void Station::ScheduleAhead(bool queueTicks, bool warningPulses, float window)
     // postponed hour by hour past the window.
     while (!appeared && !appearAnnounced && appearTime <= horizon)
     {
-        if (world->CanPlaceStation(Ref<Station>(this)))
+        if (world->CanInsertStation(Ref<Station>(this)))
         {
             PostEvent(kAppearEvent, 0, std::max(0.0f, appearTime - now));
             appearAnnounced = true;

@@ -12,6 +12,10 @@
 // OpenGL ES (llvmpipe) the final network as drawn is compared with
 // Data/LineTouchScript.png within one level per channel.
 //
+// The same touches then play a seeded game for 1,000 frames, stored at
+// frame 600 and resumed from the bytes (WorldRunInPlayer below, with its
+// golden picture Data/WorldRun.png).
+//
 // The game controller's map input (presses, drags and hovers on the map's
 // elements) is not built yet: the script's touch target stands in for it
 // with the same hand-over, the world's hit test deciding what a press
@@ -43,7 +47,9 @@
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/MapView.h"
+#include "Game/Network/World/StoredWorld.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Input/TouchManager.h"
 #include "Game/Simulation/Map/LineEndLink.h"
@@ -51,6 +57,7 @@
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/NetworkPicture.h"
+#include "Game/Tests/Support/RecordBytes.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 
@@ -173,23 +180,40 @@ protected:
     {
         if (touches)
             touches->RemoveFromContainer();
-        Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
-        ASSERT_TRUE(map);
-        auto world = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
-        world->GetView()->AttachTo(Layers()->GetMainStack());
-        world->SetFocus(0.0f, 0.0f);
-        world->SetZoom(1.0f);
+        Ref<WorldController> world = NewWorld();
+        ASSERT_TRUE(world);
         const std::pair<std::int32_t, Vector2> stations[] = {
             {1, {-180, 190}}, {2, {60, -130}}, {4, {250, 185}}, {1, {330, -120}}, {2, {-200, -90}},
         };
         for (const auto& [shape, at] : stations)
             world->AddStation(shape, 0, false, -1, false, at);
         game = New<GameController>(world);
+        AttachTouches();
+        RunFrames(1);
+    }
+
+    // A world on Vessmouth on the main stack, its view at zoom 1 on the
+    // map's middle; null without the map.
+    Ref<WorldController> NewWorld()
+    {
+        Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
+        EXPECT_TRUE(map);
+        if (!map)
+            return nullptr;
+        auto world = New<WorldController>(map, New<Game::SeededRandom>(7), 0, false);
+        world->GetView()->AttachTo(Layers()->GetMainStack());
+        world->SetFocus(0.0f, 0.0f);
+        world->SetZoom(1.0f);
+        return world;
+    }
+
+    // The script's touch target over the game's world, and the fixed step.
+    void AttachTouches()
+    {
         touches = New<MapTouches>(game.Get());
         Layers()->GetMainStack()->AddChild(touches.Get());
         touches->AttachSingleTouch();
         step->SetGameDelta(1.0f / kFramesPerSecond);
-        RunFrames(1);
     }
 
     Ref<WorldController> World() { return game->GetWorld(); }
@@ -241,13 +265,23 @@ protected:
     }
 
     // One frame of the game: the touches, then the world's lines and
-    // stations and the editor's frame end.
+    // stations (with `fullFrames`, the frame a game runs: the sound and look
+    // passes, the connections, the frame with its spawner) and the editor's
+    // frame end.
     void GameFrame(std::vector<::Touch> fingers)
     {
         Frame(std::move(fingers));
-        World()->Update(step.Get(), true);
+        if (fullFrames)
+        {
+            World()->UpdateSounds(kLookAhead);
+            World()->UpdateStationLooks(step.Get());
+            World()->RebuildConnections();
+        }
+        World()->Update(step.Get(), !fullFrames);
         game->GetLineEditor()->FrameEnd(step.Get());
     }
+    static constexpr float kLookAhead = 0.1f;
+    bool fullFrames = false;
 
     void Play(const Stroke& stroke)
     {
@@ -371,20 +405,25 @@ TEST_F(LineTouchScriptInPlayer, DrawExtendRerouteShortenAndCloseALineByTouch)
         EXPECT_TRUE(Game::StoredLine::AreEqual((*first.Get())[i], (*second.Get())[i])) << "line " << i;
 }
 
-// The same script on OpenGL ES (llvmpipe) on a 320 x 240 screen: the final
-// network as drawn, compared with Data/LineTouchScript.png within one level
-// per channel.
-class LineTouchScriptOnGLES : public GLESPlayerTest<LineTouchScriptInPlayer>
+// A fixture of this file on OpenGL ES (llvmpipe) on a 320 x 240 screen.
+template <typename Fixture>
+class OnSmallGLESScreen : public GLESPlayerTest<Fixture>
 {
 protected:
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
 
-    LineTouchScriptOnGLES() : GLESPlayerTest(kWidth, kHeight)
+    OnSmallGLESScreen() : GLESPlayerTest<Fixture>(kWidth, kHeight)
     {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
+        this->m_ScreenWidth = kWidth;
+        this->m_ScreenHeight = kHeight;
     }
+};
+
+// The same script on OpenGL ES: the final network as drawn, compared with
+// Data/LineTouchScript.png within one level per channel.
+class LineTouchScriptOnGLES : public OnSmallGLESScreen<LineTouchScriptInPlayer>
+{
 };
 
 TEST_F(LineTouchScriptOnGLES, TheFinalNetworkAsDrawn)
@@ -397,6 +436,166 @@ TEST_F(LineTouchScriptOnGLES, TheFinalNetworkAsDrawn)
     Image image;
     ReadBack(image);
     png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/LineTouchScript.png");
+}
+
+// A seeded game on Vessmouth run for 1,000 frames at the fixed step: its
+// preset stations placed and its schedule planned at the start, two lines
+// drawn by touch (A B C, then C A), trains placed from the starting stock,
+// stations appearing as the clock reaches them. At frame 600 the world is
+// stored, rebuilt from the bytes into a new world (which stores the same
+// bytes again before it runs on) and played on to frame 1,000. Two runs
+// store the same bytes at 600 and at 1,000; an SVG picture of the network
+// at the end goes into a temporary folder for a person to look at.
+//
+// The game controller's frame, its station switches and its zoom schedule
+// are not built yet: the fixture answers the world's questions to its game
+// as a running game with no overlay would.
+class WorldRunInPlayer : public LineTouchScriptInPlayer
+{
+protected:
+    static constexpr int kFrames = 1000;
+    static constexpr int kSaveFrame = 600;
+
+    void SetUp() override
+    {
+        LineTouchScriptInPlayer::SetUp();
+        m_Hooks = Game::g_GameControllerHooks;
+        Game::GameControllerHooks& hooks = Game::g_GameControllerHooks;
+        hooks.ZoomAt = [](Ref<quarn::Object>, float) { return 1.0f; };
+        hooks.IsFixedAspect = [](Ref<quarn::Object>) { return false; };
+        hooks.IsGamePaused = [](Ref<quarn::Object>) { return false; };
+        hooks.GetStationPreviewTime = [](Ref<quarn::Object>) { return 0.0f; };
+        hooks.GetStationSwitchValue = [](Ref<quarn::Object>) { return std::int32_t(0); };
+        hooks.IsStationSwitchOff = [](Ref<quarn::Object>) { return true; };
+        hooks.IsSpawningSwitchOn = [](Ref<quarn::Object>) { return true; };
+        hooks.ReportStation = [](Ref<quarn::Object>, Ref<Station>) {};
+        hooks.RecordPeepSpawned = [](Ref<quarn::Object>, std::int32_t, Ref<Station>) {};
+        hooks.AllowsUrgentLook = [](Ref<quarn::Object>) { return false; };
+        hooks.PassengerDelivered = [](Ref<quarn::Object>) {};
+    }
+    void TearDown() override
+    {
+        Game::g_GameControllerHooks = m_Hooks;
+        LineTouchScriptInPlayer::TearDown();
+    }
+
+    // The game's start: the world with its game, the map's starting stock,
+    // the preset stations (A, B, C) and the schedule.
+    void StartSeededGame()
+    {
+        if (touches)
+            touches->RemoveFromContainer();
+        if (game)
+            World()->Destroy();
+        Ref<WorldController> world = NewWorld();
+        ASSERT_TRUE(world);
+        game = New<GameController>(world, New<Game::SeededRandom>(11));
+        world->SetGame(game.Get());
+        ASSERT_TRUE(world->RestoreInventory(nullptr));
+        world->SpawnPresetStations(false, 0);
+        AttachTouches();
+        fullFrames = true;
+        frame = 0;
+    }
+
+    Bytes Stored()
+    {
+        return Written([&](auto w) { World()->BuildStoredWorld()->Write(w); });
+    }
+
+    void RunTo(int last)
+    {
+        while (frame < last)
+        {
+            GameFrame({});
+            ++frame;
+        }
+    }
+
+    // The game resumed from the bytes: a new game on the world they
+    // rebuild, its stock taken back from the old game's tally; the old
+    // world goes.
+    void Resume(const Bytes& bytes)
+    {
+        Ref<Game::StoredWorld> record = Game::StoredWorld::Read(ReaderOver(bytes));
+        ASSERT_TRUE(record->GetMap());
+        Ref<Game::KindTally> tally = game->GetKindTally();
+        auto resumed = New<GameController>(nullptr, New<Game::SeededRandom>(13));
+        auto world = New<WorldController>(resumed, record);
+        resumed->world = world;
+        world->random = New<Game::SeededRandom>(17);
+        world->GetView()->AttachTo(Layers()->GetMainStack());
+        world->SetZoom(1.0f);
+        world->SetStationCentroid(record->GetStationCentroid());
+        EXPECT_TRUE(world->RestoreInventory(tally->totalCounts));
+        World()->Destroy();
+        game = resumed;
+        touches->game = resumed;
+    }
+
+    // The whole run; the bytes stored at frame 600 and at the end, and
+    // those the rebuilt world stored before it ran on.
+    void Run(Bytes& atSave, Bytes& again, Bytes& atEnd)
+    {
+        StartSeededGame();
+        Play({"draw A B C", {At('A'), At('B'), At('C')}});
+        Play({"draw C A", {At('C'), Vector2(300, 300), At('A')}});
+        frame = 0;
+        RunTo(kSaveFrame);
+        atSave = Stored();
+        Resume(atSave);
+        again = Stored();
+        RunTo(kFrames);
+        atEnd = Stored();
+    }
+
+    int frame = 0;
+
+private:
+    Game::GameControllerHooks m_Hooks{};
+};
+
+TEST_F(WorldRunInPlayer, AThousandFramesSavedAtSixHundredResumeIntoTheSameWorld)
+{
+    Bytes atSave, again, atEnd;
+    Run(atSave, again, atEnd);
+    EXPECT_EQ(again, atSave) << "the rebuilt world stores the record it was built from";
+
+    // The network the run leaves: two lines with their trains, stations
+    // that appeared on the way.
+    ASSERT_EQ(World()->GetLineCount(), 2);
+    for (const Ref<TransitLine>& line : *World()->lines)
+    {
+        EXPECT_GE(line->GetTrainCount(), 1) << "line " << line->GetIndex();
+        EXPECT_TRUE(line->IsChainValid()) << "line " << line->GetIndex();
+    }
+    EXPECT_GT(World()->CountVisibleStations(), 3) << "stations appeared beside the preset ones";
+    EXPECT_GT(World()->GetClock()->GetTime(), 90.0f);
+    const std::filesystem::path pictures =
+        std::filesystem::temp_directory_path() / ("ombra-world-run-review-" + std::to_string(::getpid()));
+    WriteNetworkPicture(World(), "after 1000 frames", pictures);
+    std::cout << "world run review picture: " << pictures.string() << std::endl;
+
+    Bytes atSave2, again2, atEnd2;
+    Run(atSave2, again2, atEnd2);
+    EXPECT_EQ(atSave2, atSave) << "a second run stores the same world at frame 600";
+    EXPECT_EQ(atEnd2, atEnd) << "and at frame 1000";
+}
+
+// The same run on OpenGL ES: the network after 1,000 frames as drawn,
+// compared with Data/WorldRun.png within one level per channel.
+class WorldRunOnGLES : public OnSmallGLESScreen<WorldRunInPlayer>
+{
+};
+
+TEST_F(WorldRunOnGLES, TheNetworkAfterAThousandFramesAsDrawn)
+{
+    Bytes atSave, again, atEnd;
+    Run(atSave, again, atEnd);
+    RunFrames(3);
+    Image image;
+    ReadBack(image);
+    png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/WorldRun.png");
 }
 
 }  // namespace

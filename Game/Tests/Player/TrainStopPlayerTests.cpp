@@ -314,7 +314,7 @@ TEST_F(TrainStopsInPlayer, BoardersTakeTheirSeatsOnTheirBeatThenTheTrainLeaves)
     while (train->stopped && frames < 100)
     {
         train->UpdateStop(step);
-        world->SetAudioLatency(0.0f);
+        world->UpdateSounds(0.0f);
         world->GetClock()->Advance(step);
         ++frames;
     }
@@ -523,7 +523,7 @@ TEST_F(TrainStopsInPlayer, AClosingLineEmptiesItsTrainThenTakesItOff)
     while (line->GetTrainCount() > 0 && frames < 200)
     {
         line->Update(step);
-        world->SetAudioLatency(0.0f);
+        world->UpdateSounds(0.0f);
         world->GetClock()->Advance(step);
         ++frames;
     }
@@ -659,8 +659,7 @@ void CarryForTwoThousandFrames(const Ref<WorldController>& world, const Ref<Tran
     for (std::int32_t frame = 0; frame < 2000; ++frame)
     {
         world->Update(step, false);
-        world->SetAudioLatency(0.05f);
-        world->GetClock()->Advance(step);
+        world->UpdateSounds(0.05f);
         std::int32_t placed = 0;
         const std::string faults = PlaceFaults(world, placed);
         ASSERT_EQ(faults, "") << "frame " << frame;
