@@ -20,9 +20,9 @@ using quarn::Ref;
 
 namespace
 {
-constexpr std::int32_t kCentredStroke = 2;
-constexpr std::int32_t kEngineLayer = 0;
-constexpr float kTwoPi = 6.2831855f;
+constexpr std::int32_t kDebugCentredStroke = 2;
+constexpr std::int32_t kDebugEngineLayer = 0;
+constexpr float kDebugTwoPi = 6.2831855f;
 }  // namespace
 
 void DebugDrawLayer::QuarnDescribe(quarn::ClassBuilder<DebugDrawLayer>& quarnBuilder)
@@ -56,7 +56,7 @@ Ref<PointPath> DebugDrawLayer::CirclePath(float radius)
     auto path = New<PointPath>(true);
     for (std::int32_t i = 0; i < kCirclePoints; ++i)
     {
-        const float angle = kTwoPi * static_cast<float>(i) / static_cast<float>(kCirclePoints);
+        const float angle = kDebugTwoPi * static_cast<float>(i) / static_cast<float>(kCirclePoints);
         path->AddPoint(radius * std::cos(angle), radius * std::sin(angle));
     }
     return path;
@@ -66,7 +66,7 @@ std::int32_t DebugDrawLayer::AddStroke(Ref<PointPath> path, float width, std::in
                                        Color32 colour)
 {
     Ref<MeshData> mesh =
-        path->CreateStroke(New<ShapeParams>(width, -1.0f, -1.0f), kCentredStroke, true, nullptr, true, 0.0f);
+        path->CreateStroke(New<ShapeParams>(width, -1.0f, -1.0f), kDebugCentredStroke, true, nullptr, true, 0.0f);
     return AddMesh(mesh, id, x, y, colour);
 }
 
@@ -77,7 +77,7 @@ std::int32_t DebugDrawLayer::AddMesh(Ref<MeshData> mesh, std::int32_t id, float 
     // that callers remove it as usual.
     if (!mesh)
         return Add(New<SceneContainer>(), id, x, y);
-    auto node = New<MeshNode>(mesh, layerIndex, kEngineLayer, nullptr);
+    auto node = New<MeshNode>(mesh, layerIndex, kDebugEngineLayer, nullptr);
     node->set_Color(colour);
     return Add(node, id, x, y);
 }
@@ -132,7 +132,7 @@ std::int32_t DebugDrawLayer::DrawText(Ref<quarn::String> text, std::int32_t id, 
     const std::int32_t direction = locale && locale->IsRightToLeft() ? 1 : 0;
     // The text is shown as given: game data never reaches a markup parser.
     auto label = New<LabelNode>(FontSlots::Get(kFontSlot)->GetFont(locale), text ? text : quarn::Str(""), direction,
-                                layerIndex, kEngineLayer, nullptr);
+                                layerIndex, kDebugEngineLayer, nullptr);
     label->set_Scale(kTextScale);
     label->SetAnchor(0.0f, 1.0f);
     label->set_Color(ToColour(r, g, b, a));
