@@ -1,9 +1,11 @@
 #pragma once
 // What the two debug overlays share: the three-line legend in the lower left
-// corner of the screen and the lists of ids they draw under.
+// corner of the screen, the lists of ids they draw under, and the walk over
+// the appeared stations they label.
 
 #include <cstdint>
 
+#include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Scene2D/Nodes/DebugDrawLayer.h"
@@ -39,6 +41,18 @@ inline void ClearIds(const quarn::Ref<DebugDrawLayer>& layer, const quarn::Ref<q
             layer->Remove(id);
     }
     ids->Clear();
+}
+
+// Calls visit with each appeared station of the world in index order;
+// nothing without a world.
+template <class Visit>
+void ForEachVisibleStation(const quarn::Ref<WorldController>& world, Visit visit)
+{
+    if (!world)
+        return;
+    const std::int32_t count = world->CountVisibleStations();
+    for (std::int32_t n = 0; n < count; ++n)
+        visit(world->GetVisibleStation(n));
 }
 
 }  // namespace Game::DebugOverlayMarks

@@ -138,17 +138,11 @@ void NetworkDebugOverlay::DrawTrainLabels()
 
 void NetworkDebugOverlay::DrawStationLabels()
 {
-    if (!world)
-        return;
-    Ref<DebugDrawLayer> layer = MainLayer();
-    const std::int32_t count = world->CountVisibleStations();
-    for (std::int32_t n = 0; n < count; ++n)
-    {
-        Ref<Station> station = world->GetVisibleStation(n);
+    DebugOverlayMarks::ForEachVisibleStation(world, [this](const Ref<Station>& station) {
         const Vector2 at = station->GetPosition();
-        stationLabelIds->Add(
-            layer->DrawText(quarn::Str(std::to_string(station->GetShape())), -1, at.x, at.y, 0.0f, 0.0f, 0.0f, 1.0f));
-    }
+        stationLabelIds->Add(MainLayer()->DrawText(quarn::Str(std::to_string(station->GetShape())), -1, at.x, at.y,
+                                                   0.0f, 0.0f, 0.0f, 1.0f));
+    });
 }
 
 // ---- Next stops ----
@@ -195,13 +189,8 @@ Vector2 NetworkDebugOverlay::NextStopLabelPoint(Vector2 from, Vector2 to)
 
 void NetworkDebugOverlay::DrawNextStops()
 {
-    if (!world)
-        return;
-    Ref<DebugDrawLayer> layer = MainLayer();
-    const std::int32_t count = world->CountVisibleStations();
-    for (std::int32_t n = 0; n < count; ++n)
-    {
-        Ref<Station> station = world->GetVisibleStation(n);
+    DebugOverlayMarks::ForEachVisibleStation(world, [this](const Ref<Station>& station) {
+        Ref<DebugDrawLayer> layer = MainLayer();
         const Vector2 from = station->GetPosition();
         for (const NextStopGroup& group : GroupNextStops(station))
         {
@@ -212,7 +201,7 @@ void NetworkDebugOverlay::DrawNextStops()
             nextStopIds->Add(layer->DrawText(quarn::Str(JoinTrainNumbers(group.trains)), -1, at.x, at.y, kNextStopGrey,
                                              kNextStopGrey, kNextStopGrey, 1.0f));
         }
-    }
+    });
 }
 
 // ---- The selected marker ----

@@ -111,18 +111,12 @@ void StationDebugOverlay::DrawLegend()
 
 void StationDebugOverlay::DrawStationLabels()
 {
-    if (!world)
-        return;
-    Ref<DebugDrawLayer> layer = Layer();
-    const std::int32_t count = world->CountVisibleStations();
-    for (std::int32_t n = 0; n < count; ++n)
-    {
-        Ref<Station> station = world->GetVisibleStation(n);
+    DebugOverlayMarks::ForEachVisibleStation(world, [this](const Ref<Station>& station) {
         const Vector2 at = LabelPoint(station);
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", static_cast<double>(station->GetSpawnFactor()));
-        stationLabelIds->Add(layer->DrawText(quarn::Str(text), -1, at.x, at.y, 0.0f, 0.0f, 0.0f, 1.0f));
-    }
+        stationLabelIds->Add(Layer()->DrawText(quarn::Str(text), -1, at.x, at.y, 0.0f, 0.0f, 0.0f, 1.0f));
+    });
 }
 
 void StationDebugOverlay::ClearLegend()

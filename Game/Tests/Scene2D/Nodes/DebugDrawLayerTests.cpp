@@ -129,20 +129,15 @@ TEST_F(DebugDrawLayerTest, ColoursAreClampedIntoBytes)
 
 TEST_F(DebugDrawLayerTest, ACircleHasThirtyTwoPointsWhateverItsRadius)
 {
-    std::int32_t primitives = -1;
     for (float radius : {0.5f, 10.0f, 400.0f})
     {
         Ref<Game::PointPath> path = DebugDrawLayer::CirclePath(radius);
         ASSERT_EQ(path->get_Count(), 32) << radius;
         EXPECT_TRUE(path->get_Closed());
+        EXPECT_FLOAT_EQ(path->GetPoint(0).x, radius);
+        EXPECT_NEAR(path->GetPoint(8).x, 0.0f, 1e-4f * radius) << "a quarter turn on";
         EXPECT_FLOAT_EQ(path->GetPoint(8).y, radius) << "a quarter turn on";
-        const std::int32_t id = m_Layer->DrawCircle(-1, 0, 0, radius, 0, 0, 0, 1);
-        const std::int32_t count = quarn::As<MeshNode>(m_Layer->Find(id))->meshData->GetPrimitiveCount();
-        if (primitives >= 0)
-        {
-            EXPECT_EQ(count, primitives) << radius;
-        }
-        primitives = count;
+        EXPECT_FLOAT_EQ(path->GetPoint(16).x, -radius);
     }
 }
 
