@@ -6,6 +6,7 @@
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/OmbraAppController.h"
 #include "Platform/Host/GameController.h"
+#include "Platform/Host/Keyboard.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 
@@ -241,6 +242,11 @@ void SetUpGameControllers()
     s_ControllersSetUp = true;
     // The host's controllers are always there (an empty list without SDL).
     s_ControllerClassAvailable = true;
+    host::SetKeyObserver([](const host::KeyEvent& event) {
+        const int code = EngineKeyCode(event);
+        if (code != 0 && !event.repeat)
+            OmbraSetKeyState(code, event.down);
+    });
     for (int i = 0; i < BTN_COUNT; ++i)
     {
         char name[32];
@@ -289,6 +295,24 @@ void ResetGameControllers()
         toggle = false;
     for (AggregatedJoystickButton& button : s_AggregatedButtons)
         button = AggregatedJoystickButton();
+    host::SetKeyObserver(nullptr);
+}
+
+// --- keyboard keys ----------------------------------------------------------------------------------------------
+
+int EngineKeyCode(const host::KeyEvent& event)
+{
+    const int key = event.key;
+    if (key >= ' ' && key <= '~')
+        return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+    switch (key)
+    {
+    case host::kKeyReturn:
+    case host::kKeyEscape:
+    case host::kKeyBackspace:
+    case host::kKeyTab: return key;
+    default: return 0;
+    }
 }
 
 // --- location ---------------------------------------------------------------------------------------------------

@@ -23,6 +23,10 @@
 // pressed an odd number of times since the last poll holds button 0 for
 // one frame (controllers 1-4; a fifth and later report it released).
 //
+// Keyboard keys come from the host's window (Keyboard.h) once the
+// controllers are set up: a key the window passes on sets the engine key
+// state of its code (EngineKeyCode), repeats aside.
+//
 // Main thread, except OnAccelerometerSample (the motion source's thread).
 
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -32,7 +36,8 @@
 namespace host
 {
 class GameController;
-}
+struct KeyEvent;
+}  // namespace host
 
 // --- the motion source --------------------------------------------------------------------------------
 struct DeviceMotionSample
@@ -87,8 +92,15 @@ void SetUpGameControllers();
 void PollGameControllers();
 void ReportAggregatedJoystickButton(int joystickNumber, int buttonNumber, bool pressed);
 void OnControllerPause(host::GameController& controller);
-// Forgets the set-up and the pause toggles (tests, and a later launch).
+// Forgets the set-up and the pause toggles, and stops the keyboard's keys
+// (tests, and a later launch).
 void ResetGameControllers();
+
+// --- keyboard keys ---------------------------------------------------------------------------------------------
+// The engine key code of a host key: a printable character keeps its code
+// (letters come lower case; "=" is 61, "-" 45), as do Return, Escape,
+// Backspace and Tab; 0 for a key without an engine code here.
+int EngineKeyCode(const host::KeyEvent& event);
 
 // --- location --------------------------------------------------------------------------------------------------
 struct LocationServiceState

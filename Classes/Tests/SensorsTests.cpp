@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Sensors.h"
+#include "Platform/Host/Keyboard.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 
 namespace
@@ -154,4 +155,35 @@ TEST_F(Sensors, TheLocationDelegateKeepsItsStatuses)
     EXPECT_EQ(state.headingStatus, 3);
     state = LocationServiceState();
     EXPECT_FALSE(HasHeading());
+}
+
+TEST(SensorsKeys, HostKeysKeepTheirCharacterAsEngineKeyCodes)
+{
+    struct Case
+    {
+        int hostKey;
+        int engineCode;
+    };
+    const Case cases[] = {
+        {'=', 61},
+        {'-', 45},
+        {'a', 'a'},
+        {'Q', 'q'},
+        {' ', 32},
+        {'~', 126},
+        {host::kKeyReturn, 13},
+        {host::kKeyEscape, 27},
+        {host::kKeyTab, 9},
+        {host::kKeyOther, 0},
+        {host::kKeyF11, 0},
+        {host::kKeyLeft, 0},
+        {0x00e9, 0},
+        {127, 0},
+    };
+    for (const Case& c : cases)
+    {
+        host::KeyEvent event;
+        event.key = c.hostKey;
+        EXPECT_EQ(EngineKeyCode(event), c.engineCode) << c.hostKey;
+    }
 }

@@ -58,6 +58,7 @@ StageLayers::StageLayers() : layerIndices(quarn::Array<std::int32_t>::New(kRecor
     for (const Registration& layer : kMainLayers)
         (*layerIndices)[layer.name] = Register(mainStage, layer.name, layer.dynamic, -1);
     mainDrawNode = AddDrawNode(mainStage);
+    mainDebugLayer = AddDebugLayer(mainStage, mainDrawNode->get_DrawOrder());
 
     overlayStage = quarn::New<Stage>(quarn::Str(kOverlayStageName));
     framework->AddStage(overlayStage);
@@ -66,6 +67,7 @@ StageLayers::StageLayers() : layerIndices(quarn::Array<std::int32_t>::New(kRecor
     for (const Registration& layer : kOverlayOwnLayers)
         (*layerIndices)[layer.name] = Register(overlayStage, layer.name, layer.dynamic, -1);
     overlayDrawNode = AddDrawNode(overlayStage);
+    overlayDebugLayer = AddDebugLayer(overlayStage, overlayDrawNode->get_DrawOrder());
 }
 
 void StageLayers::FillNames()
@@ -86,6 +88,13 @@ Ref<ShapeDrawNode> StageLayers::AddDrawNode(const Ref<Stage>& stage)
     auto node = quarn::New<ShapeDrawNode>(Register(stage, kDrawNodeName, kDrawNodeDynamic, -1));
     stage->AddChild(node);
     return node;
+}
+
+Ref<DebugDrawLayer> StageLayers::AddDebugLayer(const Ref<Stage>& stage, std::int32_t index)
+{
+    auto layer = quarn::New<DebugDrawLayer>(index);
+    stage->AddChild(layer);
+    return layer;
 }
 
 }  // namespace Game

@@ -13,12 +13,16 @@
 // - Overlay stage: names 17-21, 25 and 26 take the indices they have on the
 //   main stage, then names 28-30 follow name 26 (27, 28, 29), then name 31
 //   (the overlay immediate-draw node) index 30.
+// On top of each stage's immediate-draw node stands a DebugDrawLayer in the
+// same layer (name 31), the stage's last child, so that diagnostic marks
+// draw above everything else of that stage.
 // GetLayerNIndex gives the index name N received: names 0-27 on the main
 // stage, 28-30 on the overlay stage. Making a second registry would add two
 // more stages; the game makes one. Main thread only.
 
 #include <cstdint>
 
+#include "Game/Scene2D/Nodes/DebugDrawLayer.h"
 #include "Game/Scene2D/Nodes/ShapeDrawNode.h"
 #include "Game/Scene2D/Nodes/Stage.h"
 #include "Platform/Quarn/Quarn.h"
@@ -52,6 +56,8 @@ public:
     quarn::Ref<ShapeDrawNode> overlayDrawNode;
     quarn::Ref<Stage> mainStage;
     quarn::Ref<ShapeDrawNode> mainDrawNode;
+    quarn::Ref<DebugDrawLayer> mainDebugLayer;
+    quarn::Ref<DebugDrawLayer> overlayDebugLayer;
     // The index each of names 0-30 received (main stage for 0-27, overlay
     // stage for 28-30).
     quarn::Ref<quarn::Array<std::int32_t>> layerIndices;
@@ -63,6 +69,8 @@ public:
     quarn::Ref<Stage> GetOverlayStack() { return overlayStage; }
     quarn::Ref<ShapeDrawNode> GetMainLayerNode() { return mainDrawNode; }
     quarn::Ref<ShapeDrawNode> GetOverlayLayerNode() { return overlayDrawNode; }
+    quarn::Ref<DebugDrawLayer> GetMainDebugLayer() { return mainDebugLayer; }
+    quarn::Ref<DebugDrawLayer> GetOverlayDebugLayer() { return overlayDebugLayer; }
     // The index name `name` (0-30) received.
     std::int32_t GetLayerIndex(std::int32_t name) { return (*layerIndices)[name]; }
 
@@ -81,11 +89,15 @@ public:
         QUARN_FIELD(overlayDrawNode);
         QUARN_FIELD(mainStage);
         QUARN_FIELD(mainDrawNode);
+        QUARN_FIELD(mainDebugLayer);
+        QUARN_FIELD(overlayDebugLayer);
         QUARN_FIELD(layerIndices);
         QUARN_METHOD(GetMainStack);
         QUARN_METHOD(GetOverlayStack);
         QUARN_METHOD(GetMainLayerNode);
         QUARN_METHOD(GetOverlayLayerNode);
+        QUARN_METHOD(GetMainDebugLayer);
+        QUARN_METHOD(GetOverlayDebugLayer);
         QUARN_METHOD(GetLayerIndex);
 #define GAME_STAGE_LAYER_METHOD(N) QUARN_METHOD(GetLayer##N##Index);
         GAME_STAGE_LAYER_GETTERS(GAME_STAGE_LAYER_METHOD)
@@ -97,6 +109,7 @@ private:
     // Registers one name on the stage's renderer; returns its index.
     static std::int32_t Register(const quarn::Ref<Stage>& stage, std::int32_t name, bool dynamic, std::int32_t index);
     static quarn::Ref<ShapeDrawNode> AddDrawNode(const quarn::Ref<Stage>& stage);
+    static quarn::Ref<DebugDrawLayer> AddDebugLayer(const quarn::Ref<Stage>& stage, std::int32_t index);
 };
 
 }  // namespace Game

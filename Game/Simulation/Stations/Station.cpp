@@ -27,6 +27,7 @@
 #include "Game/Services/Gameplay/PlannedPeep.h"
 #include "Game/Simulation/Map/StationDefinition.h"
 #include "Game/Simulation/Stations/LineHalo.h"
+#include "Game/Simulation/Stations/NextStopList.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/StationFlash.h"
 #include "Game/Simulation/Stations/StationRecord.h"
@@ -686,6 +687,13 @@ void StationTransfer::QuarnDescribe(quarn::ClassBuilder<StationTransfer>& quarnB
     QUARN_FIELD(train);
 }
 
+quarn::Ref<NextStopList> Station::GetNextStops()
+{
+    if (!nextStops)
+        nextStops = quarn::New<NextStopList>();
+    return nextStops;
+}
+
 void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
 {
     QUARN_STATIC_FIELD(s_TransferStations, quarn::FieldFlags::Private);
@@ -743,6 +751,8 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_FIELD(lineHalo);
     QUARN_FIELD(label);
     QUARN_FIELD(id);
+    QUARN_FIELD(nextStops);
+    QUARN_METHOD(GetNextStops);
     QUARN_METHOD(GetWorld);
     QUARN_METHOD(GetShape);
     QUARN_METHOD(GetId);

@@ -75,6 +75,7 @@ class TimeStep;
 class Track;
 class TrackSpan;
 class Train;
+class NextStopList;
 class TransitLine;
 class Tween;
 class WorldController;
@@ -208,6 +209,7 @@ public:
     quarn::Ref<LineHalo> lineHalo;
     quarn::Ref<quarn::Object> label;
     std::int32_t id = 0;
+    quarn::Ref<NextStopList> nextStops;
 
     // Refilled by GetTransferStations.
     static inline quarn::Ref<StationList> s_TransferStations;
@@ -233,6 +235,8 @@ public:
     quarn::Ref<WorldController> GetWorld() { return world; }
     std::int32_t GetShape() { return shape; }
     std::int32_t GetId() { return id; }
+    // Made on first use.
+    quarn::Ref<NextStopList> GetNextStops();
     Vector2 GetPosition() { return position; }
     // The station carries the label of its map entry.
     bool HasExtraRecord() { return bool(label); }

@@ -79,19 +79,29 @@ TEST_F(StageLayersTest, TheGettersGiveTheIndexEachNameReceived)
     EXPECT_EQ(Utf8((*StageLayers::LayerNames)[31]), Utf8(layers->GetMainStack()->GetRenderer()->GetGroup(28)->name));
 }
 
-TEST_F(StageLayersTest, TheDrawNodesAreTheLastChildrenOnTheirOwnLayer)
+TEST_F(StageLayersTest, TheDrawNodesStandJustBelowTheDebugLayers)
 {
     auto layers = New<StageLayers>();
     EXPECT_EQ(layers->GetMainLayerNode()->get_DrawOrder(), 28);
     EXPECT_EQ(layers->GetOverlayLayerNode()->get_DrawOrder(), 30);
-    EXPECT_EQ(layers->GetMainStack()->topChild, layers->GetMainLayerNode());
-    EXPECT_EQ(layers->GetOverlayStack()->topChild, layers->GetOverlayLayerNode());
+    EXPECT_EQ(layers->GetMainLayerNode()->above, layers->GetMainDebugLayer());
+    EXPECT_EQ(layers->GetOverlayLayerNode()->above, layers->GetOverlayDebugLayer());
 
     Ref<Game::ShapeDrawNode> node = layers->GetMainLayerNode();
     node->AddChild(New<scene2d::Scene2DLeaf>());
     node->AddChild(New<scene2d::Scene2DLeaf>());
     node->Clear();
     EXPECT_EQ(node->get_ChildCount(), 0);
+}
+
+TEST_F(StageLayersTest, TheDebugLayersAreTheLastChildrenOnTheDrawNodesLayer)
+{
+    auto layers = New<StageLayers>();
+    EXPECT_EQ(layers->GetMainDebugLayer()->GetLayerIndex(), 28);
+    EXPECT_EQ(layers->GetOverlayDebugLayer()->GetLayerIndex(), 30);
+    EXPECT_EQ(layers->GetMainStack()->topChild, layers->GetMainDebugLayer());
+    EXPECT_EQ(layers->GetOverlayStack()->topChild, layers->GetOverlayDebugLayer());
+    EXPECT_EQ(layers->GetMainStack()->GetRenderer()->groups->Count(), 29) << "no group of its own";
 }
 
 TEST_F(StageLayersTest, ASecondRegistryAddsTwoMoreStages)

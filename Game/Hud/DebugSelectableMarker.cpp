@@ -1,0 +1,3 @@
+#include "Game/Hud/DebugSelectableMarker.h"
+
+QUARN_DEFINE(Game::DebugSelectableMarker);
