@@ -117,7 +117,7 @@ TEST_F(DebugOverlayTest, NextStopsGroupByStationInTheOrderOfTheirFirstEntry)
     struct Case
     {
         Ref<Station> station;
-        std::vector<Ref<Station>> next;
+        std::vector<Ref<Station>> next;  // quarn-lint: allow (a stack table of rooted references)
         std::vector<std::vector<std::int32_t>> trains;
     };
     const Case cases[] = {

@@ -77,7 +77,7 @@ TEST_F(DebugDrawLayerTest, EachShapeIsAMeshNodeOfTheLayerWhereItWasAsked)
     struct Case
     {
         const char* what;
-        std::function<std::int32_t(DebugDrawLayer&)> draw;
+        std::function<std::int32_t(DebugDrawLayer&)> draw;  // quarn-lint: allow (captureless lambdas)
         float x, y;
         // The mesh's extent in the node's own space.
         float xMin, xMax, yMin, yMax;
