@@ -187,7 +187,13 @@ protected:
         };
         for (const auto& [shape, at] : stations)
             world->AddStation(shape, 0, false, -1, false, at);
-        game = New<GameController>(world);
+        // The stations are the world's before it has a game: they appear at
+        // once. The game's zoom schedule gives way to zoom 1.
+        game = New<GameController>(0, nullptr, world, nullptr, false, nullptr);
+        Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
+        world->SetZoom(1.0f);
+        for (std::int32_t kind : *world->GetMap()->GetStartingItems())
+            game->GetKindTally()->Increment(kind, true);
         AttachTouches();
         RunFrames(1);
     }
@@ -489,8 +495,9 @@ protected:
             World()->Destroy();
         Ref<WorldController> world = NewWorld();
         ASSERT_TRUE(world);
-        game = New<GameController>(world, New<Game::SeededRandom>(11));
-        world->SetGame(game.Get());
+        game = New<GameController>(0, nullptr, world, New<Game::SeededRandom>(11), false, nullptr);
+        Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
+        world->SetZoom(1.0f);
         ASSERT_TRUE(world->RestoreInventory(nullptr));
         world->SpawnPresetStations(false, 0);
         AttachTouches();
@@ -520,9 +527,10 @@ protected:
         Ref<Game::StoredWorld> record = Game::StoredWorld::Read(ReaderOver(bytes));
         ASSERT_TRUE(record->GetMap());
         Ref<Game::KindTally> tally = game->GetKindTally();
-        auto resumed = New<GameController>(nullptr, New<Game::SeededRandom>(13));
-        auto world = New<WorldController>(resumed, record);
-        resumed->world = world;
+        // The world is rebuilt for the old game, which the new one then
+        // takes it over from.
+        auto world = New<WorldController>(game.Get(), record);
+        auto resumed = New<GameController>(0, nullptr, world, New<Game::SeededRandom>(13), false, nullptr);
         world->random = New<Game::SeededRandom>(17);
         world->GetView()->AttachTo(Layers()->GetMainStack());
         world->SetZoom(1.0f);
