@@ -14,7 +14,7 @@ namespace
 
 const bool s_MainMenuGamesInstalled = [] {
     g_MainMenuHooks.NewGame = [](std::int32_t mode, quarn::Ref<WorldController> world) -> quarn::Ref<quarn::Object> {
-        return world ? quarn::New<GameController>(world, nullptr, mode) : nullptr;
+        return world ? quarn::New<GameController>(mode, nullptr, world, nullptr, false, nullptr) : nullptr;
     };
     return true;
 }();

@@ -36,13 +36,7 @@ void GameController::Update(bool replay, float frameTime)
     // Ending every touch when the pointer is up comes with the touch
     // handling, the script's step with scripted games, and the panels'
     // frames with the panels.
-    Ref<GameClock> clock = world->GetClock();
-    const float before = clock->GetTime();
     world->Update(timeStep, replay);
-    // The world advances its clock in its own frame; one whose frame leaves
-    // the clock standing is advanced here, so game time never stands still.
-    if (clock->GetTime() == before && !gameEnded)
-        clock->Advance(timeStep);
     if (!replay)
         ProcessCalendar(frameStepped);
     ApplyZoomSchedule();
@@ -218,7 +212,7 @@ void GameController::ProcessHours(Ref<TimeStep> step)
             pendingPanel = kRewardPanel;
         }
     }
-    world->SetAudioLatency(lead);
+    world->UpdateSounds(lead);
 }
 
 Ref<Station> GameController::FindOverflowingStation()

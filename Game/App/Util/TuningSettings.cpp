@@ -32,7 +32,7 @@ quarn::TypeKind KindOf(const quarn::FieldInfo* field)
 }
 
 template <class T>
-T Load(const void* slot)
+T LoadAt(const void* slot)
 {
     T value;
     std::memcpy(&value, slot, sizeof value);
@@ -133,15 +133,15 @@ TuningItem::TuningItem(const quarn::FieldInfo* descriptor, Ref<TuningSettings> o
     switch (KindOf(field))
     {
     case quarn::TypeKind::R4:
-        floatValue = Load<float>(Slot());
+        floatValue = LoadAt<float>(Slot());
         BuildNumberLabel();
         break;
     case quarn::TypeKind::R8:
-        floatValue = static_cast<float>(Load<double>(Slot()));
+        floatValue = static_cast<float>(LoadAt<double>(Slot()));
         BuildNumberLabel();
         break;
     case quarn::TypeKind::Boolean:
-        boolValue = Load<bool>(Slot());
+        boolValue = LoadAt<bool>(Slot());
         label = quarn::Str(quarn::ScriptingFieldGetName(field));
         break;
     default: break;

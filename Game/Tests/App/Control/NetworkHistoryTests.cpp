@@ -142,11 +142,14 @@ class ReplayTest : public NetworkHistoryTest
 public:
     void SetUp() override
     {
+        m_ZoomAt = Game::g_GameControllerHooks.ZoomAt;
         Game::g_GameControllerHooks.ZoomAt = [](Ref<quarn::Object>, float t) { return 1.0f + t / 100.0f; };
-        game = New<Game::GameController>(World(), New<Game::SeededRandom>(5), 0);
+        game = New<Game::GameController>(0, nullptr, World(), New<Game::SeededRandom>(5), false, nullptr);
         World()->SetGame(nullptr);
     }
+    void TearDown() override { Game::g_GameControllerHooks.ZoomAt = m_ZoomAt; }
     quarn::Handle<Game::GameController> game;
+    decltype(Game::g_GameControllerHooks.ZoomAt) m_ZoomAt;
 };
 
 TEST_F(ReplayTest, ShowingNoSnapshotOnlyFramesTheReplayWorld)

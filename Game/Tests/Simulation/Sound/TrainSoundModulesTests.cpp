@@ -35,7 +35,7 @@ protected:
         GameTests::track_test_support::LayStraight(m_Line.Get()->GetLink(0), {100.0f}, 0.0f);
         auto set = New<Game::TrainSet>();
         set->SetSeatCount(4);
-        for (Game::TallyKind kind : {Game::TallyKind::Kind2, Game::TallyKind::Kind3})
+        for (Game::TallyKind kind : {Game::TallyKind::Locomotive, Game::TallyKind::LongLocomotive})
         {
             Ref<Game::TrainSpec> spec = New<Game::TrainSpec>();
             spec->set = set;
