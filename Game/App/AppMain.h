@@ -94,6 +94,8 @@ public:
     static constexpr std::int32_t kPhoneLayout = LayoutModes::kPhone;
     static constexpr std::int32_t kTabletLayout = LayoutModes::kTablet;
     static constexpr float kReferenceAspect = 1.3333334f;
+    // 1970-01-01 in the runtime's ticks (100 ns since the year 1).
+    static constexpr std::int64_t kUnixEpochTicks = 621355968000000000;
     // How often the sample bank's cache reports (and drops an oversized
     // pool), seconds.
     static constexpr float kCacheReportPeriod = 60.0f;
@@ -148,6 +150,11 @@ public:
     float GetUiScale() { return uiScale; }
     float GetAspectRatio() { return aspectRatio; }
     static float GetReferenceAspect() { return kReferenceAspect; }
+    // Whole seconds of universal time since 1970-01-01.
+    static std::int64_t GetUnixTime()
+    {
+        return (quarn::DateTime::get_UtcNow().get_Ticks() - kUnixEpochTicks) / quarn::DateTime::kTicksPerSecond;
+    }
     quarn::Ref<quarn::String> GetAssetFolder() { return assetFolder; }
     quarn::Ref<StageLayers> GetStageLayers() { return stageLayers; }
     quarn::Ref<ScreenOverlay> GetScreenOverlay() { return screenOverlay; }
@@ -191,6 +198,7 @@ public:
         QUARN_METHOD(GetUiScale);
         QUARN_METHOD(GetAspectRatio);
         QUARN_METHOD(GetReferenceAspect);
+        QUARN_METHOD(GetUnixTime);
         QUARN_METHOD(GetAssetFolder);
         QUARN_METHOD(GetStageLayers);
         QUARN_METHOD(GetScreenOverlay);
