@@ -9,6 +9,7 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Screens/GameScreen.h"
+#include "Game/App/StartOptions.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Hud/GameTuning.h"
@@ -234,6 +235,12 @@ void AppMain::ChooseFirstScreen()
 {
     if (currentScreen)
         return;
+    Ref<StartOptions> options = StartOptions::Read(quarn::Environment::GetCommandLineArgs());
+    if (!options->IsGameRequested())
+        return;
+    Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
+    ShowGame(
+        quarn::New<GameController>(quarn::New<WorldController>(options->map, source, 0, false), source, options->mode));
 }
 
 void AppMain::LoadAtlases()
