@@ -239,8 +239,8 @@ void AppMain::ChooseFirstScreen()
     if (!options->IsGameRequested())
         return;
     Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
-    ShowGame(
-        quarn::New<GameController>(quarn::New<WorldController>(options->map, source, 0, false), source, options->mode));
+    ShowGame(quarn::New<GameController>(
+        options->mode, nullptr, quarn::New<WorldController>(options->map, source, 0, false), nullptr, false, nullptr));
 }
 
 void AppMain::LoadAtlases()

@@ -21,7 +21,7 @@ GameScreen::GameScreen(std::int32_t mode, Ref<quarn::Object> script, Ref<MapDefi
 }
 
 GameScreen::GameScreen(std::int32_t mode, Ref<quarn::Object> runner, Ref<WorldController> world)
-    : GameScreen(quarn::New<GameController>(world, nullptr, mode))
+    : GameScreen(quarn::New<GameController>(mode, runner, world, nullptr, false, nullptr))
 {
 }
 
@@ -39,7 +39,7 @@ void GameScreen::SetUp(Ref<GameController> gameController)
     Ref<WorldController> world = controller->GetWorld();
     Ref<MapView> view = world->GetView();
 
-    Ref<SceneContainer> root = view->GetRoot(0);
+    Ref<SceneContainer> root = controller->GetWorldRoot();
     root->RemoveFromContainer();
     root->SetPosition(0.0f, 0.0f);
     if (root->get_Rotation() != 0.0f)
@@ -77,10 +77,13 @@ void GameScreen::Close()
 
 void GameScreen::Update(float dt)
 {
+    // A replay log's stepping comes with action records.
     if (OmbraEngine::Time::get_frameCount() < kFirstGameFrame)
         return;
+    controller->Update(false, dt);
 }
 
+// The controller's late step (its touches and panels) comes with them.
 void GameScreen::FrameworkUpdate(float dt) {}
 
 void GameScreen::ApplyAppearance()
@@ -90,9 +93,18 @@ void GameScreen::ApplyAppearance()
 
 void GameScreen::OnProfileChanged() {}
 
-void GameScreen::Resume() {}
+void GameScreen::Resume()
+{
+    if (controller->resumeAfterMenu)
+        controller->SetPaused(false);
+}
 
-void GameScreen::Pause() {}
+void GameScreen::Pause()
+{
+    // The save of the game comes with the saved-game record.
+    controller->resumeAfterMenu = !controller->IsPaused();
+    controller->SetPaused(true);
+}
 
 }  // namespace Game
 

@@ -22,6 +22,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "ScriptingApi/Player/Time.h"
 
 namespace GameTests::game_screen_player
 {
@@ -121,13 +122,16 @@ TEST_F(GameScreenInPlayer, AMapFromTheCommandLineOpensInAGameScreenOnTheStage)
     EXPECT_EQ(game->GetGameMode(), 2);
     EXPECT_EQ(game->GetWorld()->GetMap()->GetId()->ToUtf8(), "vessmouth");
 
-    // The world's view on the main stack, its transform on the stage, its
-    // areas shown; the camera and the overlay in the map's colours.
+    // The game's world root on the main stack (the view in it), its
+    // transform on the stage, its areas shown; the camera and the overlay
+    // in the map's colours.
     Ref<Game::MapView> view = game->GetWorld()->GetView();
-    Ref<Game::SceneContainer> root = view->GetRoot(0);
+    Ref<Game::SceneContainer> root = game->GetWorldRoot();
     EXPECT_EQ(root->get_Container(), app->GetStageLayers()->GetMainStack());
+    EXPECT_EQ(view->GetParent(), root);
     EXPECT_EQ(root->GetPosition(), OmbraEngine::Vector2(0.0f, 0.0f));
     EXPECT_EQ(root->get_Rotation(), 0.0f);
+    EXPECT_EQ(root->get_ScaleX(), 1.0f);
     EXPECT_TRUE(view->stageTransform);
     EXPECT_TRUE(view->GetLayer(Game::MapView::kRegionLayer)->get_IsVisible());
     const ColorRGBAf& background = NativeCamera(0).GetBackgroundColor();
@@ -200,6 +204,61 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
     EXPECT_TRUE(seeded->hasSeed);
     EXPECT_EQ(seeded->seed, -7);
     EXPECT_EQ(seeded->mode, 0);
+}
+
+TEST_F(GameScreenInPlayer, TheGameRunsFromEngineFrameThree)
+{
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
+    Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(screen);
+    Ref<Game::GameController> game = screen->GetController();
+    // The player booted for this test: its first frames are the engine's
+    // frames 0 to 2 (the fixture's first frame and the start-up's).
+    ASSERT_LT(OmbraEngine::Time::get_frameCount(), GameScreen::kFirstGameFrame);
+    std::vector<std::pair<std::int32_t, bool>> frames;
+    float before = game->playTime;
+    while (OmbraEngine::Time::get_frameCount() < GameScreen::kFirstGameFrame + 2)
+    {
+        RunFrames(1);
+        // The engine counts a frame from its start.
+        frames.emplace_back(OmbraEngine::Time::get_frameCount(), game->playTime > before);
+        before = game->playTime;
+    }
+    for (const auto& [frame, advanced] : frames)
+        EXPECT_EQ(advanced, frame >= GameScreen::kFirstGameFrame) << "frame " << frame;
+}
+
+TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesOnlyARunningOne)
+{
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
+    Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(screen);
+    Ref<Game::GameController> game = screen->GetController();
+    RunFrames(4);
+    // A saved game is kept when the application comes back: it goes only
+    // when a newer one replaces it or its game is left.
+    Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
+    auto record = quarn::New<Game::GameRecord>();
+    store->SetSavedGame(record);
+
+    ASSERT_FALSE(game->IsPaused());
+    app->OnApplicationPause(true);
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_TRUE(game->resumeAfterMenu);
+    EXPECT_TRUE(game->GetTimeStep()->IsPaused());
+    app->OnApplicationPause(false);
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_EQ(store->GetSavedGame(), record);
+
+    // The player paused the game: the application's pause and resume leave
+    // it paused.
+    game->SetPaused(true);
+    app->OnApplicationPause(true);
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_FALSE(game->resumeAfterMenu);
+    app->OnApplicationPause(false);
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_EQ(store->GetSavedGame(), record);
 }
 
 }  // namespace GameTests::game_screen_player
