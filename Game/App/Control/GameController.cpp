@@ -273,6 +273,8 @@ void GameController::SetUpFields()
     panX = quarn::New<ElasticRange>(0.0f, 0.0f, 150.0f);
     panY = quarn::New<ElasticRange>(0.0f, 0.0f, 150.0f);
     speedMultiplier = 1.0f;
+    if (GameInvariants::IsEnabledByEnvironment())
+        invariants = quarn::New<GameInvariants>();
 }
 
 void GameController::ClearAchievementFlags()
@@ -651,6 +653,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(spawningEnabled);
     QUARN_FIELD(stationSwitchB);
     QUARN_FIELD(stepCallback);
+    QUARN_FIELD(invariants);
     QUARN_METHOD(Restart);
     QUARN_METHOD(Leave);
     QUARN_METHOD(SetGameMode);

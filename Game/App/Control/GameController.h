@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
@@ -233,6 +234,9 @@ public:
     // The director step callback this controller subscribed (removed by
     // Leave).
     quarn::Ref<StepCallback> stepCallback;
+    // The player's check of the game's rules after every frame (null unless
+    // the environment asks for it: GameInvariants).
+    quarn::Ref<GameInvariants> invariants;
 
     // ---- Construction ----
     // A new game in `mode` on the prepared world. The script and the replay

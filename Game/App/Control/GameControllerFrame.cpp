@@ -60,6 +60,8 @@ void GameController::Update(bool replay, float frameTime)
     // The reference network match comes with the network records.
     lineEditor->FrameEnd(timeStep);
     ClearHighlightedLine();
+    if (invariants)
+        invariants->Check(Ref<GameController>(this));
 }
 
 // ---- Time ----

@@ -1,6 +1,9 @@
 #pragma once
 // TallyKind: the ten counted kinds of a game's tally (0-9). Data files name
-// them by MapDataKeys::kTallyKindNames, in value order.
+// them by MapDataKeys::kTallyKindNames, in value order: no asset, a line,
+// the three locomotives (the plain one, the long one, the fast one), a
+// coach, a carriage, a crossing (drawn as a tunnel, or as a bridge on maps
+// without tunnels), an interchange and a bridge.
 
 #include <cstdint>
 
@@ -11,16 +14,16 @@ namespace Game
 
 enum class TallyKind : std::int32_t
 {
-    Kind0 = 0,
-    Kind1 = 1,
-    Kind2 = 2,
-    Kind3 = 3,
-    Kind4 = 4,
-    Kind5 = 5,
-    Kind6 = 6,
-    Kind7 = 7,
-    Kind8 = 8,
-    Kind9 = 9,
+    None = 0,
+    Line = 1,
+    Locomotive = 2,
+    LongLocomotive = 3,
+    FastLocomotive = 4,
+    Coach = 5,
+    Carriage = 6,
+    Crossing = 7,
+    Interchange = 8,
+    Bridge = 9,
 };
 QUARN_ENUM("Game", TallyKind);
 

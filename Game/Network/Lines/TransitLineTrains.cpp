@@ -410,7 +410,7 @@ void TransitLine::RemoveTrain(Ref<Train> train, bool animate)
     std::int32_t type = -1;
     if (returned)
     {
-        type = static_cast<std::int32_t>(train->GetSpec() ? train->GetSpec()->GetId() : TallyKind::Kind2);
+        type = static_cast<std::int32_t>(train->GetSpec() ? train->GetSpec()->GetId() : TallyKind::Locomotive);
         g_GameControllerHooks.AddStock(game, type);
         for (std::int32_t i = 1; i < train->GetVehicleCount(); ++i)
             if (train->GetVehicle(i)->GetState() != Train::kHeld)

@@ -69,6 +69,8 @@ public:
     static constexpr std::int32_t kQueueLayer = 11;
     static constexpr std::int32_t kEffectsLayer = 12;
     static constexpr std::int32_t kMarkerLayer = 13;
+    // The game's screens and panels while they follow the map view.
+    static constexpr std::int32_t kPanelLayer = 14;
 
     quarn::Ref<InverseScaleContainer> markerLayer;
     quarn::Ref<quarn::Array<quarn::Ref<SceneContainer>>> layers;
@@ -105,6 +107,7 @@ public:
     void Detach() { roots[0]->RemoveFromContainer(); }
 
     quarn::Ref<SceneContainer> GetLayer(std::int32_t index) { return layers[index]; }
+    quarn::Ref<SceneContainer> GetPanelLayer() { return layers[kPanelLayer]; }
     quarn::Ref<SceneContainer> GetRoot(std::int32_t index) { return roots[index]; }
 
     // The world's 4:3 view area in map units at the current scale.

@@ -93,13 +93,13 @@ public:
     static constexpr float kBodyWidth = 26.0f;
     static constexpr float kSeatScale = 0.75f;
     // The long lead vehicle's kind and how much longer its nose reaches.
-    static constexpr TallyKind kLongLeadKind = TallyKind::Kind3;
+    static constexpr TallyKind kLongLeadKind = TallyKind::LongLocomotive;
     static constexpr float kLongLeadFactor = 1.8f;
     static constexpr float kColourTime = 0.45f;
     static constexpr float kFadeTime = 0.45f;
     static constexpr float kPickMargin = 13.0f;
     static constexpr std::uint64_t kRunningEvent = 0x400000;
-    static constexpr TallyKind kCarriageKind = TallyKind::Kind6;
+    static constexpr TallyKind kCarriageKind = TallyKind::Carriage;
     // The game mode in which vehicles cannot be dragged.
     static constexpr std::int32_t kNoDragMode = 2;
 

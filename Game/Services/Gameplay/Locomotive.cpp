@@ -20,7 +20,7 @@ Locomotive::Locomotive(Ref<Train> owner, Ref<VehicleRecord> record) : Carriage(o
 TallyKind Locomotive::LeadKind(Ref<Train> owner)
 {
     Ref<TrainSpec> spec = owner ? owner->GetSpec() : nullptr;
-    return spec ? spec->GetId() : TallyKind::Kind0;
+    return spec ? spec->GetId() : TallyKind::None;
 }
 
 void Locomotive::UpdateSpeed(Ref<TimeStep> step, float targetSpeed, float distanceToStop)

@@ -33,7 +33,7 @@ class TrainSpec final : public quarn::Object
 {
 public:
     quarn::Ref<TrainSet> set;
-    TallyKind id = TallyKind::Kind0;
+    TallyKind id = TallyKind::None;
     float maxSpeed = 0.0f;
     float acceleration = 0.0f;
     float deceleration = 0.0f;

@@ -390,7 +390,7 @@ protected:
         set->SetSeatCount(seats);
         auto spec = New<TrainSpec>();
         spec->set = set.Get();
-        spec->SetId(TallyKind::Kind2);
+        spec->SetId(TallyKind::Locomotive);
         spec->SetMaxSpeed(1.0f);
         auto train = New<Train>(3, spec);
         line->trains->Add(train);

@@ -150,7 +150,7 @@ protected:
         set->SetSeatCount(4);
         auto spec = New<TrainSpec>();
         spec->set = set;
-        spec->SetId(Game::TallyKind::Kind2);
+        spec->SetId(Game::TallyKind::Locomotive);
         spec->SetMaxSpeed(2.0f);
         spec->SetAcceleration(1.0f);
         set->specs->Add(spec);

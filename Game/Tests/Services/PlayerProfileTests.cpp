@@ -46,7 +46,7 @@ TEST_F(PlayerProfileTest, AFullProfileWritesEveryMemberAndReadsBackTheSame)
     profile->RatedBuild = 201709041638;
     profile->RatingCounterB = 4;
     profile->SetHintShown(Str("TipNodeB"), false);
-    profile->MarkUpgradeKindSeen(TallyKind::Kind6);
+    profile->MarkUpgradeKindSeen(TallyKind::Carriage);
     profile->RecordMapResult(Str("harbour"), 1, 30, 2, 5, 61);
     profile->GetOrCreateAchievement(Str("first"))->SetReported(true);
     profile->SetWeeklyResult(Str("w1"), 7, 3);
@@ -55,7 +55,7 @@ TEST_F(PlayerProfileTest, AFullProfileWritesEveryMemberAndReadsBackTheSame)
         R"({"text":"note","mode":2,"alternatePalette":false,"themeOverride":true,"skipTransitions":false,)"
         R"("soundOn":true,"legacy":true,"panelToggle":false,"hasPlayed":false,"version":"1","language":null,)"
         R"("ratedBuild":"201709041638","ratingCounterA":0,"ratingCounterB":4,"hints":{"TipNodeB":1},)"
-        R"("upgradeKinds":{"Kind6":1},"maps":{"harbour":{"records":{"Mode1":{"bestScore":30,"bestScoreDay":5,)"
+        R"("upgradeKinds":{"Carriage":1},"maps":{"harbour":{"records":{"Mode1":{"bestScore":30,"bestScoreDay":5,)"
         R"("bestAltScore":2,"totalScore":30,"mostDays":5,"totalDays":5,"totalSeconds":61}},"newModes":[]}},)"
         R"("achievements":[{"id":"first","unlocked":false,"resetMark":false,"reported":true}],)"
         R"("weekly":{"w1":{"score":7,"timeValue":3}},"numbers":[3]})";
@@ -103,7 +103,7 @@ TEST_F(PlayerProfileTest, ReadingTakesOnlyWhatItKnows)
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->numbers->Count()); }, "2"},
         {"only the ten hint keys", R"({"hints":{"TipNodeA":1,"Stranger":1,"DropHint":0}})",
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->hints->Count()); }, "2"},
-        {"only kinds 2, 3, 1, 6, 7, 8", R"({"upgradeKinds":{"Kind0":1,"Kind2":1,"Kind9":1,"Kind8":0}})",
+        {"only kinds 2, 3, 1, 6, 7, 8", R"({"upgradeKinds":{"None":1,"Locomotive":1,"Bridge":1,"Interchange":0}})",
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->upgradeKinds->Count()); }, "2"},
         {"maps only of the catalogue", R"({"maps":{"known":{},"gone":{}}})",
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->maps->Count()) + std::to_string(p->HasPlayed); },

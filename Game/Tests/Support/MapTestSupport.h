@@ -54,7 +54,7 @@ inline void InstallCatalogues()
     const std::array<std::string_view, 2> themes = {"Themes/test", "Themes/plain"};
     Game::ThemeCatalogue::GetInstance()->Load(themes, "Themes/none");
     EngineDouble::s_TextResources[std::string(Game::MapDataKeys::kTrainSetResourceNames[0])] =
-        R"({"name": ")" + std::string(kTrainSet) + R"(", "seats": 6, "specs": [{"kind": "Kind2", "maxSpeed": 90}]})";
+        R"({"name": ")" + std::string(kTrainSet) + R"(", "seats": 6, "specs": [{"kind": "Locomotive", "maxSpeed": 90}]})";
     EngineDouble::s_TextResources[std::string(Game::MapDataKeys::kTrainSetResourceNames[1])] =
         R"({"name": "Other trains", "seats": 4, "specs": []})";
     Game::TrainSetCatalogue::ResetInstance();
@@ -119,9 +119,9 @@ inline Ref<MapDefinition> SampleMap()
     map->previewB = 0.85f;
     for (std::int32_t kind : {1, 1, 2, 7})
         map->startingItems->Add(kind);
-    map->rewardLists[0]->Add(New<MapRule>(TallyKind::Kind6, 1, 0, 0, 1.0f));
-    map->rewardLists[0]->Add(New<MapRule>(TallyKind::Kind8, 2, 4, 3, 0.5f));
-    map->rewardLists[1]->Add(New<MapRule>(TallyKind::Kind1, 1, 6, 0, 2.0f));
+    map->rewardLists[0]->Add(New<MapRule>(TallyKind::Carriage, 1, 0, 0, 1.0f));
+    map->rewardLists[0]->Add(New<MapRule>(TallyKind::Interchange, 2, 4, 3, 0.5f));
+    map->rewardLists[1]->Add(New<MapRule>(TallyKind::Line, 1, 6, 0, 2.0f));
 
     for (int i = 0; i < 3; ++i)
     {

@@ -45,7 +45,7 @@ inline quarn::Ref<Game::TrainSet> OneSpecSet(std::int32_t seats, float maxSpeed,
     set->SetSeatCount(seats);
     auto spec = quarn::New<Game::TrainSpec>();
     spec->set = set;
-    spec->SetId(Game::TallyKind::Kind2);
+    spec->SetId(Game::TallyKind::Locomotive);
     spec->SetMaxSpeed(maxSpeed);
     spec->SetAcceleration(acceleration);
     spec->SetDeceleration(deceleration);

@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Game/Audio/GameEvent.h"
+#include "Game/Audio/SamplePlayer.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/Tests/Support/WorldTestSupport.h"
+#include "Game/UI/Widgets/Switches/SoundToggle.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 
 namespace GameTests::game_controller_tests
@@ -181,9 +184,10 @@ TEST_F(GameControllerTest, ANewGameOnAPreparedWorld)
 
 TEST_F(GameControllerTest, AChallengeRestartsInTheProfilesMode)
 {
-    Ref<Game::ProfileStore> profile = Game::ProfileStore::GetInstance();
-    const std::int32_t kept = profile->GetMode();
-    profile->SetMode(1);
+    // A store of this test's own, in memory (nothing is loaded or saved),
+    // left as before any store existed.
+    Game::ProfileStore::ResetInstance();
+    Game::ProfileStore::GetInstance()->SetMode(1);
     Ref<GameController> game = NewGame(2, true);
     EXPECT_TRUE(game->IsChallenge());
     EXPECT_FALSE(game->IsPlainGame());
@@ -191,7 +195,11 @@ TEST_F(GameControllerTest, AChallengeRestartsInTheProfilesMode)
     EXPECT_EQ(game->GetRestartGameMode(), 1);
     game->Restart();
     EXPECT_EQ(game->GetGameMode(), 1);
-    profile->SetMode(kept);
+    Game::ProfileStore::ResetInstance();
+    Game::g_AlternatePaletteQuery = nullptr;
+    Game::g_SoundSwitchQuery = nullptr;
+    Game::g_SoundOnQuery = nullptr;
+    Game::g_AchievementHeldQuery = nullptr;
 }
 
 TEST_F(GameControllerTest, ARestartWithoutARestartMapResetsTheSameWorld)
@@ -485,6 +493,24 @@ TEST_F(GameControllerTest, ModeOneRewardsFollowTheDeliveryRate)
     game->Update(true, 0.0f);
     EXPECT_EQ(game->GetRewardsAvailable(), 1);
     EXPECT_EQ(game->rewardThresholdIndex, 1);
+}
+
+// ---- The rules of a game ----
+
+TEST_F(GameControllerTest, ABrokenRuleIsReportedWithItsFrame)
+{
+    Ref<GameController> game = NewGame();
+    auto invariants = New<Game::GameInvariants>();
+    EXPECT_EQ(invariants->Check(game), 0) << "a new game keeps every rule";
+    (*game->GetKindTally()->availableCounts)[6] = -1;
+    LogCapture log;
+    EXPECT_EQ(invariants->Check(game), 1);
+    EXPECT_EQ(invariants->GetFrame(), 2);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].type, OmbraEngine::LogType::Error);
+    EXPECT_EQ(log.Lines()[0].text,
+              "GameInvariants: frame 2: every tally count at least 0: available count of kind 6 is -1");
+    EXPECT_EQ(invariants->GetViolations(), 1);
 }
 
 }  // namespace GameTests::game_controller_tests

@@ -82,10 +82,10 @@ TEST(MapRule, FromJson)
         const char* expected;
     };
     const Row rows[] = {
-        {R"({"kind": "Kind3"})", "kind 3 target 0 order 1 scale 1.000000 param 0"},
-        {R"({"kind": "Kind9", "target": 12, "order": -4, "scale": 0.5, "param": 7})",
+        {R"({"kind": "LongLocomotive"})", "kind 3 target 0 order 1 scale 1.000000 param 0"},
+        {R"({"kind": "Bridge", "target": 12, "order": -4, "scale": 0.5, "param": 7})",
          "kind 9 target 12 order -4 scale 0.500000 param 7"},
-        {R"({"kind": "Kind0", "scale": 2})", "kind 0 target 0 order 1 scale 2.000000 param 0"},
+        {R"({"kind": "None", "scale": 2})", "kind 0 target 0 order 1 scale 2.000000 param 0"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Text(MapRule::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(row.json))))), row.expected)
@@ -99,13 +99,13 @@ TEST(MapRule, FromJson)
 TEST(MapRule, SortsByKindThenOrder)
 {
     auto rule = [](TallyKind kind, std::int32_t order) { return quarn::New<MapRule>(kind, order, 0, 0, 1.0f); };
-    EXPECT_LT(MapRule::Compare(rule(TallyKind::Kind2, 1), rule(TallyKind::Kind2, 3)), 0);
-    EXPECT_GT(MapRule::Compare(rule(TallyKind::Kind2, 3), rule(TallyKind::Kind2, 1)), 0);
-    EXPECT_EQ(MapRule::Compare(rule(TallyKind::Kind2, 3), rule(TallyKind::Kind2, 3)), 0);
-    EXPECT_LT(MapRule::Compare(rule(TallyKind::Kind1, 9), rule(TallyKind::Kind2, 1)), 0) << "kind first";
-    EXPECT_LT(MapRule::Compare(rule(TallyKind::Kind0, INT32_MIN), rule(TallyKind::Kind0, INT32_MAX)), 0)
+    EXPECT_LT(MapRule::Compare(rule(TallyKind::Locomotive, 1), rule(TallyKind::Locomotive, 3)), 0);
+    EXPECT_GT(MapRule::Compare(rule(TallyKind::Locomotive, 3), rule(TallyKind::Locomotive, 1)), 0);
+    EXPECT_EQ(MapRule::Compare(rule(TallyKind::Locomotive, 3), rule(TallyKind::Locomotive, 3)), 0);
+    EXPECT_LT(MapRule::Compare(rule(TallyKind::Line, 9), rule(TallyKind::Locomotive, 1)), 0) << "kind first";
+    EXPECT_LT(MapRule::Compare(rule(TallyKind::None, INT32_MIN), rule(TallyKind::None, INT32_MAX)), 0)
         << "no overflow";
-    EXPECT_GT(MapRule::Compare(rule(TallyKind::Kind0, INT32_MAX), rule(TallyKind::Kind0, -1)), 0);
+    EXPECT_GT(MapRule::Compare(rule(TallyKind::None, INT32_MAX), rule(TallyKind::None, -1)), 0);
 }
 
 }  // namespace GameTests::map_rule_tests

@@ -288,7 +288,7 @@ TEST_F(SoundModuleBase, LoadsOfAnEmptyStationAndTrainAndTheWorldsLinks)
     net.world->GetMap()->vehicleSpecs = set.Get();
     auto spec = New<Game::TrainSpec>();
     spec->set = set.Get();
-    spec->SetId(Game::TallyKind::Kind1);
+    spec->SetId(Game::TallyKind::Line);
     spec->SetMaxSpeed(1.0f);
     auto train = New<Game::Train>(3, spec);
     line->trains->Add(train);

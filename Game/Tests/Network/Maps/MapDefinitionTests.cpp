@@ -330,7 +330,7 @@ TEST_F(MapAsset, Questions)
     EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { map->HasUnlock(3, S("x")); }));
 
     EXPECT_EQ(map->GetRewardCount(0), 2);
-    EXPECT_EQ(map->GetReward(0, 1)->get_Kind(), TallyKind::Kind8);
+    EXPECT_EQ(map->GetReward(0, 1)->get_Kind(), TallyKind::Interchange);
     EXPECT_EQ(map->FindReward(0, 8).Get(), map->GetReward(0, 1).Get());
     EXPECT_FALSE(map->FindReward(1, 8));
     EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] { map->GetReward(1, 1); }));

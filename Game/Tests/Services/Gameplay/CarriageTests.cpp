@@ -100,7 +100,7 @@ TEST_F(CarriageTest, SeatCountsGiveColumnsLengthAndSpacing)
     };
     for (const Case& row : cases)
     {
-        Ref<Carriage> vehicle = NewTrain(TallyKind::Kind2, row.seats)->GetVehicle(1);
+        Ref<Carriage> vehicle = NewTrain(TallyKind::Locomotive, row.seats)->GetVehicle(1);
         EXPECT_FLOAT_EQ(vehicle->GetLength(), row.length) << row.seats << " seats";
         EXPECT_FLOAT_EQ(vehicle->GetSeatSpacing(), row.spacing) << row.seats << " seats";
         EXPECT_FLOAT_EQ(vehicle->GetSeats()->get_Y(), row.halfSpan) << row.seats << " seats";
@@ -110,7 +110,7 @@ TEST_F(CarriageTest, SeatCountsGiveColumnsLengthAndSpacing)
 
 TEST_F(CarriageTest, HalfSpansShortBodiesAndTheLongLead)
 {
-    Ref<Train> train = NewTrain(TallyKind::Kind3, 6);
+    Ref<Train> train = NewTrain(TallyKind::LongLocomotive, 6);
     Ref<Carriage> lead = train->GetVehicle(0);
     Ref<Carriage> carriage = train->GetVehicle(1);
     EXPECT_FLOAT_EQ(carriage->GetNearExtent(), (45.5f - 26.0f) / 2);
@@ -120,8 +120,8 @@ TEST_F(CarriageTest, HalfSpansShortBodiesAndTheLongLead)
     carriage->length = 20.0f;
     EXPECT_FLOAT_EQ(carriage->GetNearExtent(), 5.0f) << "a body under 26 uses a quarter of its length";
     EXPECT_FLOAT_EQ(carriage->GetFarExtent(), 5.0f);
-    EXPECT_EQ(lead->GetKind(), TallyKind::Kind3);
-    EXPECT_EQ(carriage->GetKind(), TallyKind::Kind6);
+    EXPECT_EQ(lead->GetKind(), TallyKind::LongLocomotive);
+    EXPECT_EQ(carriage->GetKind(), TallyKind::Carriage);
     EXPECT_EQ(carriage->GetVehicleId(), 0 * 65536 + 3 * 256 + 1);
     EXPECT_FLOAT_EQ(lead->GetPosition().x, 100.0f);
     EXPECT_EQ(lead->GetNearLink(), link);
@@ -130,7 +130,7 @@ TEST_F(CarriageTest, HalfSpansShortBodiesAndTheLongLead)
 
 TEST_F(CarriageTest, StateChangesTweenTheColourAndRunningPostsOneEvent)
 {
-    Ref<Carriage> vehicle = NewTrain(TallyKind::Kind2, 4)->GetVehicle(1);
+    Ref<Carriage> vehicle = NewTrain(TallyKind::Locomotive, 4)->GetVehicle(1);
     std::vector<std::uint64_t> kinds;
     Game::EventPattern pattern;
     pattern.Init(Carriage::kRunningEvent);
@@ -163,7 +163,7 @@ TEST_F(CarriageTest, ADragStartsOnlyAfterThePressMoved)
     Game::g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object>, std::int32_t, std::int32_t,
                                                       Ref<Carriage> vehicle, float,
                                                       float) { s_Dragged.push_back(vehicle->GetVehicleId()); };
-    Ref<Train> train = NewTrain(TallyKind::Kind2, 4, 2);
+    Ref<Train> train = NewTrain(TallyKind::Locomotive, 4, 2);
     Ref<quarn::Object> game = net.world->GetGame();
     Ref<Carriage> middle = train->GetVehicle(1);
     middle->OnPress(game, 5, 5);

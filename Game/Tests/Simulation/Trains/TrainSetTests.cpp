@@ -53,10 +53,10 @@ TEST_F(TrainSets, SetFromJson)
     Ref<TrainSet> set = TrainSet::FromJson(JsonAccess::TryParse(quarn::Str(R"({
         "name": "Metro", "seats": 8,
         "specs": [
-            {"kind": "Kind2", "maxSpeed": 90, "acceleration": 30.5, "deceleration": 60},
-            {"kind": "Kind3", "maxSpeed": 70, "deceleration": 40},
+            {"kind": "Locomotive", "maxSpeed": 90, "acceleration": 30.5, "deceleration": 60},
+            {"kind": "LongLocomotive", "maxSpeed": 70, "deceleration": 40},
             "not a spec",
-            {"kind": "Kind2", "maxSpeed": 120}
+            {"kind": "Locomotive", "maxSpeed": 120}
         ]})")));
     ASSERT_TRUE(set);
     EXPECT_EQ(Utf8(set->GetName()), "Metro");
@@ -65,8 +65,8 @@ TEST_F(TrainSets, SetFromJson)
     EXPECT_EQ(Text(set->GetSpec(0)), "kind 2 speed 90.000000 acc 30.500000 dec 60.000000 seats 8");
     EXPECT_EQ(Text(set->GetSpec(1)), "kind 3 speed 70.000000 acc 0.000000 dec 40.000000 seats 8")
         << "no acceleration: 0";
-    EXPECT_EQ(set->FindSpec(TallyKind::Kind2), set->GetSpec(0)) << "a shared id finds the first";
-    EXPECT_FALSE(set->FindSpec(TallyKind::Kind4));
+    EXPECT_EQ(set->FindSpec(TallyKind::Locomotive), set->GetSpec(0)) << "a shared id finds the first";
+    EXPECT_FALSE(set->FindSpec(TallyKind::FastLocomotive));
     EXPECT_EQ(set->GetSpec(0)->GetSet(), set);
 
     Ref<TrainSet> bare = TrainSet::FromJson(JsonAccess::TryParse(quarn::Str(R"({"name": "Bare"})")));
@@ -84,8 +84,8 @@ TEST_F(TrainSets, SetFromJson)
 
 TEST_F(TrainSets, CatalogueLoadsBothResourcesAndTheFirstIsTheDefault)
 {
-    EngineDouble::s_TextResources[kFirstResource] = R"({"name": "A", "seats": 6, "specs": [{"kind": "Kind2"}]})";
-    EngineDouble::s_TextResources[kSecondResource] = R"({"name": "B", "seats": 4, "specs": [{"kind": "Kind3"}]})";
+    EngineDouble::s_TextResources[kFirstResource] = R"({"name": "A", "seats": 6, "specs": [{"kind": "Locomotive"}]})";
+    EngineDouble::s_TextResources[kSecondResource] = R"({"name": "B", "seats": 4, "specs": [{"kind": "LongLocomotive"}]})";
     Ref<TrainSetCatalogue> catalogue = TrainSetCatalogue::GetInstance();
     EXPECT_EQ(TrainSetCatalogue::GetInstance(), catalogue) << "made once";
     EXPECT_EQ(catalogue->GetSetCount(), 2);
@@ -109,7 +109,7 @@ TEST_F(TrainSets, BadResourcesAreSkippedAndTheOtherStillLoads)
     const Row rows[] = {
         {"a list", R"([{"name": "A"}])", first + "is not a train set object", 4},
         {"missing", nullptr, first + "is missing", 4},
-        {"an unknown kind", R"({"name": "A", "specs": [{"kind": "Kind2"}, {"kind": "Rocket"}]})",
+        {"an unknown kind", R"({"name": "A", "specs": [{"kind": "Locomotive"}, {"kind": "Rocket"}]})",
          first + "is not a train set ('Rocket' is not a kind of train); it is skipped", 4},
         {"no name", R"({"seats": 3})", first + "names no train set; it is skipped", 4},
         {"not JSON", R"({"name": )", first + "cannot be read", 4},
@@ -163,11 +163,11 @@ TEST_F(TrainSets, TheGamesTwoSets)
     EXPECT_TRUE(log.Texts().empty());
     ASSERT_EQ(catalogue->GetSetCount(), 2);
     Ref<TrainSet> standard = catalogue->GetDefaultSet();
-    EXPECT_FALSE(standard->FindSpec(TallyKind::Kind3)) << "the normal set has no long train";
-    ASSERT_TRUE(standard->FindSpec(TallyKind::Kind2));
+    EXPECT_FALSE(standard->FindSpec(TallyKind::LongLocomotive)) << "the normal set has no long train";
+    ASSERT_TRUE(standard->FindSpec(TallyKind::Locomotive));
     Ref<TrainSet> longTrains = catalogue->Find(quarn::Str("LongTrains"));
     ASSERT_TRUE(longTrains);
-    Ref<TrainSpec> longTrain = longTrains->FindSpec(TallyKind::Kind3);
+    Ref<TrainSpec> longTrain = longTrains->FindSpec(TallyKind::LongLocomotive);
     ASSERT_TRUE(longTrain);
     for (const Ref<TrainSet>& set : {standard, longTrains})
     {
@@ -180,7 +180,7 @@ TEST_F(TrainSets, TheGamesTwoSets)
             EXPECT_GT(spec->GetDeceleration(), 0.0f);
         }
     }
-    EXPECT_LT(longTrain->GetMaxSpeed(), standard->FindSpec(TallyKind::Kind2)->GetMaxSpeed());
+    EXPECT_LT(longTrain->GetMaxSpeed(), standard->FindSpec(TallyKind::Locomotive)->GetMaxSpeed());
 }
 
 }  // namespace GameTests::train_set_tests

@@ -76,7 +76,7 @@ protected:
         set->SetSeatCount(4);
         Ref<TrainSpec> made = New<TrainSpec>();
         made->set = set;
-        made->SetId(Game::TallyKind::Kind2);
+        made->SetId(Game::TallyKind::Locomotive);
         made->SetMaxSpeed(2.0f);
         made->SetAcceleration(1.0f);
         set->specs->Add(made);

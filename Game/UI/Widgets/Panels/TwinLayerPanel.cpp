@@ -1,6 +1,9 @@
 #include "Game/UI/Widgets/Panels/TwinLayerPanel.h"
 
 #include "Game/App/Data/UiPalette.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/MapView.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
@@ -74,9 +77,30 @@ void TwinLayerPanel::MoveLayersToStack()
     Stack->AddChild(Back);
 }
 
+void TwinLayerPanel::AttachToWorld(Ref<WorldController> world, bool flag)
+{
+    Stack = world->GetView()->GetPanelLayer();
+    if (!CanShow(flag))
+        return;
+    MoveLayersToStack();
+}
+
+void TwinLayerPanel::AttachToGame(Ref<quarn::Object> game, bool flag)
+{
+    AttachToWorld(g_GameControllerHooks.GetWorld(game), flag);
+    Game = game;
+}
+
+void TwinLayerPanel::ReattachToGame(bool flag)
+{
+    if (Game)
+        AttachToWorld(g_GameControllerHooks.GetWorld(Game), flag);
+}
+
 void TwinLayerPanel::AttachToOverlay(bool flag)
 {
     Stack = g_ApplicationHooks.GetStageLayers()->GetOverlayStack();
+    Game = nullptr;
     if (!CanShow(flag))
         return;
     MoveLayersToStack();

@@ -8,7 +8,8 @@
 //
 // Life cycle: made hidden with both layers locked (it shows nothing and takes
 // no touch); attached (AttachToOverlay: Stack becomes the application's
-// overlay stack); shown (SetShown true); activated (Activate: both layers
+// overlay stack; AttachToWorld, AttachToGame, ReattachToGame: the panel
+// layer of a world's map view, where the panel follows the map); shown (SetShown true); activated (Activate: both layers
 // locked, their groups cleared, SetActive(true)) and unlocked by the page's
 // own activation when it is ready. Closing reverses this: SetShown(false) or
 // RemoveLayers.
@@ -18,6 +19,11 @@
 //   leaves the layers where they are. Accepted, the front and then the back
 //   layer leave their containers and are appended to Stack, so they end as
 //   its last two children, the back layer after the front one.
+// - Game is the game whose map view holds the layers: AttachToGame sets it
+//   (also when CanShow refused), ReattachToGame attaches again to its
+//   world's view (nothing without a game), AttachToOverlay clears it. The
+//   game is held as a plain object and asked for its world through
+//   GameControllerHooks.
 // - SetShown is store-and-notify: an unchanged value does nothing and calls
 //   no hook; otherwise the layers are added to Stack (true) or taken out of
 //   their containers (false), then OnShownChanged(IsShown). Showing a panel
@@ -58,6 +64,8 @@
 namespace Game
 {
 
+class WorldController;
+
 class TwinLayerPanel : public quarn::Object
 {
 public:
@@ -70,6 +78,7 @@ public:
     quarn::Ref<ScrollPanel> Corner;
     bool CornerVisible = true;
     std::int32_t CornerIcon = -1;  // -1: no corner button
+    quarn::Ref<quarn::Object> Game;
     bool IsShown = false;
     quarn::Ref<SceneContainer> Stack;
 
@@ -102,7 +111,11 @@ public:
     void RemoveLayers();
 
     // ---- Placement on a stack ----
+    void AttachToWorld(quarn::Ref<WorldController> world, bool flag);
+    void AttachToGame(quarn::Ref<quarn::Object> game, bool flag);
+    void ReattachToGame(bool flag);
     void AttachToOverlay(bool flag);
+    quarn::Ref<quarn::Object> get_Game() { return Game; }
     void SetShown(bool shown);
     bool get_IsShown() { return IsShown; }
 
@@ -146,6 +159,7 @@ public:
         QUARN_FIELD(Corner, quarn::FieldFlags::Private);
         QUARN_FIELD(CornerVisible, quarn::FieldFlags::Private);
         QUARN_FIELD(CornerIcon, quarn::FieldFlags::Private);
+        QUARN_FIELD(Game, quarn::FieldFlags::Private);
         QUARN_FIELD(IsShown, quarn::FieldFlags::Private);
         QUARN_FIELD(Stack, quarn::FieldFlags::Private);
         QUARN_METHOD(CanShow, quarn::MethodFlags::Virtual);
@@ -160,7 +174,11 @@ public:
         QUARN_METHOD(get_Root);
         QUARN_METHOD(get_Back);
         QUARN_METHOD(RemoveLayers);
+        QUARN_METHOD(AttachToWorld);
+        QUARN_METHOD(AttachToGame);
+        QUARN_METHOD(ReattachToGame);
         QUARN_METHOD(AttachToOverlay);
+        QUARN_METHOD(get_Game);
         QUARN_METHOD(SetShown);
         QUARN_METHOD(get_IsShown);
         QUARN_METHOD(Activate);

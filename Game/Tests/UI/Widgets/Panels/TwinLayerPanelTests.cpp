@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "Game/App/Data/UiPalette.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/GameControllerHooks.h"
+#include "Game/Network/World/MapView.h"
+#include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
@@ -191,6 +195,98 @@ TEST_F(TwinLayerPanelTest, AttachingMovesBothLayersToTheEndOfTheOverlayStackUnle
         EXPECT_EQ(panel->trace, c.attachTwice ? (Trace{"CanShow(true)", "CanShow(false)"}) : Trace{"CanShow(true)"});
         panel->RemoveLayers();
     }
+}
+
+TEST_F(TwinLayerPanelTest, AttachingToAGameUsesItsMapViewsPanelLayer)
+{
+    // The game is a plain object whose world the game controller's hook
+    // gives.
+    const Game::GameControllerHooks kept = Game::g_GameControllerHooks;
+    static quarn::Handle<Game::WorldController> s_World;
+    s_World =
+        quarn::Handle<Game::WorldController>(New<Game::WorldController>(New<Game::MapDefinition>(), nullptr, 0, false));
+    Game::g_GameControllerHooks.GetWorld = [](Ref<quarn::Object>) { return s_World.Get(); };
+    Ref<SceneContainer> panelLayer = s_World.Get()->GetView()->GetPanelLayer();
+    Ref<quarn::Object> game = New<quarn::Object>();
+
+    enum class Attach
+    {
+        World,
+        Game,
+        ReattachToGame,
+        ReattachWithoutGame,
+        OverlayAfterGame,
+    };
+    struct Case
+    {
+        const char* name;
+        Attach attach;
+        bool admit;
+        bool onPanelLayer;  // else where they were
+        bool keepsGame;
+        Trace trace;
+    };
+    const Case cases[] = {
+        {"to a world, admitted", Attach::World, true, true, false, {"CanShow(true)"}},
+        {"to a world, refused", Attach::World, false, false, false, {"CanShow(true)"}},
+        {"to a game, admitted", Attach::Game, true, true, true, {"CanShow(true)"}},
+        {"to a game, refused: the game is kept", Attach::Game, false, false, true, {"CanShow(true)"}},
+        {"again to its game", Attach::ReattachToGame, true, true, true, {"CanShow(true)", "CanShow(false)"}},
+        {"again without a game: nothing", Attach::ReattachWithoutGame, true, false, false, {}},
+        {"to the overlay after a game",
+         Attach::OverlayAfterGame,
+         true,
+         false,
+         false,
+         {"CanShow(true)", "CanShow(true)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<ProbePanel> panel = Panel();
+        panel->admit = c.admit;
+        Ref<SceneContainer> elsewhere = New<SceneContainer>();
+        switch (c.attach)
+        {
+        case Attach::World: panel->AttachToWorld(s_World.Get(), true); break;
+        case Attach::Game: panel->AttachToGame(game, true); break;
+        case Attach::ReattachToGame:
+            panel->AttachToGame(game, true);
+            elsewhere->AddChild(panel->get_Front());
+            elsewhere->AddChild(panel->get_Back());
+            panelLayer->AddChild(New<SceneContainer>());  // something added after the layers
+            panel->ReattachToGame(false);
+            break;
+        case Attach::ReattachWithoutGame: panel->ReattachToGame(true); break;
+        case Attach::OverlayAfterGame:
+            panel->AttachToGame(game, true);
+            panel->AttachToOverlay(true);
+            break;
+        }
+        EXPECT_EQ(panel->trace, c.trace);
+        EXPECT_EQ(panel->get_Game().Get(), c.keepsGame ? game.Get() : nullptr);
+        if (c.attach == Attach::ReattachWithoutGame)
+        {
+            EXPECT_FALSE(panel->Stack);
+        }
+        else if (c.attach != Attach::OverlayAfterGame)
+        {
+            EXPECT_EQ(panel->Stack.Get(), panelLayer.Get()) << "Stack changes either way";
+        }
+        if (c.onPanelLayer)
+        {
+            EXPECT_EQ(Last(panelLayer, 1).Get(), static_cast<Game::SceneNode*>(panel->get_Front().Get()));
+            EXPECT_EQ(Last(panelLayer, 0).Get(), static_cast<Game::SceneNode*>(panel->get_Back().Get()));
+        }
+        else
+        {
+            EXPECT_NE(panel->get_Front()->get_Container().Get(), panelLayer.Get());
+            EXPECT_NE(panel->get_Back()->get_Container().Get(), panelLayer.Get());
+        }
+        panel->RemoveLayers();
+    }
+    s_World = quarn::Handle<Game::WorldController>();
+    Game::g_GameControllerHooks = kept;
 }
 
 TEST_F(TwinLayerPanelTest, ShowingAndHidingChangeTheStackOnceAndTellTheHookAfterEachChange)

@@ -1,0 +1,261 @@
+// The game controller in the running player, on the playable map: ten game
+// days played headless at a fixed 1/60 s frame on the music's simulated
+// clock, with a line through the map's preset stations and the game's rules
+// checked after every frame (GameInvariants); three days the same in two
+// runs from one seed; and the
+// end of a game when a station's overflow countdown has run out, which
+// needs the countdown's ring and so the player.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Game/App/Control/GameController.h"
+#include "Game/App/Control/GameInvariants.h"
+#include "Game/Audio/SoundDirector.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
+#include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Simulation/Map/StationDefinition.h"
+#include "Game/Simulation/Stations/OverflowTimer.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Trains/Train.h"
+#include "Game/Tests/Support/MapPlayerContent.h"
+#include "Game/Tests/Support/ShapePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
+
+namespace GameTests::shape_player::game_controller_player_tests
+{
+namespace
+{
+
+using Game::GameController;
+using Game::GameInvariants;
+using Game::SoundDirector;
+using Game::Station;
+using Game::TransitLine;
+using Game::WorldController;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kDay = 20.0f;
+
+Ref<SoundDirector> Director()
+{
+    return SoundDirector::GetInstance();
+}
+
+// One frame as the game screen runs it, the music's clock first.
+void Frame(const Ref<GameController>& game)
+{
+    Director()->Update(kFrame);
+    game->Update(false, kFrame);
+}
+
+class GameControllerInPlayer : public ShapeLibraryInPlayer
+{
+public:
+    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
+    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
+
+protected:
+    void SetUp() override
+    {
+        ResetTweenManager();
+        ShapeLibraryInPlayer::SetUp();
+    }
+    void TearDown() override
+    {
+        for (quarn::Handle<GameController>& game : m_Games)
+            if (game.Get()->GetWorld())
+                game.Get()->Leave();
+        ShapeLibraryInPlayer::TearDown();
+        ResetTweenManager();
+    }
+
+    // A game on the playable map: its preset stations, its starting assets
+    // (as the world's start grants them) and its schedule of stations; with
+    // `line`, a line through the preset stations with a first train.
+    Ref<GameController> NewGame(std::int32_t seed, std::int32_t mode, bool line)
+    {
+        Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
+        if (!map)
+            return nullptr;
+        auto world = New<WorldController>(map, New<Game::SeededRandom>(seed), 0, false);
+        for (const Ref<Game::StationDefinition>& preset : *map->GetPresetStations())
+            world->AddStation(preset->GetShape(), 0, false, -1, false, preset->GetPosition());
+        Ref<GameController> game = New<GameController>(mode, nullptr, world, nullptr, false, nullptr);
+        m_Games.push_back(quarn::Handle<GameController>(game));
+        Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
+        for (std::int32_t kind : *map->GetStartingItems())
+            game->GetKindTally()->Increment(kind, true);
+        const std::int32_t presets = world->stations->Count();
+        if (line)
+        {
+            Ref<TransitLine> built = world->CreateLine((*world->stations)[0], -1, true);
+            Ref<Game::Link> link = built->GetLink(0);
+            link->GetEnd1()->SetStation((*world->stations)[1]);
+            for (std::int32_t i = 2; i < presets; ++i)
+            {
+                link = built->ExtendFrom(link, false, true);
+                link->GetEnd1()->SetStation((*world->stations)[i]);
+            }
+            built->Commit(nullptr, nullptr);
+            built->FinishEdit(false, nullptr, true, false);
+        }
+        world->GetSpawner()->BuildSchedule(game, -1);
+        return game;
+    }
+
+    std::vector<quarn::Handle<GameController>> m_Games;
+};
+
+// What ten days left: the stations, their shapes and queues, the trains and
+// their places, the score and the hours.
+std::string Summary(const Ref<GameController>& game)
+{
+    Ref<WorldController> world = game->GetWorld();
+    std::string text = "hours " + std::to_string(game->GetHourCounter()) + ", delivered " +
+                       std::to_string(game->GetScoreCounter()->GetCount()) + ", best rate " +
+                       std::to_string(game->GetScoreCounter()->GetBestRate()) + "\n";
+    for (const Ref<Station>& station : *world->stations)
+        text += "station " + std::to_string(station->GetId()) + " shape " + std::to_string(station->GetShape()) +
+                (station->HasAppeared() ? " waiting " + std::to_string(station->GetWaitingCount()) : " coming") + "\n";
+    for (const Ref<TransitLine>& line : *world->lines)
+        for (std::int32_t t = 0; t < line->GetTrainCount(); ++t)
+            text += "train on line " + std::to_string(line->GetIndex()) + " carrying " +
+                    std::to_string(line->GetTrain(t)->GetPeepCount()) + "\n";
+    return text;
+}
+
+// The collector runs less often in the long runs than in the other tests
+// (still every few frames), or ten days would take minutes.
+struct StressScope
+{
+    std::uint32_t saved = quarn::GCStress();
+    StressScope() { quarn::SetGCStress(saved == 0 ? 0 : 4096); }
+    ~StressScope() { quarn::SetGCStress(saved); }
+};
+
+// `days` at the fast speed, the rules kept after every frame.
+std::string PlayDays(GameController* fixtureGame, float days, std::int32_t& frames, std::int32_t& violations)
+{
+    StressScope stress;
+    Ref<GameController> game(fixtureGame);
+    game->SetTargetTimeScale(Game::TimeScale::get_Fast());
+    Ref<Game::GameClock> clock = game->GetWorld()->GetClock();
+    const float end = clock->GetTime() + days * kDay;
+    auto invariants = New<GameInvariants>();
+    frames = 0;
+    // At twice the speed ten days take some 6,000 frames; the bound only
+    // stops a clock that does not run.
+    while (clock->GetTime() < end && frames < 20000)
+    {
+        Frame(game);
+        ++frames;
+        if (invariants->Check(game) != 0)
+            break;
+    }
+    violations = invariants->GetViolations();
+    game->SetTargetTimeScale(Game::TimeScale::get_Normal());
+    return Summary(game);
+}
+
+TEST_F(GameControllerInPlayer, TenGameDaysKeepTheRulesEveryFrame)
+{
+    ASSERT_FALSE(Director()->HasLivePulse()) << "the music runs on its simulated clock";
+    Ref<GameController> game = NewGame(2024, 0, true);
+    ASSERT_TRUE(game) << "the catalogue holds the playable map";
+    const std::int32_t presets = game->GetWorld()->CountVisibleStations();
+    ASSERT_EQ(game->GetWorld()->GetLineCount(), 1);
+    ASSERT_EQ(game->GetWorld()->GetLine(0)->GetTrainCount(), 1);
+
+    std::int32_t frames = 0;
+    std::int32_t violations = 0;
+    const std::string summary = PlayDays(game.Get(), 10.0f, frames, violations);
+    EXPECT_EQ(violations, 0) << summary;
+    EXPECT_LT(frames, 20000) << "the clock ran";
+    EXPECT_GT(game->GetWorld()->CountVisibleStations(), presets) << "stations appeared\n" << summary;
+    EXPECT_GT(game->GetScoreCounter()->GetCount(), 0) << "passengers were delivered\n" << summary;
+    // The hours follow the clock, a look-ahead at most ahead of it.
+    const float hours = game->GetWorld()->GetClock()->GetTotalHoursAt(0.0f);
+    EXPECT_GE(game->GetHourCounter(), static_cast<std::int32_t>(std::floor(hours)));
+    EXPECT_LE(game->GetHourCounter(), static_cast<std::int32_t>(std::floor(hours)) + 1);
+    EXPECT_NEAR(game->GetSpeedMultiplier(), 1.0f, 0.5f);
+    std::printf("ten days in %d frames:\n%s", frames, summary.c_str());
+
+    // The check catches a passenger in two places.
+    Ref<Station> crowded;
+    Ref<Station> other;
+    for (const Ref<Station>& station : *game->GetWorld()->stations)
+        if (station->HasAppeared())
+            (station->GetWaitingCount() > 0 && !crowded ? crowded : other) = station;
+    ASSERT_TRUE(crowded && other);
+    other->GetQueue()->Add(crowded->GetPeepAt(0), -1);
+    auto invariants = New<GameInvariants>();
+    EXPECT_EQ(invariants->Check(game), 1);
+}
+
+TEST_F(GameControllerInPlayer, TwoGamesFromOneSeedPlayTheSameDays)
+{
+    std::string summaries[2];
+    for (std::string& summary : summaries)
+    {
+        Ref<GameController> game = NewGame(99, 0, true);
+        ASSERT_TRUE(game);
+        std::int32_t frames = 0;
+        std::int32_t violations = 0;
+        summary = PlayDays(game.Get(), 3.0f, frames, violations);
+        EXPECT_EQ(violations, 0);
+        game->Leave();
+    }
+    EXPECT_EQ(summaries[0], summaries[1]);
+}
+
+TEST_F(GameControllerInPlayer, ARunOutCountdownEndsTheGameUnlessTheMenuIsOpenOrInModeOne)
+{
+    struct Row
+    {
+        const char* name;
+        std::int32_t mode;
+        bool menuOpen;
+        bool gameOver;
+    };
+    const Row rows[] = {
+        {"mode 0", 0, false, true},
+        {"mode 2", 2, false, true},
+        {"with the menu open", 0, true, false},
+        {"mode 1", 1, false, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Ref<GameController> game = NewGame(7, row.mode, false);
+        ASSERT_TRUE(game);
+        Ref<Game::GameClock> clock = game->GetWorld()->GetClock();
+        Ref<Station> station = (*game->GetWorld()->stations)[1];
+        station->overflowTimer = New<Game::OverflowTimer>(station, 45.0f, 0.0f, 0.0f);
+        station->SetControllerFlag(true);
+        game->hourCounter = static_cast<std::int32_t>(std::floor(clock->GetTotalHoursAt(0.0f))) - 1;
+        game->menuOpen = row.menuOpen;
+        game->ProcessHours(game->GetTimeStep());
+        EXPECT_EQ(game->GetGameOverStation() == station, row.gameOver);
+        EXPECT_EQ(station->GetControllerFlag(), !row.gameOver) << "its passengers stop boarding";
+        EXPECT_EQ(game->pendingPanel, row.gameOver ? GameController::kGameOverPanel : -1);
+
+        // The hours after the menu closes catch up.
+        if (row.menuOpen)
+        {
+            game->menuOpen = false;
+            clock->SetTime(clock->GetTime() + 20.0f / 24.0f);
+            game->ProcessHours(game->GetTimeStep());
+            EXPECT_EQ(game->GetGameOverStation(), station) << "caught up after the menu";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace GameTests::shape_player::game_controller_player_tests
