@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Data/UiPalette.h"
@@ -239,8 +240,11 @@ void AppMain::ChooseFirstScreen()
     if (!options->IsGameRequested())
         return;
     Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
-    ShowGame(quarn::New<GameController>(
-        options->mode, nullptr, quarn::New<WorldController>(options->map, source, 0, false), nullptr, false, nullptr));
+    auto game = quarn::New<GameController>(
+        options->mode, nullptr, quarn::New<WorldController>(options->map, source, 0, false), nullptr, false, nullptr);
+    if (options->checks && !game->invariants)
+        game->invariants = quarn::New<GameInvariants>();
+    ShowGame(game);
 }
 
 void AppMain::LoadAtlases()

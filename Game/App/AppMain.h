@@ -48,9 +48,10 @@
 // - ScreenOverlay: the screen overlay on its overlay stage;
 // - FirstScreen: when no screen is current, the game the development
 //   options name (StartOptions.h: "-game-map=<id>" with "-game-mode",
-//   "-game-script", "-game-seed"; a bad option is one error line and the
-//   usual start): a new world on the map (drawing from the seed's source
-//   when one is given) in a game screen. The saved game's resume and the
+//   "-game-script", "-game-seed", "-game-checks"; a bad option is one error
+//   line and the usual start): a new world on the map (drawing from the
+//   seed's source when one is given) in a game screen, its rules checked
+//   after every frame with "-game-checks". The saved game's resume and the
 //   main menu come with their screens; until then no other screen opens
 //   here.
 // A missing scene framework raises NullReferenceException.

@@ -46,10 +46,13 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
     const std::optional<std::string> modeText = quarn::FindCommandLineOption(arguments, kModeOption);
     const std::optional<std::string> scriptId = quarn::FindCommandLineOption(arguments, kScriptOption);
     const std::optional<std::string> seedText = quarn::FindCommandLineOption(arguments, kSeedOption);
+    const std::optional<std::string> checks = quarn::FindCommandLineOption(arguments, kChecksOption);
     if (!mapId)
     {
-        for (const auto& [given, name] :
-             {std::pair{modeText, kModeOption}, {scriptId, kScriptOption}, {seedText, kSeedOption}})
+        for (const auto& [given, name] : {std::pair{modeText, kModeOption},
+                                          {scriptId, kScriptOption},
+                                          {seedText, kSeedOption},
+                                          {checks, kChecksOption}})
             if (given)
                 return Refuse(name, "it needs -game-map=<id>");
         return options;
@@ -91,6 +94,7 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
     options->mode = mode;
     options->hasSeed = seed.has_value();
     options->seed = seed.value_or(0);
+    options->checks = checks.has_value();
     return options;
 }
 

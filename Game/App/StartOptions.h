@@ -9,6 +9,8 @@
 //   -game-script=<id>   the script of the game
 //   -game-seed=<n>      the seed of the game's random source (a 32-bit
 //                       integer; default a fresh seed)
+//   -game-checks        the game's rules checked after every frame
+//                       (GameInvariants: each broken rule an error line)
 //
 // Contract:
 // - Read reports the first bad option as one error line in the engine's log
@@ -37,6 +39,7 @@ public:
     static constexpr const char* kModeOption = "game-mode";
     static constexpr const char* kScriptOption = "game-script";
     static constexpr const char* kSeedOption = "game-seed";
+    static constexpr const char* kChecksOption = "game-checks";
     static constexpr std::int32_t kModeCount = 3;
 
     // The map of the game asked for; null: no game (none asked for, or an
@@ -45,6 +48,7 @@ public:
     std::int32_t mode = 0;
     bool hasSeed = false;
     std::int32_t seed = 0;
+    bool checks = false;
 
     static quarn::Ref<StartOptions> Read(const quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>>& arguments);
 
@@ -56,6 +60,7 @@ public:
         QUARN_FIELD(mode);
         QUARN_FIELD(hasSeed);
         QUARN_FIELD(seed);
+        QUARN_FIELD(checks);
         QUARN_METHOD(Read);
         QUARN_METHOD(IsGameRequested);
     }

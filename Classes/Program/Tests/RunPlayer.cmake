@@ -22,8 +22,9 @@
 # DSP clock the output closed at, the same in two runs; then the same scene
 # on the SDL output with the dummy driver, ending cleanly without a report.
 # gamemap: the game's data folder (DATA, Assets/Game/Play) opened on a map by
-# its command line, "-game-map=vessmouth", 600 frames headless: status 0 and
-# nothing on the error stream; then an unknown map id: one error line naming
+# its command line, "-game-map=vessmouth" with its rules checked every frame
+# ("-game-checks"), 600 frames headless: status 0 and nothing on the error
+# stream; then an unknown map id: one error line naming
 # it, and the run goes on as usual to its last frame.
 # The player's per-user folders (its log among them) go below WORK, never to
 # the real home.
@@ -90,7 +91,7 @@ if(MODE STREQUAL "headless")
   endif()
 elseif(MODE STREQUAL "gamemap")
   set(ENV{EGL_PLATFORM} surfaceless)
-  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} -game-map=vessmouth --frames 600
+  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} -game-map=vessmouth -game-checks --frames 600
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 250)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")

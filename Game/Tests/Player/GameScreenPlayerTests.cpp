@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/StartOptions.h"
@@ -113,7 +114,7 @@ protected:
 TEST_F(GameScreenInPlayer, AMapFromTheCommandLineOpensInAGameScreenOnTheStage)
 {
     ErrorLines errors;
-    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth", "-game-mode=2", "-game-seed=1234"});
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth", "-game-mode=2", "-game-seed=1234", "-game-checks"});
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
     Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
     ASSERT_TRUE(screen);
@@ -146,7 +147,12 @@ TEST_F(GameScreenInPlayer, AMapFromTheCommandLineOpensInAGameScreenOnTheStage)
     const Ref<quarn::Object> target = game;
     EXPECT_TRUE(touches->captureTargets->Contains(target));
     EXPECT_TRUE(touches->multiTouchTargets->Contains(target));
+    // Its rules checked after every frame of the game, none broken.
+    ASSERT_TRUE(game->invariants);
     RunFrames(3);
+    EXPECT_GT(game->invariants->GetFrame(), 0);
+    EXPECT_EQ(game->invariants->GetViolations(), 0);
+    EXPECT_TRUE(errors.lines.empty());
     app->CloseScreen();
     EXPECT_FALSE(app->GetCurrentScreenObject());
     EXPECT_FALSE(screen->GetController());
@@ -187,6 +193,7 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
          "-game-map: no map has the id '../../etc/passwd'; the game starts as usual."},
         {{"ombra", "-game-map"}, "-game-map: no map id was given; the game starts as usual."},
         {{"ombra", "-game-seed=5"}, "-game-seed: it needs -game-map=<id>; the game starts as usual."},
+        {{"ombra", "-game-checks"}, "-game-checks: it needs -game-map=<id>; the game starts as usual."},
     };
     for (const auto& row : rows)
     {
