@@ -28,6 +28,9 @@
 #include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Map/StationDefinition.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/UI/Tween/TweenManager.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "ScriptingApi/Core/Logging.h"
 #include "Tools/MapCompiler/MapCompiler.h"
 
 namespace GameFrameBench
@@ -43,18 +46,26 @@ constexpr float kDays = 10.0f;
 constexpr float kDayLength = 20.0f;
 constexpr const char* kMapSource = "Game/Maps/vessmouth.map.json";
 
+// The engine's log: nowhere (the refused tweens are reported to it).
+void DiscardLog(OmbraEngine::LogType, quarn::String*, quarn::Object*) {}
+
 Ref<Game::MapDefinition> PlayableMap()
 {
     static quarn::Handle<Game::MapDefinition> s_Map;
     if (!s_Map.Get())
     {
         GameBenchmarks::StartHeadlessGame();
+        // No engine holds a tween manager here: the manager refuses every
+        // tween (as after the application quit), and the model's
+        // animations stand still; what they would cost is not measured.
+        Game::TweenManager::applicationIsQuitting = true;
+        quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &DiscardLog);
         std::ifstream file(std::string(OMBRA_ASSETS_FOLDER) + "/" + kMapSource);
         std::stringstream text;
         text << file.rdbuf();
-        MapCompiler::Options options;
+        map_compiler::Options options;
         options.assets = OMBRA_ASSETS_FOLDER;
-        s_Map = quarn::Handle<Game::MapDefinition>(MapCompiler::CompileSource(text.str(), kMapSource, options));
+        s_Map = quarn::Handle<Game::MapDefinition>(map_compiler::CompileSource(text.str(), kMapSource, options));
     }
     return s_Map.Get();
 }
@@ -85,6 +96,17 @@ Ref<GameController> NewGame()
     return game;
 }
 
+// Leaves the game with no application to run the root's delayed detach on
+// (the headless start has no engine for coroutines): it detaches at once.
+void LeaveGame(const Ref<GameController>& game)
+{
+    game->SetTargetTimeScale(Game::TimeScale::get_Normal());
+    Ref<Game::AppMain> application = Game::AppMain::instance;
+    Game::AppMain::instance = nullptr;
+    game->Leave();
+    Game::AppMain::instance = application;
+}
+
 // Frames ten game days take at the fast speed.
 std::int64_t FramesOfTenDays()
 {
@@ -112,8 +134,7 @@ void TenDaysOfTheWholeFrame(benchmark::State& state)
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         state.PauseTiming();
         covered += game.Get()->GetWorld()->GetClock()->GetTime() - start;
-        game.Get()->SetTargetTimeScale(Game::TimeScale::get_Normal());
-        game.Get()->Leave();
+        LeaveGame(game.Get());
         state.ResumeTiming();
     }
     state.counters["frames"] = static_cast<double>(frames);
@@ -148,8 +169,7 @@ void TenDaysOfTheWorldsUpdateAlone(benchmark::State& state)
                 clock->Advance(step);
         }
         state.PauseTiming();
-        game.Get()->SetTargetTimeScale(Game::TimeScale::get_Normal());
-        game.Get()->Leave();
+        LeaveGame(game.Get());
         state.ResumeTiming();
     }
     state.counters["frames"] = static_cast<double>(frames);

@@ -76,7 +76,7 @@ Scene& Build()
     set->SetSeatCount(6);
     auto spec = New<Game::TrainSpec>();
     spec->set = set;
-    spec->SetId(Game::TallyKind::Kind2);
+    spec->SetId(Game::TallyKind::Locomotive);
     spec->SetMaxSpeed(2.0f);
     set->specs->Add(spec);
     map->vehicleSpecs = set;

@@ -57,8 +57,8 @@ inline constexpr std::string_view kRuleParam = "param";
 
 // The names of the ten counted kinds of a game's tally, by kind value.
 inline constexpr std::array<std::string_view, 10> kTallyKindNames = {
-    "None", "Line", "Locomotive", "LongLocomotive", "FastLocomotive",
-    "Coach", "Carriage", "Crossing", "Interchange", "Bridge",
+    "None",  "Line",     "Locomotive", "LongLocomotive", "FastLocomotive",
+    "Coach", "Carriage", "Crossing",   "Interchange",    "Bridge",
 };
 
 // A station definition: a list of two numbers (x, y), a number in degrees,

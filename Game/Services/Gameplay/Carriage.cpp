@@ -610,7 +610,8 @@ void Carriage::OnDrag(Ref<quarn::Object> game, float x, float y)
     // 3. Which vehicle the drag takes.
     const TallyKind dragKind = GetKind();
     Ref<Carriage> dragged(this);
-    if (dragKind == TallyKind::Locomotive || dragKind == TallyKind::LongLocomotive || dragKind == TallyKind::FastLocomotive)
+    if (dragKind == TallyKind::Locomotive || dragKind == TallyKind::LongLocomotive ||
+        dragKind == TallyKind::FastLocomotive)
     {
         if (state == Train::kLeaving)
             return;

@@ -54,7 +54,8 @@ inline void InstallCatalogues()
     const std::array<std::string_view, 2> themes = {"Themes/test", "Themes/plain"};
     Game::ThemeCatalogue::GetInstance()->Load(themes, "Themes/none");
     EngineDouble::s_TextResources[std::string(Game::MapDataKeys::kTrainSetResourceNames[0])] =
-        R"({"name": ")" + std::string(kTrainSet) + R"(", "seats": 6, "specs": [{"kind": "Locomotive", "maxSpeed": 90}]})";
+        R"({"name": ")" + std::string(kTrainSet) +
+        R"(", "seats": 6, "specs": [{"kind": "Locomotive", "maxSpeed": 90}]})";
     EngineDouble::s_TextResources[std::string(Game::MapDataKeys::kTrainSetResourceNames[1])] =
         R"({"name": "Other trains", "seats": 4, "specs": []})";
     Game::TrainSetCatalogue::ResetInstance();

@@ -103,8 +103,7 @@ TEST(MapRule, SortsByKindThenOrder)
     EXPECT_GT(MapRule::Compare(rule(TallyKind::Locomotive, 3), rule(TallyKind::Locomotive, 1)), 0);
     EXPECT_EQ(MapRule::Compare(rule(TallyKind::Locomotive, 3), rule(TallyKind::Locomotive, 3)), 0);
     EXPECT_LT(MapRule::Compare(rule(TallyKind::Line, 9), rule(TallyKind::Locomotive, 1)), 0) << "kind first";
-    EXPECT_LT(MapRule::Compare(rule(TallyKind::None, INT32_MIN), rule(TallyKind::None, INT32_MAX)), 0)
-        << "no overflow";
+    EXPECT_LT(MapRule::Compare(rule(TallyKind::None, INT32_MIN), rule(TallyKind::None, INT32_MAX)), 0) << "no overflow";
     EXPECT_GT(MapRule::Compare(rule(TallyKind::None, INT32_MAX), rule(TallyKind::None, -1)), 0);
 }
 

@@ -85,7 +85,8 @@ TEST_F(TrainSets, SetFromJson)
 TEST_F(TrainSets, CatalogueLoadsBothResourcesAndTheFirstIsTheDefault)
 {
     EngineDouble::s_TextResources[kFirstResource] = R"({"name": "A", "seats": 6, "specs": [{"kind": "Locomotive"}]})";
-    EngineDouble::s_TextResources[kSecondResource] = R"({"name": "B", "seats": 4, "specs": [{"kind": "LongLocomotive"}]})";
+    EngineDouble::s_TextResources[kSecondResource] =
+        R"({"name": "B", "seats": 4, "specs": [{"kind": "LongLocomotive"}]})";
     Ref<TrainSetCatalogue> catalogue = TrainSetCatalogue::GetInstance();
     EXPECT_EQ(TrainSetCatalogue::GetInstance(), catalogue) << "made once";
     EXPECT_EQ(catalogue->GetSetCount(), 2);
