@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "Classes/GameCenter/AchievementWrapper.h"
 #include "Classes/GameCenter/LeaderboardWrapper.h"
@@ -14,6 +15,7 @@
 #include "Platform/Host/Application.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
+#include "Platform/Quarn/Environment.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
@@ -222,8 +224,12 @@ const GameKitClasses& GetGameKitClasses()
 {
     if (!s_Classes.has_value())
     {
-        const bool switchedOff =
-            GetCommandLineArgumentValue("gameservice") == "none" || HasCommandLineArgument("gameservice=none");
+        // The game chooses its platform object from the same option
+        // (AppMain): "none" and "offline" both play without this service.
+        const std::vector<std::string> line(GetCommandLineArguments(),
+                                            GetCommandLineArguments() + GetCommandLineArgumentCount());
+        const std::optional<std::string> choice = quarn::FindCommandLineOption(line, "gameservice");
+        const bool switchedOff = choice == "none" || choice == "offline";
         s_Classes = GameKitClasses{!switchedOff && gameservice::IsAvailable()};
     }
     return *s_Classes;

@@ -79,7 +79,7 @@ inline constexpr const char* kGameCenterNotSupportedText = "GameCenter is not su
 
 // The service as the back end found it, looked up once (on the first
 // request): present unless it is off or the run was started with
-// "-gameservice=none" (or "-gameservice none").
+// "-gameservice=none" or "-gameservice=offline" (or "-gameservice none").
 struct GameKitClasses
 {
     bool present = false;

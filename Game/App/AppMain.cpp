@@ -3,21 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Game/App/Control/GameController.h"
+#include "Game/App/Control/GameInvariants.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/ThemeCatalogue.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Screens/GameScreen.h"
+#include "Game/App/StartOptions.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Hud/NotificationManager.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/Atlas/AtlasFormat.h"
+#include "Game/Scene2D/Batching/RenderLayer.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
+#include "Game/Shapes/ShapeLibrary.h"
+#include "Game/UI/Tween/Tween.h"
+#include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Player/Input.h"
+#include "ScriptingApi/Player/PlayerPrefs.h"
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/Time.h"
 
@@ -38,6 +53,11 @@ constexpr float kTabletDiagonalInches = 6.0f;
 constexpr float kReferenceHeight = 768.0f;
 constexpr float kReferenceWidthInverse = 0.0009765625f;
 constexpr std::int32_t kBaseCircleSegments = 32;
+// The start-up's analytics: the category of both events, the first's action
+// (followed by the operating system), the second's action.
+constexpr const char* kStartCategory = "Start";
+constexpr const char* kStartSystemAction = "System ";
+constexpr const char* kStartAction = "Launch";
 
 // The floors below reach the controller through ApplicationHooks; installed
 // while the library is loaded (see ApplicationHooks.h).
@@ -58,12 +78,43 @@ constexpr std::int32_t kBaseCircleSegments = 32;
 }();
 }  // namespace
 
+const AppMain::StartUpStep AppMain::kStartUpSteps[] = {
+    {"StartEvents", &AppMain::LogStartEvents},         {"Locales", &AppMain::LoadLocales},
+    {"Fonts", &AppMain::CreateFontRegistry},           {"SceneFramework", &AppMain::StartSceneFramework},
+    {"ScreenChanges", &AppMain::FollowScreenChanges},  {"SoundDirector", &AppMain::StartSoundDirector},
+    {"Atlases", &AppMain::LoadStartAtlases},           {"StageLayers", &AppMain::CreateStageLayers},
+    {"Catalogues", &AppMain::LoadCatalogues},          {"Profile", &AppMain::LoadProfile},
+    {"PlatformUpdate", &AppMain::FirstPlatformUpdate}, {"FrameworkFrames", &AppMain::FollowFrameworkFrames},
+    {"ScreenOverlay", &AppMain::CreateScreenOverlay},  {"FirstScreen", &AppMain::ChooseFirstScreen},
+};
+const std::size_t AppMain::kStartUpStepCount = std::size(AppMain::kStartUpSteps);
+
 void AppMain::Initialise()
 {
     assetFolder = quarn::Str(kAssetFolder);
     layoutMode = ChooseLayoutMode();
     instance = this;
+    OmbraEngine::Application::set_targetFrameRate(kTargetFrameRate);
+    platform = ChoosePlatform(quarn::Environment::GetCommandLineArgs());
+    platform->Init();
+    platform->SetPresence(quarn::Str(kMenuStatusText));
+    dataPath = OmbraEngine::Application::get_dataPath();
     StartUp();
+}
+
+Ref<Platform> AppMain::ChoosePlatform(const Ref<quarn::Array<Ref<quarn::String>>>& arguments)
+{
+    // The same option the shell's game-service bridge reads. The platform
+    // object of the local game service comes with its own class; until
+    // then the default, like "none", plays without a service.
+    if (quarn::FindCommandLineOption(arguments, "gameservice") == "offline")
+        return quarn::New<OfflinePlatform>();
+    return quarn::New<Platform>();
+}
+
+bool AppMain::IsSceneFrameworkGone()
+{
+    return OmbraEngine::Object::op_Equality(SceneFramework::instance, nullptr);
 }
 
 std::int32_t AppMain::ChooseLayoutMode()
@@ -95,21 +146,105 @@ Ref<SceneParams> AppMain::MakeSceneParams()
 
 void AppMain::StartUp()
 {
+    for (const StartUpStep& step : kStartUpSteps)
+    {
+        if (g_AppStartUpTrace)
+            g_AppStartUpTrace(step.name);
+        (this->*step.run)();
+    }
+}
+
+void AppMain::LogStartEvents()
+{
+    if (OmbraEngine::Object::op_Equality(AnalyticsLog::instance, nullptr))
+        return;
+    Ref<quarn::String> empty = quarn::Str("");
+    AnalyticsLog::LogEvent(
+        quarn::Str(kStartCategory),
+        quarn::String::Concat(quarn::Str(kStartSystemAction), OmbraEngine::SystemInfo::get_operatingSystem()), empty,
+        -1);
+    AnalyticsLog::LogEvent(quarn::Str(kStartCategory), quarn::Str(kStartAction), empty, -1);
+}
+
+void AppMain::LoadLocales()
+{
     LocalisationManager::GetInstance()->LoadLocales();
+}
+
+void AppMain::CreateFontRegistry()
+{
     fontRegistry = quarn::New<FontRegistry>();
+}
+
+void AppMain::StartSceneFramework()
+{
     SceneFramework::instance->Init(MakeSceneParams());
+}
+
+void AppMain::FollowScreenChanges()
+{
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
     OnScreenResized(static_cast<std::int32_t>(screen->pixelWidth), static_cast<std::int32_t>(screen->pixelHeight));
+}
+
+void AppMain::StartSoundDirector()
+{
     SoundDirector::GetInstance()->Start(OmbraEngine::AudioSettings::get_dspTime() > 0.0);
-    LoadAtlases();
+}
+
+void AppMain::CreateStageLayers()
+{
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
     g_DrawLayerIndexQuery = [](std::int32_t name) { return instance->GetStageLayers()->GetLayerIndex(name); };
-    screenOverlay = quarn::New<ScreenOverlay>();
+}
+
+void AppMain::LoadCatalogues()
+{
     ThemeCatalogue::GetInstance()->Load();
-    // The maps after the themes: their regions are read in their theme's style.
+    // The maps after the themes: their regions are read in their theme's
+    // style. The achievement and script catalogues come with their classes.
     MapCatalog::GetInstance()->LoadAll();
+}
+
+void AppMain::LoadProfile()
+{
+    Ref<ProfileStore> store = ProfileStore::GetInstance();
+    store->LoadPreferences();
+    store->LoadProfile();
+}
+
+void AppMain::FirstPlatformUpdate()
+{
+    platform->Update();
+}
+
+void AppMain::FollowFrameworkFrames()
+{
+    Ref<SceneFramework> framework = SceneFramework::instance;
+    framework->add_updateSignal(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnFrameworkUpdate));
+    framework->add_lateUpdateSignal(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnFrameworkLateUpdate));
+}
+
+void AppMain::CreateScreenOverlay()
+{
+    screenOverlay = quarn::New<ScreenOverlay>();
+}
+
+void AppMain::ChooseFirstScreen()
+{
+    if (currentScreen)
+        return;
+    Ref<StartOptions> options = StartOptions::Read(quarn::Environment::GetCommandLineArgs());
+    if (!options->IsGameRequested())
+        return;
+    Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
+    auto game = quarn::New<GameController>(
+        options->mode, nullptr, quarn::New<WorldController>(options->map, source, 0, false), nullptr, false, nullptr);
+    if (options->checks && !game->invariants)
+        game->invariants = quarn::New<GameInvariants>();
+    ShowGame(game);
 }
 
 void AppMain::LoadAtlases()
@@ -124,7 +259,26 @@ void AppMain::LoadAtlases()
         atlases->LoadSingleImage(quarn::Str(name));
 }
 
-void AppMain::OnScreenChanged(bool /*orientationChanged*/) {}
+void AppMain::OnScreenChanged(bool orientationChanged)
+{
+    if (!orientationChanged)
+        return;
+    if (AppScreen* screen = GetCurrentScreen())
+        screen->OnOrientationChanged();
+    const SceneScreenManager& manager = *SceneFramework::ScreenManager;
+    if (screenOverlay)
+        screenOverlay->OnResize(static_cast<std::int32_t>(manager.pixelWidth),
+                                static_cast<std::int32_t>(manager.pixelHeight));
+}
+
+void AppMain::Resize(std::int32_t width, std::int32_t height)
+{
+    SceneFramework::instance->HandleScreenSizeChange(width, height);
+    OnScreenResized(width, height);
+    ShapeLibrary::GetInstance()->OnScreenResize();
+    if (AppScreen* screen = GetCurrentScreen())
+        screen->Resize(width, height);
+}
 
 void AppMain::OnScreenResized(std::int32_t width, std::int32_t height)
 {
@@ -144,22 +298,133 @@ void AppMain::OnScreenResized(std::int32_t width, std::int32_t height)
 
 void AppMain::Update()
 {
-    float deltaTime = OmbraEngine::Time::get_deltaTime();
-    SoundDirector::GetInstance()->Update(deltaTime);
-    UpdateDisplayRequest();
     // This frame came: the frames drawn with the effect on trial did not
     // crash the run. (The effect's trial made the store.)
     if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetEffectState() == ImageEffectState::Testing)
         ProfileStore::GetInstance()->SetEffectState(ImageEffectState::Passed);
+    const float deltaTime = OmbraEngine::Time::get_deltaTime();
+    SoundDirector::GetInstance()->Update(deltaTime);
+    // The weekly challenge's update comes with its service.
+    UpdateDisplayRequest();
+    if (AppScreen* screen = GetCurrentScreen())
+        screen->Update(OmbraEngine::Time::get_deltaTime());
+    UpdateKeyHint();
     NotificationManager::GetInstance()->Update(deltaTime);
-    cacheReportTimer += deltaTime;
-    if (cacheReportTimer >= kCacheReportPeriod)
-    {
-        cacheReportTimer = 0.0f;
-        SampleBank::CacheReport();
-    }
+    UpdateTimers(deltaTime);
     // Last: the frame's touches and keys have reached every focus group.
     FocusGroup::ResetHandledKeys();
+}
+
+void AppMain::UpdateKeyHint()
+{
+    using OmbraEngine::Input;
+    if (!Input::GetKey(kLeftControlKey) && !Input::GetKey(kRightControlKey))
+        return;
+    if (platform && platform->IsOverlayActive())
+        return;
+    if (keyHintFlow && keyHintFlow->GetState() != TweenState::Complete &&
+        keyHintFlow->GetState() != TweenState::Destroyed)
+        return;
+    if (!keyHintNode)
+    {
+        keyHintNode =
+            quarn::New<MeshObjectNode>(ShapeLibrary::GetInstance()->GetUnitCircle(), stageLayers->GetLayer30Index(), 0);
+        keyHintNode->set_Color(ColorPair::ResolveCurrent(UiPalette::Get(kKeyHintColour)));
+        stageLayers->GetOverlayStack()->AddChild(keyHintNode);
+    }
+    keyHintNode->set_Scale(1.0f);
+    keyHintNode->set_Alpha(kKeyHintAlpha);
+    const OmbraEngine::Vector3 mouse = Input::get_mousePosition();
+    keyHintNode->SetPositionVector(TouchManager::ScreenToGlobal(true, mouse.x, mouse.y));
+    Ref<TweenConfig> grow =
+        quarn::New<TweenConfig>()->AddFloatProperty(quarn::Str(NodeTweens::kScale), false, kKeyHintScale);
+    Ref<TweenConfig> fade = quarn::New<TweenConfig>()->AddIntProperty(quarn::Str(NodeTweens::kAlpha), 0, false);
+    keyHintFlow = quarn::New<TweenFlow>();
+    keyHintFlow->Insert(0.0f, quarn::New<Tween>(keyHintNode, kKeyHintSeconds, grow))
+        ->Insert(0.0f, quarn::New<Tween>(keyHintNode, kKeyHintSeconds, fade));
+    keyHintFlow->Play();
+}
+
+void AppMain::UpdateTimers(float deltaTime)
+{
+    cacheTrimTimer -= deltaTime;
+    if (cacheTrimTimer <= 0.0f)
+    {
+        cacheTrimTimer = kCacheTrimPeriod;
+        QuadRenderLayer::TrimPool();
+        TriangleRenderLayer::TrimPool();
+        SampleBank::CacheReport();
+    }
+    collectTimer -= deltaTime;
+    if (collectTimer <= 0.0f)
+        RequestCollect();
+}
+
+void AppMain::RequestCollect()
+{
+    SceneFramework::instance->RequestGarbageCollection();
+    collectTimer = kCollectPeriod;
+}
+
+void AppMain::OnFrameworkUpdate()
+{
+    if (AppScreen* screen = GetCurrentScreen())
+        screen->FrameworkUpdate(OmbraEngine::Time::get_deltaTime());
+}
+
+void AppMain::OnFrameworkLateUpdate()
+{
+    platform->Update();
+    if (AppScreen* screen = GetCurrentScreen())
+        screen->FrameworkLateUpdate(OmbraEngine::Time::get_deltaTime());
+}
+
+void AppMain::OnApplicationPause(bool paused)
+{
+    if (AppScreen* screen = GetCurrentScreen())
+    {
+        if (paused)
+            screen->Pause();
+        else
+            screen->Resume();
+    }
+    if (Ref<Platform> current = Platform::GetCurrent())
+        current->SetAppActive(!paused);
+}
+
+void AppMain::RefreshScreen()
+{
+    if (AppScreen* screen = GetCurrentScreen())
+        screen->ApplyAppearance();
+}
+
+void AppMain::OnProfileChanged()
+{
+    if (AppScreen* screen = GetCurrentScreen())
+        screen->OnProfileChanged();
+}
+
+void AppMain::CloseScreen()
+{
+    if (AppScreen* screen = GetCurrentScreen())
+    {
+        screen->Close();
+        currentScreen = nullptr;
+    }
+}
+
+void AppMain::ShowNewGame(std::int32_t mode, Ref<quarn::Object> script, Ref<MapDefinition> map)
+{
+    CloseScreen();
+    Ref<GameScreen> screen = quarn::New<GameScreen>(mode, script, map);
+    currentScreen = screen;
+}
+
+void AppMain::ShowGame(Ref<GameController> controller)
+{
+    CloseScreen();
+    Ref<GameScreen> screen = quarn::New<GameScreen>(controller);
+    currentScreen = screen;
 }
 
 void AppMain::RequestDisplayMode(std::int32_t width, std::int32_t height, bool fullScreen)
@@ -184,7 +449,7 @@ void AppMain::UpdateDisplayRequest()
     store->SetWindowed(!done->GetFullScreen());
     store->SavePreferences();
     if (done->HasChanged())
-        OnScreenResized(done->GetWidth(), done->GetHeight());
+        Resize(done->GetWidth(), done->GetHeight());
     screenOverlay->SetCoverShown(false);
 }
 

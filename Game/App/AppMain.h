@@ -8,32 +8,52 @@
 // mode (2 phone-like, 4 tablet-like: on the phone platform and in the editor
 // by the screen's aspect, above 1.35 phone-like; elsewhere by the diagonal in
 // inches, above 6 tablet-like, phone-like without a dpi), stores the
-// instance and runs StartUp:
-// - the locale tables are loaded (LocalisationManager.h), so that the fonts
+// instance, asks the engine for 60 frames a second, makes the platform
+// object (ChoosePlatform: "-gameservice=offline" the OfflinePlatform, any
+// other choice the base Platform, which plays without a game service),
+// starts it (Init) with the menu's status text (SetPresence), reads the
+// data path and runs StartUp, whose steps kStartUpSteps lists in their
+// order (each uses what the earlier ones built; a test observer,
+// g_AppStartUpTrace, hears each step's name before it runs):
+// - StartEvents: two analytics events, when the tracker exists;
+// - Locales: the locale tables (LocalisationManager.h), so that the fonts
 //   below know the locale fonts they prepare faces for;
-// - the font registry is made (FontRegistry.h: its font specs, nothing
+// - Fonts: the font registry (FontRegistry.h: its font specs, nothing
 //   loaded yet);
-// - the scene framework starts with the game's record: landscape left and
-//   right, auto-rotation, levels up to 1024 pixels at scale 1 and up to 2048
-//   at scale 2 with their atlas suffixes, a white background, the origin at
-//   the screen's centre;
-// - OnScreenChanged follows the screen manager's change event, and the
-//   layout figures are taken once (OnScreenResized): aspect = stage width /
-//   height; UI scale = (pixel height / 768 above the 4:3 reference aspect,
-//   else pixel width / 1024) x points per pixel; circle segments =
-//   32 x max(1, pixels per point), truncated; the font registry loads the
-//   fonts of the resolution level (again only when the level changed);
-// - the atlases are loaded into the framework's registry: the game's first
-//   atlas (kFirstAtlas and the level's suffix: its PNG page decoded into a
-//   32-bit texture, AtlasRegistry::LoadAtlasPage mode kFirstAtlasMode), then
-//   each of kSingleImageAtlases as a single image. An atlas whose content is
-//   missing or damaged raises FrameworkException (AtlasRegistry.h);
-// - the stage layer registry is made (both stages and their draw layers),
-//   then the screen overlay on its overlay stage (with the backdrop effect);
-// - the map themes are loaded (ThemeCatalogue.h);
-// - the maps are loaded (MapCatalog.h; build switch A picks the alternative
-//   of the catalogue's second map). A map that cannot be read raises the
-//   reader's IOException.
+// - SceneFramework: the framework starts with the game's record: landscape
+//   left and right, auto-rotation, levels up to 1024 pixels at scale 1 and
+//   up to 2048 at scale 2 with their atlas suffixes, a white background, the
+//   origin at the screen's centre;
+// - ScreenChanges: OnScreenChanged follows the screen manager's change
+//   event, and the layout figures are taken once (OnScreenResized): aspect =
+//   stage width / height; UI scale = (pixel height / 768 above the 4:3
+//   reference aspect, else pixel width / 1024) x points per pixel; circle
+//   segments = 32 x max(1, pixels per point), truncated; the font registry
+//   loads the fonts of the resolution level (again only when the level
+//   changed);
+// - SoundDirector: the director starts (with the audio clock when it runs);
+// - Atlases: the game's first atlas (kFirstAtlas and the level's suffix:
+//   its PNG page decoded into a 32-bit texture, AtlasRegistry::LoadAtlasPage
+//   mode kFirstAtlasMode), then each of kSingleImageAtlases as a single
+//   image. An atlas whose content is missing or damaged raises
+//   FrameworkException (AtlasRegistry.h);
+// - StageLayers: the stage layer registry (both stages and their layers);
+// - Catalogues: the map themes (ThemeCatalogue.h), then the maps
+//   (MapCatalog.h; build switch A picks the alternative of the catalogue's
+//   second map; a map that cannot be read raises the reader's IOException);
+// - Profile: the preferences, then the profile and its saved game;
+// - PlatformUpdate: the platform object's first Update;
+// - FrameworkFrames: OnFrameworkUpdate and OnFrameworkLateUpdate follow the
+//   framework's update and late-update signals;
+// - ScreenOverlay: the screen overlay on its overlay stage;
+// - FirstScreen: when no screen is current, the game the development
+//   options name (StartOptions.h: "-game-map=<id>" with "-game-mode",
+//   "-game-script", "-game-seed", "-game-checks"; a bad option is one error
+//   line and the usual start): a new world on the map (drawing from the
+//   seed's source when one is given) in a game screen, its rules checked
+//   after every frame with "-game-checks". The saved game's resume and the
+//   main menu come with their screens; until then no other screen opens
+//   here.
 // A missing scene framework raises NullReferenceException.
 //
 // FontPathPrefix, set when the controller is made, is the first part of
@@ -43,39 +63,72 @@
 // code the constant predicates of Foundation/BuildSwitches.h, their only
 // statement.
 //
-// RefreshScreen: asks the current screen, when one is open, to rebuild what
-// shows the profile's display options (the profile store asks, through
-// g_ScreenRefreshHook, when the palette or the theme override changes). No
-// screen is ever current in this build, so nothing is rebuilt.
+// Screens: the current screen (an AppScreen, AppScreen.h) receives the
+// forwarded events; with no current screen every forwarding does nothing.
+// ShowGame and ShowNewGame close the current screen first (CloseScreen),
+// build the new one and only then make it current.
+//
+// RefreshScreen (the appearance changed): the current screen applies it
+// (AppScreen::ApplyAppearance); the profile store asks, through
+// g_ScreenRefreshHook, when the palette or the theme override changes.
+// OnProfileChanged: the current screen's AppScreen::OnProfileChanged.
 //
 // RequestDisplayMode (the player picked a screen mode): the black cover of
 // the screen overlay hides the screen and a DisplaySettings request starts
 // (a new one replaces one under way). Each Update advances it; once it is
 // complete the preferences hold the size obtained and windowed = not full
-// screen (written at once), a changed size goes through OnScreenResized,
-// the request is dropped and the cover taken off.
+// screen (written at once), a changed size goes through Resize, the request
+// is dropped and the cover taken off.
 //
-// Update (the engine's per-frame message): the sound director advances by the
-// frame's delta time; the display request advances; a backdrop effect on trial (installed in an earlier
-// frame, which was drawn without a crash) is confirmed; the notifications
-// advance by the frame's delta time; last, the keyboard shortcuts handled in
-// the frame are forgotten, so each key can activate one button again next
-// frame.
+// Resize (width, height): the framework's screen manager follows the size,
+// then the layout figures and the overlay (OnScreenResized), the shape
+// library's circle outline for the new circle detail, then the current
+// screen's Resize: each once, in this order.
+//
+// Update (the engine's per-frame message), in this order: a backdrop effect
+// on trial (installed in an earlier frame, which was drawn without a crash)
+// is confirmed; the sound director advances by the frame's delta time; the
+// display request advances; the current screen's Update; the Control-key
+// hint (while left or right Control is held and the platform's overlay is
+// not up, a ring at the mouse grows from scale 1 to 128 while fading from
+// alpha 155 to 0 over kKeyHintSeconds; the next starts on the first frame
+// after one ended); the notifications; every 60 s the framework's two layer
+// pools and the sample bank's cache are trimmed; every 300 s the framework
+// is asked for a garbage collection at the end of its next update; last,
+// the keyboard shortcuts handled in the frame are forgotten, so each key
+// can activate one button again next frame.
+//
+// OnApplicationPause (paused): the current screen pauses (a game screen
+// saves its game then) or resumes; the saved game is kept on resume: it
+// stays until a newer save replaces it or its game is left, so a crash or
+// a kill in the foreground does not lose the game. Then the platform object
+// hears whether the application is active.
 
 #include <cstdint>
 
+#include "Game/App/Control/GameController.h"
+#include "Game/App/Screens/AppScreen.h"
 #include "Game/Foundation/BuildSwitches.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneParams.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/Services/Platform.h"
 #include "Game/Services/Presentation/DisplaySettings.h"
 #include "Game/Services/Presentation/ScreenOverlay.h"
+#include "Game/UI/Tween/TweenFlow.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
 {
+
+// Hears the name of each start-up step before it runs (tests only; null:
+// nothing hears).
+using AppStartUpTrace = void (*)(const char* step);
+inline AppStartUpTrace g_AppStartUpTrace = nullptr;
 
 class AppMain : public OmbraEngine::QuarnBehaviour
 {
@@ -94,9 +147,23 @@ public:
     static constexpr std::int32_t kPhoneLayout = LayoutModes::kPhone;
     static constexpr std::int32_t kTabletLayout = LayoutModes::kTablet;
     static constexpr float kReferenceAspect = 1.3333334f;
-    // How often the sample bank's cache reports (and drops an oversized
-    // pool), seconds.
-    static constexpr float kCacheReportPeriod = 60.0f;
+    // 1970-01-01 in the runtime's ticks (100 ns since the year 1).
+    static constexpr std::int64_t kUnixEpochTicks = 621355968000000000;
+    // Seconds between two trims of the caches, and between two collection
+    // requests.
+    static constexpr float kCacheTrimPeriod = 60.0f;
+    static constexpr float kCollectPeriod = 300.0f;
+    static constexpr std::int32_t kTargetFrameRate = 60;
+    // The platform's status text while the menu is up (the menu sets it too).
+    static constexpr const char* kMenuStatusText = "Choosing a map";
+    // The Control-key hint: left and right Control, the ring's start alpha,
+    // end scale and duration, and its colour (an interface palette entry).
+    static constexpr std::int32_t kLeftControlKey = 306;
+    static constexpr std::int32_t kRightControlKey = 305;
+    static constexpr std::int32_t kKeyHintAlpha = 155;
+    static constexpr float kKeyHintScale = 128.0f;
+    static constexpr float kKeyHintSeconds = 0.8f;
+    static constexpr std::int32_t kKeyHintColour = 0;
     // The atlases of start-up: the first by its page (the resource name
     // before the level's suffix) in this texture format (ARGB32), then the
     // single images by resource name.
@@ -108,13 +175,20 @@ public:
     std::int32_t layoutMode = 0;
     quarn::Ref<StageLayers> stageLayers;
     quarn::Ref<ScreenOverlay> screenOverlay;
-    quarn::Ref<DisplaySettings> displayRequest;
+    // The current screen (an AppScreen), or null.
+    quarn::Ref<quarn::Object> currentScreen;
+    quarn::Ref<Platform> platform;
     quarn::Ref<FontRegistry> fontRegistry;
     quarn::Ref<quarn::String> FontPathPrefix = quarn::Str(FontFormat::kFontPathPrefix);
     float aspectRatio = 0.0f;
     float uiScale = 0.0f;
-    // Seconds of frames since the sample bank's cache last reported.
-    float cacheReportTimer = 0.0f;
+    quarn::Ref<DisplaySettings> displayRequest;
+    quarn::Ref<MeshObjectNode> keyHintNode;
+    quarn::Ref<TweenFlow> keyHintFlow;
+    quarn::Ref<quarn::String> dataPath;
+    float cacheTrimTimer = kCacheTrimPeriod;
+    float collectTimer = kCollectPeriod;
+    bool promptSuppressed = false;
 
     static inline quarn::Ref<AppMain> instance;
 
@@ -124,14 +198,43 @@ public:
     void Initialise();
     void StartUp();
     void Update();
-    void RefreshScreen() {}
+    void OnApplicationPause(bool paused);
+    // A parameterless notification of the shell's: the game-over panel asks
+    // no rating question afterwards.
+    void SuppressPrompts() { promptSuppressed = true; }
+    bool IsPromptSuppressed() { return promptSuppressed; }
+    void RefreshScreen();
+    void OnProfileChanged();
     void RequestDisplayMode(std::int32_t width, std::int32_t height, bool fullScreen);
     void UpdateDisplayRequest();
+    void Resize(std::int32_t width, std::int32_t height);
+
+    // ---- Screens ----
+    // The current screen as the interface, null when none is current.
+    AppScreen* GetCurrentScreen() { return quarn::AsInterface<AppScreen>(currentScreen); }
+    quarn::Ref<quarn::Object> GetCurrentScreenObject() { return currentScreen; }
+    void CloseScreen();
+    // A game screen that builds a new game (mode 0-2, a catalogue script or
+    // null, the map).
+    void ShowNewGame(std::int32_t mode, quarn::Ref<quarn::Object> script, quarn::Ref<MapDefinition> map);
+    // A game screen on a prepared controller.
+    void ShowGame(quarn::Ref<GameController> controller);
+    // The scene framework's two frame signals.
+    void OnFrameworkUpdate();
+    void OnFrameworkLateUpdate();
+    // Asks the scene framework for a collection at the end of its next
+    // update, and restarts the collection timer.
+    void RequestCollect();
+
+    // The platform object a run's "-gameservice" option chooses.
+    static quarn::Ref<Platform> ChoosePlatform(const quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>>& arguments);
+    // True once the scene framework's behaviour no longer exists.
+    static bool IsSceneFrameworkGone();
 
     // The screen manager's change event: true after an orientation change,
     // false after a size change. Only an orientation change concerns the
-    // application (the screens and the overlay follow it); sizes are
-    // applied through a resize. No screen exists yet, so nothing follows.
+    // application: the current screen hears of it, then the overlay takes
+    // the screen manager's pixel size; sizes are applied through Resize.
     void OnScreenChanged(bool orientationChanged);
     // The screen's new size in pixels: the overlay fills it; the layout
     // figures for the screen manager's current sizes, and the fonts of its
@@ -148,9 +251,16 @@ public:
     float GetUiScale() { return uiScale; }
     float GetAspectRatio() { return aspectRatio; }
     static float GetReferenceAspect() { return kReferenceAspect; }
+    // Whole seconds of universal time since 1970-01-01.
+    static std::int64_t GetUnixTime()
+    {
+        return (quarn::DateTime::get_UtcNow().get_Ticks() - kUnixEpochTicks) / quarn::DateTime::kTicksPerSecond;
+    }
     quarn::Ref<quarn::String> GetAssetFolder() { return assetFolder; }
     quarn::Ref<StageLayers> GetStageLayers() { return stageLayers; }
     quarn::Ref<ScreenOverlay> GetScreenOverlay() { return screenOverlay; }
+    quarn::Ref<Platform> GetPlatform() { return platform; }
+    quarn::Ref<quarn::String> GetDataPath() { return dataPath; }
 
     QUARN_CLASS("Game", AppMain, OmbraEngine::QuarnBehaviour)
     {
@@ -158,12 +268,19 @@ public:
         QUARN_FIELD(layoutMode, quarn::FieldFlags::Private);
         QUARN_FIELD(stageLayers, quarn::FieldFlags::Private);
         QUARN_FIELD(screenOverlay, quarn::FieldFlags::Private);
-        QUARN_FIELD(displayRequest, quarn::FieldFlags::Private);
+        QUARN_FIELD(currentScreen, quarn::FieldFlags::Private);
+        QUARN_FIELD(platform, quarn::FieldFlags::Private);
         QUARN_FIELD(fontRegistry, quarn::FieldFlags::Private);
         QUARN_FIELD(FontPathPrefix, quarn::FieldFlags::Private);
         QUARN_FIELD(aspectRatio, quarn::FieldFlags::Private);
         QUARN_FIELD(uiScale, quarn::FieldFlags::Private);
-        QUARN_FIELD(cacheReportTimer, quarn::FieldFlags::Private);
+        QUARN_FIELD(displayRequest, quarn::FieldFlags::Private);
+        QUARN_FIELD(keyHintNode, quarn::FieldFlags::Private);
+        QUARN_FIELD(keyHintFlow, quarn::FieldFlags::Private);
+        QUARN_FIELD(dataPath, quarn::FieldFlags::Private);
+        QUARN_FIELD(cacheTrimTimer, quarn::FieldFlags::Private);
+        QUARN_FIELD(collectTimer, quarn::FieldFlags::Private);
+        QUARN_FIELD(promptSuppressed, quarn::FieldFlags::Private);
         QUARN_STATIC_FIELD(instance);
         QUARN_METHOD(BuildSwitchA);
         QUARN_METHOD(BuildSwitchB);
@@ -179,9 +296,23 @@ public:
         QUARN_METHOD(Initialise);
         QUARN_METHOD(StartUp);
         QUARN_METHOD(Update);
+        QUARN_METHOD(OnApplicationPause);
+        QUARN_METHOD(SuppressPrompts);
+        QUARN_METHOD(IsPromptSuppressed);
         QUARN_METHOD(RefreshScreen);
+        QUARN_METHOD(OnProfileChanged);
         QUARN_METHOD(RequestDisplayMode);
         QUARN_METHOD(UpdateDisplayRequest);
+        QUARN_METHOD(Resize);
+        QUARN_METHOD(GetCurrentScreenObject);
+        QUARN_METHOD(CloseScreen);
+        QUARN_METHOD(ShowNewGame);
+        QUARN_METHOD(ShowGame);
+        QUARN_METHOD(OnFrameworkUpdate);
+        QUARN_METHOD(OnFrameworkLateUpdate);
+        QUARN_METHOD(RequestCollect);
+        QUARN_METHOD(ChoosePlatform);
+        QUARN_METHOD(IsSceneFrameworkGone);
         QUARN_METHOD(OnScreenChanged);
         QUARN_METHOD(OnScreenResized);
         QUARN_METHOD(MakeSceneParams);
@@ -191,10 +322,40 @@ public:
         QUARN_METHOD(GetUiScale);
         QUARN_METHOD(GetAspectRatio);
         QUARN_METHOD(GetReferenceAspect);
+        QUARN_METHOD(GetUnixTime);
         QUARN_METHOD(GetAssetFolder);
         QUARN_METHOD(GetStageLayers);
         QUARN_METHOD(GetScreenOverlay);
+        QUARN_METHOD(GetPlatform);
+        QUARN_METHOD(GetDataPath);
     }
+
+    // The start-up steps in their order (the only statement of it).
+    struct StartUpStep
+    {
+        const char* name;
+        void (AppMain::*run)();
+    };
+    static const StartUpStep kStartUpSteps[];
+    static const std::size_t kStartUpStepCount;
+
+private:
+    void LogStartEvents();
+    void LoadLocales();
+    void CreateFontRegistry();
+    void StartSceneFramework();
+    void FollowScreenChanges();
+    void StartSoundDirector();
+    void LoadStartAtlases() { LoadAtlases(); }
+    void CreateStageLayers();
+    void LoadCatalogues();
+    void LoadProfile();
+    void FirstPlatformUpdate();
+    void FollowFrameworkFrames();
+    void CreateScreenOverlay();
+    void ChooseFirstScreen();
+    void UpdateKeyHint();
+    void UpdateTimers(float deltaTime);
 };
 
 }  // namespace Game

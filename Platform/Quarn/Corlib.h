@@ -315,6 +315,8 @@ struct DateTime
     static DateTime get_MinValue() noexcept { return DateTime(0); }
     // The current local date and time (of kind Local).
     static DateTime get_Now();
+    // The current universal time (of kind Utc).
+    static DateTime get_UtcNow();
     // The same ticks with another kind.
     static DateTime SpecifyKind(DateTime value, DateTimeKind kind) noexcept
     {
@@ -350,6 +352,7 @@ struct DateTime
         QUARN_FIELD(dateData, FieldFlags::Private);
         QUARN_METHOD(get_MinValue);
         QUARN_METHOD(get_Now);
+        QUARN_METHOD(get_UtcNow);
         QUARN_METHOD(SpecifyKind);
         QUARN_METHOD(get_Ticks);
         QUARN_METHOD(get_Kind);

@@ -121,6 +121,14 @@ DateTime DateTime::get_Now()
     return DateTime(kDaysTo1970 * kTicksPerDay + seconds * kTicksPerSecond + now.tv_nsec / 100, DateTimeKind::Local);
 }
 
+DateTime DateTime::get_UtcNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return DateTime(kDaysTo1970 * kTicksPerDay + std::int64_t(now.tv_sec) * kTicksPerSecond + now.tv_nsec / 100,
+                    DateTimeKind::Utc);
+}
+
 DateTime DateTime::AddSeconds(double value) const
 {
     const double milliseconds = value * 1000.0 + (value >= 0 ? 0.5 : -0.5);

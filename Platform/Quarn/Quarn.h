@@ -17,6 +17,7 @@
 #include "Platform/Quarn/Delegate.h"
 #include "Platform/Quarn/Dictionary.h"
 #include "Platform/Quarn/Enumerator.h"
+#include "Platform/Quarn/Environment.h"
 #include "Platform/Quarn/EqualityComparer.h"
 #include "Platform/Quarn/Exceptions.h"
 #include "Platform/Quarn/Guid.h"

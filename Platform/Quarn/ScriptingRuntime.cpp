@@ -67,6 +67,13 @@ void ScriptingRuntimeSetCommandLine(int argc, const char* const* argv)
     s.commandLine.assign(argv, argv + (argc > 0 ? argc : 0));
 }
 
+std::vector<std::string> ScriptingRuntimeGetCommandLine()
+{
+    RuntimeState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.commandLine;
+}
+
 void ScriptingRuntimeSetConfigFolder(const char* folder)
 {
     RuntimeState& s = State();

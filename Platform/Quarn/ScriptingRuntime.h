@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/Quarn/Array.h"
 #include "Platform/Quarn/Collector/Liveness.h"
@@ -33,6 +34,8 @@ class AttributeSet;
 
 // ---- Life cycle -----------------------------------------------------------------
 void ScriptingRuntimeSetCommandLine(int argc, const char* const* argv);
+// A copy of the command line last set (program name first); empty before.
+std::vector<std::string> ScriptingRuntimeGetCommandLine();
 void ScriptingRuntimeSetConfigFolder(const char* folder);
 void ScriptingRuntimeSetDataFolder(const char* folder);
 // Starts the runtime with its root domain: initialises the collector,

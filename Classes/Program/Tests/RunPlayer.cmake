@@ -21,6 +21,11 @@
 # headless run measured with sox (frequency, level, peak) and as long as the
 # DSP clock the output closed at, the same in two runs; then the same scene
 # on the SDL output with the dummy driver, ending cleanly without a report.
+# gamemap: the game's data folder (DATA, Assets/Game/Play) opened on a map by
+# its command line, "-game-map=vessmouth" with its rules checked every frame
+# ("-game-checks"), 600 frames headless: status 0 and nothing on the error
+# stream; then an unknown map id: one error line naming
+# it, and the run goes on as usual to its last frame.
 # The player's per-user folders (its log among them) go below WORK, never to
 # the real home.
 
@@ -84,6 +89,33 @@ if(MODE STREQUAL "headless")
   if(NOT reported EQUAL -1)
     message(FATAL_ERROR "the player reported a warning or an error on the built data:\n${out}\n${err}")
   endif()
+elseif(MODE STREQUAL "gamemap")
+  set(ENV{EGL_PLATFORM} surfaceless)
+  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} -game-map=vessmouth -game-checks --frames 600
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 250)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+  endif()
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "the game wrote to the error stream:\n${err}")
+  endif()
+  expect_frames("${out}" 600)
+  string(FIND "${out}" "(Filename:" reported)
+  if(NOT reported EQUAL -1)
+    message(FATAL_ERROR "the game reported a warning or an error:\n${out}")
+  endif()
+  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} -game-map=atlantis --frames 400
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 250)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the player ended with ${status} on an unknown map:\n${out}\n${err}")
+  endif()
+  expect_in("${err}" "-game-map: no map has the id 'atlantis'; the game starts as usual.")
+  string(REGEX MATCHALL "game-map" mentions "${err}")
+  list(LENGTH mentions mentionCount)
+  if(NOT mentionCount EQUAL 1)
+    message(FATAL_ERROR "expected one error line for the unknown map:\n${err}")
+  endif()
+  expect_frames("${out}" 400)
 elseif(MODE STREQUAL "noegl")
   # EGL without any vendor library: no context can be made, and the frames
   # still run on the null device.

@@ -101,6 +101,9 @@ TEST_F(GameCenterBridge, TheCommandLineSwitchTurnsTheServiceOffForARun)
         {{"ombra", "-gameservice=none"}, false},
         {{"ombra", "-gameservice", "none"}, false},
         {{"ombra", "-gameservice", "local"}, true},
+        // The game plays on its offline platform object: no service either.
+        {{"ombra", "-gameservice=offline"}, false},
+        {{"ombra", "-GAMESERVICE=none"}, false},
         {{"ombra"}, true},
     };
     for (const auto& row : rows)

@@ -297,6 +297,8 @@ public:
     bool IsNotModeOne() { return gameMode != kModeRate; }
     bool IsNotModeTwo() { return gameMode != kModePreview; }
     bool IsPaused() { return paused; }
+    // Pauses or resumes the game (GameControllerPause.cpp).
+    void SetPaused(bool value);
     bool IsMenuOpen() { return menuOpen; }
     bool IsGameEnded() { return gameEnded; }
     quarn::Ref<Station> GetGameOverStation() { return gameOverStation; }

@@ -18,12 +18,11 @@
 
 #include <cstdint>
 
+#include "Game/Network/World/WorldController.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
-
-class WorldController;
 
 class MusicContext
 {

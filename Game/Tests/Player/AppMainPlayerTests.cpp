@@ -1,29 +1,77 @@
-// AppMain in the running player: its start-up on the first frame (the font
-// registry, the scene framework started with the game's record, the layout
-// figures and the fonts of the level, the locale tables, the atlases, the
-// stage layer registry, the map themes), and its frame update (the sound director's clock follows
-// the engine's frame time, and the keys handled in a frame are forgotten at
-// its end).
+// AppMain in the running player: its start-up on the first frame (its steps
+// in order; the font registry, the scene framework started with the game's
+// record, the layout figures and the fonts of the level, the locale tables,
+// the atlases, the stage layer registry, the map themes, the profile, the
+// platform object and the screen overlay), its frame update (the sound
+// director's clock follows the engine's frame time, the keys handled in a
+// frame are forgotten at its end, the cache and collection timers, the
+// Control-key ripples), the forwarding to the current screen (and none
+// without one), the resize order, and the frame recorder.
+
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Game/App/AppMain.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Screens/AppScreen.h"
+#include "Game/App/Util/FrameRecorder.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
+#include "Game/Services/OfflinePlatform.h"
+#include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "Platform/System/PlatformSystem.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
+
+namespace GameTests::app_main_player
+{
+
+std::vector<std::string> s_Calls;
+
+// A screen that writes down every forwarded call, with what the controller
+// had done by then.
+class RecordingScreen final : public quarn::Object, public Game::AppScreen
+{
+public:
+    void Close() override { s_Calls.push_back("Close"); }
+    void Update(float dt) override { s_Calls.push_back("Update"); }
+    void FrameworkUpdate(float dt) override { s_Calls.push_back("FrameworkUpdate"); }
+    void FrameworkLateUpdate(float dt) override { s_Calls.push_back("FrameworkLateUpdate"); }
+    void ApplyAppearance() override { s_Calls.push_back("ApplyAppearance"); }
+    void OnProfileChanged() override { s_Calls.push_back("OnProfileChanged"); }
+    void OnOrientationChanged() override { s_Calls.push_back("OnOrientationChanged"); }
+    void Resize(std::int32_t width, std::int32_t height) override
+    {
+        // What the controller's resize did before it reached the screen.
+        s_Calls.push_back("Resize " + std::to_string(width) + "x" + std::to_string(height) + " aspect " +
+                          std::to_string(Game::AppMain::GetInstance()->GetAspectRatio()).substr(0, 4) + " circle " +
+                          std::to_string(Game::ShapeLibrary::GetInstance()->unitCirclePath->get_Count()));
+    }
+    void Resume() override { s_Calls.push_back("Resume"); }
+    void Pause() override { s_Calls.push_back("Pause"); }
+
+    QUARN_CLASS("GameTests", RecordingScreen, quarn::Object) { QUARN_IMPLEMENTS(Game::AppScreen); }
+};
+
+}  // namespace GameTests::app_main_player
 
 namespace GameTests
 {
 namespace
 {
 
+using app_main_player::RecordingScreen;
+using app_main_player::s_Calls;
 using Game::AppMain;
 using Game::SceneFramework;
 using quarn::Ref;
@@ -41,6 +89,34 @@ protected:
         Wake();
         return s_Holder->AddComponent<AppMain>();
     }
+};
+
+// The application folders of the test (the persistent data folder the
+// profile is read from) in a temporary folder of its own.
+class AppInFolders : public AppMainInPlayer
+{
+protected:
+    void SetUp() override
+    {
+        m_PreviousRoot = GetApplicationFoldersRoot();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Root = std::filesystem::temp_directory_path() /
+                 ("ombra-appmain-" + std::to_string(::getpid()) + "-" + test->name());
+        std::filesystem::remove_all(m_Root);
+        std::filesystem::create_directories(m_Root);
+        SetApplicationFoldersRoot(m_Root.string());
+        Game::ProfileStore::ResetInstance();
+        AppMainInPlayer::SetUp();
+    }
+    void TearDown() override
+    {
+        AppMainInPlayer::TearDown();
+        Game::g_AppStartUpTrace = nullptr;
+        SetApplicationFoldersRoot(m_PreviousRoot);
+        std::filesystem::remove_all(m_Root);
+    }
+    std::filesystem::path m_Root;
+    std::string m_PreviousRoot;
 };
 
 std::vector<std::int32_t> GroupNumbers(const Ref<Game::Stage>& stage)
@@ -141,5 +217,193 @@ TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndForgetsHandledKeys)
     EXPECT_EQ(Game::FocusGroup::GetHandledKeys()->Count(), 0);
 }
 
+std::vector<std::string> s_Steps;
+
+TEST_F(AppInFolders, StartUpRunsItsStepsInOrderAndLeavesTheGameSideReady)
+{
+    s_Steps.clear();
+    Game::g_AppStartUpTrace = [](const char* step) { s_Steps.push_back(step); };
+    Ref<AppMain> app = AddApp();
+    RunFrames(1);
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"StartEvents", "Locales", "Fonts", "SceneFramework", "ScreenChanges",
+                                                 "SoundDirector", "Atlases", "StageLayers", "Catalogues", "Profile",
+                                                 "PlatformUpdate", "FrameworkFrames", "ScreenOverlay", "FirstScreen"}));
+    // Without a game service, the base platform object, which is current.
+    ASSERT_TRUE(app->GetPlatform());
+    EXPECT_EQ(app->GetPlatform()->GetClass(), quarn::ClassOf<Game::Platform>());
+    EXPECT_EQ(Game::Platform::GetCurrent(), app->GetPlatform());
+    EXPECT_TRUE(Game::ProfileStore::HasInstance());
+    EXPECT_TRUE(Game::ProfileStore::GetInstance()->preferencesLoaded);
+    EXPECT_TRUE(app->GetScreenOverlay());
+    EXPECT_EQ(app->GetDataPath()->ToUtf8(), OmbraEngine::Application::get_dataPath()->ToUtf8());
+    // No menu yet and no development option: nothing is current.
+    EXPECT_FALSE(app->GetCurrentScreenObject());
+    EXPECT_FALSE(AppMain::IsSceneFrameworkGone());
+}
+
+TEST_F(AppInFolders, TheCurrentScreenHearsEveryEventInItsSlotAndNothingWithoutOne)
+{
+    Ref<AppMain> app = AddApp();
+    RunFrames(1);
+    // Nothing current: every forwarding is a no-op.
+    app->OnApplicationPause(true);
+    app->OnApplicationPause(false);
+    app->RefreshScreen();
+    app->OnProfileChanged();
+    app->OnScreenChanged(true);
+    app->CloseScreen();
+    RunFrames(1);
+
+    s_Calls.clear();
+    app->currentScreen = quarn::New<RecordingScreen>();
+    RunFrames(1);
+    // The screen's update inside AppMain's, the framework's two signals in
+    // the framework's update and late update.
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Update", "FrameworkUpdate", "FrameworkLateUpdate"}));
+
+    s_Calls.clear();
+    app->OnApplicationPause(true);
+    app->OnApplicationPause(false);
+    app->RefreshScreen();
+    app->OnProfileChanged();
+    app->OnScreenChanged(false);  // a size change alone goes through Resize
+    app->OnScreenChanged(true);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Pause", "Resume", "ApplyAppearance", "OnProfileChanged",
+                                                 "OnOrientationChanged"}));
+
+    // Resize: the screen manager, the layout figures and the circle outline
+    // follow the size before the screen hears of it, once.
+    s_Calls.clear();
+    SetScreen(2048, 1536);
+    app->Resize(2048, 1536);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Resize 2048x1536 aspect 1.33 circle 64"}));
+    EXPECT_FLOAT_EQ(app->GetUiScale(), 1.0f);
+
+    s_Calls.clear();
+    app->CloseScreen();
+    EXPECT_FALSE(app->GetCurrentScreenObject());
+    app->OnApplicationPause(true);
+    RunFrames(1);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Close"}));
+}
+
+TEST(AppMainPlatform, TheGameServiceOptionChoosesThePlatformObject)
+{
+    const struct
+    {
+        std::vector<const char*> line;
+        bool offline;
+    } rows[] = {
+        {{"ombra"}, false},
+        {{"ombra", "-gameservice=none"}, false},
+        {{"ombra", "-gameservice=offline"}, true},
+        {{"ombra", "-gameservice", "offline"}, true},
+        {{"ombra", "-gameservice=online"}, false},
+    };
+    for (const auto& row : rows)
+    {
+        auto arguments = quarn::Array<Ref<quarn::String>>::New(static_cast<std::int32_t>(row.line.size()));
+        for (std::size_t i = 0; i < row.line.size(); ++i)
+            (*arguments)[static_cast<std::int32_t>(i)] = quarn::Str(row.line[i]);
+        Ref<Game::Platform> platform = AppMain::ChoosePlatform(arguments);
+        EXPECT_EQ(platform->GetClass(),
+                  row.offline ? quarn::ClassOf<Game::OfflinePlatform>() : quarn::ClassOf<Game::Platform>())
+            << row.line.back();
+        EXPECT_EQ(Game::Platform::GetCurrent(), platform);
+    }
+}
+
+TEST_F(AppInFolders, TheTimersTrimTheCachesAndAskForACollection)
+{
+    Ref<AppMain> app = AddApp();
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(app->cacheTrimTimer, 60.0f - 0.1f);
+    EXPECT_FLOAT_EQ(app->collectTimer, 300.0f - 0.1f);
+    app->cacheTrimTimer = 0.05f;
+    app->collectTimer = 0.15f;
+    const std::int32_t collections = SceneFramework::collectionsRun;
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(app->cacheTrimTimer, 60.0f);
+    EXPECT_FLOAT_EQ(app->collectTimer, 0.05f);
+    EXPECT_EQ(SceneFramework::collectionsRun, collections);
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(app->collectTimer, 300.0f);
+    // Asked in the controller's update, run at the end of the framework's next.
+    RunFrames(1);
+    EXPECT_EQ(SceneFramework::collectionsRun, collections + 1);
+}
+
+TEST_F(AppInFolders, HoldingControlRipplesAtTheMouseEveryEightTenthsOfASecond)
+{
+    Ref<AppMain> app = AddApp();
+    RunFrames(1);
+    EXPECT_FALSE(app->keyHintNode);
+    std::vector<int> starts;
+    Ref<Game::TweenFlow> last;
+    GetInputManager().SetKeyState(306, true);
+    for (int frame = 0; frame < 20; ++frame)  // two seconds at ten frames a second
+    {
+        RunFrames(1);
+        if (app->keyHintFlow != last)
+        {
+            starts.push_back(frame);
+            last = app->keyHintFlow;
+            EXPECT_EQ(app->keyHintNode->get_Alpha(), 155) << frame;
+            EXPECT_FLOAT_EQ(app->keyHintNode->get_ScaleX(), 1.0f) << frame;
+        }
+    }
+    GetInputManager().SetKeyState(306, false);
+    // Each ripple starts on the first frame after the one before it ended.
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_EQ(starts[1] - starts[0], starts[2] - starts[1]);
+    EXPECT_GE(starts[1] - starts[0], 8);
+    EXPECT_LE(starts[1] - starts[0], 9);
+    // One node, on the overlay stack, reused by every ripple.
+    EXPECT_EQ(app->keyHintNode->get_Container(), app->GetStageLayers()->GetOverlayStack());
+    RunFrames(10);
+    EXPECT_EQ(app->keyHintNode->get_Alpha(), 0);
+    EXPECT_FLOAT_EQ(app->keyHintNode->get_ScaleX(), 128.0f);
+    EXPECT_EQ(app->keyHintFlow, last) << "no new ripple once Control is up";
+}
+
+TEST_F(AppInFolders, TheFrameRecorderTakesEveryFifthFrameIntoANumberedFolderPerTake)
+{
+    AddApp();
+    Ref<Game::FrameRecorder> recorder = s_Holder->AddComponent<Game::FrameRecorder>();
+    RunFrames(1);
+    EXPECT_EQ(GetTimeManager().GetCaptureFramerate(), 60);
+    const std::filesystem::path documents = OmbraEngine::Application::get_persistentDataPath()->ToUtf8();
+    std::vector<std::string> takes;
+    std::vector<std::int32_t> captured;
+    for (int take = 0; take < 2; ++take)
+    {
+        GetInputManager().SetKeyState(114, true);
+        RunFrames(1);
+        GetInputManager().SetKeyState(114, false);
+        ASSERT_TRUE(recorder->IsRecording());
+        takes.push_back(recorder->GetFolder()->ToUtf8());
+        EXPECT_TRUE(std::filesystem::is_directory(documents / takes.back()));
+        captured.clear();
+        for (int frame = 0; frame < 11; ++frame)
+        {
+            if (recorder->pendingCapture)
+                captured.push_back(OmbraEngine::Time::get_frameCount() - 1);
+            RunFrames(1);
+        }
+        GetInputManager().SetKeyState(114, true);
+        RunFrames(1);
+        GetInputManager().SetKeyState(114, false);
+        EXPECT_FALSE(recorder->IsRecording());
+    }
+    EXPECT_EQ(takes, (std::vector<std::string>{"Frames", "Frames1"}));
+    ASSERT_EQ(captured.size(), 3u);
+    EXPECT_EQ(captured[1] - captured[0], 5);
+    EXPECT_EQ(captured[2] - captured[1], 5);
+    EXPECT_EQ(recorder->CaptureName(42)->ToUtf8(), "Frames1-000042.png");
+}
+
 }  // namespace
 }  // namespace GameTests
+
+QUARN_DEFINE_INLINE(GameTests::app_main_player::RecordingScreen);

@@ -110,6 +110,9 @@ protected:
     {
         ResetTweenManager();
         ShapeLibraryInPlayer::SetUp();
+        // A new sound toggle starts from the switch without a profile (off):
+        // the profile the application's start-up loaded is forgotten here.
+        Game::ProfileStore::ResetInstance();
         s_Trace.clear();
         Game::EventPattern everything;
         everything.Init(~std::uint64_t{0});

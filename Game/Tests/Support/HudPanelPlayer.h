@@ -36,6 +36,9 @@ protected:
     void SetUp() override
     {
         HudPlayerTest::SetUp();
+        // The panels are followed as on a first run, before any profile: the
+        // application's start-up loaded one, which is forgotten here.
+        Game::ProfileStore::ResetInstance();
         m_Game = MakeLinesGame(false);
         s_HudEvents.clear();
         Game::EventPattern everything;

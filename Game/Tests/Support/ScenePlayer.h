@@ -20,6 +20,7 @@
 #include "Game/Scene2D/Nodes/Stage.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/Services/ProfileStore.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/Cameras/Camera/Camera.h"
@@ -99,6 +100,9 @@ protected:
         Game::SceneFramework::assetPixelsPerPoint = Game::SceneFramework::pointsPerAssetPixel = 0.0f;
         Game::SceneFramework::halfPixelOffset = 0.0f;
         Game::AppMain::instance = nullptr;
+        // The controller's start-up loads the profile store; its answers
+        // (sound switch, palette) are not the next test's.
+        Game::ProfileStore::ResetInstance();
         Game::SceneShader::ResetRegistry();
         Game::QuadRenderLayer::pool = nullptr;
         Game::TriangleRenderLayer::pool = nullptr;

@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ScriptPlayableCalls.h"
 #include "Runtime/Scripting/NativePeers/HeldPeers.h"
@@ -36,6 +37,12 @@ core::string& DataFolder()
 
 bool InstallScriptingRuntime()
 {
+    // Managed code reads the process's command line (Environment), the
+    // engine's switches included; a process that parsed none has only its
+    // name.
+    if (GetCommandLineArgumentCount() > 0)
+        return StartScriptingRuntime(ConfigFolder().c_str(), DataFolder().c_str(), GetCommandLineArgumentCount(),
+                                     GetCommandLineArguments());
     const char* argv[] = {"ombra"};
     return StartScriptingRuntime(ConfigFolder().c_str(), DataFolder().c_str(), 1, argv);
 }

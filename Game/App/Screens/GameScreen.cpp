@@ -1,0 +1,111 @@
+#include "Game/App/Screens/GameScreen.h"
+
+#include "Game/App/AppMain.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/Audio/SoundDirector.h"
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Network/World/MapView.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Services/Platform.h"
+#include "Game/Services/ScreenRecorder.h"
+#include "ScriptingApi/Player/Time.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+GameScreen::GameScreen(std::int32_t mode, Ref<quarn::Object> script, Ref<MapDefinition> map)
+    : GameScreen(mode, script, quarn::New<WorldController>(map, nullptr, 0, false))
+{
+}
+
+GameScreen::GameScreen(std::int32_t mode, Ref<quarn::Object> runner, Ref<WorldController> world)
+    : GameScreen(quarn::New<GameController>(mode, runner, world, nullptr, false, nullptr))
+{
+}
+
+GameScreen::GameScreen(Ref<GameController> gameController)
+{
+    SetUp(gameController);
+}
+
+void GameScreen::SetUp(Ref<GameController> gameController)
+{
+    replayStepsPerFrame = 1;
+    if (Ref<Platform> platform = Platform::GetCurrent())
+        platform->set_KeepAwake(true);
+    controller = gameController;
+    Ref<WorldController> world = controller->GetWorld();
+    Ref<MapView> view = world->GetView();
+
+    Ref<SceneContainer> root = controller->GetWorldRoot();
+    root->RemoveFromContainer();
+    root->SetPosition(0.0f, 0.0f);
+    if (root->get_Rotation() != 0.0f)
+    {
+        root->set_Rotation(0.0f);
+        root->Invalidate(true);
+    }
+    root->set_Scale(1.0f);
+    view->GetLayer(MapView::kRegionLayer)->set_IsVisible(true);
+    AppMain::GetInstance()->GetStageLayers()->GetMainStack()->AddChild(root);
+    view->SetStageTransform(true);
+
+    Ref<TouchManager> touches = SceneFramework::Touches;
+    touches->AddSingleTouchTarget(controller);
+    if constexpr (AppMain::BuildSwitchE())
+        touches->AddMultiTouchTarget(controller);
+
+    Ref<MapTheme> theme = world->GetTheme();
+    (*SceneFramework::instance->cameras)[0]->set_backgroundColor(ColorPair::ResolveCurrent(theme->GetColour()));
+    AppMain::GetInstance()->GetScreenOverlay()->ApplyTheme(theme, true);
+    SoundDirector::GetInstance()->SetTimeScale(TimeScale::get_Normal());
+    if (Ref<Platform> platform = Platform::GetCurrent())
+        platform->SetPresence(world->GetMap()->GetDisplayName().text);
+    ScreenRecorder::Discard();
+}
+
+void GameScreen::Close()
+{
+    Ref<TouchManager> touches = SceneFramework::Touches;
+    touches->RemoveSingleTouchTarget(controller);
+    if constexpr (AppMain::BuildSwitchE())
+        touches->RemoveMultiTouchTarget(controller);
+    controller = nullptr;
+}
+
+void GameScreen::Update(float dt)
+{
+    // A replay log's stepping comes with action records.
+    if (OmbraEngine::Time::get_frameCount() < kFirstGameFrame)
+        return;
+    controller->Update(false, dt);
+}
+
+// The controller's late step (its touches and panels) comes with them.
+void GameScreen::FrameworkUpdate(float dt) {}
+
+void GameScreen::ApplyAppearance()
+{
+    AppMain::GetInstance()->GetScreenOverlay()->ApplyTheme(controller->GetWorld()->GetTheme(), true);
+}
+
+void GameScreen::OnProfileChanged() {}
+
+void GameScreen::Resume()
+{
+    if (controller->resumeAfterMenu)
+        controller->SetPaused(false);
+}
+
+void GameScreen::Pause()
+{
+    // The save of the game comes with the saved-game record.
+    controller->resumeAfterMenu = !controller->IsPaused();
+    controller->SetPaused(true);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::GameScreen);

@@ -1,0 +1,103 @@
+#include "Game/App/StartOptions.h"
+
+#include <charconv>
+#include <string>
+
+#include "Game/Network/Maps/MapCatalog.h"
+#include "ScriptingApi/Core/Logging.h"
+
+namespace Game
+{
+
+namespace start_options
+{
+// A whole decimal number in [low, high], all of the text.
+std::optional<std::int32_t> ReadNumber(const std::string& text, std::int64_t low, std::int64_t high)
+{
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || rest != end || value < low || value > high)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// A map asset name: letters, digits, '-' and '_' only.
+bool IsPlainName(const std::string& text)
+{
+    for (char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return !text.empty();
+}
+
+quarn::Ref<StartOptions> Refuse(const std::string& option, const std::string& problem)
+{
+    OmbraEngine::Debug::LogError(quarn::Str("-" + option + ": " + problem + "; the game starts as usual."));
+    return quarn::New<StartOptions>();
+}
+}  // namespace start_options
+
+quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>>& arguments)
+{
+    using start_options::Refuse;
+    auto options = quarn::New<StartOptions>();
+    const std::optional<std::string> mapId = quarn::FindCommandLineOption(arguments, kMapOption);
+    const std::optional<std::string> modeText = quarn::FindCommandLineOption(arguments, kModeOption);
+    const std::optional<std::string> scriptId = quarn::FindCommandLineOption(arguments, kScriptOption);
+    const std::optional<std::string> seedText = quarn::FindCommandLineOption(arguments, kSeedOption);
+    const std::optional<std::string> checks = quarn::FindCommandLineOption(arguments, kChecksOption);
+    if (!mapId)
+    {
+        for (const auto& [given, name] : {std::pair{modeText, kModeOption},
+                                          {scriptId, kScriptOption},
+                                          {seedText, kSeedOption},
+                                          {checks, kChecksOption}})
+            if (given)
+                return Refuse(name, "it needs -game-map=<id>");
+        return options;
+    }
+    if (mapId->empty())
+        return Refuse(kMapOption, "no map id was given");
+    std::int32_t mode = 0;
+    if (modeText)
+    {
+        const std::optional<std::int32_t> value = start_options::ReadNumber(*modeText, 0, kModeCount - 1);
+        if (!value)
+            return Refuse(kModeOption, "'" + *modeText + "' is not a game mode (0, 1 or 2)");
+        mode = *value;
+    }
+    std::optional<std::int32_t> seed;
+    if (seedText)
+    {
+        seed = start_options::ReadNumber(*seedText, INT32_MIN, INT32_MAX);
+        if (!seed)
+            return Refuse(kSeedOption, "'" + *seedText + "' is not a 32-bit whole number");
+    }
+    if (scriptId)
+        return Refuse(kScriptOption, "no script catalogue holds '" + *scriptId + "'");
+    quarn::Ref<MapDefinition> map = MapCatalog::GetInstance()->FindById(quarn::Str(*mapId));
+    if (!map && start_options::IsPlainName(*mapId))
+    {
+        try
+        {
+            map = MapCatalog::LoadMap(quarn::Str(*mapId));
+        }
+        catch (const quarn::ManagedException& error)
+        {
+            return Refuse(kMapOption, "the map '" + *mapId + "' cannot be read (" + error.what() + ")");
+        }
+    }
+    if (!map)
+        return Refuse(kMapOption, "no map has the id '" + *mapId + "'");
+    options->map = map;
+    options->mode = mode;
+    options->hasSeed = seed.has_value();
+    options->seed = seed.value_or(0);
+    options->checks = checks.has_value();
+    return options;
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::StartOptions);
