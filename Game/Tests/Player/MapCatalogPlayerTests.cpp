@@ -15,6 +15,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Network/Maps/MapCatalog.h"
