@@ -212,6 +212,7 @@ TEST_F(ClockWidgetTest, FoldOutAndFoldInTraces)
                      "3: 5.1/255 -109.8/255 -161.8/255 \n"
                      "5: 0.0/255 6.8/255 -161.8/255 \n"
                      "10: 0.0/255 0.0/255 0.0/255 \n");
+    Step(clock);  // the last arrival is removed by the next frame's update
     for (std::int32_t i = 0; i < 3; ++i)
         EXPECT_FALSE(clock->GetSpeedButton(i)->get_Container()) << "folded in: button " << i << " removed";
     clock->SetExpanded(true);
