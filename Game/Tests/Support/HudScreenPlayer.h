@@ -3,12 +3,14 @@
 // the game's speed, pause, menu and mode calls answered by a scripted game
 // (FakeGame) instead of the game controller: the HUD's calls are traced as
 // text ("paused 1", "speed 2", "menu 1", "mode 3", "zoom 0") in the order
-// they come, and the sound director's speed changes as "director 1" (the
-// preset index). The hooks are put back after each test.
+// they come; the interface events without a source widget that reach the
+// sound director are traced as "ui 1024/6" (sub-type/value). The screen
+// overlay is the application's. The hooks are put back after each test.
 
 #include <string>
 #include <vector>
 
+#include "Game/App/AppMain.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Hud/HudGameHooks.h"
@@ -55,9 +57,19 @@ protected:
         m_SavedPaused = Game::g_GameControllerHooks.IsGamePaused;
         m_SavedMode = Game::g_GameControllerHooks.GetGameMode;
         InstallFakeGame();
+        s_UiEvents.clear();
+        Game::EventPattern everything;
+        everything.Init(~std::uint64_t{0});
+        m_UiListener = Game::SoundDirector::GetInstance()->AddEventListener(
+            Game::GameEventCallback::FromCallable([](Ref<Game::GameEvent> event) {
+                if (event->kind == Game::GameEvent::kUiKind && !event->widget)
+                    s_UiEvents.push_back("ui " + std::to_string(event->uiKind) + "/" + std::to_string(event->uiValue));
+            }),
+            everything);
     }
     void TearDown() override
     {
+        Game::SoundDirector::GetInstance()->RemoveEventListener(m_UiListener);
         Game::g_HudGameHooks = m_SavedHud;
         Game::g_GameControllerHooks.IsGamePaused = m_SavedPaused;
         Game::g_GameControllerHooks.GetGameMode = m_SavedMode;
@@ -90,6 +102,7 @@ protected:
         hooks.GetPlayedMapCount = [](Ref) { return s_Fake.playedMaps; };
         hooks.GetModeEntryCount = [](Ref) { return s_Fake.modeEntries; };
         hooks.ResetZoomRange = [](Ref, bool apply) { s_Fake.calls.push_back("zoom " + std::to_string(apply)); };
+        hooks.GetScreenOverlay = []() { return Game::AppMain::GetInstance()->GetScreenOverlay(); };
         Game::g_GameControllerHooks.IsGamePaused = [](Ref) { return s_Fake.paused; };
         Game::g_GameControllerHooks.GetGameMode = [](Ref) { return s_Fake.gameMode; };
     }
@@ -98,8 +111,10 @@ protected:
     static std::int32_t DirectorSpeed() { return PresetIndex(Game::SoundDirector::GetInstance()->GetTimeScale()); }
 
     static inline FakeGame s_Fake;
+    static inline std::vector<std::string> s_UiEvents;
 
 private:
+    std::int32_t m_UiListener = 0;
     Game::HudGameHooks m_SavedHud{};
     bool (*m_SavedPaused)(quarn::Ref<quarn::Object>) = nullptr;
     std::int32_t (*m_SavedMode)(quarn::Ref<quarn::Object>) = nullptr;
