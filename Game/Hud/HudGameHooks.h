@@ -9,14 +9,13 @@
 //
 // Contract:
 // - Until an entry is installed it answers as a game with nothing to say:
-//   the normal speed setting for both speed queries, no scripted actions, no
+//   the normal speed setting, no scripted actions, no
 //   active interaction mode (-1), no end-of-game record (-1), counts of 0,
 //   no screen overlay; the setters change nothing. So a HUD in a program
 //   without the composition floor shows and animates, and its speed and
 //   mode controls reach nobody.
 // - GetTargetSpeed: the setting the game runs at, or returns to after a
-//   pause; GetTimeScale: the controller's current setting. Both are the
-//   shared TimeScale presets.
+//   pause (one of the shared TimeScale presets).
 // - SetTimeScale stores a changed setting and hands it to the sound
 //   director (the controller's own rule); the HUD never calls the director
 //   for it.
@@ -43,7 +42,6 @@ class ScreenOverlay;
 struct HudGameHooks
 {
     quarn::Ref<TimeScale> (*GetTargetSpeed)(quarn::Ref<quarn::Object> game);
-    quarn::Ref<TimeScale> (*GetTimeScale)(quarn::Ref<quarn::Object> game);
     bool (*HasScriptedActions)(quarn::Ref<quarn::Object> game);
     void (*SetPaused)(quarn::Ref<quarn::Object> game, bool paused);
     void (*SetTimeScale)(quarn::Ref<quarn::Object> game, quarn::Ref<TimeScale> scale);
@@ -59,7 +57,6 @@ struct HudGameHooks
 
 // clang-format off
 inline HudGameHooks g_HudGameHooks = {
-    [](quarn::Ref<quarn::Object>) { return TimeScale::get_Normal(); },
     [](quarn::Ref<quarn::Object>) { return TimeScale::get_Normal(); },
     [](quarn::Ref<quarn::Object>) { return false; },
     [](quarn::Ref<quarn::Object>, bool) {},

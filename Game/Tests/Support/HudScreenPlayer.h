@@ -81,7 +81,6 @@ protected:
         using Ref = quarn::Ref<quarn::Object>;
         Game::HudGameHooks& hooks = Game::g_HudGameHooks;
         hooks.GetTargetSpeed = [](Ref) -> quarn::Ref<TimeScale> { return TimeScale::Presets()[s_Fake.targetSpeed]; };
-        hooks.GetTimeScale = [](Ref) -> quarn::Ref<TimeScale> { return TimeScale::Presets()[s_Fake.timeScale]; };
         hooks.HasScriptedActions = [](Ref) { return s_Fake.scripted; };
         hooks.SetPaused = [](Ref, bool paused) {
             s_Fake.paused = paused;

@@ -150,7 +150,7 @@ void HudScreen::Update(Ref<TimeStep> step)
         ApplyViewCorrection();
     Panels->Update(step, g_HudGameHooks.GetEndState(Controller) == kSelectorSuspendedState);
     Clock->Update(step, WorldOf(Controller)->GetClock(), g_GameControllerHooks.IsGamePaused(Controller),
-                  g_HudGameHooks.GetTimeScale(Controller));
+                  g_HudGameHooks.GetTargetSpeed(Controller));
     if (!MobileLayout || !Clock->get_IsVisible())
         return;
     if (Counter && !Counter->get_IsVisible())
