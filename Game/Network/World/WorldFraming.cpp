@@ -29,6 +29,7 @@ namespace Game
 {
 
 using OmbraEngine::Mathf;
+using quarn::Ref;
 
 namespace
 {
