@@ -1,5 +1,8 @@
 #include "Game/Foundation/TimeStep.h"
 
+#include <string>
+
+#include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game
@@ -25,6 +28,12 @@ Ref<TimeScale> TimeScale::FromFactor(float value)
         if (OmbraEngine::Mathf::Approximately(preset->factor, value))
             return preset;
     }
+    if (OmbraEngine::Mathf::Approximately(get_FastPaused()->factor, value))
+        return get_FastPaused();
+    // An unknown factor (a damaged replay) still plays, but never silently
+    // at a speed nobody chose.
+    OmbraEngine::Debug::LogWarning(quarn::Str("TimeScale.FromFactor: no game speed has factor " +
+                                              std::to_string(value) + "; playing at the fast paused speed"));
     return get_FastPaused();
 }
 

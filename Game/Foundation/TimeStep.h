@@ -36,7 +36,9 @@ public:
     float ToGameTime(float seconds) { return factor * seconds; }
 
     // The preset whose factor is approximately `value`, testing Normal,
-    // NormalPaused and Fast in that order; any other value gives FastPaused.
+    // NormalPaused and Fast in that order; any other value gives FastPaused,
+    // and a factor that is none of the four presets' is reported as a
+    // warning.
     static quarn::Ref<TimeScale> FromFactor(float value);
 
     // The four presets in index order (made on first use).

@@ -1,5 +1,16 @@
 #include "Game/App/Control/GameController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Game/App/AppMain.h"
+#include "Game/Audio/GameEvent.h"
+#include "Game/Foundation/AnalyticsLog.h"
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Services/ProfileStore.h"
+#include "ScriptingApi/Core/YieldInstructions.h"
+
 #include "Game/App/Screens/AssetFlight.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
@@ -47,7 +58,8 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.LinkReported = [](Ref<quarn::Object> game, Ref<LinkReport>) { ControllerOf(game); };
     g_GameControllerHooks.SetItemHighlight = [](Ref<quarn::Object> game, std::int32_t, bool) { ControllerOf(game); };
     g_GameControllerHooks.FirstAvailableLocomotiveType = [](Ref<quarn::Object> game) {
-        return ControllerOf(game)->GetKindTally()->FirstAvailableLocomotiveType();
+        const std::int32_t kind = ControllerOf(game)->GetKindTally()->GetFirstLineKind();
+        return kind == 0 ? -1 : kind;
     };
     // After a loop closes every live line lays out its links and caps again.
     g_GameControllerHooks.RefreshNetwork = [](Ref<quarn::Object> game) {
@@ -140,18 +152,565 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         return ControllerOf(game)->GetLineEditor()->HasLine();
     };
     g_GameControllerHooks.RecordHudEvent = [](Ref<quarn::Object> game) { ControllerOf(game); };
+    // The world's framing follows the game's zoom schedule (t below 0: now).
+    g_GameControllerHooks.ZoomAt = [](Ref<quarn::Object> game, float t) {
+        Ref<GameController> controller = ControllerOf(game);
+        return controller->GetScheduledZoom(t < 0.0f ? controller->GetWorld()->GetClock()->GetTime() : t);
+    };
+    // The game keeps no fixed-aspect switch: it frames the whole stage.
+    g_GameControllerHooks.IsFixedAspect = [](Ref<quarn::Object> game) {
+        ControllerOf(game);
+        return false;
+    };
+    // The stations' switches, reports and records.
+    g_GameControllerHooks.IsGamePaused = [](Ref<quarn::Object> game) { return ControllerOf(game)->IsPaused(); };
+    g_GameControllerHooks.GetStationPreviewTime = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->GetStationPreviewTime();
+    };
+    g_GameControllerHooks.GetStationSwitchValue = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->GetStationSwitchValue();
+    };
+    g_GameControllerHooks.IsStationSwitchOff = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->IsStationSwitchOff();
+    };
+    g_GameControllerHooks.IsSpawningSwitchOn = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->GetStationSwitchB();
+    };
+    g_GameControllerHooks.ReportStation = [](Ref<quarn::Object> game, Ref<Station> station) {
+        ControllerOf(game)->ReportStation(station);
+    };
+    // A spawned passenger is recorded in the game's action log, which comes
+    // with action recording.
+    g_GameControllerHooks.RecordPeepSpawned = [](Ref<quarn::Object> game, std::int32_t, Ref<Station>) {
+        ControllerOf(game);
+    };
+    // A crowded queue shows its urgent look once the game clock runs with
+    // the music.
+    g_GameControllerHooks.AllowsUrgentLook = [](Ref<quarn::Object> game) {
+        return ControllerOf(game)->IsClockRunning();
+    };
+    g_GameControllerHooks.PassengerDelivered = [](Ref<quarn::Object> game) {
+        ControllerOf(game)->OnPassengerDelivered();
+    };
+    // Dragging a vehicle off its train comes with asset placement.
+    g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object> game, std::int32_t, std::int32_t, Ref<Carriage>,
+                                                float, float) { ControllerOf(game); };
     return true;
 }();
 }  // namespace
 
-GameController::GameController(Ref<WorldController> gameWorld, Ref<SeededRandom> source, std::int32_t mode)
-    : world(gameWorld), gameMode(mode)
+// ---- WorldRootContainer ----
+
+void WorldRootContainer::Detach(bool delayed)
 {
-    random = source ? source : quarn::New<SeededRandom>();
+    Ref<OmbraEngine::QuarnBehaviour> application =
+        delayed ? quarn::Cast<OmbraEngine::QuarnBehaviour>(AppMain::GetInstance()) : nullptr;
+    if (!application)
+    {
+        RemoveFromContainer();
+        return;
+    }
+    application->StartCoroutine(DetachLater(Ref<WorldRootContainer>(this)));
+}
+
+Ref<quarn::Enumerator> WorldRootContainer::DetachLater(Ref<WorldRootContainer> root)
+{
+    co_yield quarn::New<OmbraEngine::WaitForSeconds>(kDetachDelay);
+    root->RemoveFromContainer();
+}
+
+// ---- New game ----
+
+GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldController> gameWorld,
+                               Ref<SeededRandom> source, bool challenge, Ref<quarn::Object>)
+{
+    SetUpFields();
+    ClearAchievementFlags();
+    SetUpChallenge(challenge);
+    SetUpRandom(source, gameWorld);
+    LogMapScreen(gameWorld);
+    CreateRootAndTally();
+    SetUpModes(mode, challenge);
+    AttachWorld(gameWorld);
+    SetUpHud();
+    // The hint controller comes with the game's hints.
+    // The script runner comes with scripted games.
+    StartZoomSchedule();
+    PlaceInitialStations();
+    // The first daily statistics snapshot comes with the daily statistics.
+    CreateScoreCounter();
+    TakeClockMarks();
+    CreateControllers();
+    SubscribeToMusic();
+    FillRecordTables();
+    expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay()));
+    // The network history's first snapshot comes with the network history.
+}
+
+void GameController::SetUpFields()
+{
+    timeStep = quarn::New<TimeStep>();
+    panels = quarn::New<PanelList>();
+    activePanel = -1;
+    pendingPanel = -1;
+    hourCounter = -1;
+    zoom = quarn::New<ElasticRange>(0.0f, 1.0f, 0.5f);
+    zoom->set_Value(0.0f);
+    zoomStart = zoomEnd = zoomStartTime = zoomEndTime = -1.0f;
+    rewardThresholds = quarn::New<IntList>();
+    stationSwitchA = true;
+    clockStartGate = quarn::New<MusicSyncGate>();
+    audioStepTimes = quarn::New<TimeList>();
+    audioStepValues = quarn::New<IntList>();
+    expectedHour = -1;
+    targetTimeScale = TimeScale::get_Normal();
+    networkMinima = RecordTable::New(kRecordRows);
+    networkMaxima = RecordTable::New(kRecordRows);
+    activeTouches = quarn::New<IntList>();
+    lastTouchPosition = Vector2();
+    lastTapDuration = -1.0f;
+    lastTapEnd = -1.0f;
+    panX = quarn::New<ElasticRange>(0.0f, 0.0f, 150.0f);
+    panY = quarn::New<ElasticRange>(0.0f, 0.0f, 150.0f);
+    speedMultiplier = 1.0f;
+}
+
+void GameController::ClearAchievementFlags()
+{
+    // The achievement catalogue keeps no per-game failure flag until the
+    // game's achievement checks land.
+}
+
+void GameController::SetUpChallenge(bool challenge)
+{
+    isChallenge = challenge;
+    // The challenge's leaderboard entry and day id come with the weekly
+    // challenge service; a challenge is known by its flag until then.
+    challengeId = -1;
+}
+
+void GameController::SetUpRandom(Ref<SeededRandom> source, const Ref<WorldController>& gameWorld)
+{
+    // One source per game: the world's unless one is given, and then the
+    // world draws from it too.
+    random = source ? source : gameWorld->random;
+    if (!random)
+        random = quarn::New<SeededRandom>();
+    gameWorld->random = random;
+    // The replay log comes with action recording.
+}
+
+void GameController::LogMapScreen(const Ref<WorldController>& gameWorld)
+{
+    if (AnalyticsLog::instance)
+        AnalyticsLog::LogScreen(gameWorld->GetMap()->GetId());
+}
+
+void GameController::CreateRootAndTally()
+{
+    worldRoot = quarn::New<WorldRootContainer>();
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
+    // The network history comes with the history panel.
+}
+
+void GameController::SetUpModes(std::int32_t mode, bool challenge)
+{
+    gameMode = mode;
+    restartGameMode = challenge ? ProfileStore::GetInstance()->GetMode() : mode;
+}
+
+void GameController::AttachWorld(Ref<WorldController> gameWorld)
+{
+    world = gameWorld;
+    world->SetGame(Ref<quarn::Object>(this));
+    world->GetView()->AttachTo(worldRoot);
+    // The world's start-up call and its line weights come with the world's
+    // start; the weights are built here when the map's music is known.
+    world->CreateLineWeights(nullptr);
+}
+
+void GameController::SetUpHud()
+{
+    // The HUD screen comes with the in-game HUD.
+    hudIntroPending = true;
+    hudIntroFlag = false;
+    zoomScheduleEnabled = true;
+    spawningEnabled = true;
+    stationSwitchB = true;
+}
+
+void GameController::StartZoomSchedule()
+{
+    if (!zoomScheduleEnabled)
+    {
+        zoomScheduleDone = true;
+        return;
+    }
+    Ref<MapDefinition> map = world->GetMap();
+    zoomScheduleDone = false;
+    zoom->set_Min(map->GetStartZoom());
+    zoom->set_Value(map->GetStartZoom());
+    zoom->set_Max(map->GetStartZoomRange().y);
+    ScheduleZoom(map->GetEndZoom(), static_cast<float>(map->GetZoomDays()) * DeliveryStats::kDayLength,
+                 static_cast<float>(map->GetZoomStartDay()) * DeliveryStats::kDayLength, map->GetZoomCurveA(),
+                 map->GetZoomCurveB());
+}
+
+void GameController::PlaceInitialStations()
+{
+    // The map's initial stations are placed by the world's start.
+}
+
+void GameController::CreateScoreCounter()
+{
+    scoreCounter = quarn::New<DeliveryStats>(world->GetClock(), nullptr);
+    // The HUD's refresh comes with the HUD.
+}
+
+void GameController::TakeClockMarks()
+{
+    Ref<GameClock> clock = world->GetClock();
+    hourCounter = static_cast<std::int32_t>(std::floor(clock->GetTotalHoursAt(0.0f)));
+    lastDay = clock->GetDay();
+    lastWeek = clock->GetWeek();
+}
+
+void GameController::CreateControllers()
+{
     lineEditor = quarn::New<LineEditController>(Ref<quarn::Object>(this));
+    // The asset drag controller comes with asset placement.
+    BuildPanels();
+    stationReport = quarn::New<CrowdingSurge>(Ref<quarn::Object>(this));
+}
+
+void GameController::SubscribeToMusic()
+{
+    // The pause overlays are given the world when they land.
+    Ref<GameController> self(this);
+    stepCallback = StepCallback::FromCallable(
+        [self](std::int32_t stepInBar, std::int32_t step, double time) { self->OnAudioStep(stepInBar, step, time); });
+    Director()->add_Step(stepCallback);
+}
+
+void GameController::FillRecordTables()
+{
+    rewardThresholds->Clear();
+    for (std::int32_t threshold : kRewardThresholds)
+        rewardThresholds->Add(threshold);
+    for (std::int32_t row = 0; row < kRecordRows; ++row)
+    {
+        Ref<RecordRow> maxima = RecordRow::New(kRecordCells);
+        Ref<RecordRow> minima = RecordRow::New(kRecordCells);
+        for (std::int32_t cell = 0; cell < kRecordCells; ++cell)
+            (*minima)[cell] = std::numeric_limits<std::int32_t>::max();
+        (*networkMaxima)[row] = maxima;
+        (*networkMinima)[row] = minima;
+    }
+}
+
+// ---- Restart and teardown ----
+
+void GameController::Restart()
+{
+    SetGameMode(restartGameMode);
+    ResetMusicLock(MusicSyncGate::kCatchingUp);
+    gameOverStation = nullptr;
+    pendingPress = nullptr;
+    SwitchToRestartMap();
+    // Panels are told of the restart when they land; the world's restart
+    // and the network history's come with their classes.
+    kindTally->Reset();
+    // The world's start with no record comes with the world's start.
+    viewSettling = gestureMoved = panGesture = pinching = edgePanning = false;
+    zoom->Stop();
+    panX->Stop();
+    panY->Stop();
+    StartZoomSchedule();
+    hudIntroPending = true;
+    hudIntroFlag = false;
+    scriptedRewardChoices = nullptr;
+    PlaceInitialStations();
+    statsDay = 0;
+    playTime = 0.0f;
+    ResetGameState();
+    expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay())) + 1;
+    Director()->PostEvent(
+        GameEvent::Create(kRestartEventKind, world->GetClock(), nullptr, Director()->GetDspTime(), 0.5f, 1.0f));
+}
+
+void GameController::ResetMusicLock(std::int32_t nextGateState)
+{
+    audioStepTimes->Clear();
+    audioStepValues->Clear();
+    speedMultiplier = 1.0f;
+    clockStartGate->Reset(nextGateState);
+    targetTimeScale = TimeScale::get_Normal();
+    Director()->SetTimeScale(targetTimeScale);
+}
+
+bool GameController::SwitchToRestartMap()
+{
+    // A restart map switches to a new world through the map catalogue,
+    // which comes with the menu's maps; until then a restart keeps the same
+    // world and resets it.
+    return false;
+}
+
+void GameController::ResetGameState()
+{
+    TakeClockMarks();
+    rewardThresholdIndex = 0;
+    rewardsAvailable = 0;
+    scoreCounter->Reset();
+    gameEnded = false;
+    stationSwitchA = true;
+    FillRecordTables();
+}
+
+void GameController::Leave()
+{
+    if (stepCallback)
+        Director()->remove_Step(stepCallback);
+    stepCallback = nullptr;
+    // The pause overlays let go of the world when they land.
+    // The world's clear comes with the world's teardown; its view leaves
+    // the game's root.
+    if (world)
+        world->SetGame(nullptr);
+    world = nullptr;
+    worldRoot->Detach(true);
+    // The replay log, the panels and the HUD are closed when they land.
+}
+
+// ---- Modes and panels ----
+
+void GameController::SetGameMode(std::int32_t mode)
+{
+    if (mode == gameMode)
+        return;
+    const std::int32_t old = gameMode;
+    gameMode = mode;
+    // The world hears of mode 2 coming or going with the world's mode
+    // switch.
+    Ref<GameClock> clock = world->GetClock();
+    if (mode == kModeRate && old != kModeRate)
+        rewardThresholdIndex = clock->GetWeek();
+    const float now = clock->GetTime();
+    for (std::int32_t i = 0; i < world->CountVisibleStations(); ++i)
+    {
+        Ref<Station> station = world->GetVisibleStation(i);
+        station->SetControllerFlag(true);
+        for (std::int32_t n = 0; n < station->GetWaitingCount(); ++n)
+            station->GetPeepAt(n)->RestartWait(now);
+    }
+    // Panels and the HUD hear of the mode change when they land.
+}
+
+void GameController::BuildPanels()
+{
+    if (!panels)
+        panels = quarn::New<PanelList>();
+    panels->Clear();
+    // Every slot's panel comes with its own class: the menu, game-over,
+    // reward, picture, history and share panels; the statistics panel (5)
+    // is built only off mobile builds, and 6 and 8 belong to other builds.
+    for (std::int32_t slot = 0; slot < kPanelCount; ++slot)
+        panels->Add(nullptr);
+}
+
+// ---- Zoom schedule ----
+
+void GameController::ScheduleZoom(float endZoom, float duration, float delay, float exponentA, float exponentB)
+{
+    zoomScheduleDone = false;
+    zoomStartTime = world->GetClock()->GetTime() + delay;
+    zoomEndTime = zoomStartTime + duration;
+    zoomStart = zoom->get_Min();
+    zoomEnd = endZoom;
+    zoomExponentA = exponentA;
+    zoomExponentB = exponentB;
+    world->SetZoom(zoomStart);
+}
+
+float GameController::GetScheduledZoom(float t)
+{
+    const float span = zoomEndTime - zoomStartTime;
+    if (span <= 0.0f)
+        return zoomEnd;
+    const float c = std::clamp((t - zoomStartTime) / span, 0.0f, 1.0f);
+    const float e = -0.5f * (zoomEnd - zoomStart);
+    constexpr float kPi = 3.1415927f;
+    const float f = std::cos(std::pow(c, zoomExponentA) * kPi);
+    const float g = std::cos(std::pow(c, zoomExponentB) * kPi);
+    const float w = std::min(c / 0.1f, 1.0f);
+    return (zoomStart + e * (f - 1.0f)) * (1.0f - w) + w * (zoomStart + e * (g - 1.0f));
+}
+
+// ---- Passengers ----
+
+void GameController::OnPassengerDelivered()
+{
+    scoreCounter->RecordDelivery();
+    // The HUD's score and the delivery event come with the HUD.
+}
+
+void GameController::ReportStation(Ref<Station> station)
+{
+    stationReport->Trigger(station);
+}
+
+void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBuilder)
+{
+    QUARN_FIELD(timeStep);
+    QUARN_FIELD(world);
+    QUARN_FIELD(gameMode);
+    QUARN_FIELD(restartGameMode);
+    QUARN_FIELD(isChallenge);
+    QUARN_FIELD(challengeId);
+    QUARN_FIELD(random);
+    QUARN_FIELD(lastDay);
+    QUARN_FIELD(lastWeek);
+    QUARN_FIELD(worldRoot);
+    QUARN_FIELD(lineEditor);
+    QUARN_FIELD(pressedElement);
+    QUARN_FIELD(hoverElement);
+    QUARN_FIELD(tapElement);
+    QUARN_FIELD(tapTimer);
+    QUARN_FIELD(kindTally);
+    QUARN_FIELD(panels);
+    QUARN_FIELD(activePanel);
+    QUARN_FIELD(pendingPanel);
+    QUARN_FIELD(hudIntroPending);
+    QUARN_FIELD(hudIntroFlag);
+    QUARN_FIELD(hourCounter);
+    QUARN_FIELD(rewardsAvailable);
+    QUARN_FIELD(scriptedRewardChoices);
+    QUARN_FIELD(stationReport);
+    QUARN_FIELD(zoom);
+    QUARN_FIELD(zoomScheduleDone);
+    QUARN_FIELD(zoomStart);
+    QUARN_FIELD(zoomEnd);
+    QUARN_FIELD(zoomStartTime);
+    QUARN_FIELD(zoomEndTime);
+    QUARN_FIELD(zoomExponentA);
+    QUARN_FIELD(zoomExponentB);
+    QUARN_FIELD(scoreCounter);
+    QUARN_FIELD(rewardThresholds);
+    QUARN_FIELD(rewardThresholdIndex);
+    QUARN_FIELD(gameEnded);
+    QUARN_FIELD(gameOverStation);
+    QUARN_FIELD(stationSwitchA);
+    QUARN_FIELD(menuOpen);
+    QUARN_FIELD(paused);
+    QUARN_FIELD(hourSyncStarted);
+    QUARN_FIELD(overlayAShown);
+    QUARN_FIELD(overlayBShown);
+    QUARN_FIELD(clockStartGate);
+    QUARN_FIELD(audioStepTimes);
+    QUARN_FIELD(audioStepValues);
+    QUARN_FIELD(expectedHour);
+    QUARN_FIELD(targetTimeScale);
+    QUARN_FIELD(statsDay);
+    QUARN_FIELD(playTime);
+    QUARN_FIELD(networkMinima);
+    QUARN_FIELD(networkMaxima);
+    QUARN_FIELD(activeTouches);
+    QUARN_FIELD(lastTouchPosition);
+    QUARN_FIELD(pressStation);
+    QUARN_FIELD(pendingPress);
+    QUARN_FIELD(pressTravel);
+    QUARN_FIELD(pressPosition);
+    QUARN_FIELD(lastPressPosition);
+    QUARN_FIELD(viewBounds);
+    QUARN_FIELD(viewSettling);
+    QUARN_FIELD(gestureMoved);
+    QUARN_FIELD(panGesture);
+    QUARN_FIELD(pinching);
+    QUARN_FIELD(edgePanning);
+    QUARN_FIELD(gestureStartTime);
+    QUARN_FIELD(lastTapDuration);
+    QUARN_FIELD(lastTapEnd);
+    QUARN_FIELD(panX);
+    QUARN_FIELD(panY);
+    QUARN_FIELD(pinchStartDistance);
+    QUARN_FIELD(pinchStartMidpoint);
+    QUARN_FIELD(pinchStartPan);
+    QUARN_FIELD(pinchStartZoom);
+    QUARN_FIELD(pinchStartZoomShown);
+    QUARN_FIELD(referenceNetworkFound);
+    QUARN_FIELD(restartMapId);
+    QUARN_FIELD(restartScriptId);
+    QUARN_FIELD(speedMultiplier);
+    QUARN_FIELD(edgePanStrength);
+    QUARN_FIELD(edgePanDirection);
+    QUARN_FIELD(edgePanTouch);
+    QUARN_FIELD(resumeAfterMenu);
+    QUARN_FIELD(touchOffsetOn);
+    QUARN_FIELD(edgePanArmed);
+    QUARN_FIELD(zoomScheduleEnabled);
+    QUARN_FIELD(spawningEnabled);
+    QUARN_FIELD(stationSwitchB);
+    QUARN_FIELD(stepCallback);
+    QUARN_METHOD(Restart);
+    QUARN_METHOD(Leave);
+    QUARN_METHOD(SetGameMode);
+    QUARN_METHOD(BuildPanels);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(OnAudioStep);
+    QUARN_METHOD(ProcessHours);
+    QUARN_METHOD(GetTargetTimeScale);
+    QUARN_METHOD(SetTargetTimeScale);
+    QUARN_METHOD(IsClockStarted);
+    QUARN_METHOD(IsClockRunning);
+    QUARN_METHOD(OnClockStarted);
+    QUARN_METHOD(ScheduleZoom);
+    QUARN_METHOD(GetScheduledZoom);
+    QUARN_METHOD(OnPassengerDelivered);
+    QUARN_METHOD(ReportStation);
+    QUARN_METHOD(GetWorld);
+    QUARN_METHOD(GetKindTally);
+    QUARN_METHOD(GetRandom);
+    QUARN_METHOD(GetLineEditor);
+    QUARN_METHOD(GetWorldRoot);
+    QUARN_METHOD(GetScoreCounter);
+    QUARN_METHOD(IsChallenge);
+    QUARN_METHOD(IsNotChallenge);
+    QUARN_METHOD(SetChallenge);
+    QUARN_METHOD(GetGameMode);
+    QUARN_METHOD(IsModeOne);
+    QUARN_METHOD(IsNotModeOne);
+    QUARN_METHOD(IsNotModeTwo);
+    QUARN_METHOD(IsPaused);
+    QUARN_METHOD(IsMenuOpen);
+    QUARN_METHOD(IsGameEnded);
+    QUARN_METHOD(GetGameOverStation);
+    QUARN_METHOD(GetActivePanel);
+    QUARN_METHOD(HasPendingPanel);
+    QUARN_METHOD(IsBlockedByPanel);
+    QUARN_METHOD(IsNotRecording);
+    QUARN_METHOD(GetRewardsAvailable);
+    QUARN_METHOD(SetRewardsAvailable);
+    QUARN_METHOD(GetScriptedRewardChoices);
+    QUARN_METHOD(SetScriptedRewardChoices);
+    QUARN_METHOD(IsZoomScheduleEnabled);
+    QUARN_METHOD(SetZoomScheduleEnabled);
+    QUARN_METHOD(IsSpawningEnabled);
+    QUARN_METHOD(SetSpawningEnabled);
+    QUARN_METHOD(IsSpawningOn);
+    QUARN_METHOD(GetStationSwitchB);
+    QUARN_METHOD(SetStationSwitchB);
+    QUARN_METHOD(GetZoomEndTime);
+    QUARN_METHOD(GetLastWeek);
+    QUARN_METHOD(AlwaysFalse);
+    QUARN_METHOD(GetStationPreviewTime);
+    QUARN_METHOD(GetModeRate);
+    QUARN_METHOD(IsStationSwitchOff);
+    QUARN_METHOD(GetStationSwitchValue);
+    QUARN_METHOD(IsPlainGame);
+    QUARN_METHOD(GetIdForType);
 }
 
 }  // namespace Game
 
+QUARN_DEFINE(Game::WorldRootContainer);
 QUARN_DEFINE(Game::GameController);

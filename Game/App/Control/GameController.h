@@ -1,80 +1,392 @@
 #pragma once
-// GameController: the game in progress, one per played game; it owns the
-// game's world and the tally of the player's items, and every other object
-// of a game reaches the others through it.
+// GameController: the game in progress, one per played game. It owns the
+// game's world, the kind tally, the line editor, the interaction panels by
+// fixed index, the camera's zoom state, the lock of game time to the music,
+// the delivery statistics and the reward bookkeeping; every other object of
+// a game reaches the others through it (the world holds it as its game).
 //
-// Built ahead of the controller: the world and the kind tally with their
-// accessors, the game mode, the game's seeded source, the end time of the
-// zoom schedule and the spawning switch (what the world's station spawner
-// reads), and the installation of GameControllerHooks, through which the
-// model, the widget kit and the HUD (floors below) reach it; the
-// constructors in full, the frame update and the rest of the game come with
-// the controller.
+// Sections: fields; the two constructors (each a list of named private
+// steps, run in order); restart and teardown; modes; the frame
+// (GameControllerFrame.cpp: Update, the audio step queue, the hours, the
+// speed); the accessor table; the hooks the model, widgets and HUD reach the
+// game through (installed in GameController.cpp while the library loads).
+//
+// Contract:
+// - The new-game constructor takes a prepared world (built on the chosen map
+//   with `random`, or with none): the controller's source is the world's, so
+//   every draw of a game comes from one seeded source.
+// - The controller subscribes OnAudioStep to the sound director instance
+//   when it is built and unsubscribes in Leave; a controller that is never
+//   left keeps hearing steps.
+// - Update is the one per-frame entry; `replay` frames carry the recorded
+//   game delta. Speed changes (SetTargetTimeScale) take effect exactly on a
+//   music step, and the game delta is scaled (0.67-1.5) so one game hour
+//   lasts one step.
+// - Panels: nine slots by fixed index; a slot of a panel this build lacks,
+//   or whose class has not landed, is null and keeps its index.
+// - The HUD, hints, asset dragging, history, daily statistics, script and
+//   replay log are parts the game gains with their classes; until then
+//   every step that would call them is skipped.
 // Main thread only.
 
+#include <array>
+#include <cstdint>
+
 #include "Game/App/Control/KindTally.h"
+#include "Game/Audio/MusicSyncGate.h"
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Editor/LineEditController.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
+#include "Game/Services/Gameplay/CrowdingSurge.h"
+#include "Game/Services/Gameplay/DeliveryStats.h"
+#include "Game/UI/Screens/ElasticRange.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/ValueTypes.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
 
+// The root node of a game's world drawing, attached to the map view.
+class WorldRootContainer final : public SceneContainer
+{
+public:
+    // How long a delayed detach waits, so a screen transition still shows
+    // the world.
+    static constexpr float kDetachDelay = 0.45f;
+
+    WorldRootContainer() = default;
+
+    // Takes the node out of its parent: at once, or with `delayed` after
+    // kDetachDelay seconds on the application controller (at once when
+    // there is none to wait on).
+    void Detach(bool delayed);
+
+    QUARN_CLASS("Game", WorldRootContainer, SceneContainer) { QUARN_METHOD(Detach); }
+
+private:
+    static quarn::Ref<quarn::Enumerator> DetachLater(quarn::Ref<WorldRootContainer> root);
+};
+
 class GameController final : public quarn::Object
 {
 public:
+    using Vector2 = OmbraEngine::Vector2;
+    using Rect = OmbraEngine::Rect;
+    using PanelList = quarn::List<quarn::Ref<quarn::Object>>;
+    using IntList = quarn::List<std::int32_t>;
+    using TimeList = quarn::List<double>;
+    using RecordRow = quarn::Array<std::int32_t>;
+    using RecordTable = quarn::Array<quarn::Ref<RecordRow>>;
+
+    // ---- Modes ----
+    static constexpr std::int32_t kModeNormal = 0;
+    static constexpr std::int32_t kModeRate = 1;
+    static constexpr std::int32_t kModePreview = 2;
+
+    // ---- Panel slots ----
+    static constexpr std::int32_t kPanelCount = 9;
+    static constexpr std::int32_t kMenuPanel = 0;
+    static constexpr std::int32_t kGameOverPanel = 1;
+    static constexpr std::int32_t kRewardPanel = 2;
+    static constexpr std::int32_t kPicturePanel = 3;
+    static constexpr std::int32_t kHistoryPanel = 4;
+    static constexpr std::int32_t kStatsPanel = 5;
+    static constexpr std::int32_t kOtherBuildPanel = 6;
+    static constexpr std::int32_t kSharePanel = 7;
+    static constexpr std::int32_t kEffectPanel = 8;
+
+    // ---- Tuning ----
+    // A game hour in game time; a day is 24 of them (20 units).
+    static constexpr float kHourLength = 0.8333333f;
+    static constexpr std::int32_t kHoursPerWeek = 168;
+    // How early a coming station shows its disc: a whole day in mode 2.
+    static constexpr float kPreviewTime = 1.333f;
+    static constexpr float kPreviewTimeModeTwo = 20.0f;
+    // The grace beyond a station's capacity in mode 1.
+    static constexpr std::int32_t kModeOneStationSwitchValue = 2;
+    // The hour synchronisation: the dead band, the multiplier's range and
+    // the lead beyond which the first correction after a resume waits a
+    // step instead of racing.
+    static constexpr float kHourTolerance = 0.1f;
+    static constexpr float kMinSpeedMultiplier = 0.67f;
+    static constexpr float kMaxSpeedMultiplier = 1.5f;
+    static constexpr float kHoldBackLead = 0.7f;
+    // The network record table: 7 rows of 5 cells.
+    static constexpr std::int32_t kRecordRows = 7;
+    static constexpr std::int32_t kRecordCells = 5;
+    // Mode 1's rewards: a reward each time the daily delivery rate (rounded
+    // up) reaches the next of these, in order.
+    static constexpr std::array<std::int32_t, 21> kRewardThresholds = {
+        10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100, 115, 130, 145, 160, 180, 200, 225,
+    };
+    // Event kinds the controller posts.
+    static constexpr std::uint64_t kOverflowEventKind = 0x4000000;
+    static constexpr std::uint64_t kRestartEventKind = 0x8000000;
+    static constexpr std::uint64_t kRewardOfferEventKind = 0x200000000;
+    // Keys of the time control.
+    static constexpr std::int32_t kKeyPause = 32;
+    static constexpr std::int32_t kKeyFaster = 275;
+    static constexpr std::int32_t kKeySlower = 276;
+
+    // Touch timing, seconds.
+    static inline float tapMaxDuration = 0.25f;
+    static inline float doubleTapInterval = 0.5f;
+
+    // ---- Fields, in declaration order ----
+    quarn::Ref<TimeStep> timeStep;
     quarn::Ref<WorldController> world;
-    // 0, 1 or 2.
-    std::int32_t gameMode = 0;
-    // Every draw of the game (the spawner's waves and placements).
+    std::int32_t gameMode = kModeNormal;
+    std::int32_t restartGameMode = kModeNormal;
+    bool isChallenge = false;
+    // The challenge's day id; -1 when the game is no challenge.
+    std::int32_t challengeId = -1;
     quarn::Ref<SeededRandom> random;
+    std::int32_t lastDay = 0;
+    std::int32_t lastWeek = 0;
+    quarn::Ref<WorldRootContainer> worldRoot;
     quarn::Ref<LineEditController> lineEditor;
+    quarn::Ref<quarn::Object> pressedElement;
+    quarn::Ref<quarn::Object> hoverElement;
+    quarn::Ref<quarn::Object> tapElement;
+    float tapTimer = 0.0f;
     quarn::Ref<KindTally> kindTally;
+    quarn::Ref<PanelList> panels;
+    std::int32_t activePanel = -1;
+    std::int32_t pendingPanel = -1;
+    bool hudIntroPending = true;
+    bool hudIntroFlag = false;
+    // Whole game hours already processed; -1 until construction ends.
+    std::int32_t hourCounter = -1;
+    std::int32_t rewardsAvailable = 0;
+    quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> scriptedRewardChoices;
+    quarn::Ref<CrowdingSurge> stationReport;
+    quarn::Ref<ElasticRange> zoom;
+    bool zoomScheduleDone = false;
+    float zoomStart = -1.0f;
+    float zoomEnd = -1.0f;
+    float zoomStartTime = -1.0f;
     // The clock time at which the zoom schedule ends; -1 until one is set.
     float zoomEndTime = -1.0f;
+    float zoomExponentA = 0.0f;
+    float zoomExponentB = 0.0f;
+    quarn::Ref<DeliveryStats> scoreCounter;
+    quarn::Ref<IntList> rewardThresholds;
+    std::int32_t rewardThresholdIndex = 0;
+    bool gameEnded = false;
+    quarn::Ref<Station> gameOverStation;
+    bool stationSwitchA = true;
+    bool menuOpen = false;
+    bool paused = false;
+    bool hourSyncStarted = false;
+    bool overlayAShown = false;
+    bool overlayBShown = false;
+    quarn::Ref<MusicSyncGate> clockStartGate;
+    quarn::Ref<TimeList> audioStepTimes;
+    quarn::Ref<IntList> audioStepValues;
+    std::int32_t expectedHour = -1;
+    quarn::Ref<TimeScale> targetTimeScale;
+    std::int32_t statsDay = 0;
+    float playTime = 0.0f;
+    quarn::Ref<RecordTable> networkMinima;
+    quarn::Ref<RecordTable> networkMaxima;
+    quarn::Ref<IntList> activeTouches;
+    Vector2 lastTouchPosition;
+    quarn::Ref<Station> pressStation;
+    quarn::Ref<quarn::Object> pendingPress;
+    float pressTravel = 0.0f;
+    Vector2 pressPosition;
+    Vector2 lastPressPosition;
+    Rect viewBounds;
+    bool viewSettling = false;
+    bool gestureMoved = false;
+    bool panGesture = false;
+    bool pinching = false;
+    bool edgePanning = false;
+    float gestureStartTime = 0.0f;
+    float lastTapDuration = -1.0f;
+    float lastTapEnd = -1.0f;
+    quarn::Ref<ElasticRange> panX;
+    quarn::Ref<ElasticRange> panY;
+    float pinchStartDistance = 0.0f;
+    Vector2 pinchStartMidpoint;
+    Vector2 pinchStartPan;
+    float pinchStartZoom = 0.0f;
+    float pinchStartZoomShown = 0.0f;
+    bool referenceNetworkFound = false;
+    quarn::Ref<quarn::String> restartMapId;
+    quarn::Ref<quarn::String> restartScriptId;
+    float speedMultiplier = 1.0f;
+    float edgePanStrength = 0.0f;
+    Vector2 edgePanDirection;
+    Vector2 edgePanTouch;
+    bool resumeAfterMenu = false;
+    bool touchOffsetOn = false;
+    bool edgePanArmed = false;
+    bool zoomScheduleEnabled = true;
     // The world's station spawner runs.
     bool spawningEnabled = true;
+    bool stationSwitchB = true;
+    // The director step callback this controller subscribed (removed by
+    // Leave).
+    quarn::Ref<StepCallback> stepCallback;
 
-    // A game in `mode` on the world, with an empty tally, drawing from
-    // `source` (a new source with a fresh seed when null).
-    explicit GameController(quarn::Ref<WorldController> gameWorld, quarn::Ref<SeededRandom> source = nullptr,
-                            std::int32_t mode = 0);
+    // ---- Construction ----
+    // A new game in `mode` on the prepared world. The script and the replay
+    // log are parts the game gains with their classes: pass null. A null
+    // `source` takes the world's own source, so the game and its world draw
+    // from one; `challenge` marks the daily challenge.
+    GameController(std::int32_t mode, quarn::Ref<quarn::Object> script, quarn::Ref<WorldController> gameWorld,
+                   quarn::Ref<SeededRandom> source, bool challenge, quarn::Ref<quarn::Object> log);
 
+    // Restarts in place (the same controller): the restart map's new world
+    // when one is set, else the same world reset.
+    void Restart();
+    // Tears the game down when its screen goes away.
+    void Leave();
+    void SetGameMode(std::int32_t mode);
+    // Nine slots in index order; null for the panels absent from this build
+    // or not built yet.
+    void BuildPanels();
+
+    // ---- The frame (GameControllerFrame.cpp) ----
+    void Update(bool replay, float frameTime);
+    void OnAudioStep(std::int32_t stepInBar, std::int32_t step, double dspTime);
+    void ProcessHours(quarn::Ref<TimeStep> step);
+    quarn::Ref<TimeScale> GetTargetTimeScale() { return targetTimeScale; }
+    void SetTargetTimeScale(quarn::Ref<TimeScale> scale);
+    bool IsClockStarted() { return clockStartGate->GetState() != MusicSyncGate::kWaitingForStart; }
+    bool IsClockRunning() { return clockStartGate->GetState() == MusicSyncGate::kOpen; }
+    void OnClockStarted();
+    // The signed distance from hour of day `h` to hour `m` on the 24-hour
+    // circle (positive when `h` is behind), and the speed multiplier for it.
+    static float HourDistance(float m, float h);
+    static float MultiplierFor(float u);
+
+    // ---- Zoom schedule ----
+    void ScheduleZoom(float endZoom, float duration, float delay, float exponentA, float exponentB);
+    float GetScheduledZoom(float t);
+
+    // ---- Passengers ----
+    void OnPassengerDelivered();
+    void ReportStation(quarn::Ref<Station> station);
+
+    // ---- Accessors and predicates ----
     quarn::Ref<WorldController> GetWorld() { return world; }
     quarn::Ref<KindTally> GetKindTally() { return kindTally; }
-    quarn::Ref<LineEditController> GetLineEditor() { return lineEditor; }
     quarn::Ref<SeededRandom> GetRandom() { return random; }
+    quarn::Ref<LineEditController> GetLineEditor() { return lineEditor; }
+    quarn::Ref<WorldRootContainer> GetWorldRoot() { return worldRoot; }
+    quarn::Ref<DeliveryStats> GetScoreCounter() { return scoreCounter; }
+    quarn::Ref<TimeStep> GetTimeStep() { return timeStep; }
+    quarn::Ref<PanelList> GetPanels() { return panels; }
+    bool IsChallenge() { return isChallenge; }
+    bool IsNotChallenge() { return !isChallenge; }
+    void SetChallenge(bool value) { isChallenge = value; }
+    std::int32_t GetChallengeId() { return challengeId; }
     std::int32_t GetGameMode() { return gameMode; }
-    bool IsModeOne() { return gameMode == 1; }
-    bool IsNotModeTwo() { return gameMode != 2; }
-    float GetZoomEndTime() { return zoomEndTime; }
+    std::int32_t GetRestartGameMode() { return restartGameMode; }
+    bool IsModeOne() { return gameMode == kModeRate; }
+    bool IsNotModeOne() { return gameMode != kModeRate; }
+    bool IsNotModeTwo() { return gameMode != kModePreview; }
+    bool IsPaused() { return paused; }
+    bool IsMenuOpen() { return menuOpen; }
+    bool IsGameEnded() { return gameEnded; }
+    quarn::Ref<Station> GetGameOverStation() { return gameOverStation; }
+    std::int32_t GetActivePanel() { return activePanel; }
+    bool HasPendingPanel() { return pendingPanel != -1; }
+    bool IsBlockedByPanel() { return paused || pendingPanel == kGameOverPanel; }
+    // Nothing records while the game has no replay log.
+    bool IsNotRecording() { return true; }
+    std::int32_t GetRewardsAvailable() { return rewardsAvailable; }
+    void SetRewardsAvailable(std::int32_t value) { rewardsAvailable = value; }
+    quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> GetScriptedRewardChoices() { return scriptedRewardChoices; }
+    void SetScriptedRewardChoices(quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> value)
+    {
+        scriptedRewardChoices = value;
+    }
+    bool IsZoomScheduleEnabled() { return zoomScheduleEnabled; }
+    void SetZoomScheduleEnabled(bool value) { zoomScheduleEnabled = value; }
     bool IsSpawningEnabled() { return spawningEnabled; }
     void SetSpawningEnabled(bool on) { spawningEnabled = on; }
     // The same switch, as the world's update reads it.
     bool IsSpawningOn() { return spawningEnabled; }
-
-    QUARN_CLASS("Game", GameController, quarn::Object)
+    bool GetStationSwitchB() { return stationSwitchB; }
+    void SetStationSwitchB(bool value) { stationSwitchB = value; }
+    float GetZoomEndTime() { return zoomEndTime; }
+    std::int32_t GetLastWeek() { return lastWeek; }
+    static bool AlwaysFalse() { return false; }
+    float GetStationPreviewTime() { return gameMode == kModePreview ? kPreviewTimeModeTwo : kPreviewTime; }
+    float GetModeRate() { return gameMode == kModeRate ? 0.01f : 0.05f; }
+    bool IsStationSwitchOff() { return gameMode == kModeRate || !stationSwitchA; }
+    std::int32_t GetStationSwitchValue()
     {
-        QUARN_FIELD(world);
-        QUARN_FIELD(gameMode);
-        QUARN_FIELD(random);
-        QUARN_FIELD(lineEditor);
-        QUARN_FIELD(kindTally);
-        QUARN_FIELD(zoomEndTime);
-        QUARN_FIELD(spawningEnabled);
-        QUARN_METHOD(GetWorld);
-        QUARN_METHOD(GetKindTally);
-        QUARN_METHOD(GetLineEditor);
-        QUARN_METHOD(GetRandom);
-        QUARN_METHOD(GetGameMode);
-        QUARN_METHOD(IsModeOne);
-        QUARN_METHOD(IsNotModeTwo);
-        QUARN_METHOD(GetZoomEndTime);
-        QUARN_METHOD(IsSpawningEnabled);
-        QUARN_METHOD(SetSpawningEnabled);
-        QUARN_METHOD(IsSpawningOn);
+        if (gameMode == kModeRate)
+            return kModeOneStationSwitchValue;
+        return stationSwitchA ? -1 : 0;
     }
+    bool IsPlainGame() { return gameMode != kModeRate && !isChallenge; }
+    static std::int32_t GetIdForType(std::int32_t type)
+    {
+        switch (type)
+        {
+        case 0: return 4011;
+        case 1: return 4012;
+        case 2: return 4013;
+        default: return -1;
+        }
+    }
+    std::int32_t GetExpectedHour() { return expectedHour; }
+    float GetSpeedMultiplier() { return speedMultiplier; }
+    std::int32_t GetHourCounter() { return hourCounter; }
+    quarn::Ref<MusicSyncGate> GetClockStartGate() { return clockStartGate; }
+
+    // Described in GameController.cpp.
+    QUARN_CLASS("Game", GameController, quarn::Object);
+
+private:
+    // ---- New game, in order ----
+    void SetUpFields();
+    void ClearAchievementFlags();
+    void SetUpChallenge(bool challenge);
+    void SetUpRandom(quarn::Ref<SeededRandom> source, const quarn::Ref<WorldController>& gameWorld);
+    void LogMapScreen(const quarn::Ref<WorldController>& gameWorld);
+    void CreateRootAndTally();
+    void SetUpModes(std::int32_t mode, bool challenge);
+    void AttachWorld(quarn::Ref<WorldController> gameWorld);
+    void SetUpHud();
+    void StartZoomSchedule();
+    void PlaceInitialStations();
+    void CreateScoreCounter();
+    void TakeClockMarks();
+    void CreateControllers();
+    void SubscribeToMusic();
+    void FillRecordTables();
+
+    // ---- Restart, in order ----
+    void ResetMusicLock(std::int32_t nextGateState);
+    bool SwitchToRestartMap();
+    void ResetGameState();
+
+    // The director this game follows (the instance).
+    static quarn::Ref<SoundDirector> Director() { return SoundDirector::GetInstance(); }
+
+    // ---- The frame's parts (GameControllerFrame.cpp) ----
+    void AdvanceTime(bool replay, float frameTime);
+    std::int32_t TakeReachedSteps(double& stepTime, std::int32_t& stepValue);
+    void OnStepsReached(std::int32_t reached, double stepTime, std::int32_t stepValue);
+    void ApplySpeedChangeAtStep(double stepTime);
+    void SynchroniseHour(std::int32_t reached);
+    void ProcessCalendar(bool frameStepped);
+    void ApplyZoomSchedule();
+    void UpdateScore();
+    void ClearHighlightedLine();
+    quarn::Ref<Station> FindOverflowingStation();
+    void EndGameAt(quarn::Ref<Station> station);
+    void SetActiveMode(std::int32_t panel);
 };
 
 }  // namespace Game

@@ -13,26 +13,43 @@ void KindTally::QuarnDescribe(quarn::ClassBuilder<KindTally>& quarnBuilder)
     QUARN_FIELD(startCounts);
     QUARN_FIELD(availableCounts);
     QUARN_FIELD(totalCounts);
+    QUARN_METHOD(Reset);
     QUARN_METHOD(Increment);
+    QUARN_METHOD(GetCount);
+    QUARN_METHOD(GetEarnedCount);
+    QUARN_METHOD(GetAvailable);
     QUARN_METHOD(TryTake);
     QUARN_METHOD(Return);
-    QUARN_METHOD(GetCount);
-    QUARN_METHOD(GetAvailable);
+    QUARN_METHOD(GetFirstLineKind);
+    QUARN_METHOD(HasAnyPlaceable);
+    QUARN_METHOD(Restore);
 }
 
 KindTally::KindTally(Ref<GameController> owner)
-    : game(owner), startCounts(quarn::Array<std::int32_t>::New(kTallyKindCount)),
-      availableCounts(quarn::Array<std::int32_t>::New(kTallyKindCount)),
-      totalCounts(quarn::Array<std::int32_t>::New(kTallyKindCount))
+    : game(owner), startCounts(Counts::New(kTallyKindCount)), availableCounts(Counts::New(kTallyKindCount)),
+      totalCounts(Counts::New(kTallyKindCount))
 {
+}
+
+void KindTally::Reset()
+{
+    for (std::int32_t kind = 0; kind < kTallyKindCount; ++kind)
+    {
+        (*startCounts)[kind] = 0;
+        (*availableCounts)[kind] = 0;
+        (*totalCounts)[kind] = 0;
+    }
 }
 
 void KindTally::Increment(std::int32_t kind, bool fromMap)
 {
+    // Index first, so a bad kind changes nothing.
+    std::int32_t& total = (*totalCounts)[kind];
     if (fromMap)
         ++(*startCounts)[kind];
-    ++(*totalCounts)[kind];
+    ++total;
     ++(*availableCounts)[kind];
+    // The HUD's asset bar hears of the count with the HUD.
 }
 
 bool KindTally::TryTake(std::int32_t kind)
@@ -42,6 +59,37 @@ bool KindTally::TryTake(std::int32_t kind)
         return false;
     --available;
     return true;
+}
+
+void KindTally::Return(std::int32_t kind)
+{
+    ++(*availableCounts)[kind];
+}
+
+std::int32_t KindTally::GetFirstLineKind()
+{
+    for (std::int32_t kind = 2; kind <= 4; ++kind)
+        if (GetAvailable(kind) > 0)
+            return kind;
+    return 0;
+}
+
+bool KindTally::HasAnyPlaceable()
+{
+    for (std::int32_t kind : {2, 3, 4, 6})
+        if (GetAvailable(kind) > 0)
+            return true;
+    return false;
+}
+
+void KindTally::Restore(Ref<quarn::List<std::int32_t>> startingAssets, Ref<Counts> storedTotals)
+{
+    if (startingAssets)
+        for (std::int32_t kind : *startingAssets)
+            Increment(kind, true);
+    for (std::int32_t kind = 0; kind < kTallyKindCount && kind < storedTotals->Length(); ++kind)
+        while (GetCount(kind) < (*storedTotals)[kind])
+            Increment(kind, false);
 }
 
 }  // namespace Game

@@ -1,19 +1,25 @@
 #pragma once
-// KindTally: the game's count of items per kind (0-9): how many the player
+// KindTally: the game's count of assets per kind (0-9): how many the player
 // received in total, how many of those came with the map at the start, and
 // how many are in stock to be placed now.
-//
-// Built ahead of the tally: the three counters, granting (Increment),
-// taking and returning stock and the two readings the HUD takes; the HUD's
-// notification comes with the tally and the HUD's panels.
 //
 // Contract:
 // - Every kind outside 0-9 raises IndexOutOfRangeException.
 // - Increment (kind, fromMap): the kind's start count grows when fromMap is
-//   set; its total and its stock always grow by one.
-// - GetCount: the total received; GetAvailable: the stock.
-// - TryTake: one item of the kind leaves the stock; false, and nothing
-//   changes, when the stock is empty. Return: one item back into stock.
+//   set; its total and its stock always grow by one. The world grants a
+//   map's starting assets with fromMap set, once per entry of the map's
+//   list; a restored game first grants them the same way and then raises
+//   each kind to its stored total with fromMap clear, so the assets earned
+//   in play (GetEarnedCount) survive a save.
+// - GetCount: the total received; GetEarnedCount: the total less what came
+//   with the map; GetAvailable: the stock.
+// - TryTake: one asset of the kind leaves the stock; false, and nothing
+//   changes, when the stock is empty. Return: one asset back into stock.
+// - GetFirstLineKind: the lowest of the train kinds 2, 3, 4 in stock, 0
+//   when none is. HasAnyPlaceable: kind 2, 3, 4 or 6 in stock.
+//   CreateAssetAction comes with asset placement.
+// - Every change is meant for the HUD's asset bar; a game without a HUD
+//   still counts (the notification comes with the HUD).
 // Main thread only.
 
 #include <cstdint>
@@ -29,27 +35,27 @@ class GameController;
 class KindTally final : public quarn::Object
 {
 public:
+    using Counts = quarn::Array<std::int32_t>;
+
     quarn::Ref<GameController> game;
-    quarn::Ref<quarn::Array<std::int32_t>> startCounts;
-    quarn::Ref<quarn::Array<std::int32_t>> availableCounts;
-    quarn::Ref<quarn::Array<std::int32_t>> totalCounts;
+    quarn::Ref<Counts> startCounts;
+    quarn::Ref<Counts> availableCounts;
+    quarn::Ref<Counts> totalCounts;
 
     explicit KindTally(quarn::Ref<GameController> owner);
 
+    void Reset();
     void Increment(std::int32_t kind, bool fromMap);
-    bool TryTake(std::int32_t kind);
-    void Return(std::int32_t kind) { ++(*availableCounts)[kind]; }
     std::int32_t GetCount(std::int32_t kind) { return (*totalCounts)[kind]; }
+    std::int32_t GetEarnedCount(std::int32_t kind) { return (*totalCounts)[kind] - (*startCounts)[kind]; }
     std::int32_t GetAvailable(std::int32_t kind) { return (*availableCounts)[kind]; }
-    // The first of the locomotive kinds 2, 3 and 4 with one available; -1
-    // when none is.
-    std::int32_t FirstAvailableLocomotiveType()
-    {
-        for (std::int32_t kind = 2; kind <= 4; ++kind)
-            if (GetAvailable(kind) > 0)
-                return kind;
-        return -1;
-    }
+    bool TryTake(std::int32_t kind);
+    void Return(std::int32_t kind);
+    std::int32_t GetFirstLineKind();
+    bool HasAnyPlaceable();
+    // Grants the map's starting assets (from-map), then raises every kind to
+    // its stored total: the order a restored game relies on.
+    void Restore(quarn::Ref<quarn::List<std::int32_t>> startingAssets, quarn::Ref<Counts> storedTotals);
 
     // Described in KindTally.cpp, where the controller is complete.
     QUARN_CLASS("Game", KindTally, quarn::Object);

@@ -14,6 +14,7 @@
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/Tests/Support/WorldTestSupport.h"
 #include "Game/UI/Widgets/Core/ButtonBadge.h"
 #include "Game/UI/Widgets/Core/Widget.h"
 
@@ -24,6 +25,13 @@ using Game::AppMain;
 using Game::g_ApplicationHooks;
 using quarn::New;
 using quarn::Ref;
+
+// A game on a world of an empty map.
+Ref<Game::GameController> NewGame(Ref<Game::SeededRandom> source = nullptr, std::int32_t mode = 0)
+{
+    auto world = New<Game::WorldController>(New<Game::MapDefinition>(), nullptr, 0, false);
+    return New<Game::GameController>(mode, nullptr, world, source, false, nullptr);
+}
 
 TEST(ApplicationHooks, EveryEntryReadsTheControllerOfTheMoment)
 {
@@ -67,12 +75,11 @@ TEST(ApplicationHooks, GameEventsReadTheirWidgetsAudioTag)
 
 TEST(ApplicationHooks, TheWidgetsAndTheHudReadTheGameInProgress)
 {
-    // A world frames itself with the running application: the game's own
-    // world here is none (the HUD's tests play on real worlds).
-    auto game = New<Game::GameController>(nullptr);
+    WorldScope scope;
+    auto game = NewGame();
     game->GetKindTally()->Increment(3, true);
     game->GetKindTally()->Increment(3, false);
-    EXPECT_FALSE(Game::g_GameControllerHooks.GetWorld(game));
+    EXPECT_EQ(Game::g_GameControllerHooks.GetWorld(game), game->GetWorld());
     EXPECT_EQ(Game::g_GameControllerHooks.GetStock(game, 3), 2);
     EXPECT_EQ(game->GetKindTally()->GetCount(3), 2);
     EXPECT_EQ((*game->GetKindTally()->startCounts)[3], 1);
@@ -100,11 +107,11 @@ TEST(ApplicationHooks, TheWidgetsAndTheHudReadTheGameInProgress)
 
 TEST(ApplicationHooks, TheSpawnerAndTheLineWeightsReadTheGameInProgress)
 {
+    WorldScope scope;
     auto source = New<Game::SeededRandom>(17);
-    auto game = New<Game::GameController>(nullptr, source, 1);
+    auto game = NewGame(source, 1);
     EXPECT_EQ(Game::g_GameControllerHooks.GetRandom(game), source);
     EXPECT_EQ(Game::g_GameControllerHooks.GetGameMode(game), 1);
-    EXPECT_EQ(Game::g_GameControllerHooks.GetZoomEndTime(game), -1.0f) << "no zoom schedule yet";
     game->zoomEndTime = 1440.0f;
     EXPECT_EQ(Game::g_GameControllerHooks.GetZoomEndTime(game), 1440.0f);
     EXPECT_TRUE(Game::g_GameControllerHooks.IsSpawningOn(game));
@@ -112,9 +119,10 @@ TEST(ApplicationHooks, TheSpawnerAndTheLineWeightsReadTheGameInProgress)
     EXPECT_FALSE(Game::g_GameControllerHooks.IsSpawningOn(game));
     EXPECT_FALSE(Game::g_GameControllerHooks.GetEditorLine(game)) << "the editor holds no line";
 
-    // A game started without a source draws from one of its own.
-    auto fresh = New<Game::GameController>(nullptr);
+    // A game started without a source draws from its world's.
+    auto fresh = NewGame();
     EXPECT_TRUE(Game::g_GameControllerHooks.GetRandom(fresh));
+    EXPECT_EQ(Game::g_GameControllerHooks.GetRandom(fresh), fresh->GetWorld()->random);
     EXPECT_EQ(Game::g_GameControllerHooks.GetGameMode(fresh), 0);
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { Game::g_GameControllerHooks.GetRandom(nullptr); }));
 }

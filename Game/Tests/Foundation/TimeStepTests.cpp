@@ -70,13 +70,24 @@ TEST(TimeScale, FromFactorNamesThePresetAndTakesTheLastForAnythingElse)
     {
         float factor;
         std::int32_t preset;
+        bool reported;  // a factor of no preset: a damaged replay
     };
     const Row rows[] = {
-        {1.0f, 0}, {1.0000001f, 0}, {0.75f, 1}, {2.0f, 2}, {1.5f, 3}, {3.0f, 3}, {0.0f, 3},
+        {1.0f, 0, false}, {1.0000001f, 0, false}, {0.75f, 1, false}, {2.0f, 2, false},
+        {1.5f, 3, false}, {3.0f, 3, true},        {0.0f, 3, true},
     };
     for (const Row& row : rows)
+    {
+        LogCapture log;
         EXPECT_EQ(TimeScale::FromFactor(row.factor).Get(), Ref<TimeScale>(TimeScale::Presets()[row.preset]).Get())
             << "factor " << row.factor;
+        ASSERT_EQ(log.Lines().size(), row.reported ? 1u : 0u) << "factor " << row.factor;
+        if (row.reported)
+        {
+            EXPECT_EQ(log.Lines()[0].type, OmbraEngine::LogType::Warning);
+            EXPECT_NE(log.Lines()[0].text.find("no game speed has factor"), std::string::npos);
+        }
+    }
     EXPECT_NE(quarn::New<TimeScale>(2.0f).Get(), TimeScale::get_Fast().Get()) << "presets compare by identity";
 }
 

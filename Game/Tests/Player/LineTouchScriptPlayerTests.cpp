@@ -184,7 +184,13 @@ protected:
         };
         for (const auto& [shape, at] : stations)
             world->AddStation(shape, 0, false, -1, false, at);
-        game = New<GameController>(world);
+        // The stations are the world's before it has a game: they appear at
+        // once. The game's zoom schedule gives way to zoom 1.
+        game = New<GameController>(0, nullptr, world, nullptr, false, nullptr);
+        Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
+        world->SetZoom(1.0f);
+        for (std::int32_t kind : *map->GetStartingItems())
+            game->GetKindTally()->Increment(kind, true);
         touches = New<MapTouches>(game.Get());
         Layers()->GetMainStack()->AddChild(touches.Get());
         touches->AttachSingleTouch();

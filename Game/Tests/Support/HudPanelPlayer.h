@@ -73,7 +73,9 @@ protected:
         map->SetTheme(theme);
         map->itemStyle = 1;
         map->lineColourCount = kLineColours;
-        return New<GameController>(New<WorldController>(map, nullptr, 0, false));
+        // The game's zoom schedule holds the view at zoom 1.
+        map->startZoom = map->endZoom = 1.0f;
+        return New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr);
     }
 
     Ref<WorldController> World() { return GameInProgress()->GetWorld(); }

@@ -44,7 +44,9 @@ protected:
         auto map = New<Game::MapDefinition>();
         map->SetTheme(ThemeFor(dark));
         map->itemStyle = itemStyle;
-        return New<GameController>(New<WorldController>(map, nullptr, 0, false));
+        // The game's zoom schedule holds the view at zoom 1.
+        map->startZoom = map->endZoom = 1.0f;
+        return New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr);
     }
 
     Ref<HudPanel> SidePanel()

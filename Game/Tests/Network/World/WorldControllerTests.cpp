@@ -409,11 +409,12 @@ TEST_F(WorldTest, RectanglesInAGameFollowItsZoomScheduleAndAspectFlag)
         ExpectRect(world->TopRightBoxAt(-1.0f), c.topRight, "top right");
     }
 
-    // A game in a program whose game controller installed nothing.
+    // A world whose game is no game controller: the game controller's
+    // entries refuse it.
     Ref<WorldController> world = World();
     world->SetGame(New<quarn::Object>());
     Game::g_GameControllerHooks = m_Hooks;
-    EXPECT_TRUE(Raises<quarn::InvalidOperationException>([&] { world->VisibleRectAt(-1.0f); }));
+    EXPECT_TRUE(Raises<quarn::InvalidCastException>([&] { world->VisibleRectAt(-1.0f); }));
 }
 
 TEST_F(WorldTest, AViewOfNoSizeFramesNothing)

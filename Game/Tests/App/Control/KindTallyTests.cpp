@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "Game/App/Control/KindTally.h"
+#include "Game/Tests/Support/GameTestSupport.h"
+
+namespace GameTests::kind_tally_tests
+{
+
+using Game::KindTally;
+using quarn::New;
+using quarn::Ref;
+
+// A tally without a game: every count still moves (only the HUD's
+// notification needs a game with a HUD).
+Ref<KindTally> Tally()
+{
+    return New<KindTally>(nullptr);
+}
+
+TEST(KindTally, GrantsCountTowardsTotalStockAndStartAsTheirFlagSays)
+{
+    Ref<KindTally> tally = Tally();
+    tally->Increment(1, true);
+    tally->Increment(1, true);
+    tally->Increment(6, false);
+    tally->Increment(1, false);
+    struct Row
+    {
+        std::int32_t kind;
+        std::int32_t total;
+        std::int32_t earned;
+        std::int32_t available;
+    };
+    const Row rows[] = {{1, 3, 1, 3}, {6, 1, 1, 1}, {2, 0, 0, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        EXPECT_EQ(tally->GetCount(row.kind), row.total);
+        EXPECT_EQ(tally->GetEarnedCount(row.kind), row.earned);
+        EXPECT_EQ(tally->GetAvailable(row.kind), row.available);
+    }
+
+    // Only the map's grants: nothing earned.
+    Ref<KindTally> mapOnly = Tally();
+    mapOnly->Increment(7, true);
+    EXPECT_EQ(mapOnly->GetEarnedCount(7), 0);
+}
+
+TEST(KindTally, TakingFromAnEmptyStockChangesNothing)
+{
+    Ref<KindTally> tally = Tally();
+    tally->Increment(8, false);
+    EXPECT_TRUE(tally->TryTake(8));
+    EXPECT_FALSE(tally->TryTake(8));
+    EXPECT_EQ(tally->GetAvailable(8), 0);
+    EXPECT_EQ(tally->GetCount(8), 1) << "taking leaves the total";
+    tally->Return(8);
+    EXPECT_EQ(tally->GetAvailable(8), 1);
+    EXPECT_EQ(tally->GetCount(8), 1);
+}
+
+TEST(KindTally, TheFirstLineKindPrefersTwoThenThreeThenFour)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::int32_t> stock;
+        std::int32_t firstLineKind;
+        bool placeable;
+    };
+    const Row rows[] = {
+        {"none in stock", {}, 0, false},
+        {"a carriage only", {6}, 0, true},
+        {"four and three", {4, 3}, 3, true},
+        {"all three", {4, 3, 2}, 2, true},
+        {"lines and crossings are not placed", {1, 7, 8}, 0, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Ref<KindTally> tally = Tally();
+        for (std::int32_t kind : row.stock)
+            tally->Increment(kind, false);
+        EXPECT_EQ(tally->GetFirstLineKind(), row.firstLineKind);
+        EXPECT_EQ(tally->HasAnyPlaceable(), row.placeable);
+    }
+}
+
+TEST(KindTally, ARestoredTallyRegrantsTheMapsAssetsBeforeToppingUp)
+{
+    // The map gives two lines and a locomotive; the saved game had received
+    // four lines and one locomotive in all.
+    auto starting = New<quarn::List<std::int32_t>>();
+    for (std::int32_t kind : {1, 1, 2})
+        starting->Add(kind);
+    auto totals = KindTally::Counts::New(Game::kTallyKindCount);
+    (*totals)[1] = 4;
+    (*totals)[2] = 1;
+    Ref<KindTally> tally = Tally();
+    tally->Restore(starting, totals);
+    EXPECT_EQ(tally->GetCount(1), 4);
+    EXPECT_EQ(tally->GetEarnedCount(1), 2) << "the two granted in play";
+    EXPECT_EQ(tally->GetEarnedCount(2), 0);
+    EXPECT_EQ(tally->GetAvailable(1), 4);
+
+    tally->Reset();
+    for (std::int32_t kind = 0; kind < Game::kTallyKindCount; ++kind)
+        EXPECT_EQ(tally->GetCount(kind) + tally->GetAvailable(kind) + (*tally->startCounts)[kind], 0);
+}
+
+TEST(KindTally, AKindOutsideTheTenIsAnIndexError)
+{
+    Ref<KindTally> tally = Tally();
+    for (std::int32_t kind : {-1, 10})
+    {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { tally->Increment(kind, true); }));
+        EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { tally->TryTake(kind); }));
+        EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { tally->GetEarnedCount(kind); }));
+    }
+    EXPECT_EQ(tally->GetCount(0) + tally->GetCount(9), 0);
+}
+
+}  // namespace GameTests::kind_tally_tests
