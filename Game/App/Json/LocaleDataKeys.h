@@ -168,6 +168,8 @@ inline constexpr std::array<std::string_view, 2> kWeekStartNames = {"SundayFirst
     X(HintAllLinesUsed, 4116)                                                                   \
     X(HintNewLine, 4117)                                                                        \
     X(HintRepeatedStation, 4118)                                                                \
+    X(PausedNotice, 4119)            /* pause overlay: the two lines under the title */       \
+    X(PausedHint, 4120)                                                                         \
     X(PictureSaved, 4122)            /* capture and sharing notices */                        \
     X(PictureFailed, 4125)                                                                      \
     X(AnimationSaved, 4127)                                                                     \
