@@ -245,7 +245,7 @@ TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesO
     // A saved game is kept when the application comes back: it goes only
     // when a newer one replaces it or its game is left.
     Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
-    auto record = quarn::New<Game::GameRecord>();
+    auto record = quarn::New<Game::SavedGame>();
     store->SetSavedGame(record);
 
     ASSERT_FALSE(game->IsPaused());

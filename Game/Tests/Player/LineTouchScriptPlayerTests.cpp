@@ -60,6 +60,7 @@
 #include "Game/Tests/Support/RecordBytes.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
+#include "Platform/Quarn/Collector/Collector.h"
 
 namespace GameTests::shape_player::line_touch_script_tests
 {
@@ -543,8 +544,21 @@ protected:
 
     // The whole run; the bytes stored at frame 600 and at the end, and
     // those the rebuilt world stored before it ran on.
+    // The collector's stress is eased for these runs: they step the same
+    // frame code the shorter tests step under full stress, for 2,000 frames
+    // a run, and at full stress they spent most of a minute collecting. A
+    // lost reference still fails them within a few hundred frames.
+    static constexpr std::uint32_t kRunStressEvery = 512;
+
     void Run(Bytes& atSave, Bytes& again, Bytes& atEnd)
     {
+        const std::uint32_t stress = quarn::GCStress();
+        quarn::SetGCStress(kRunStressEvery);
+        struct Restore
+        {
+            std::uint32_t every;
+            ~Restore() { quarn::SetGCStress(every); }
+        } restore{stress};
         StartSeededGame();
         Play({"draw A B C", {At('A'), At('B'), At('C')}});
         Play({"draw C A", {At('C'), Vector2(300, 300), At('A')}});
