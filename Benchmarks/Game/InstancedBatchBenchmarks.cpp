@@ -175,7 +175,7 @@ void FrameOf19MarkersInOneBatch(benchmark::State& state)
     for (std::int32_t i = 0; i < kNodes; ++i)
     {
         auto marker =
-            New<Game::InstancedMarkerNode>(Game::ShapeKindTable::kKinds[i % Game::ShapeKindTable::kKindCount]);
+            New<Game::InstancedMarkerNode>(Game::SymbolOrder::kKinds[i % Game::SymbolOrder::kKindCount]);
         marker->set_Batch(owner->batch);
         owner->AddChild(marker);
         (*s_Nodes)[i] = marker;

@@ -34,7 +34,7 @@ void InstancedMarkerNode::QuarnDescribe(quarn::ClassBuilder<InstancedMarkerNode>
 }
 
 InstancedMarkerNode::InstancedMarkerNode(std::int32_t shapeKind)
-    : kindTable(quarn::New<ShapeKindTable>()), kind(shapeKind)
+    : kindTable(quarn::New<SymbolOrder>()), kind(shapeKind)
 {
 }
 
