@@ -30,8 +30,8 @@ TEST(SymbolOrder, GetAtGivesTheKindOfACellAndZeroOutsideTheOrder)
         std::int32_t kind;
     };
     auto order = quarn::New<Game::SymbolOrder>();
-    for (const Case& row : {Case{0, 1}, Case{1, 4}, Case{2, 2}, Case{8, 512}, Case{9, 256}, Case{10, 0},
-                            Case{11, 0}, Case{-1, 0}})
+    for (const Case& row :
+         {Case{0, 1}, Case{1, 4}, Case{2, 2}, Case{8, 512}, Case{9, 256}, Case{10, 0}, Case{11, 0}, Case{-1, 0}})
         EXPECT_EQ(order->GetAt(row.index), row.kind) << "index " << row.index;
 }
 
