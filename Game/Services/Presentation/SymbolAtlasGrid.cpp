@@ -20,7 +20,7 @@ SymbolAtlasGrid::SymbolAtlasGrid(quarn::Ref<OmbraEngine::Texture> texture, std::
     for (std::int32_t i = 0; i < order->get_Count(); ++i)
     {
         quarn::Ref<StationShapeEntry> entry = shapes->GetStationShapeEntry(order->GetAt(i));
-        auto node = quarn::New<MeshObjectNode>(entry->outlineBand, DrawLayer, 0);
+        auto node = quarn::New<MeshObjectNode>(entry->smallSymbol, DrawLayer, 0);
         node->SetPosition(cell / 2.0f + cell * static_cast<float>(i % columns),
                           cell / 2.0f + cell * static_cast<float>(i / columns));
         node->set_Scale(scale);

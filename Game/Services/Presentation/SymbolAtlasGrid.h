@@ -3,7 +3,7 @@
 // them, one MeshObjectNode per kind of the SymbolOrder: cell i of a texture w
 // wide with `columns` columns is w / columns square, its centre at
 // (cell / 2 + cell * (i mod columns), cell / 2 + cell * (i div columns)).
-// Each node draws the kind's outline band from the shape library on the
+// Each node draws the kind's small filled outline from the shape library on the
 // render group in DrawLayer, scaled by the symbol scale.
 //
 // Contract:
