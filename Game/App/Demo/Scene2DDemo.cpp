@@ -8,7 +8,7 @@
 #include "Game/App/Localisation/ArabicShaper.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Scene2D/Drawables/MeshNode.h"
-#include "Game/Scene2D/Drawables/ShapeKindTable.h"
+#include "Game/Scene2D/Drawables/SymbolOrder.h"
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Geometry/DashParams.h"
@@ -254,7 +254,7 @@ void Scene2DDemo::AddStations()
     Ref<ShapeLibrary> library = ShapeLibrary::GetInstance();
     Ref<Stage> stage = Layers()->GetMainStack();
     float x = kStationRowX;
-    for (std::int32_t type : ShapeKindTable::kKinds)
+    for (std::int32_t type : SymbolOrder::kKinds)
     {
         Ref<MeshNodeHolder> symbol = library->CreateThemedStationSymbol(theme, type, kSceneLayer, false);
         symbol->SetPosition(x, kStationRowY);
@@ -348,7 +348,7 @@ void Scene2DDemo::AddMarkers()
     markers->SetPosition(kMarkersAt.x, kMarkersAt.y);
     for (std::int32_t i = 0; i < DemoMarkerGroup::kMarkerCount; ++i)
     {
-        const std::int32_t kind = ShapeKindTable::kKinds[i % ShapeKindTable::kKindCount];
+        const std::int32_t kind = SymbolOrder::kKinds[i % SymbolOrder::kKindCount];
         Ref<InstancedMarkerNode> marker = markers->AddMarker(kind, static_cast<float>(i % kMarkerColumns) * kMarkerStep,
                                                              static_cast<float>(i / kMarkerColumns) * kMarkerStep);
         const Ref<ColorPair>& pair = (*theme->lineColours)[i % theme->GetLineColourCount()];

@@ -33,8 +33,7 @@ void InstancedMarkerNode::QuarnDescribe(quarn::ClassBuilder<InstancedMarkerNode>
     QUARN_METHOD(HandleRemovedFromStage, MethodFlags::Virtual);
 }
 
-InstancedMarkerNode::InstancedMarkerNode(std::int32_t shapeKind)
-    : kindTable(quarn::New<ShapeKindTable>()), kind(shapeKind)
+InstancedMarkerNode::InstancedMarkerNode(std::int32_t shapeKind) : kindTable(quarn::New<SymbolOrder>()), kind(shapeKind)
 {
 }
 

@@ -5,7 +5,7 @@
 // (relative to its container: the batch's engine object follows the owner's
 // concatenated matrix), its colour with the alpha scaled by its
 // concatenated alpha, and its frame value: the position of its kind in the
-// ShapeKindTable, which picks the marker picture.
+// SymbolOrder, which picks the marker picture.
 //
 // Contract:
 // - The owner sets the batch before the node joins a stage. A node without
@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "Game/Scene2D/Drawables/InstancedBatch.h"
-#include "Game/Scene2D/Drawables/ShapeKindTable.h"
+#include "Game/Scene2D/Drawables/SymbolOrder.h"
 #include "Game/Scene2D/Nodes/SceneNode.h"
 #include "ScriptingApi/Math/Colors.h"
 
@@ -30,7 +30,7 @@ namespace Game
 class InstancedMarkerNode : public SceneNode
 {
 public:
-    quarn::Ref<ShapeKindTable> kindTable;
+    quarn::Ref<SymbolOrder> kindTable;
     quarn::Ref<InstanceSlot> slot;
     quarn::Ref<InstancedBatch> batch;
     OmbraEngine::Color32 color{255, 255, 255, 255};

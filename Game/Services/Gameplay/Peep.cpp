@@ -8,7 +8,7 @@
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Foundation/TimeStep.h"
-#include "Game/Scene2D/Drawables/ShapeKindTable.h"
+#include "Game/Scene2D/Drawables/SymbolOrder.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Shapes/ShapeLibrary.h"
@@ -142,7 +142,7 @@ Peep::Peep(Ref<MapTheme> theme, std::int32_t peepSymbol, std::int32_t peepId)
 Ref<quarn::String> Peep::CheckRecord(Ref<PeepRecord> record)
 {
     std::string reason;
-    if (New<ShapeKindTable>()->IndexOf(record->symbol) < 0)
+    if (New<SymbolOrder>()->IndexOf(record->symbol) < 0)
         reason = "the symbol " + std::to_string(record->symbol) + " is no station kind";
     else if (record->seat < -1)
         reason = "the seat " + std::to_string(record->seat) + " is out of range";
