@@ -14,6 +14,7 @@
 
 #include "Game/Foundation/BuildSwitches.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
@@ -47,6 +48,20 @@ public:
 
 private:
     Values values;
+};
+
+// A point of a layout table that differs between build kinds, as a plain
+// constant row (desktop x, y, then mobile x, y); Get gives this build's.
+struct PlatformPoint
+{
+    float desktopX, desktopY;
+    float mobileX, mobileY;
+
+    OmbraEngine::Vector2 Get() const
+    {
+        return BuildSwitches::kIsMobileBuild ? OmbraEngine::Vector2(mobileX, mobileY)
+                                             : OmbraEngine::Vector2(desktopX, desktopY);
+    }
 };
 
 }  // namespace Game

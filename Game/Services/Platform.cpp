@@ -8,6 +8,7 @@
 #include "Game/Hud/ScoreRecord.h"
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/ProfileStore.h"
+#include "Game/UI/Screens/MenuHooks.h"
 #include "Game/UI/Widgets/Panels/PlatformGatedContainer.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/Logging.h"
@@ -113,8 +114,54 @@ void SubscribeGatedContainer(Ref<PlatformGatedContainer> container)
     }));
 }
 
+// The menu's platform listeners, wrapped for the platform's two events. One
+// lambda each, so that wrapping the same handler again gives an equal
+// delegate, which is how the removal finds the added one.
+Ref<PlatformHandler> StateWrapper(const Ref<PlatformListenerHandler>& handler)
+{
+    return quarn::MakeDelegate<void(Ref<Platform>)>([handler](Ref<Platform>) { handler->Invoke(); });
+}
+Ref<PlayerNameHandler> NameWrapper(const Ref<PlatformListenerHandler>& handler)
+{
+    return quarn::MakeDelegate<void(Ref<Platform>, Ref<quarn::String>)>(
+        [handler](Ref<Platform>, Ref<quarn::String>) { handler->Invoke(); });
+}
+
+void InstallMenuPlatformHooks()
+{
+    g_MenuHooks.GetPlatformState = [] {
+        Ref<Platform> platform = Platform::GetCurrent();
+        return platform ? static_cast<std::int32_t>(platform->get_State()) : 0;
+    };
+    g_MenuHooks.IsSignedIn = [] {
+        Ref<Platform> platform = Platform::GetCurrent();
+        return platform && platform->get_State() == PlatformState::SignedIn &&
+               !quarn::String::IsNullOrEmpty(platform->get_PlayerName());
+    };
+    g_MenuHooks.ShowServiceScreen = [] {
+        if (Ref<Platform> platform = Platform::GetCurrent())
+            platform->ShowAchievements();
+    };
+    g_MenuHooks.AddPlatformListener = [](Ref<PlatformListenerHandler> handler) -> Ref<quarn::Object> {
+        Ref<Platform> platform = Platform::GetCurrent();
+        if (!platform || !handler)
+            return nullptr;
+        platform->add_StateChanged(StateWrapper(handler));
+        platform->add_PlayerNameChanged(NameWrapper(handler));
+        return platform;
+    };
+    g_MenuHooks.RemovePlatformListener = [](Ref<quarn::Object> target, Ref<PlatformListenerHandler> handler) {
+        Ref<Platform> platform = quarn::As<Platform>(target);
+        if (!platform || !handler)
+            return;
+        platform->remove_StateChanged(StateWrapper(handler));
+        platform->remove_PlayerNameChanged(NameWrapper(handler));
+    };
+}
+
 const bool s_GatedContainersInstalled = [] {
     g_PlatformStateSubscription = &SubscribeGatedContainer;
+    InstallMenuPlatformHooks();
     return true;
 }();
 

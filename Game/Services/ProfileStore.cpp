@@ -1,5 +1,6 @@
 #include "Game/Services/ProfileStore.h"
 
+#include "Game/UI/Screens/MenuHooks.h"
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -23,6 +24,7 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/Platform.h"
+#include "Game/UI/Screens/MenuHooks.h"
 #include "Game/UI/Widgets/Switches/SoundToggle.h"
 #include "Platform/Host/ActivityViewController.h"
 #include "Platform/Quarn/IO/File.h"
@@ -82,6 +84,7 @@ void ProfileStore::QuarnDescribe(quarn::ClassBuilder<ProfileStore>& quarnBuilder
     QUARN_METHOD(GetMode);
     QUARN_METHOD(SetMode);
     QUARN_METHOD(AddListener);
+    QUARN_METHOD(RemoveListener);
     QUARN_METHOD(NotifyModeListeners);
     QUARN_METHOD(MergeProfile);
     QUARN_METHOD(GetAlternatePalette);
@@ -403,6 +406,30 @@ ProfileStore::ProfileStore()
     g_AchievementHeldQuery = [](Ref<quarn::String> id) {
         return s_Instance && s_Instance->IsAchievementComplete(id, true);
     };
+    InstallMenuHooks();
+}
+
+void ProfileStore::InstallMenuHooks()
+{
+    g_MenuHooks.GetMode = [] { return s_Instance ? s_Instance->GetMode() : 0; };
+    g_MenuHooks.GetProgress = [](Ref<quarn::String> mapId) -> Ref<quarn::Object> {
+        return s_Instance && mapId ? Ref<quarn::Object>(s_Instance->GetOrCreateEntry(mapId)) : nullptr;
+    };
+    g_MenuHooks.IsModeNew = [](Ref<quarn::String> mapId, std::int32_t mode) {
+        return s_Instance && mapId && s_Instance->GetOrCreateEntry(mapId)->IsModeNew(mode);
+    };
+    g_MenuHooks.SetModeNew = [](Ref<quarn::String> mapId, std::int32_t mode, bool flag) {
+        if (s_Instance && mapId)
+            s_Instance->GetOrCreateEntry(mapId)->SetModeNew(mode, flag);
+    };
+    g_MenuHooks.AddModeListener = [](Ref<quarn::Object> listener) {
+        if (s_Instance)
+            s_Instance->AddListener(listener);
+    };
+    g_MenuHooks.RemoveModeListener = [](Ref<quarn::Object> listener) {
+        if (s_Instance)
+            s_Instance->RemoveListener(listener);
+    };
 }
 
 Ref<ProfileStore> ProfileStore::GetInstance()
@@ -622,6 +649,13 @@ void ProfileStore::SetMode(std::int32_t mode)
 void ProfileStore::AddListener(Ref<quarn::Object> listener)
 {
     listeners->Add(quarn::New<ProfileListenerEntry>(listener));
+}
+
+void ProfileStore::RemoveListener(Ref<quarn::Object> listener)
+{
+    for (std::int32_t i = listeners->Count() - 1; i >= 0; --i)
+        if ((*listeners)[i]->GetTarget() == listener)
+            listeners->RemoveAt(i);
 }
 
 void ProfileStore::NotifyModeListeners()

@@ -61,6 +61,7 @@
 #include <string>
 
 #include "Game/App/Json/JsonDict.h"
+#include "Game/Foundation/ProfileModeListener.h"
 #include "Game/Hud/MapProgress.h"
 #include "Game/Hud/ScoreRecord.h"
 #include "Game/Services/PlayerProfile.h"
@@ -78,18 +79,6 @@ enum class ImageEffectState : std::int32_t
     Passed = 3,
 };
 QUARN_ENUM("Game", ImageEffectState);
-
-// What an object implements to hear of game-mode changes.
-class ProfileModeListener
-{
-public:
-    virtual void OnModeChanged(std::int32_t mode) = 0;
-
-    QUARN_INTERFACE("Game", ProfileModeListener) { QUARN_METHOD(OnModeChanged); }
-
-protected:
-    ~ProfileModeListener() = default;
-};
 
 // One registration of a mode listener: a weak reference to it.
 class ProfileListenerEntry final : public quarn::Object
@@ -184,6 +173,11 @@ public:
     std::int32_t GetMode() { return profile->mode; }
     void SetMode(std::int32_t mode);
     void AddListener(quarn::Ref<quarn::Object> listener);
+    // The menu's cards and pages reach the profile through g_MenuHooks
+    // (UI/Screens/MenuHooks.h); the constructor installs it.
+    static void InstallMenuHooks();
+    // Every registration of the listener goes; an unknown one changes nothing.
+    void RemoveListener(quarn::Ref<quarn::Object> listener);
     void NotifyModeListeners();
     void MergeProfile(quarn::Ref<PlayerProfile> other);
     quarn::Ref<PlayerProfile> GetProfile() { return profile; }

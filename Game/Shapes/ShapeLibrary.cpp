@@ -88,6 +88,7 @@ void ShapeLibrary::QuarnDescribe(quarn::ClassBuilder<ShapeLibrary>& quarnBuilder
     QUARN_METHOD(GetUnitCircleHighDetail);
     QUARN_METHOD(GetUnitRing);
     QUARN_METHOD(GetUnitSquare);
+    QUARN_METHOD(CombineOutline);
     QUARN_METHOD(GetMarkerRing);
     QUARN_METHOD(GetMarkerDot);
     QUARN_METHOD(BuildShapeContainer);
@@ -226,6 +227,22 @@ Ref<MeshData> ShapeLibrary::Merge(const Ref<MeshData>& into, const Ref<MeshData>
     }
     into->Append(piece);
     return into;
+}
+
+Ref<MeshData> ShapeLibrary::CombineOutline(Ref<quarn::List<Ref<PointPath>>> outlines, float width)
+{
+    if (!outlines || !(width > 0.0f))
+        return nullptr;
+    constexpr std::int32_t kCentred = 2;
+    Ref<MeshData> mesh;
+    for (const Ref<PointPath>& outline : *outlines)
+    {
+        if (!outline || outline->get_Count() < 2)
+            continue;
+        Ref<MeshData> band = Stroke(outline, width, kCentred);
+        mesh = mesh ? Merge(mesh, band) : band;
+    }
+    return Finish(mesh);
 }
 
 Ref<MeshData> ShapeLibrary::Finish(const Ref<MeshData>& mesh)

@@ -213,6 +213,10 @@ public:
     quarn::Ref<MeshData> GetUnitCircleHighDetail();
     quarn::Ref<MeshData> GetUnitRing();
     quarn::Ref<MeshData> GetUnitSquare();
+    // The combined outline of a map's areas: each outline of two points or
+    // more stroked centred with a band of `width`, all in one finished mesh.
+    // Null without outlines or for a width not above 0 (nothing to draw).
+    static quarn::Ref<MeshData> CombineOutline(quarn::Ref<quarn::List<quarn::Ref<PointPath>>> outlines, float width);
     // The two shapes of a map marker (ShapeMarker), in map units about the
     // origin: a ring of radius kMarkerRingRadius, kMarkerRingWidth wide,
     // drawn inwards, and a disc of radius kMarkerDotRadius at its centre.

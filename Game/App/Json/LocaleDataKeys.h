@@ -227,7 +227,11 @@ inline constexpr std::array<std::string_view, 2> kWeekStartNames = {"SundayFirst
     X(UpdateAvailable, 4189)                                                                    \
     X(ExportFolder, 4191)            /* the export folder's name ({Game}) */                  \
     X(MapVessmouth, 4200)            /* the maps: name, then the map selection's caption */   \
-    X(MapVessmouthCaption, 4201)
+    X(MapVessmouthCaption, 4201)                                                                \
+    X(MapSaltmere, 4202)                                                                        \
+    X(MapSaltmereCaption, 4203)                                                                 \
+    X(MapAmbrevale, 4204)                                                                       \
+    X(MapAmbrevaleCaption, 4205)
 // clang-format on
 
 // Every placeholder of the texts: X(member name, value), ascending by value.

@@ -205,77 +205,79 @@ Ref<quarn::Object> ModuleVoices::PlayNote(Ref<quarn::String> name, float pan, do
                                           double)
 {
     return SamplePlayer::PlayNamed(name, pan, start, static_cast<double>(volume) * level, 1.0f, 0.0);
-    Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::Object> output, Ref<quarn::String> name, float pan,
-                                               double start, float level, float pitch, double loopLength)
-    {
-        return SamplePlayer::PlayNamed(output, name, pan, start, level, pitch, loopLength);
-    }
+}
 
-    Ref<quarn::Object> ModuleVoices::PlayOnOutput(Ref<quarn::String> name, Ref<quarn::Object> output, double start,
-                                                  float level, float pitch, double loopLength)
-    {
-        return SamplePlayer::PlayNamedTo(name, output, start, level, pitch, loopLength);
-    }
+Ref<quarn::Object> ModuleVoices::PlayNamed(Ref<quarn::Object> output, Ref<quarn::String> name, float pan, double start,
+                                           float level, float pitch, double loopLength)
+{
+    return SamplePlayer::PlayNamed(output, name, pan, start, level, pitch, loopLength);
+}
 
-    Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn,
-                                                float level, float pitch)
-    {
-        return SamplePlayer::PlayLoopedNamed(name, pan, start, fadeIn, level, pitch);
-    }
+Ref<quarn::Object> ModuleVoices::PlayOnOutput(Ref<quarn::String> name, Ref<quarn::Object> output, double start,
+                                              float level, float pitch, double loopLength)
+{
+    return SamplePlayer::PlayNamedTo(name, output, start, level, pitch, loopLength);
+}
 
-    void ModuleVoices::FadeOut(Ref<quarn::Object> voice, double seconds)
-    {
-        quarn::Cast<VoiceHandle>(voice)->SetValue(seconds);
-    }
+Ref<quarn::Object> ModuleVoices::PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn,
+                                            float level, float pitch)
+{
+    return SamplePlayer::PlayLoopedNamed(name, pan, start, fadeIn, level, pitch);
+}
 
-    void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object> voice, double time, double duration)
-    {
-        quarn::Cast<VoiceHandle>(voice)->ScheduleFade(time, duration);
-    }
+void ModuleVoices::FadeOut(Ref<quarn::Object> voice, double seconds)
+{
+    quarn::Cast<VoiceHandle>(voice)->SetValue(seconds);
+}
 
-    void ModuleVoices::Stop(Ref<quarn::Object> voice)
-    {
-        quarn::Cast<VoiceHandle>(voice)->RequestStop();
-    }
+void ModuleVoices::ScheduleFadeOut(Ref<quarn::Object> voice, double time, double duration)
+{
+    quarn::Cast<VoiceHandle>(voice)->ScheduleFade(time, duration);
+}
 
-    bool ModuleVoices::IsFinished(Ref<quarn::Object> voice)
-    {
-        return quarn::Cast<VoiceHandle>(voice)->IsFinished();
-    }
+void ModuleVoices::Stop(Ref<quarn::Object> voice)
+{
+    quarn::Cast<VoiceHandle>(voice)->RequestStop();
+}
 
-    void ModuleVoices::DropFinished(Ref<quarn::List<Ref<quarn::Object>>> voices)
-    {
-        std::int32_t i = 0;
-        while (i < voices->Count())
-        {
-            if (IsFinished((*voices)[i]))
-                voices->RemoveAt(i);
-            else
-                ++i;
-        }
-    }
+bool ModuleVoices::IsFinished(Ref<quarn::Object> voice)
+{
+    return quarn::Cast<VoiceHandle>(voice)->IsFinished();
+}
 
-    void ModuleVoices::SetOwner(Ref<quarn::Object> voice, Ref<quarn::Object> owner)
+void ModuleVoices::DropFinished(Ref<quarn::List<Ref<quarn::Object>>> voices)
+{
+    std::int32_t i = 0;
+    while (i < voices->Count())
     {
-        quarn::Cast<VoiceHandle>(voice)->SetOwner(owner);
+        if (IsFinished((*voices)[i]))
+            voices->RemoveAt(i);
+        else
+            ++i;
     }
+}
 
-    Ref<quarn::String> ModuleVoices::GetName(Ref<quarn::Object> voice)
-    {
-        return quarn::As<quarn::String>(quarn::Cast<VoiceHandle>(voice)->GetName());
-    }
+void ModuleVoices::SetOwner(Ref<quarn::Object> voice, Ref<quarn::Object> owner)
+{
+    quarn::Cast<VoiceHandle>(voice)->SetOwner(owner);
+}
 
-    Ref<ModuleVoices> ModuleVoices::Get()
-    {
-        if (!s_Installed)
-            s_Installed = quarn::New<ModuleVoices>();
-        return s_Installed;
-    }
+Ref<quarn::String> ModuleVoices::GetName(Ref<quarn::Object> voice)
+{
+    return quarn::As<quarn::String>(quarn::Cast<VoiceHandle>(voice)->GetName());
+}
 
-    void ModuleVoices::Install(Ref<ModuleVoices> voices)
-    {
-        s_Installed = voices;
-    }
+Ref<ModuleVoices> ModuleVoices::Get()
+{
+    if (!s_Installed)
+        s_Installed = quarn::New<ModuleVoices>();
+    return s_Installed;
+}
+
+void ModuleVoices::Install(Ref<ModuleVoices> voices)
+{
+    s_Installed = voices;
+}
 
 }  // namespace Game
 

@@ -1,7 +1,9 @@
 #include "Game/Network/Maps/MapDefinition.h"
 
+#include <algorithm>
 #include <string>
 
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
@@ -215,6 +217,7 @@ void MapDefinition::QuarnDescribe(quarn::ClassBuilder<MapDefinition>& quarnBuild
     QUARN_FIELD(lineColourCount);
     QUARN_FIELD(musicGraphName);
     QUARN_FIELD(vehicleSpecs);
+    QUARN_FIELD(titleVariant);
     QUARN_METHOD(Read);
     QUARN_METHOD(FinishLoading);
     QUARN_METHOD(GetZoneDefs);
@@ -288,6 +291,18 @@ void MapDefinition::QuarnDescribe(quarn::ClassBuilder<MapDefinition>& quarnBuild
     QUARN_METHOD(GetRewardCount);
     QUARN_METHOD(FindReward);
     QUARN_METHOD(GetStartZoomRange);
+    QUARN_METHOD(DescribeEntry);
+    QUARN_METHOD(get_TitleVariant);
+    QUARN_METHOD(get_DescriptionKey);
+    QUARN_METHOD(get_Bounds);
+    QUARN_METHOD(get_LayerShape1);
+    QUARN_METHOD(get_LayerShape2);
+    QUARN_METHOD(get_LayerShape3);
+    QUARN_METHOD(get_OutlineShape);
+    QUARN_METHOD(get_OutlineDetail);
+    QUARN_METHOD(get_AreaCount);
+    QUARN_METHOD(GetAreaShape);
+    QUARN_METHOD(GetAreaColourIndex);
 }
 
 MapDefinition::MapDefinition()
@@ -375,6 +390,65 @@ LocalizedString MapDefinition::GetLocalName()
 {
     Ref<LocaleInfo> table = localeName ? LocalisationManager::GetInstance()->FindLocale(localeName) : nullptr;
     return table ? table->Format(StringKey::FromTextId(static_cast<TextId>(nameTextId))) : LocalizedString();
+}
+
+LocalizedString MapDefinition::DescribeEntry(std::int32_t index)
+{
+    Ref<TextList> list = (*unlockLists)[index];
+    Ref<LocaleInfo> table = LocalisationManager::GetInstance()->GetCurrentTable();
+    if (list->Count() == 0 || !table)
+        return LocalizedString(table, quarn::Str(""));
+    Ref<AchievementDef> last = AchievementCatalogue::GetInstance()->FindById((*list)[list->Count() - 1]);
+    const bool passengers = last && last->GetKind() == AchievementKind::Score;
+    return table->Format(StringKey::FromTextId(passengers ? TextId::UnlockPassengers : TextId::UnlockDays));
+}
+
+MapDefinition::Rect MapDefinition::get_Bounds()
+{
+    if (previewRect.width > 0.0f)
+        return previewRect;
+    bool any = false;
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    for (const Ref<MapRegionDef>& area : *areaFeatures)
+    {
+        Ref<PointPath> outline = area->GetRoundedPath();
+        for (std::int32_t i = 0; i < outline->get_Count(); ++i)
+        {
+            const Vector2 p = outline->GetPoint(i);
+            minX = any ? std::min(minX, p.x) : p.x;
+            minY = any ? std::min(minY, p.y) : p.y;
+            maxX = any ? std::max(maxX, p.x) : p.x;
+            maxY = any ? std::max(maxY, p.y) : p.y;
+            any = true;
+        }
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Ref<quarn::List<Ref<PointPath>>> MapDefinition::get_OutlineShape()
+{
+    auto paths = quarn::New<quarn::List<Ref<PointPath>>>();
+    for (const Ref<MapRegionDef>& area : *areaFeatures)
+        paths->Add(area->GetRoundedPath());
+    return paths;
+}
+
+float MapDefinition::get_OutlineDetail()
+{
+    if (!theme)
+        return 0.0f;
+    Ref<ColourStyle> style = theme->GetFirstStyle() ? theme->GetFirstStyle() : theme->GetStyle();
+    return style ? style->GetValue() : 0.0f;
+}
+
+Ref<MeshData> MapDefinition::GetAreaShape(std::int32_t index)
+{
+    return (*areaFeatures)[index]->GetFillMesh();
+}
+
+std::int32_t MapDefinition::GetAreaColourIndex(std::int32_t index)
+{
+    return (*areaFeatures)[index]->useThemeColour ? 0 : 1;
 }
 
 Ref<quarn::String> MapDefinition::GetNameLine()

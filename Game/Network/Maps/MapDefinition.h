@@ -179,6 +179,8 @@ public:
     std::int32_t lineColourCount = 0;
     quarn::Ref<quarn::String> musicGraphName;
     quarn::Ref<TrainSet> vehicleSpecs;
+    // Not part of the stored map: a card title in the secondary text colour.
+    std::int32_t titleVariant = 0;
 
     // Every list empty (no named paths), no texts, theme or train set.
     MapDefinition();
@@ -280,6 +282,35 @@ public:
     quarn::Ref<MapRule> FindReward(std::int32_t list, std::int32_t kind);
     // (startZoom × 1.5, 1.5).
     Vector2 GetStartZoomRange();
+
+    // ---- What the menu's map card draws ------------------------------------------------
+    // The requirement of index i (a game mode) as a sentence of the current
+    // table: empty when the map is open there without conditions; else the
+    // passengers frame (4048) when the list's last achievement counts a
+    // score, the days frame (4052) otherwise (the achievements' counts and
+    // map names are not in the catalogue yet, so the frames stay unfilled).
+    LocalizedString DescribeEntry(std::int32_t index);
+    std::int32_t get_TitleVariant() { return titleVariant; }
+    std::int32_t get_DescriptionKey() { return captionTextId; }
+    // The map's extent: its preview rectangle, or, for a map without one
+    // (width 0), the rectangle that encloses the area outlines' points
+    // (empty without areas).
+    Rect get_Bounds();
+    // The map's optional shape layers: none of our maps has one.
+    quarn::Ref<MeshData> get_LayerShape1() { return nullptr; }
+    quarn::Ref<MeshData> get_LayerShape2() { return nullptr; }
+    quarn::Ref<MeshData> get_LayerShape3() { return nullptr; }
+    // The inputs of the combined outline (ShapeLibrary::CombineOutline): the
+    // areas' drawn outlines, and the band width, the value of the theme's
+    // outline style (its first style, else its region style; 0 without one).
+    quarn::Ref<quarn::List<quarn::Ref<PointPath>>> get_OutlineShape();
+    float get_OutlineDetail();
+    // The areas (the map's regions): their fill meshes (null for one that
+    // cannot be filled) and colour index in the theme, 0 for the theme's main
+    // colour and 1 for the region style's colour.
+    std::int32_t get_AreaCount() { return areaFeatures->Count(); }
+    quarn::Ref<MeshData> GetAreaShape(std::int32_t index);
+    std::int32_t GetAreaColourIndex(std::int32_t index);
 
     // Described in MapDefinition.cpp.
     QUARN_CLASS("Game", MapDefinition, quarn::Object);

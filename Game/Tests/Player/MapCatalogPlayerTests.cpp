@@ -77,7 +77,10 @@ TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
 {
     EXPECT_TRUE(BuildDescriptionHasTheMaps()) << "Assets/Build.json builds Game/Maps/Maps.json";
     Ref<MapCatalog> catalogue = MapCatalog::GetInstance();
-    ASSERT_EQ(catalogue->GetMapCount(), 1) << "the test maps are no names of the catalogue";
+    ASSERT_EQ(catalogue->GetMapCount(), 3) << "the test maps are no names of the catalogue";
+    const char* const listed[] = {"vessmouth", "saltmere", "ambrevale"};
+    for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(TextOf(catalogue->GetMap(i)->GetId()), listed[i]) << "the shipped maps in their order";
     Ref<MapDefinition> city = catalogue->GetMap(0);
     EXPECT_EQ(TextOf(city->GetId()), "vessmouth");
     EXPECT_EQ(TextOf(city->GetTheme()->GetId()), "riverside") << "the catalogue's theme";
@@ -89,7 +92,7 @@ TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
     Ref<MapDefinition> menu = catalogue->FindById(quarn::Str(keys::kMenuMapId));
     ASSERT_TRUE(menu);
     EXPECT_LT(menu->GetOrder(), 0);
-    EXPECT_EQ(catalogue->allMaps->Count(), 2);
+    EXPECT_EQ(catalogue->allMaps->Count(), 4);
     EXPECT_EQ(menu->GetNamedPoint(quarn::Str(keys::kMenuAnchorPoint)).y, -560.0f);
     ASSERT_EQ(menu->GetPresetStations()->Count(), static_cast<std::int32_t>(keys::kMenuStationNames.size()));
     for (std::size_t i = 0; i < keys::kMenuStationNames.size(); ++i)

@@ -80,202 +80,188 @@ public:
             note->extra = extra;
         }
         return voice;
-        quarn::Ref<quarn::Object> PlayNamed(quarn::Ref<quarn::Object> output, quarn::Ref<quarn::String> name, float pan,
-                                            double start, float level, float pitch, double loopLength) override
-        {
-            return Record(name, pan, start, level, pitch, loopLength > 0.0, 0.0, loopLength, output);
-        }
-        quarn::Ref<quarn::Object> PlayOnOutput(quarn::Ref<quarn::String> name, quarn::Ref<quarn::Object> output,
-                                               double start, float level, float pitch, double loopLength) override
-        {
-            return Record(name, -1.0f, start, level, pitch, loopLength != 0.0, 0.0, loopLength, output);
-        }
-        quarn::Ref<quarn::Object> PlayLooped(quarn::Ref<quarn::String> name, float pan, double start, double fadeIn,
-                                             float level, float pitch) override
-        {
-            return Record(name, pan, start, level, pitch, true, fadeIn);
-        }
-        void Stop(quarn::Ref<quarn::Object> voice) override
-        {
-            quarn::Cast<TestVoice>(voice)->stopped = true;
-        }
-        bool IsFinished(quarn::Ref<quarn::Object> voice) override
-        {
-            return quarn::Cast<TestVoice>(voice)->finished;
-        }
-        void FadeOut(quarn::Ref<quarn::Object> voice, double seconds) override
-        {
-            quarn::Cast<TestVoice>(voice)->fadeOut = seconds;
-        }
-        void ScheduleFadeOut(quarn::Ref<quarn::Object> voice, double time, double duration) override
-        {
-            auto test = quarn::Cast<TestVoice>(voice);
-            test->fadeTime = time;
-            test->fadeDuration = duration;
-        }
-        void SetOwner(quarn::Ref<quarn::Object> voice, quarn::Ref<quarn::Object> owner) override
-        {
-            quarn::Cast<TestVoice>(voice)->owner = owner;
-        }
-        quarn::Ref<quarn::String> GetName(quarn::Ref<quarn::Object> voice) override
-        {
-            return quarn::Cast<TestVoice>(voice)->name;
-        }
-
-        std::vector<std::string> Names() const
-        {
-            std::vector<std::string> names;
-            for (const quarn::Ref<TestVoice>& voice : *played)
-                names.push_back(voice->Name());
-            return names;
-        }
-        quarn::Ref<TestVoice> At(std::int32_t i) const
-        {
-            return (*played)[i];
-        }
-        std::int32_t Count() const
-        {
-            return played->Count();
-        }
-
-        QUARN_CLASS("GameTests", RecordingVoices, Game::ModuleVoices)
-        {
-            QUARN_FIELD(played);
-        }
-
-    private:
-        quarn::Ref<quarn::Object> Record(quarn::Ref<quarn::String> name, float pan, double start, float level,
-                                         float pitch, bool looped, double fadeIn, double loopLength = 0.0,
-                                         quarn::Ref<quarn::Object> output = nullptr)
-        {
-            for (const std::string& gone : missing)
-                if (name && name->ToUtf8() == gone)
-                    return nullptr;
-            auto voice = quarn::New<TestVoice>();
-            voice->name = name;
-            voice->pan = pan;
-            voice->start = start;
-            voice->level = level;
-            voice->pitch = pitch;
-            voice->looped = looped;
-            voice->fadeIn = fadeIn;
-            voice->loopLength = loopLength;
-            voice->output = output;
-            played->Add(voice);
-            return voice;
-        }
-    };
-
-    // A context with two name tables and a kind per sample index.
-    class TestContext final : public quarn::Object, public Game::MusicContext
+    }
+    quarn::Ref<quarn::Object> PlayNamed(quarn::Ref<quarn::Object> output, quarn::Ref<quarn::String> name, float pan,
+                                        double start, float level, float pitch, double loopLength) override
     {
-    public:
-        quarn::Ref<quarn::Array<std::int32_t>> kinds = quarn::Array<std::int32_t>::New(0);
-        quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> first = quarn::Array<quarn::Ref<quarn::String>>::New(0);
-        quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> second = quarn::Array<quarn::Ref<quarn::String>>::New(0);
-        quarn::Ref<quarn::String> mapId = quarn::Str("plain");
-        std::int32_t lineColours = 7;
-        std::int32_t variant = -1;
-        quarn::Ref<Game::WorldController> world;
-
-        quarn::Ref<Game::WorldController> GetWorld() override { return world; }
-        quarn::Ref<quarn::Array<std::int32_t>> GetSampleKinds() override { return kinds; }
-        quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> GetSampleNames(std::int32_t table) override
-        {
-            return table == 1 ? second : first;
-        }
-        quarn::Ref<quarn::String> GetMapId() override { return mapId; }
-        std::int32_t GetLineColourCount() override { return lineColours; }
-        void SetVariant(std::int32_t value) override { variant = value; }
-
-        static quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> Names(std::initializer_list<const char*> names)
-        {
-            auto array = quarn::Array<quarn::Ref<quarn::String>>::New(std::int32_t(names.size()));
-            std::int32_t i = 0;
-            for (const char* name : names)
-                (*array)[i++] = quarn::Str(name);
-            return array;
-        }
-
-        QUARN_CLASS("GameTests", TestContext, quarn::Object)
-        {
-            QUARN_IMPLEMENTS(Game::MusicContext);
-            QUARN_FIELD(kinds);
-            QUARN_FIELD(first);
-            QUARN_FIELD(second);
-            QUARN_FIELD(mapId);
-            QUARN_FIELD(world);
-        }
-    };
-
-    inline Game::EventPattern PatternOf(std::uint64_t kinds)
+        return Record(name, pan, start, level, pitch, loopLength > 0.0, 0.0, loopLength, output);
+    }
+    quarn::Ref<quarn::Object> PlayOnOutput(quarn::Ref<quarn::String> name, quarn::Ref<quarn::Object> output,
+                                           double start, float level, float pitch, double loopLength) override
     {
-        Game::EventPattern pattern;
-        pattern.Init(kinds);
-        return pattern;
+        return Record(name, -1.0f, start, level, pitch, loopLength != 0.0, 0.0, loopLength, output);
+    }
+    quarn::Ref<quarn::Object> PlayLooped(quarn::Ref<quarn::String> name, float pan, double start, double fadeIn,
+                                         float level, float pitch) override
+    {
+        return Record(name, pan, start, level, pitch, true, fadeIn);
+    }
+    void Stop(quarn::Ref<quarn::Object> voice) override { quarn::Cast<TestVoice>(voice)->stopped = true; }
+    bool IsFinished(quarn::Ref<quarn::Object> voice) override { return quarn::Cast<TestVoice>(voice)->finished; }
+    void FadeOut(quarn::Ref<quarn::Object> voice, double seconds) override
+    {
+        quarn::Cast<TestVoice>(voice)->fadeOut = seconds;
+    }
+    void ScheduleFadeOut(quarn::Ref<quarn::Object> voice, double time, double duration) override
+    {
+        auto test = quarn::Cast<TestVoice>(voice);
+        test->fadeTime = time;
+        test->fadeDuration = duration;
+    }
+    void SetOwner(quarn::Ref<quarn::Object> voice, quarn::Ref<quarn::Object> owner) override
+    {
+        quarn::Cast<TestVoice>(voice)->owner = owner;
+    }
+    quarn::Ref<quarn::String> GetName(quarn::Ref<quarn::Object> voice) override
+    {
+        return quarn::Cast<TestVoice>(voice)->name;
     }
 
-    inline std::vector<std::string> StringsOf(const Ref<quarn::Array<Ref<quarn::String>>>& names)
+    std::vector<std::string> Names() const
     {
-        std::vector<std::string> out;
-        for (const Ref<quarn::String>& name : *names)
-            out.push_back(name ? name->ToUtf8() : std::string());
-        return out;
+        std::vector<std::string> names;
+        for (const quarn::Ref<TestVoice>& voice : *played)
+            names.push_back(voice->Name());
+        return names;
+    }
+    quarn::Ref<TestVoice> At(std::int32_t i) const { return (*played)[i]; }
+    std::int32_t Count() const { return played->Count(); }
+
+    QUARN_CLASS("GameTests", RecordingVoices, Game::ModuleVoices) { QUARN_FIELD(played); }
+
+private:
+    quarn::Ref<quarn::Object> Record(quarn::Ref<quarn::String> name, float pan, double start, float level, float pitch,
+                                     bool looped, double fadeIn, double loopLength = 0.0,
+                                     quarn::Ref<quarn::Object> output = nullptr)
+    {
+        for (const std::string& gone : missing)
+            if (name && name->ToUtf8() == gone)
+                return nullptr;
+        auto voice = quarn::New<TestVoice>();
+        voice->name = name;
+        voice->pan = pan;
+        voice->start = start;
+        voice->level = level;
+        voice->pitch = pitch;
+        voice->looped = looped;
+        voice->fadeIn = fadeIn;
+        voice->loopLength = loopLength;
+        voice->output = output;
+        played->Add(voice);
+        return voice;
+    }
+};
+
+// A context with two name tables and a kind per sample index.
+class TestContext final : public quarn::Object, public Game::MusicContext
+{
+public:
+    quarn::Ref<quarn::Array<std::int32_t>> kinds = quarn::Array<std::int32_t>::New(0);
+    quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> first = quarn::Array<quarn::Ref<quarn::String>>::New(0);
+    quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> second = quarn::Array<quarn::Ref<quarn::String>>::New(0);
+    quarn::Ref<quarn::String> mapId = quarn::Str("plain");
+    std::int32_t lineColours = 7;
+    std::int32_t variant = -1;
+    quarn::Ref<Game::WorldController> world;
+
+    quarn::Ref<Game::WorldController> GetWorld() override { return world; }
+    quarn::Ref<quarn::Array<std::int32_t>> GetSampleKinds() override { return kinds; }
+    quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> GetSampleNames(std::int32_t table) override
+    {
+        return table == 1 ? second : first;
+    }
+    quarn::Ref<quarn::String> GetMapId() override { return mapId; }
+    std::int32_t GetLineColourCount() override { return lineColours; }
+    void SetVariant(std::int32_t value) override { variant = value; }
+
+    static quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> Names(std::initializer_list<const char*> names)
+    {
+        auto array = quarn::Array<quarn::Ref<quarn::String>>::New(std::int32_t(names.size()));
+        std::int32_t i = 0;
+        for (const char* name : names)
+            (*array)[i++] = quarn::Str(name);
+        return array;
     }
 
-    class ModuleTest : public ::testing::Test
+    QUARN_CLASS("GameTests", TestContext, quarn::Object)
     {
-    protected:
-        void SetUp() override
-        {
-            m_Director = Game::SoundDirector::GetInstance();
-            m_Director->recentEvents->Clear();
-            m_SavedScale = m_Director->GetTimeScale();
-            m_SavedListeners = m_Director->listeners->Count();
-            m_Voices = quarn::New<RecordingVoices>();
-            Game::ModuleVoices::Install(m_Voices);
-            SeededRandomDouble::Install(7);
-            Game::RandomSource::Reseed(11);
-            AudioSettingsDouble::s_DspTime = 0.0;
-        }
-        void TearDown() override
-        {
-            Game::ModuleVoices::Install(nullptr);
-            m_Director->timeScale = m_SavedScale;
-            m_Director->recentEvents->Clear();
-            EXPECT_EQ(m_Director->listeners->Count(), m_SavedListeners) << "every listener a module added went again";
-        }
+        QUARN_IMPLEMENTS(Game::MusicContext);
+        QUARN_FIELD(kinds);
+        QUARN_FIELD(first);
+        QUARN_FIELD(second);
+        QUARN_FIELD(mapId);
+        QUARN_FIELD(world);
+    }
+};
 
-        // An event of the kind at the audio time, posted to the director.
-        Ref<Game::GameEvent> Post(std::uint64_t kind, double time = 0.0, float pan = 0.5f)
-        {
-            auto event = quarn::New<Game::GameEvent>(kind, time);
-            event->pan = pan;
-            m_Director->PostEvent(event);
-            return event;
-        }
+inline Game::EventPattern PatternOf(std::uint64_t kinds)
+{
+    Game::EventPattern pattern;
+    pattern.Init(kinds);
+    return pattern;
+}
 
-        // The step info of a sub-pulse of `count` steps at `position`, under a
-        // parent at `parentStep`.
-        static Ref<Game::PulseInfo> Node(std::int32_t position, std::int32_t count, double time,
-                                         std::int32_t parentStep = 0)
-        {
-            auto parent = MakeMaster(0.8333333333333334, AllOn(12));
-            parent->info->step = parentStep;
-            auto sub = MakeSub(parent, Game::SubPulse::kDivideBySteps, AllOn(count));
-            auto info = sub->info;
-            info->step = position;
-            info->stepCount = count;
-            info->time = time;
-            return info;
-        }
+inline std::vector<std::string> StringsOf(const Ref<quarn::Array<Ref<quarn::String>>>& names)
+{
+    std::vector<std::string> out;
+    for (const Ref<quarn::String>& name : *names)
+        out.push_back(name ? name->ToUtf8() : std::string());
+    return out;
+}
 
-        OutputFormat m_Format;
-        Ref<Game::SoundDirector> m_Director;
-        Ref<Game::TimeScale> m_SavedScale;
-        std::int32_t m_SavedListeners = 0;
-        Ref<RecordingVoices> m_Voices;
-    };
+class ModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Director = Game::SoundDirector::GetInstance();
+        m_Director->recentEvents->Clear();
+        m_SavedScale = m_Director->GetTimeScale();
+        m_SavedListeners = m_Director->listeners->Count();
+        m_Voices = quarn::New<RecordingVoices>();
+        Game::ModuleVoices::Install(m_Voices);
+        SeededRandomDouble::Install(7);
+        Game::RandomSource::Reseed(11);
+        AudioSettingsDouble::s_DspTime = 0.0;
+    }
+    void TearDown() override
+    {
+        Game::ModuleVoices::Install(nullptr);
+        m_Director->timeScale = m_SavedScale;
+        m_Director->recentEvents->Clear();
+        EXPECT_EQ(m_Director->listeners->Count(), m_SavedListeners) << "every listener a module added went again";
+    }
+
+    // An event of the kind at the audio time, posted to the director.
+    Ref<Game::GameEvent> Post(std::uint64_t kind, double time = 0.0, float pan = 0.5f)
+    {
+        auto event = quarn::New<Game::GameEvent>(kind, time);
+        event->pan = pan;
+        m_Director->PostEvent(event);
+        return event;
+    }
+
+    // The step info of a sub-pulse of `count` steps at `position`, under a
+    // parent at `parentStep`.
+    static Ref<Game::PulseInfo> Node(std::int32_t position, std::int32_t count, double time,
+                                     std::int32_t parentStep = 0)
+    {
+        auto parent = MakeMaster(0.8333333333333334, AllOn(12));
+        parent->info->step = parentStep;
+        auto sub = MakeSub(parent, Game::SubPulse::kDivideBySteps, AllOn(count));
+        auto info = sub->info;
+        info->step = position;
+        info->stepCount = count;
+        info->time = time;
+        return info;
+    }
+
+    OutputFormat m_Format;
+    Ref<Game::SoundDirector> m_Director;
+    Ref<Game::TimeScale> m_SavedScale;
+    std::int32_t m_SavedListeners = 0;
+    Ref<RecordingVoices> m_Voices;
+};
 
 }  // namespace GameTests::modules
 

@@ -11,6 +11,7 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/Maps/PresetLine.h"
 #include "Game/Network/Maps/SpawnZoneDef.h"
+#include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/MapTestSupport.h"
 
 namespace GameTests::map_definition_tests
@@ -334,6 +335,57 @@ TEST_F(MapAsset, Questions)
     EXPECT_EQ(map->FindReward(0, 8).Get(), map->GetReward(0, 1).Get());
     EXPECT_FALSE(map->FindReward(1, 8));
     EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] { map->GetReward(1, 1); }));
+}
+
+TEST_F(MapAsset, WhatTheMenuCardDrawsOfAMap)
+{
+    auto map = New<MapDefinition>();
+    map->theme = Game::ThemeCatalogue::GetInstance()->Find(S(kThemeId));
+    EXPECT_EQ(map->get_Bounds().width, 0.0f) << "no preview rectangle and no areas";
+    EXPECT_FALSE(Game::ShapeLibrary::CombineOutline(map->get_OutlineShape(), 4.0f)) << "nothing to outline";
+
+    auto square = New<Game::MapRegionDef>(map);
+    square->SetPath(Polygon({Vector2(-50, -20), Vector2(-50, 80), Vector2(150, 80), Vector2(150, -20)}));
+    square->useThemeColour = true;
+    auto strip = New<Game::MapRegionDef>(map);
+    strip->SetPath(Polygon({Vector2(0, 0), Vector2(0, 10), Vector2(10, 10), Vector2(10, 0)}));
+    map->areaFeatures->Add(square);
+    map->areaFeatures->Add(strip);
+
+    struct Row
+    {
+        const char* name;
+        OmbraEngine::Rect preview;
+        OmbraEngine::Rect bounds;
+    };
+    const Row rows[] = {
+        {"the areas' points without a preview rectangle", OmbraEngine::Rect(0, 0, 0, 0),
+         OmbraEngine::Rect(-50, -20, 200, 100)},
+        {"the preview rectangle when there is one", OmbraEngine::Rect(-400, -300, 800, 600),
+         OmbraEngine::Rect(-400, -300, 800, 600)},
+    };
+    for (const Row& row : rows)
+    {
+        map->previewRect = row.preview;
+        const OmbraEngine::Rect bounds = map->get_Bounds();
+        EXPECT_EQ(bounds.x, row.bounds.x) << row.name;
+        EXPECT_EQ(bounds.y, row.bounds.y) << row.name;
+        EXPECT_EQ(bounds.width, row.bounds.width) << row.name;
+        EXPECT_EQ(bounds.height, row.bounds.height) << row.name;
+    }
+    EXPECT_EQ(map->get_AreaCount(), 2);
+    EXPECT_EQ(map->GetAreaColourIndex(0), 0) << "the theme's main colour";
+    EXPECT_EQ(map->GetAreaColourIndex(1), 1) << "the region style's colour";
+    EXPECT_EQ(map->get_OutlineShape()->Count(), 2);
+    Ref<Game::MeshData> both = Game::ShapeLibrary::CombineOutline(map->get_OutlineShape(), 4.0f);
+    auto first = quarn::New<quarn::List<Ref<Game::PointPath>>>();
+    first->Add(square->path);
+    Ref<Game::MeshData> one = Game::ShapeLibrary::CombineOutline(first, 4.0f);
+    ASSERT_TRUE(both);
+    ASSERT_TRUE(one);
+    EXPECT_GT(both->GetPrimitiveCount(), one->GetPrimitiveCount()) << "one band per outline, in one mesh";
+    EXPECT_FALSE(Game::ShapeLibrary::CombineOutline(map->get_OutlineShape(), 0.0f)) << "a band of no width";
+    EXPECT_EQ(map->get_DescriptionKey(), map->captionTextId);
 }
 
 // ---- Spawn zones and preset lines --------------------------------------------------------

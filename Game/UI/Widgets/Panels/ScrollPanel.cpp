@@ -190,6 +190,7 @@ void ScrollPanel::QuarnDescribe(quarn::ClassBuilder<ScrollPanel>& quarnBuilder)
     QUARN_METHOD(AddEmblemButton);
     QUARN_METHOD(AddTickButton);
     QUARN_METHOD(AddPopIconButton);
+    QUARN_METHOD(AddMapCard);
     QUARN_METHOD(AddSnapScroller);
     QUARN_METHOD(UpdateContentPosition);
     QUARN_METHOD(Clear);
@@ -804,6 +805,12 @@ Ref<PopIconButton> ScrollPanel::AddPopIconButton(std::int32_t iconKind, Ref<Butt
 {
     AssertOpen();
     return AdoptFreeButton(New<PopIconButton>(Theme, iconKind, EnsureGroup(), size), handler);
+}
+
+Ref<MapCard> ScrollPanel::AddMapCard(Ref<MapDefinition> map, Ref<ButtonTouchHandler> handler)
+{
+    AssertOpen();
+    return AdoptFreeButton(New<MapCard>(Theme, map, EnsureGroup()), handler);
 }
 
 Ref<SnapScroller> ScrollPanel::AddSnapScroller(float startX, float startY, float endX, float endY)

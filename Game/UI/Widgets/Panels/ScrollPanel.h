@@ -67,6 +67,7 @@
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/UI/Widgets/Buttons/EmblemButton.h"
 #include "Game/UI/Widgets/Buttons/IconButton.h"
+#include "Game/UI/Widgets/Buttons/MapCard.h"
 #include "Game/UI/Widgets/Buttons/PopIconButton.h"
 #include "Game/UI/Widgets/Buttons/PulseButton.h"
 #include "Game/UI/Widgets/Buttons/TextButton.h"
@@ -258,6 +259,9 @@ public:
     quarn::Ref<TickButton> AddTickButton(std::int32_t depth, quarn::Ref<ButtonTouchHandler> handler, float size);
     quarn::Ref<PopIconButton> AddPopIconButton(std::int32_t iconKind, quarn::Ref<ButtonTouchHandler> handler,
                                                float size);
+    // A map card of the map with the panel's theme and group, where it was
+    // made (the owner places it).
+    quarn::Ref<MapCard> AddMapCard(quarn::Ref<MapDefinition> map, quarn::Ref<ButtonTouchHandler> handler);
     // A snap scroller from the start point to the end point.
     quarn::Ref<SnapScroller> AddSnapScroller(float startX, float startY, float endX, float endY);
 
