@@ -154,8 +154,7 @@ Ref<AchievementDef> ReadDefinitionOrRaise(const Ref<JsonDict>& data, std::string
         problem = "it has no type";
         return nullptr;
     }
-    const auto kind =
-        static_cast<AchievementKind>(ParseMember(kindText, Keys::kKindNames, 0, "an achievement kind"));
+    const auto kind = static_cast<AchievementKind>(ParseMember(kindText, Keys::kKindNames, 0, "an achievement kind"));
     auto definition = quarn::New<AchievementDef>(kind, data->GetString(Key(Keys::kId)));
     definition->platformId = IntOr(data, Keys::kPlatformId, 0);
     definition->mapId = data->GetString(Key(Keys::kMap));
@@ -198,8 +197,9 @@ Ref<AchievementCondition> AchievementCondition::FromJson(Ref<JsonDict> data)
     auto condition = quarn::New<AchievementCondition>(static_cast<NetworkSubject>(
         ParseMember(subjectText, Keys::kSubjectNames, kNetworkSubjectCount, "a network record subject")));
     if (data->ContainsKey(Key(Keys::kVariant)))
-        condition->variant = static_cast<NetworkVariant>(ParseMember(
-            data->GetString(Key(Keys::kVariant)), Keys::kVariantNames, kNetworkVariantCount, "a network record variant"));
+        condition->variant =
+            static_cast<NetworkVariant>(ParseMember(data->GetString(Key(Keys::kVariant)), Keys::kVariantNames,
+                                                    kNetworkVariantCount, "a network record variant"));
     condition->min = IntOr(data, Keys::kMin, kNoLimit);
     condition->max = IntOr(data, Keys::kMax, kNoLimit);
     return condition;

@@ -388,7 +388,8 @@ TEST_F(ShippedContent, TheAchievementsLoadEveryDefinitionOnAShippedMap)
     ASSERT_TRUE(catalogue->Load());
     EXPECT_EQ(log.Texts(), std::vector<std::string>{});
     ASSERT_GT(catalogue->GetCount(), 0);
-    const std::set<std::string> maps(Game::MapDataKeys::kMapAssetNames.begin(), Game::MapDataKeys::kMapAssetNames.end());
+    const std::set<std::string> maps(Game::MapDataKeys::kMapAssetNames.begin(),
+                                     Game::MapDataKeys::kMapAssetNames.end());
     std::set<std::string> ids;
     std::set<std::int32_t> platformIds;
     for (std::int32_t i = 0; i < catalogue->GetCount(); ++i)

@@ -221,9 +221,8 @@ TEST_F(AchievementCatalogueTest, StateFlagsAndTheirStoredForm)
         original->reported = row.reported;
         Ref<Game::RawTable> table = original->ToJson();
         EXPECT_EQ(Utf8(JsonAccess::Serialize(table)),
-                  std::string(R"({"id":"x-1","unlocked":)") + (row.unlocked ? "true" : "false") +
-                      ",\"resetMark\":" + (row.resetMark ? "true" : "false") +
-                      ",\"reported\":" + (row.reported ? "true" : "false") + "}");
+                  std::string(R"({"id":"x-1","unlocked":)") + (row.unlocked ? "true" : "false") + ",\"resetMark\":" +
+                      (row.resetMark ? "true" : "false") + ",\"reported\":" + (row.reported ? "true" : "false") + "}");
         Ref<AchievementState> back = AchievementState::FromJson(quarn::New<JsonDict>(table));
         EXPECT_EQ(Utf8(back->GetId()), "x-1");
         EXPECT_EQ(back->unlocked, row.unlocked);
