@@ -7,13 +7,10 @@ using quarn::Ref;
 
 Ref<NetworkRecord::Table> NetworkRecord::NewTable(std::int32_t value)
 {
-    auto table = Table::New(SavedGame::kTableRows);
-    for (std::int32_t r = 0; r < SavedGame::kTableRows; ++r)
-    {
-        (*table)[r] = SavedGame::Row::New(SavedGame::kTableColumns);
-        for (std::int32_t c = 0; c < SavedGame::kTableColumns; ++c)
-            (*(*table)[r])[c] = value;
-    }
+    Ref<Table> table = SavedGame::NewTable();
+    for (const Ref<SavedGame::Row>& row : *table)
+        for (std::int32_t& cell : *row)
+            cell = value;
     return table;
 }
 
