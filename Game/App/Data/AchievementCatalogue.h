@@ -6,7 +6,7 @@
 //
 //   quarn::Ref<AchievementCatalogue> catalogue = AchievementCatalogue::GetInstance();
 //   catalogue->Load();                        // once, at start-up
-//   quarn::Ref<AchievementDef> def = catalogue->FindById(quarn::Str("vessmouth-500"));
+//   quarn::Ref<AchievementDef> def = catalogue->FindById(quarn::Str("vessmouth-score-500"));
 //
 // Contract:
 // - One catalogue per process, created empty by the first GetInstance;
