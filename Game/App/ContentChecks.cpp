@@ -1,8 +1,11 @@
 #include "Game/App/ContentChecks.h"
 
 #include <string>
+#include <vector>
 
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ThemeCatalogue.h"
+#include "Game/App/Json/AchievementDataKeys.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Hud/GameTuning.h"
@@ -72,6 +75,27 @@ Ref<quarn::String> ContentChecks::CheckGameTuning(Ref<quarn::String> text)
     std::string problem;
     if (Ref<quarn::Object> document = ParseDocument(text, problem))
         GameTuning::ReadRewardThresholds(document, problem);
+    return Verdict(problem);
+}
+
+Ref<quarn::String> ContentChecks::CheckAchievementCatalogue(Ref<quarn::String> text)
+{
+    std::string problem;
+    if (Ref<quarn::Object> document = ParseDocument(text, problem))
+    {
+        auto scratch = quarn::New<AchievementCatalogue::DefinitionList>();
+        std::vector<std::string> skipped;
+        std::vector<std::string> warnings;
+        Ref<JsonDict> root = quarn::As<JsonDict>(document);
+        if (!AchievementCatalogue::ReadDocument(document, scratch, skipped, warnings))
+            problem = "it is not a JSON object";
+        else if (!root->GetList(quarn::Str(AchievementDataKeys::kDefinitions)))
+            problem = "it has no list \"" + std::string(AchievementDataKeys::kDefinitions) + "\"";
+        else if (!skipped.empty())
+            problem = skipped.front();
+        else if (!warnings.empty())
+            problem = warnings.front();
+    }
     return Verdict(problem);
 }
 

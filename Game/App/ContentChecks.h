@@ -16,6 +16,9 @@
 //   CheckOverrideTheme: the override theme, which does not
 //   (ThemeCatalogue::ReadThemeDocument).
 // - CheckGameTuning: the tuning data file (GameTuning::ReadRewardThresholds).
+// - CheckAchievementCatalogue: the achievement catalogue
+//   (AchievementCatalogue::ReadDocument); a definition skipped or a
+//   condition left out fails it, and so does a root without the list.
 // Main thread only.
 
 #include "Platform/Quarn/Quarn.h"
@@ -30,6 +33,7 @@ public:
     static quarn::Ref<quarn::String> CheckMapTheme(quarn::Ref<quarn::String> text);
     static quarn::Ref<quarn::String> CheckOverrideTheme(quarn::Ref<quarn::String> text);
     static quarn::Ref<quarn::String> CheckGameTuning(quarn::Ref<quarn::String> text);
+    static quarn::Ref<quarn::String> CheckAchievementCatalogue(quarn::Ref<quarn::String> text);
 
     QUARN_CLASS("Game", ContentChecks, quarn::Object)
     {
@@ -37,6 +41,7 @@ public:
         QUARN_METHOD(CheckMapTheme);
         QUARN_METHOD(CheckOverrideTheme);
         QUARN_METHOD(CheckGameTuning);
+        QUARN_METHOD(CheckAchievementCatalogue);
     }
 };
 

@@ -23,7 +23,7 @@ quarn::TypeKind KindOf(quarn::Class* klass)
 }
 
 template <class T>
-T Load(const void* slot)
+T LoadSlot(const void* slot)
 {
     T value;
     std::memcpy(&value, slot, sizeof value);
@@ -36,7 +36,7 @@ quarn::Ref<quarn::String> TextForm(quarn::Class* klass, const void* slot)
 {
     quarn::Ref<quarn::Object> value = quarn::ScriptingClassIsValueType(klass)
                                           ? quarn::Ref<quarn::Object>(quarn::ScriptingValueBox(klass, slot))
-                                          : quarn::Ref<quarn::Object>(Load<quarn::Object*>(slot));
+                                          : quarn::Ref<quarn::Object>(LoadSlot<quarn::Object*>(slot));
     if (!value)
         return nullptr;
     auto arguments = quarn::Array<quarn::Ref<quarn::Object>>::New(1);
@@ -61,7 +61,7 @@ template <class T>
 T FieldOf(quarn::Object* object, const char* name)
 {
     const quarn::FieldInfo* field = quarn::ScriptingClassGetFieldFromName(object->GetClass(), name);
-    return Load<T>(reinterpret_cast<const char*>(object) + quarn::ScriptingFieldGetOffset(field));
+    return LoadSlot<T>(reinterpret_cast<const char*>(object) + quarn::ScriptingFieldGetOffset(field));
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ void JsonWriter::SerializeEntries(quarn::ArrayBase& entries, std::int32_t count)
     for (std::int32_t i = 0; i < count; ++i)
     {
         auto* entry = static_cast<const char*>(entries.ElementAddress(entrySize, static_cast<std::size_t>(i)));
-        if (Load<std::int32_t>(entry + quarn::ScriptingFieldGetOffset(hashField) - kHeaderSize) < 0)
+        if (LoadSlot<std::int32_t>(entry + quarn::ScriptingFieldGetOffset(hashField) - kHeaderSize) < 0)
             continue;  // a free entry of a dictionary that had keys removed
         if (!first)
             builder_->Append(u',');
@@ -270,14 +270,14 @@ void JsonWriter::SerializeStored(quarn::Class* klass, const void* slot)
     if (quarn::ScriptingClassIsValueType(klass))
         SerializeOther(klass, slot);
     else
-        SerializeValue(Load<quarn::Object*>(slot));
+        SerializeValue(LoadSlot<quarn::Object*>(slot));
 }
 
 void JsonWriter::SerializeKey(quarn::Class* klass, const void* slot)
 {
     if (!quarn::ScriptingClassIsValueType(klass))
     {
-        quarn::Ref<quarn::Object> key = Load<quarn::Object*>(slot);
+        quarn::Ref<quarn::Object> key = LoadSlot<quarn::Object*>(slot);
         if (quarn::Ref<quarn::String> text = quarn::As<quarn::String>(key))
             return SerializeString(text->View());
     }
@@ -289,8 +289,8 @@ void JsonWriter::SerializeKey(quarn::Class* klass, const void* slot)
     text.Clear();
     switch (KindOf(klass))
     {
-    case quarn::TypeKind::Boolean: text.Append(quarn::Str(Load<bool>(slot) ? "True" : "False")); break;
-    case quarn::TypeKind::Char: text.Append(Load<char16_t>(slot)); break;
+    case quarn::TypeKind::Boolean: text.Append(quarn::Str(LoadSlot<bool>(slot) ? "True" : "False")); break;
+    case quarn::TypeKind::Char: text.Append(LoadSlot<char16_t>(slot)); break;
     case quarn::TypeKind::I1:
     case quarn::TypeKind::U1:
     case quarn::TypeKind::I2:
@@ -320,22 +320,22 @@ void JsonWriter::SerializeOther(quarn::Class* klass, const void* value)
     quarn::StringBuilder& out = *builder_;
     switch (KindOf(klass))
     {
-    case quarn::TypeKind::Boolean: out.Append(Load<bool>(value) ? s_True : s_False); return;
+    case quarn::TypeKind::Boolean: out.Append(LoadSlot<bool>(value) ? s_True : s_False); return;
     case quarn::TypeKind::Char: {
-        char16_t unit = Load<char16_t>(value);
+        char16_t unit = LoadSlot<char16_t>(value);
         SerializeString(std::u16string_view(&unit, 1));
         return;
     }
-    case quarn::TypeKind::I1: return JsonNumberText::AppendInt64(out, Load<std::int8_t>(value));
-    case quarn::TypeKind::U1: return JsonNumberText::AppendInt64(out, Load<std::uint8_t>(value));
-    case quarn::TypeKind::I2: return JsonNumberText::AppendInt64(out, Load<std::int16_t>(value));
-    case quarn::TypeKind::U2: return JsonNumberText::AppendInt64(out, Load<std::uint16_t>(value));
-    case quarn::TypeKind::I4: return JsonNumberText::AppendInt64(out, Load<std::int32_t>(value));
-    case quarn::TypeKind::U4: return JsonNumberText::AppendInt64(out, Load<std::uint32_t>(value));
-    case quarn::TypeKind::I8: return JsonNumberText::AppendInt64(out, Load<std::int64_t>(value));
-    case quarn::TypeKind::U8: return JsonNumberText::AppendUInt64(out, Load<std::uint64_t>(value));
+    case quarn::TypeKind::I1: return JsonNumberText::AppendInt64(out, LoadSlot<std::int8_t>(value));
+    case quarn::TypeKind::U1: return JsonNumberText::AppendInt64(out, LoadSlot<std::uint8_t>(value));
+    case quarn::TypeKind::I2: return JsonNumberText::AppendInt64(out, LoadSlot<std::int16_t>(value));
+    case quarn::TypeKind::U2: return JsonNumberText::AppendInt64(out, LoadSlot<std::uint16_t>(value));
+    case quarn::TypeKind::I4: return JsonNumberText::AppendInt64(out, LoadSlot<std::int32_t>(value));
+    case quarn::TypeKind::U4: return JsonNumberText::AppendInt64(out, LoadSlot<std::uint32_t>(value));
+    case quarn::TypeKind::I8: return JsonNumberText::AppendInt64(out, LoadSlot<std::int64_t>(value));
+    case quarn::TypeKind::U8: return JsonNumberText::AppendUInt64(out, LoadSlot<std::uint64_t>(value));
     case quarn::TypeKind::R4: {
-        auto number = Load<float>(value);
+        auto number = LoadSlot<float>(value);
         if (std::isfinite(number))
             JsonNumberText::AppendSingle(out, number);
         else
@@ -343,7 +343,7 @@ void JsonWriter::SerializeOther(quarn::Class* klass, const void* value)
         return;
     }
     case quarn::TypeKind::R8: {
-        auto number = Load<double>(value);
+        auto number = LoadSlot<double>(value);
         if (std::isfinite(number))
             JsonNumberText::AppendDouble(out, number);
         else

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Foundation/BuildSwitches.h"
 #include "Game/Foundation/DebugLog.h"
@@ -15,6 +16,26 @@ namespace Game
 {
 
 using quarn::Ref;
+
+namespace
+{
+// An achievement's definition lists the maps it unlocks through this
+// (AchievementCatalogue.h); installed while the library is loaded.
+[[maybe_unused]] const bool s_MapsUsingAchievementQueryInstalled = [] {
+    g_MapsUsingAchievementQuery = [](Ref<quarn::String> achievementId, std::int32_t ruleIndex) {
+        auto found = quarn::New<AchievementDef::MapList>();
+        Ref<MapCatalog> catalogue = MapCatalog::GetInstance();
+        for (std::int32_t i = 0; i < catalogue->GetMapCount(); ++i)
+        {
+            Ref<MapDefinition> map = catalogue->GetMap(i);
+            if (map->HasUnlock(ruleIndex, achievementId))
+                found->Add(map);
+        }
+        return found;
+    };
+    return true;
+}();
+}  // namespace
 
 void MapCatalog::QuarnDescribe(quarn::ClassBuilder<MapCatalog>& quarnBuilder)
 {

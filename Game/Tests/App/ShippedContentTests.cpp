@@ -1,5 +1,6 @@
-// The locale tables and map themes the game ships (Assets/Game/Locales and
-// Assets/Game/Themes, as their content files offer them as resources), read
+// The locale tables, map themes and achievements the game ships
+// (Assets/Game/Locales, Themes, Achievements, as their content files offer
+// them as resources), read
 // by the game's own loaders: every document loads without a report, the
 // checks the data builder runs accept each of them, every text exists in
 // the translated locales with the forms its plural rule needs, the
@@ -7,6 +8,7 @@
 // the themes give the catalogue what the game asks of it. The checks
 // themselves refuse faulty documents.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "Game/App/ContentChecks.h"
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ThemeCatalogue.h"
+#include "Game/App/Json/AchievementDataKeys.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Json/MapDataKeys.h"
@@ -88,6 +92,7 @@ Ref<quarn::String> RunCheck(const std::string& check, const Ref<quarn::String>& 
         {"[Game.dll]Game.ContentChecks::CheckMapTheme", &Game::ContentChecks::CheckMapTheme},
         {"[Game.dll]Game.ContentChecks::CheckOverrideTheme", &Game::ContentChecks::CheckOverrideTheme},
         {"[Game.dll]Game.ContentChecks::CheckGameTuning", &Game::ContentChecks::CheckGameTuning},
+        {"[Game.dll]Game.ContentChecks::CheckAchievementCatalogue", &Game::ContentChecks::CheckAchievementCatalogue},
     };
     for (const auto& [name, run] : checks)
         if (check == name)
@@ -165,7 +170,8 @@ protected:
     {
         EngineDouble::Reset();
         Game::g_PreferredLanguages = {};
-        for (const char* content : {"Game/Locales/Locales.json", "Game/Themes/Themes.json"})
+        for (const char* content :
+             {"Game/Locales/Locales.json", "Game/Themes/Themes.json", "Game/Achievements/Achievements.json"})
             for (const ShippedDocument& document : Documents(content))
                 EngineDouble::s_TextResources[document.resource] = ReadAsset(document.file);
     }
@@ -181,7 +187,8 @@ protected:
 TEST_F(ShippedContent, EveryDocumentPassesItsCheck)
 {
     std::set<std::string> resources;
-    for (const char* content : {"Game/Locales/Locales.json", "Game/Themes/Themes.json", "Game/Tuning/Tuning.json"})
+    for (const char* content : {"Game/Locales/Locales.json", "Game/Themes/Themes.json", "Game/Tuning/Tuning.json",
+                                "Game/Achievements/Achievements.json"})
     {
         for (const ShippedDocument& document : Documents(content))
         {
@@ -194,6 +201,7 @@ TEST_F(ShippedContent, EveryDocumentPassesItsCheck)
     listed.insert(Game::MapDataKeys::kThemeResourceNames.begin(), Game::MapDataKeys::kThemeResourceNames.end());
     listed.insert(std::string(Game::MapDataKeys::kOverrideThemeResource));
     listed.insert(std::string(Game::TuningDataKeys::kResourceName));
+    listed.insert(Game::AchievementDataKeys::kResourceNames.begin(), Game::AchievementDataKeys::kResourceNames.end());
     EXPECT_EQ(resources, listed) << "the game reads every document shipped, and ships every one it reads";
 }
 
@@ -359,9 +367,42 @@ TEST(ContentChecks, RefuseWhatTheGameWouldSkip)
         {&Game::ContentChecks::CheckGameTuning, R"({"rewardThresholds": [1]})",
          "needs a list 'rewardThresholds' of 21 integers"},
         {&Game::ContentChecks::CheckGameTuning, "[]", "is not a table"},
+        {&Game::ContentChecks::CheckAchievementCatalogue,
+         R"({"achievements": [{"type": "Day", "id": "d", "day": 3, "conditions": [{"type": "Loops"}]}]})", "<null>"},
+        {&Game::ContentChecks::CheckAchievementCatalogue, R"({"achievements": [{"type": "Day", "id": "d"}]})",
+         "definition 0 is skipped: it has no day target"},
+        {&Game::ContentChecks::CheckAchievementCatalogue,
+         R"({"achievements": [{"type": "Day", "id": "d", "day": 3, "conditions": [{"max": 1}]}]})",
+         "The achievement \"d\" leaves out its condition 0: it has no type"},
+        {&Game::ContentChecks::CheckAchievementCatalogue, R"({"list": []})", "it has no list \"achievements\""},
+        {&Game::ContentChecks::CheckAchievementCatalogue, "[]", "it is not a JSON object"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(c.check(Str(c.text))), c.verdict) << c.text;
+}
+
+TEST_F(ShippedContent, TheAchievementsLoadEveryDefinitionOnAShippedMap)
+{
+    LogCapture log;
+    auto catalogue = quarn::New<Game::AchievementCatalogue>();
+    ASSERT_TRUE(catalogue->Load());
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{});
+    ASSERT_GT(catalogue->GetCount(), 0);
+    const std::set<std::string> maps(Game::MapDataKeys::kMapAssetNames.begin(),
+                                     Game::MapDataKeys::kMapAssetNames.end());
+    std::set<std::string> ids;
+    std::set<std::int32_t> platformIds;
+    for (std::int32_t i = 0; i < catalogue->GetCount(); ++i)
+    {
+        Ref<Game::AchievementDef> definition = catalogue->GetAt(i);
+        ASSERT_TRUE(definition->GetId()) << i;
+        const std::string id = Utf8(definition->GetId());
+        EXPECT_TRUE(ids.insert(id).second) << id << " is the id of one achievement only";
+        EXPECT_TRUE(platformIds.insert(definition->GetPlatformId()).second) << id;
+        EXPECT_GT(definition->GetPlatformId(), 0) << id;
+        EXPECT_TRUE(maps.count(Utf8(definition->GetMapId()))) << id << " is earned on a shipped map";
+        EXPECT_GT(std::max(definition->GetScoreTarget(), definition->GetDayTarget()), 0) << id;
+    }
 }
 
 }  // namespace GameTests::shipped_content_tests

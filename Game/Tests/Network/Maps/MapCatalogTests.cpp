@@ -1,12 +1,13 @@
 // MapCatalog over engine text resources (the test's stand-ins): the list
 // order of the maps, a map of negative order found only by id, the names
 // without content skipped without a report, the second map's alternatives,
-// and a damaged map that ends the loading with an error naming the asset and
-// the byte offset.
+// a damaged map that ends the loading with an error naming the asset and
+// the byte offset, and the maps an achievement unlocks.
 
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/Foundation/BuildSwitches.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
@@ -161,6 +162,31 @@ TEST_F(MapCatalogTest, ADamagedMapEndsTheLoadingNamingTheAssetAndTheOffset)
                            "' cannot be read at byte 27: The map lists 1000000000 unlocking achievements, more than "
                            "its data holds");
     EXPECT_EQ(Ids(catalogue->allMaps), "first") << "the maps before it stay; none after it loads";
+}
+
+TEST_F(MapCatalogTest, AnAchievementListsTheMapsWhoseUnlockListNamesIt)
+{
+    MapCatalog::ResetInstance();
+    const char* ids[] = {"first", "second", "third"};
+    for (const char* id : ids)
+    {
+        auto map = New<MapDefinition>();
+        map->id = S(id);
+        MapCatalog::GetInstance()->Add(map);
+    }
+    Ref<MapCatalog> catalogue = MapCatalog::GetInstance();
+    catalogue->GetMap(2)->GetUnlockList(1)->Add(S("gold"));
+    catalogue->GetMap(0)->GetUnlockList(1)->Add(S("gold"));
+    catalogue->GetMap(1)->GetUnlockList(0)->Add(S("gold"));
+    auto gold = New<Game::AchievementDef>(Game::AchievementKind::Score, S("gold"));
+    std::string names;
+    for (const Ref<quarn::Object>& map : *gold->GetMapsUsing(1))
+        names += (names.empty() ? "" : " ") + Utf8(quarn::As<MapDefinition>(map)->GetId());
+    EXPECT_EQ(names, Utf8(catalogue->GetMap(0)->GetId()) + " " + Utf8(catalogue->GetMap(2)->GetId()))
+        << "in catalogue order";
+    EXPECT_EQ(gold->GetMapsUsing(2)->Count(), 0);
+    EXPECT_EQ(New<Game::AchievementDef>(Game::AchievementKind::Score, S("Gold"))->GetMapsUsing(1)->Count(), 0);
+    MapCatalog::ResetInstance();
 }
 
 }  // namespace GameTests::map_catalog_tests
