@@ -438,7 +438,7 @@ TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
     Ref<StepTimes> steps = quarn::New<StepTimes>();
     library->GetPulse(8)->Subscribe(steps);
 
-    GameTests::NetworkScope net;
+    GameTests::NetworkScope net(GameTests::NetworkScope::Engine::Player);
     Ref<Game::Station> a = net.AddStation(0, 0, 1);
     Ref<Game::Station> b = net.AddStation(200, 0, 2);
     Ref<Game::Station> c = net.AddStation(400, 100, 4);
