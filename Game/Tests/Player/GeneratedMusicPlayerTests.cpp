@@ -417,9 +417,9 @@ std::string Fixed(double value, int decimals)
     return text;
 }
 
-// A world whose line 0 grows from A-B to A-B-C-D and loses D again (the
-// added links stay as drawn, not committed), the
-// graph's melody and voice following it over sixteen bars of the eight-step
+// A world whose line 0 grows from A-B to A-B-C-D, each added stop
+// committed as the line editor commits it, and loses D again, the graph's
+// melody and voice following it over sixteen bars of the eight-step
 // pulse on the manual output. The notes asked of the sample player are
 // compared with Player/Data/Audio/RecordedMelody.txt (OMBRA_UPDATE_GOLDEN=1
 // writes it anew).
@@ -475,11 +475,13 @@ TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
             break;
         case 5:
             last = GameTests::NetworkScope::Finish(line->ExtendFrom(last, false, true), c);
+            line->FinishEdit(false, nullptr, false, false);
             post(Game::TransitLine::kEventStationAdded, c);
             script += "bar 5: C added\n";
             break;
         case 8:
             last = GameTests::NetworkScope::Finish(line->ExtendFrom(last, false, true), d);
+            line->FinishEdit(false, nullptr, false, false);
             post(Game::TransitLine::kEventStationAdded, d);
             script += "bar 8: D added\n";
             break;
