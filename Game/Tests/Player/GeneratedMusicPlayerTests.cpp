@@ -517,6 +517,8 @@ TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
     std::string text = script;
     for (const NoteVoices::Note& note : voices->notes)
     {
+        // Each note names a slice of the bank: a name it lacks is silence.
+        EXPECT_TRUE(library->FindSlice(quarn::Str(note.name))) << note.name;
         const auto at = std::upper_bound(times.begin(), times.end(), note.start + 1e-9);
         ASSERT_NE(at, times.begin()) << note.name << " before the first step";
         const std::size_t step = std::size_t(at - times.begin()) - 1;
