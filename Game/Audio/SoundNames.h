@@ -58,7 +58,7 @@ struct SliceFamily
     std::string_view what;
 };
 
-constexpr std::array<SliceFamily, 14> kSliceFamilies = {{
+constexpr std::array<SliceFamily, 25> kSliceFamilies = {{
     {"pad", "slow chords, eight steps"},
     {"pluck", "plucked notes on the scale, one step"},
     {"tone", "additive struck tones on the scale, one step"},
@@ -73,6 +73,17 @@ constexpr std::array<SliceFamily, 14> kSliceFamilies = {{
     {"swoosh", "a passing swoosh that the next one replaces, half a second"},
     {"button", "interface taps by widget, 150 ms"},
     {"shape", "station shape notes by symbol, one step"},
+    {"circle", "a line's melody notes at its circle stops, a quarter second"},
+    {"triangle", "a line's melody notes at its triangle stops, a quarter second"},
+    {"square", "a line's melody notes at its square stops, a quarter second"},
+    {"cross", "a line's melody notes at its cross stops, a quarter second"},
+    {"diamond", "a line's melody notes at its diamond stops, a quarter second"},
+    {"leaf", "a line's melody notes at its leaf stops, a quarter second"},
+    {"gem", "a line's melody notes at its gem stops, a quarter second"},
+    {"pentagon", "a line's melody notes at its pentagon stops, a quarter second"},
+    {"star", "a line's melody notes at its star stops, a quarter second"},
+    {"drop", "a line's melody notes at its drop stops, a quarter second"},
+    {"line", "a line's melody notes without a stop, a quarter second"},
 }};
 
 // The name of a family's index-th sound: "<prefix>_<two digits>".

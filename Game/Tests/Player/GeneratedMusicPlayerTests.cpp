@@ -417,9 +417,9 @@ std::string Fixed(double value, int decimals)
     return text;
 }
 
-// A world whose line 0 grows from A-B to A-B-C-D and loses D again (the
-// added links stay as drawn, not committed), the
-// graph's melody and voice following it over sixteen bars of the eight-step
+// A world whose line 0 grows from A-B to A-B-C-D, each added stop
+// committed as the line editor commits it, and loses D again, the graph's
+// melody and voice following it over sixteen bars of the eight-step
 // pulse on the manual output. The notes asked of the sample player are
 // compared with Player/Data/Audio/RecordedMelody.txt (OMBRA_UPDATE_GOLDEN=1
 // writes it anew).
@@ -438,7 +438,7 @@ TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
     Ref<StepTimes> steps = quarn::New<StepTimes>();
     library->GetPulse(8)->Subscribe(steps);
 
-    GameTests::NetworkScope net;
+    GameTests::NetworkScope net(GameTests::NetworkScope::Engine::Player);
     Ref<Game::Station> a = net.AddStation(0, 0, 1);
     Ref<Game::Station> b = net.AddStation(200, 0, 2);
     Ref<Game::Station> c = net.AddStation(400, 100, 4);
@@ -475,11 +475,13 @@ TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
             break;
         case 5:
             last = GameTests::NetworkScope::Finish(line->ExtendFrom(last, false, true), c);
+            line->FinishEdit(false, nullptr, false, false);
             post(Game::TransitLine::kEventStationAdded, c);
             script += "bar 5: C added\n";
             break;
         case 8:
             last = GameTests::NetworkScope::Finish(line->ExtendFrom(last, false, true), d);
+            line->FinishEdit(false, nullptr, false, false);
             post(Game::TransitLine::kEventStationAdded, d);
             script += "bar 8: D added\n";
             break;
@@ -515,6 +517,8 @@ TEST_F(GeneratedMusic, TheLineMelodyFollowsTheLineOverSixteenBars)
     std::string text = script;
     for (const NoteVoices::Note& note : voices->notes)
     {
+        // Each note names a slice of the bank: a name it lacks is silence.
+        EXPECT_TRUE(library->FindSlice(quarn::Str(note.name))) << note.name;
         const auto at = std::upper_bound(times.begin(), times.end(), note.start + 1e-9);
         ASSERT_NE(at, times.begin()) << note.name << " before the first step";
         const std::size_t step = std::size_t(at - times.begin()) - 1;

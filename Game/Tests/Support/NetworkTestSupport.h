@@ -12,6 +12,7 @@
 //   Ref<Link> link = line->GetLink(0);
 //   link->GetEnd1()->SetStation(b);                    // now Pending
 //   net.WithGame(/* crossings */ 0);                   // the world has a game
+//   NetworkScope inPlayer(NetworkScope::Engine::Player); // in the running player
 
 #include <array>
 #include <cstdint>
@@ -125,7 +126,17 @@ public:
     static constexpr std::int32_t kLayerBase = 100;
     static constexpr std::int32_t kCrossings = Game::Link::kCrossingKind;
 
-    NetworkScope() : m_Hooks(Game::g_GameControllerHooks), m_DrawLayers(Game::g_DrawLayerIndexQuery)
+    // Where the scope's network runs: on the unit tests' engine stand-ins,
+    // or in the running player, whose engine makes the real tween manager.
+    enum class Engine
+    {
+        StandIns,
+        Player
+    };
+
+    explicit NetworkScope(Engine engine = Engine::StandIns)
+        : m_Tweens(engine == Engine::StandIns), m_Hooks(Game::g_GameControllerHooks),
+          m_DrawLayers(Game::g_DrawLayerIndexQuery)
     {
         Game::g_DrawLayerIndexQuery = [](std::int32_t name) { return kLayerBase + name; };
         Game::g_GameControllerHooks = StockStandIn::Hooks();

@@ -405,7 +405,7 @@ TEST(GameSampleBanks, EverySliceOfTheSourceBankIsItsSoundFile)
 {
     const std::vector<std::string> list = GameSliceNames();
     EXPECT_GE(list.size(), 60u);
-    EXPECT_LE(list.size(), 120u);
+    EXPECT_LE(list.size(), 200u);
     const Bytes bank = ReadBytes(fs::path(OMBRA_SAMPLE_BANKS) / BankName(names::kSourceRate));
     const std::vector<BankSlice> slices = WalkBank(bank, list);
     ASSERT_EQ(slices.size(), list.size());
@@ -472,6 +472,17 @@ TEST(GameSampleBanks, EveryRowOfTheIndexIsARecordOfItsLengthInItsBank)
     }
 }
 
+// A line melody's note: its family is a stop shape's or "line".
+bool IsMelodyNote(const std::string& name)
+{
+    const std::string family = name.substr(0, name.find('_'));
+    for (const char* melody :
+         {"circle", "triangle", "square", "cross", "diamond", "leaf", "gem", "pentagon", "star", "drop", "line"})
+        if (family == melody)
+            return true;
+    return false;
+}
+
 TEST(GameSampleBanks, TheSoundsSitOnTheStepGridAndStayUnderFourMegabytes)
 {
     std::uintmax_t bytes = 0;
@@ -492,6 +503,7 @@ TEST(GameSampleBanks, TheSoundsSitOnTheStepGridAndStayUnderFourMegabytes)
             : name.starts_with("drone_")  ? 48000
             : name.starts_with("swoosh_") ? 12000
             : name.starts_with("button_") ? 3600
+            : IsMelodyNote(name)          ? 6000
                                           : names::kStepSamples + 1;
         EXPECT_EQ(length, expected) << name;
         bytes += fs::file_size(kSounds / (name + ".flac"));

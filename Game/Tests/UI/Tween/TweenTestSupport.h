@@ -143,13 +143,19 @@ inline Ref<OmbraEngine::Transform> LiveTransform()
 }
 
 // A fresh registry, the default settings, and a manager component that
-// counts as alive; everything is put back at the end.
+// counts as alive; everything is put back at the end. In the running player
+// (`standInManager` false) no stand-in is installed: its native object is
+// no component, and the player's engine would read it as one the first time
+// a tween asks the manager whether it is enabled. The manager the first
+// tween makes there is the engine's own.
 class TweenScope
 {
 public:
-    TweenScope()
+    explicit TweenScope(bool standInManager = true)
     {
         Reset();
+        if (!standInManager)
+            return;
         manager = New<Game::TweenManager>();
         manager->m_NativeObjectAddress = &s_LiveNativeObject;
         Game::TweenManager::instance = manager;
