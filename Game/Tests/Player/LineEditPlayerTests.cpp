@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
@@ -17,6 +16,7 @@
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
 namespace GameTests::line_edit_player_tests
 {
@@ -35,7 +35,7 @@ TEST_F(LineEditInPlayer, EachAddedStopIsCommittedByItsOwnFinishEdit)
         float x, y;
     };
     const Place places[] = {{0, 0}, {200, 0}, {400, 100}, {600, 100}, {800, 0}};
-    std::vector<Ref<Game::Station>> stations;
+    quarn::GcVector<Ref<Game::Station>> stations;
     for (std::int32_t i = 0; i < 5; ++i)
         stations.push_back(net.AddStation(places[i].x, places[i].y, 1 << (i % 4)));
     Ref<Game::TransitLine> line = net.NewLine(stations[0], 0);

@@ -73,7 +73,7 @@ TEST_F(AchievementCatalogueTest, DefinitionsReadFromJson)
     };
     const Row rows[] = {
         {"every key", R"({"type": "Score", "id": "a", "platformId": 7, "map": "vessmouth", "score": 500,
-                          "option": "Kind6", "conditions": [{"type": "Loops", "variant": "Line", "min": 1,
+                          "option": "Carriage", "conditions": [{"type": "Loops", "variant": "Line", "min": 1,
                           "max": 4}, {"type": "3"}]})",
          "1 a 7 vessmouth 500 0 6 [5/1 1..4, 3/0 -1..-1]"},
         {"defaults", R"({"type": "Day", "day": 3})", "2 <null> 0 <null> 0 3 -1 []"},
