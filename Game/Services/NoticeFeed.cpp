@@ -54,12 +54,12 @@ void NoticeFeed::QuarnDescribe(quarn::ClassBuilder<NoticeFeed>& quarnBuilder)
 namespace
 {
 
-void Log(const std::string& text)
+void NoticeLog(const std::string& text)
 {
     DebugLog::Log(Str(text));
 }
 
-bool ReadLimit(const Ref<JsonDict>& entry, const char* key, std::int64_t& value)
+bool ReadNoticeNumber(const Ref<JsonDict>& entry, const char* key, std::int64_t& value)
 {
     value = -1;
     Ref<quarn::Object> raw = entry->Get(Str(key));
@@ -76,7 +76,7 @@ bool ReadLimit(const Ref<JsonDict>& entry, const char* key, std::int64_t& value)
     return true;
 }
 
-bool NamesPlatform(const Ref<JsonList>& platforms)
+bool NoticeNamesPlatform(const Ref<JsonList>& platforms)
 {
     Ref<Platform> platform = Platform::GetCurrent();
     Ref<quarn::String> key = platform ? platform->get_PlatformKey() : nullptr;
@@ -98,20 +98,20 @@ Ref<Notice> Notice::FromJson(Ref<JsonDict> entry, std::int64_t now)
     if (!entry)
         return nullptr;
     std::int64_t id = -1;
-    if (!ReadLimit(entry, "id", id) || id == -1)
+    if (!ReadNoticeNumber(entry, "id", id) || id == -1)
         return nullptr;
     if (ProfileStore::GetInstance()->ContainsNumber(static_cast<std::int32_t>(id)))
         return nullptr;
     std::int64_t start = -1;
     std::int64_t end = -1;
-    if (!ReadLimit(entry, "start", start) || !ReadLimit(entry, "end", end))
+    if (!ReadNoticeNumber(entry, "start", start) || !ReadNoticeNumber(entry, "end", end))
         return nullptr;
     if ((start != -1 && now < start) || (end != -1 && end < now))
         return nullptr;
     if (entry->ContainsKey(Str("platforms")))
     {
         Ref<JsonList> platforms = entry->GetList(Str("platforms"));
-        if (!platforms || !NamesPlatform(platforms))
+        if (!platforms || !NoticeNamesPlatform(platforms))
             return nullptr;
     }
     Ref<JsonDict> texts = entry->GetDict(Str("texts"));
@@ -185,14 +185,14 @@ void NoticeFeed::StartDownload()
     check.allowLoopbackHttp = settings.allowLoopbackHttp;
     if (!StoreLink::IsAllowedDocumentAddress(settings.address, check))
     {
-        Log("Notice address refused: not an https address");
+        NoticeLog("Notice address refused: not an https address");
         return;
     }
     Ref<OmbraEngine::QuarnBehaviour> application =
         quarn::Cast<OmbraEngine::QuarnBehaviour>(g_ApplicationHooks.GetApplication());
     if (!application)
     {
-        Log("No application controller to run the notice request");
+        NoticeLog("No application controller to run the notice request");
         return;
     }
     loading = true;
@@ -207,12 +207,12 @@ Ref<quarn::Enumerator> NoticeFeed::DownloadRoutine(Ref<quarn::String> address)
     Ref<quarn::String> text;
     if (Ref<quarn::String> error = request->get_error())
     {
-        Log("Notice request failed: " + error->ToUtf8());
+        NoticeLog("Notice request failed: " + error->ToUtf8());
     }
     else if (Ref<quarn::Array<std::uint8_t>> bytes = request->get_bytes();
              bytes && std::size_t(bytes->Length()) > kMaxReplyBytes)
     {
-        Log("Notice reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
+        NoticeLog("Notice reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
     }
     else
     {
@@ -238,7 +238,7 @@ void NoticeFeed::AddFromText(Ref<quarn::String> text, std::int64_t now)
     }
     if (!root)
     {
-        Log("Notice reply is not a JSON object");
+        NoticeLog("Notice reply is not a JSON object");
         return;
     }
     Ref<JsonList> entries = root->GetList(Str("notices"));
