@@ -209,4 +209,59 @@ TEST_F(RemoteFetchTest, ResultsAreSentAndRecordedOnlyWithAPlatformState)
     ASSERT_TRUE(record);
 }
 
+TEST_F(RemoteFetchTest, TheWeekdayAchievementNeedsScoresMondayToFriday)
+{
+    services::AddAchievement(RemoteFetch::kWeekdayAchievement);
+    services::AddAchievement(RemoteFetch::kDailyAchievement);
+    platform->set_State(PlatformState::SignedIn);
+    struct Case
+    {
+        const char* name;
+        Game::WeekStart start;
+        std::vector<std::int32_t> scores;  // by entry index, -1: no row
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"monday first, five days", Game::WeekStart::MondayFirst, {5, 5, 5, 5, 5, -1, -1}, true},
+        {"monday first, a zero on friday", Game::WeekStart::MondayFirst, {5, 5, 5, 5, 0, 9, 9}, false},
+        {"monday first, no thursday", Game::WeekStart::MondayFirst, {5, 5, 5, -1, 5, 9, 9}, false},
+        {"sunday first, monday to friday", Game::WeekStart::SundayFirst, {-1, 5, 5, 5, 5, 5, -1}, true},
+        {"sunday first, sunday instead of friday", Game::WeekStart::SundayFirst, {5, 5, 5, 5, 5, -1, -1}, false},
+    };
+    for (const Case& test : cases)
+    {
+        Game::ProfileStore::ResetInstance();
+        locale->weekStart = test.start;
+        Ref<RemoteFetch> fetch = Applied(Reply(Lists(0, 7, 7)));
+        for (std::int32_t i = 0; i < RemoteFetch::kDays; ++i)
+        {
+            Ref<Game::Leaderboard> board = fetch->GetEntry(i);
+            if (test.scores[i] >= 0)
+                board->AddEntry(quarn::New<Game::LeaderboardEntry>(Str("me"), Game::LeaderboardEntry::kPlayerRow,
+                                                                   test.scores[i], 1));
+        }
+        for (std::int32_t i = 0; i < RemoteFetch::kDays; ++i)
+            fetch->GetEntry(i)->Finish(true);
+        EXPECT_EQ(Game::ProfileStore::GetInstance()->IsAchievementComplete(Str(RemoteFetch::kWeekdayAchievement), true),
+                  test.expected)
+            << test.name;
+    }
+}
+
+TEST_F(RemoteFetchTest, ALocaleOfTheOtherWeekStartRefetches)
+{
+    auto fetch = quarn::New<RemoteFetch>();
+    fetch->ApplyReply(Str(Reply(Lists(2, 7, 7))));
+    ASSERT_TRUE(fetch->HasSchedule());
+    auto sameStart = quarn::New<LocaleInfo>(Str("xx"));
+    sameStart->weekStart = Game::WeekStart::SundayFirst;
+    fetch->OnLocaleChanged(sameStart);
+    EXPECT_TRUE(fetch->HasSchedule());
+    auto otherStart = quarn::New<LocaleInfo>(Str("yy"));
+    otherStart->weekStart = Game::WeekStart::MondayFirst;
+    fetch->OnLocaleChanged(otherStart);
+    EXPECT_FALSE(fetch->HasSchedule());
+    EXPECT_EQ(fetch->GetState(), 3);
+}
+
 }  // namespace GameTests::remote_fetch_tests
