@@ -7,7 +7,7 @@
 
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
-#include "Game/Services/RemoteFetch.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
 
 namespace GameTests::remote_fetch_tests
