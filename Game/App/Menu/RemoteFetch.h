@@ -27,6 +27,8 @@
 // - Replaced daily boards are detached from the platform.
 // - SubmitResult does nothing while the platform state is 0 or without a
 //   board.
+// The menu's pages read its state and event here; the service itself is
+// built with the platform services (Game/Services/RemoteFetch.cpp).
 // Main thread only.
 
 #include <array>
@@ -37,14 +39,15 @@
 
 #include "Game/App/Localisation/LocaleChangeListener.h"
 #include "Game/App/Localisation/LocalizedString.h"
-#include "Game/Services/Leaderboard.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
 
 class JsonDict;
+class Leaderboard;
 class MapDefinition;
+using LeaderboardHandler = quarn::Delegate<void(quarn::Ref<Leaderboard>)>;
 
 struct RemoteFetchSettings
 {
@@ -77,7 +80,7 @@ public:
     std::int64_t endTime = -1;
     float holdOff = -1.0f;
     bool hasSchedule = false;
-    quarn::Ref<BoardArray> entries = BoardArray::New(kDays);
+    quarn::Ref<BoardArray> entries;
     quarn::Ref<Leaderboard> currentEntry;
     quarn::Ref<quarn::String> mapId;
     std::int32_t gameMode = 0;
@@ -114,7 +117,7 @@ public:
     void SetGameMode(std::int32_t value) { gameMode = value; }
     float GetHoldOff() { return holdOff; }
     // Outside 0-6, IndexOutOfRangeException.
-    quarn::Ref<Leaderboard> GetEntry(std::int32_t index) { return (*entries)[index]; }
+    quarn::Ref<Leaderboard> GetEntry(std::int32_t index);
     quarn::Ref<Leaderboard> GetTodayEntry();
     quarn::Ref<MapDefinition> GetMap();
     LocalizedString GetTitle();

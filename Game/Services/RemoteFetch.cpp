@@ -1,5 +1,7 @@
 #include "Game/App/Menu/RemoteFetch.h"
 
+#include "Game/Services/Leaderboard.h"
+
 #include <cstdlib>
 
 #include "Game/App/Json/JsonAccess.h"
@@ -112,7 +114,7 @@ Ref<JsonDict> ParseSchedule(const Ref<quarn::String>& text)
 
 }  // namespace
 
-RemoteFetch::RemoteFetch()
+RemoteFetch::RemoteFetch() : entries(BoardArray::New(kDays))
 {
     TodayHandler = quarn::MakeDelegate(Ref<RemoteFetch>(this), &RemoteFetch::OnTodayChanged);
     EntryHandler = quarn::MakeDelegate(Ref<RemoteFetch>(this), &RemoteFetch::OnEntryChanged);
@@ -355,6 +357,11 @@ void RemoteFetch::Update(float deltaTime)
 std::int64_t RemoteFetch::GetSecondsLeft()
 {
     return endTime == -1 ? -1 : endTime - NoticeFeed::GetUnixTime();
+}
+
+Ref<Leaderboard> RemoteFetch::GetEntry(std::int32_t index)
+{
+    return (*entries)[index];
 }
 
 Ref<Leaderboard> RemoteFetch::GetTodayEntry()
