@@ -1,5 +1,10 @@
 #include "Game/Services/Leaderboard.h"
 
+#include <cmath>
+#include <string>
+
+#include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Foundation/RandomSource.h"
 #include "Game/Services/Platform.h"
 
 namespace Game
@@ -33,6 +38,8 @@ void Leaderboard::QuarnDescribe(quarn::ClassBuilder<Leaderboard>& quarnBuilder)
     QUARN_FIELD(total);
     QUARN_FIELD(entries);
     QUARN_FIELD(Changed, quarn::FieldFlags::Private);
+    QUARN_FIELD(ServicePlatform, quarn::FieldFlags::Private);
+    QUARN_FIELD(ServiceHandler, quarn::FieldFlags::Private);
     QUARN_METHOD(GetId);
     QUARN_METHOD(GetMapId);
     QUARN_METHOD(GetChallengeText);
@@ -53,11 +60,165 @@ void Leaderboard::QuarnDescribe(quarn::ClassBuilder<Leaderboard>& quarnBuilder)
     QUARN_METHOD(AddEntry);
     QUARN_METHOD(RemoveLocalRow);
     QUARN_METHOD(PutLocalScore);
+    QUARN_METHOD(GetPlayerScore);
+    QUARN_METHOD(SetPlayerScore);
+    QUARN_METHOD(GetTitle);
+    QUARN_METHOD(Refresh);
+    QUARN_METHOD(OnServiceStateChanged);
+    QUARN_METHOD(SubmitScore);
+    QUARN_METHOD(InsertPlayerScore);
+    QUARN_METHOD(Detach);
+    QUARN_METHOD(AddChanged);
+    QUARN_METHOD(RemoveChanged);
 }
 
-Leaderboard::Leaderboard(Ref<quarn::String> boardId, Ref<quarn::String> challenge)
-    : id(boardId), title(challenge), challengeText(challenge)
+namespace
 {
+
+Ref<quarn::String> ChallengeTitle(const Ref<quarn::String>& challenge)
+{
+    if (!challenge)
+        return nullptr;
+    std::u16string title(challenge->View());
+    const std::u16string_view from = Leaderboard::kTitleBreak;
+    for (std::size_t at = title.find(from); at != std::u16string::npos;
+         at = title.find(from, at + Leaderboard::kTitleBreakReplacement.size()))
+        title.replace(at, from.size(), Leaderboard::kTitleBreakReplacement);
+    return quarn::String::FromUtf16(title);
+}
+
+Ref<quarn::String> OwnRowLabel()
+{
+    Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
+    if (!locale)
+        locale = LocalisationManager::GetInstance()->GetDefaultLocale();
+    return locale ? locale->Format(StringKey::FromTextId(TextId::BoardYou)).text : nullptr;
+}
+
+}  // namespace
+
+Leaderboard::Leaderboard(Ref<quarn::String> boardId, Ref<quarn::String> challenge)
+    : id(boardId), title(ChallengeTitle(challenge)), challengeText(challenge)
+{
+    Ref<Platform> platform = Platform::GetCurrent();
+    if (!platform)
+        quarn::Throw<quarn::NullReferenceException>("A leaderboard needs the current platform object");
+    ServicePlatform = platform;
+    ServiceHandler = quarn::MakeDelegate(Ref<Leaderboard>(this), &Leaderboard::OnServiceStateChanged);
+    platform->add_StateChanged(ServiceHandler);
+}
+
+void Leaderboard::Detach()
+{
+    if (ServicePlatform && ServiceHandler)
+        ServicePlatform->remove_StateChanged(ServiceHandler);
+    ServicePlatform = nullptr;
+    ServiceHandler = nullptr;
+}
+
+bool Leaderboard::Refresh()
+{
+    if (state == LeaderboardState::WaitingForService || state == LeaderboardState::Loading ||
+        state == LeaderboardState::Loaded || state > LeaderboardState::Failed)
+        return true;
+    Ref<Platform> platform = Platform::GetCurrent();
+    if (!platform || platform->get_State() != PlatformState::SignedIn)
+    {
+        state = LeaderboardState::WaitingForService;
+        return false;
+    }
+    state = LeaderboardState::Loading;
+    return platform->RequestBoard(this);
+}
+
+void Leaderboard::OnServiceStateChanged(Ref<Platform> platform)
+{
+    if (platform && platform->get_State() == PlatformState::SignedIn)
+    {
+        if (state != LeaderboardState::WaitingForService)
+            return;
+        state = LeaderboardState::Idle;
+        Refresh();
+    }
+    else if (state > LeaderboardState::WaitingForService)
+    {
+        state = LeaderboardState::WaitingForService;
+    }
+    if (Ref<LeaderboardHandler> handlers = Changed)
+        handlers->Invoke(this);
+}
+
+void Leaderboard::SubmitScore(std::int32_t score, std::int32_t timeValue, bool extraValue)
+{
+    if (state == LeaderboardState::Loaded)
+        state = LeaderboardState::Stale;
+    if (Ref<Platform> platform = Platform::GetCurrent())
+        platform->SubmitScore(this, score, timeValue, extraValue, true);
+}
+
+void Leaderboard::InsertPlayerScore(std::int32_t score)
+{
+    std::int32_t oldRank = -1;
+    for (std::int32_t i = 0; i < entries->Count(); ++i)
+    {
+        Ref<LeaderboardEntry> row = (*entries)[i];
+        if (row->kind != LeaderboardEntry::kPlayerRow)
+            continue;
+        if (row->score >= score)
+            return;
+        oldRank = row->rank;
+        entries->RemoveAt(i);
+        for (std::int32_t j = i; j < entries->Count(); ++j)
+            --(*entries)[j]->rank;
+        break;
+    }
+
+    std::int32_t at = entries->Count();
+    std::int32_t rank = 0;
+    for (std::int32_t i = 0; i < entries->Count(); ++i)
+    {
+        if ((*entries)[i]->score < score)
+        {
+            at = i;
+            rank = (*entries)[i]->rank;
+            break;
+        }
+    }
+    if (at == entries->Count())
+    {
+        const bool empty = entries->Count() == 0;
+        const std::int32_t lastRank = empty ? 0 : (*entries)[entries->Count() - 1]->rank;
+        if (oldRank != -1 && empty)
+        {
+            const float t = 0.25f + RandomSource::NextFloatScaled(0.25f);
+            rank = static_cast<std::int32_t>(std::floor(static_cast<float>(oldRank) * t));
+        }
+        else if (oldRank != -1)
+        {
+            const float t = 0.25f + RandomSource::NextFloatScaled(0.5f);
+            rank = static_cast<std::int32_t>(
+                std::floor(static_cast<float>(oldRank) * (1.0f - t) + static_cast<float>(lastRank) * t));
+        }
+        else if (empty)
+        {
+            rank = RandomSource::NextIndex(4000);
+        }
+        else
+        {
+            rank = lastRank + RandomSource::NextIndex(1000);
+        }
+    }
+
+    for (std::int32_t i = at; i < entries->Count(); ++i)
+        ++(*entries)[i]->rank;
+    entries->Insert(at, quarn::New<LeaderboardEntry>(OwnRowLabel(), LeaderboardEntry::kPlayerRow, score, rank));
+
+    constexpr std::int32_t kListedRows = 10;
+    if (entries->Count() > kListedRows && (*entries)[kListedRows]->rank == kListedRows + 1)
+    {
+        if (entries->Count() == kListedRows + 1 || (*entries)[kListedRows + 1]->rank >= kListedRows + 3)
+            entries->RemoveAt(kListedRows);
+    }
 }
 
 Ref<LeaderboardEntry> Leaderboard::FindPlayerEntry()
@@ -79,7 +240,10 @@ void Leaderboard::Finish(bool success)
 {
     state = success ? LeaderboardState::Loaded : LeaderboardState::Failed;
     if (!success)
+    {
         total = -1;
+        playerScore = -1;
+    }
     if (Ref<LeaderboardHandler> handlers = Changed)
         handlers->Invoke(this);
 }

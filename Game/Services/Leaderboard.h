@@ -19,6 +19,23 @@
 //   is raised. NeedsRefresh is true in states 0, 4 and 5.
 // - PutLocalScore puts the player's own row, in place of the one there, at
 //   the rank just below the rows that score more; no service call.
+// - Construction subscribes OnServiceStateChanged to the current platform's
+//   StateChanged (no current platform: NullReferenceException); Detach
+//   removes that subscription, for boards their owner drops.
+// - Refresh: true without a request in states 1-3; while the platform is not
+//   signed in (5) the board waits (1) and answers false; otherwise it is
+//   Loading (2) and the platform's answer to RequestBoard is returned. The
+//   state is set before the request, so a load that ends inside it stands.
+// - OnServiceStateChanged: signed in resumes a waiting board (Idle, then
+//   Refresh) and raises Changed; signed in for another state does nothing.
+//   Any other platform state parks a board above 1 in waiting and raises
+//   Changed.
+// - SubmitScore marks a loaded board stale, then submits through the
+//   platform with a refresh after it.
+// - InsertPlayerScore (score): the player's row moves up to the score in
+//   the list at once, with an estimated rank below the listed rows; a score
+//   no better than the listed one changes nothing. An eleventh row of rank
+//   11 stays only when a row of rank 12 follows it.
 // Main thread only.
 
 #include <cstdint>
@@ -27,6 +44,8 @@
 
 namespace Game
 {
+
+class Platform;
 
 enum class LeaderboardState : std::int32_t
 {
@@ -75,6 +94,11 @@ public:
     // A challenge board: its id on the service and the challenge's text.
     Leaderboard(quarn::Ref<quarn::String> boardId, quarn::Ref<quarn::String> challenge);
 
+    // The challenge title is the challenge text with its line breaks made
+    // spaces.
+    static constexpr std::u16string_view kTitleBreak = u"\n";
+    static constexpr std::u16string_view kTitleBreakReplacement = u" ";
+
     quarn::Ref<quarn::String> id;
     quarn::Ref<quarn::String> title;
     quarn::Ref<quarn::String> mapId;
@@ -86,6 +110,8 @@ public:
     std::int32_t total = 0;
     quarn::Ref<EntryList> entries = quarn::New<EntryList>();
     quarn::Ref<LeaderboardHandler> Changed;
+    quarn::Ref<Platform> ServicePlatform;
+    quarn::Ref<quarn::Delegate<void(quarn::Ref<Platform>)>> ServiceHandler;
 
     quarn::Ref<quarn::String> GetId() { return id; }
     quarn::Ref<quarn::String> GetMapId() { return mapId; }
@@ -101,6 +127,9 @@ public:
     std::int32_t GetTotal() { return total; }
     void SetTotal(std::int32_t value) { total = value; }
     bool NeedsRefresh();
+    std::int32_t GetPlayerScore() { return playerScore; }
+    void SetPlayerScore(std::int32_t score) { playerScore = score; }
+    quarn::Ref<quarn::String> GetTitle() { return title; }
 
     void add_Changed(quarn::Ref<LeaderboardHandler> handler) { quarn::InterlockedCombine(Changed, handler); }
     void remove_Changed(quarn::Ref<LeaderboardHandler> handler) { quarn::InterlockedRemove(Changed, handler); }
@@ -110,6 +139,14 @@ public:
     // Removes the first row of the local player, if any.
     void RemoveLocalRow();
     void PutLocalScore(std::int32_t score);
+
+    bool Refresh();
+    void OnServiceStateChanged(quarn::Ref<Platform> platform);
+    void SubmitScore(std::int32_t score, std::int32_t timeValue, bool extraValue);
+    void InsertPlayerScore(std::int32_t score);
+    void Detach();
+    void AddChanged(quarn::Ref<LeaderboardHandler> handler) { add_Changed(handler); }
+    void RemoveChanged(quarn::Ref<LeaderboardHandler> handler) { remove_Changed(handler); }
 
     QUARN_CLASS("Game", Leaderboard, quarn::Object);
 };
