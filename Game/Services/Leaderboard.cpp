@@ -79,11 +79,20 @@ Ref<quarn::String> ChallengeTitle(const Ref<quarn::String>& challenge)
 {
     if (!challenge)
         return nullptr;
-    std::u16string title(challenge->View());
+    // Built by appending (std::u16string::replace draws a false overlap
+    // warning from GCC 12).
+    const std::u16string_view text = challenge->View();
     const std::u16string_view from = Leaderboard::kTitleBreak;
-    for (std::size_t at = title.find(from); at != std::u16string::npos;
-         at = title.find(from, at + Leaderboard::kTitleBreakReplacement.size()))
-        title.replace(at, from.size(), Leaderboard::kTitleBreakReplacement);
+    std::u16string title;
+    title.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::u16string_view::npos; at = text.find(from, start))
+    {
+        title.append(text.substr(start, at - start));
+        title.append(Leaderboard::kTitleBreakReplacement);
+        start = at + from.size();
+    }
+    title.append(text.substr(start));
     return quarn::String::FromUtf16(title);
 }
 
