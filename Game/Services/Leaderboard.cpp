@@ -109,9 +109,11 @@ Ref<quarn::String> OwnRowLabel()
 Leaderboard::Leaderboard(Ref<quarn::String> boardId, Ref<quarn::String> challenge)
     : id(boardId), title(ChallengeTitle(challenge)), challengeText(challenge)
 {
+    // Without a platform object (before start-up, in tools) the board
+    // follows no service state: it stays as it is until refreshed.
     Ref<Platform> platform = Platform::GetCurrent();
     if (!platform)
-        quarn::Throw<quarn::NullReferenceException>("A leaderboard needs the current platform object");
+        return;
     ServicePlatform = platform;
     ServiceHandler = quarn::MakeDelegate(Ref<Leaderboard>(this), &Leaderboard::OnServiceStateChanged);
     platform->add_StateChanged(ServiceHandler);

@@ -20,7 +20,7 @@
 // - PutLocalScore puts the player's own row, in place of the one there, at
 //   the rank just below the rows that score more; no service call.
 // - Construction subscribes OnServiceStateChanged to the current platform's
-//   StateChanged (no current platform: NullReferenceException); Detach
+//   StateChanged (without a current platform it follows none); Detach
 //   removes that subscription, for boards their owner drops.
 // - Refresh: true without a request in states 1-3; while the platform is not
 //   signed in (5) the board waits (1) and answers false; otherwise it is
