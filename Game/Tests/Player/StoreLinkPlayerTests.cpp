@@ -57,21 +57,9 @@ protected:
         m_Server.Route(path, [response](const loopback_http::Request&) { return response; });
     }
 
-    // Steps the routine as the engine does: to its request, frames until the
-    // download is done, then to its end.
     void RunRoutine(Ref<quarn::Enumerator> routine)
     {
-        ASSERT_TRUE(routine->MoveNext());
-        Ref<OmbraEngine::WWW> request = quarn::Cast<OmbraEngine::WWW>(routine->get_Current());
-        ASSERT_TRUE(request);
-        for (int i = 0; i < 500 && !request->get_isDone(); ++i)
-        {
-            RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(request->get_isDone());
-        for (int steps = 0; routine->MoveNext(); ++steps)
-            ASSERT_LT(steps, 3);
+        loopback_www::RunWebRoutine(routine, [this] { RunFrames(1); });
     }
 
     // The texts posted or on screen.

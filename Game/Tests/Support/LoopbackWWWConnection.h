@@ -12,12 +12,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "Platform/Quarn/Quarn.h"
 #include "Runtime/Player/Platform/WWW/WWWConnectionEntries.h"
+#include "ScriptingApi/Core/WWW.h"
 
 struct WWWConnection
 {
@@ -160,5 +165,24 @@ public:
 private:
     const WWWConnectionEntries* m_Previous;
 };
+
+// Steps a routine that downloads as the engine does: to its request, frames
+// (runFrame) until the download is done, then to its end within three more
+// steps.
+template <class RunFrame>
+void RunWebRoutine(quarn::Ref<quarn::Enumerator> routine, RunFrame runFrame)
+{
+    ASSERT_TRUE(routine->MoveNext());
+    quarn::Ref<OmbraEngine::WWW> request = quarn::Cast<OmbraEngine::WWW>(routine->get_Current());
+    ASSERT_TRUE(request);
+    for (int i = 0; i < 500 && !request->get_isDone(); ++i)
+    {
+        runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(request->get_isDone());
+    for (int steps = 0; routine->MoveNext(); ++steps)
+        ASSERT_LT(steps, 3);
+}
 
 }  // namespace GameTests::loopback_www
