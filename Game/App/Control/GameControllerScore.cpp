@@ -194,7 +194,7 @@ void GameController::RecordAllNetworkStats()
     for (std::int32_t i = 0; i < world->GetLineCount(); ++i)
     {
         Ref<TransitLine> line = world->GetLine(i);
-        if (line->AllLinksKind8())
+        if (NetworkRecord::IsClosing(line))
             continue;
         line->RefreshCaps();
         line->RefreshLinks();

@@ -103,7 +103,7 @@ template <typename Visit>
 void ForEachLiveLine(const Ref<NetworkRecord::LineList>& lines, Visit visit)
 {
     for (const Ref<TransitLine>& line : *lines)
-        if (line && !line->AllLinksKind8())
+        if (line && !NetworkRecord::IsClosing(line))
             visit(line);
 }
 
@@ -119,7 +119,7 @@ std::int32_t CountLinks(const Ref<TransitLine>& line, std::int32_t kinds)
 // The line's live links over a crossing; none while the line closes.
 std::int32_t CountFlaggedLinks(const Ref<TransitLine>& line)
 {
-    if (line->AllLinksKind8())
+    if (NetworkRecord::IsClosing(line))
         return 0;
     std::int32_t count = 0;
     for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
@@ -158,6 +158,11 @@ bool UsesCrossing(const Ref<Link>& link)
     return link->UsesCrossing();
 }
 }  // namespace network_record_measure
+
+bool NetworkRecord::IsClosing(Ref<TransitLine> line)
+{
+    return line->IsRetiring() || line->AllLinksKind8();
+}
 
 void NetworkRecord::Record(NetworkSubject subject, NetworkVariant variant, std::int32_t value)
 {

@@ -65,6 +65,9 @@ public:
     // ---- The measures of a network ----
     using LineList = quarn::List<quarn::Ref<TransitLine>>;
     using StationList = quarn::List<quarn::Ref<Station>>;
+    // A line on its way out: retiring, or with every link Retired. The
+    // measures leave it out.
+    static bool IsClosing(quarn::Ref<TransitLine> line);
     void RecordTrainStats(quarn::Ref<LineList> lines);
     void RecordFlaggedLinks(quarn::Ref<LineList> lines);
     void RecordSharedStations(quarn::Ref<LineList> lines, quarn::Ref<StationList> stations);
@@ -83,6 +86,7 @@ public:
         QUARN_METHOD(GetMaximum);
         QUARN_METHOD(Breaks);
         QUARN_METHOD(CheckAchievements);
+        QUARN_METHOD(IsClosing);
         QUARN_METHOD(RecordTrainStats);
         QUARN_METHOD(RecordFlaggedLinks);
         QUARN_METHOD(RecordSharedStations);

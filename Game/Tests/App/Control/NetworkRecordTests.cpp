@@ -139,7 +139,8 @@ TEST_F(NetworkRecordTest, TheCheckUnlocksWhatIsReachedOnThisMapWithItsConditions
 
 // The measures of a network: an open line A-B-C with a train of a
 // locomotive and two carriages (one leaving), its B-C link over a crossing
-// and C of shape 4; a loop A-B-D-A without trains; a closing line C-D.
+// and C of shape 4; a loop A-B-D-A without trains; a closing line C-D and a
+// retiring one.
 class NetworkMeasuresTest : public LineTestMap
 {
 protected:
@@ -157,6 +158,8 @@ protected:
         Ref<Game::TransitLine> closing = Build({c, d}, false, 2);
         for (std::int32_t i = 0; i < closing->GetLinkCount(); ++i)
             closing->GetLink(i)->kind = Game::LinkKind::Retired;
+        // A retiring line whose links are not all Retired yet.
+        net.NewLine(d, 3)->retiring = true;
         ASSERT_EQ(open->GetTrainCount(), 1);
         Ref<Game::Train> train = open->GetTrain(0);
         train->AddCarriage(nullptr, -1.0f);
