@@ -34,7 +34,6 @@
 
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
-#include "Game/App/Control/NetworkRecord.h"
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
@@ -51,6 +50,8 @@
 
 namespace Game
 {
+
+class NetworkRecord;
 
 // The root node of a game's world drawing, attached to the map view.
 class WorldRootContainer final : public SceneContainer

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/NetworkRecord.h"
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
