@@ -473,4 +473,20 @@ TEST_F(GameScoreTest, NoRecordsAreTakenWhilePausedAndAllOnResume)
     }
 }
 
+TEST_F(GameScoreTest, AnEditThatEndsTakesTheNetworksRecord)
+{
+    Ref<GameController> game = NewGame();
+    Ref<WorldController> world = game->GetWorld();
+    game->GetKindTally()->Increment(1, true);
+    Ref<Game::LineEditController> editor = game->GetLineEditor();
+    editor->BeginAtStation(world->GetVisibleStation(0), 0.0f, 0.0f);
+    editor->DragOverStation(world->GetVisibleStation(1));
+    editor->EndDrag();
+    ASSERT_EQ(world->GetLineCount(), 1);
+    EXPECT_EQ(game->GetNetworkRecord()->GetMaximum(3, 0), 1) << "one line";
+    EXPECT_EQ(game->GetNetworkRecord()->GetMaximum(6, 1), 2) << "of two stops";
+    EXPECT_EQ(game->GetNetworkRecord()->GetMinimum(0, 0), Game::NetworkRecord::kNoMinimum)
+        << "the trains' row waits for a vehicle placed or a resume";
+}
+
 }  // namespace GameTests::game_controller_score_tests
