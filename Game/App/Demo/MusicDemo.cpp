@@ -5,6 +5,7 @@
 
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/GameEventNames.h"
+#include "Game/Foundation/RandomSource.h"
 #include "ScriptingApi/Audio/AudioListener.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/Logging.h"
@@ -46,6 +47,7 @@ void MusicDemo::Start()
 {
     // The application controller's start-up step: the director starts once,
     // told whether the audio clock already runs.
+    RandomSource::Reseed(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed)));
     quarn::Ref<SoundDirector> director = SoundDirector::GetInstance();
     director->Start(OmbraEngine::AudioSettings::get_dspTime() > 0.0);
     quarn::Ref<MusicDemo> self(this);

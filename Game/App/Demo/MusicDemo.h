@@ -23,6 +23,7 @@
 // - The pause: pauseFrames frames from the first frame after pauseStep was
 //   announced (0 frames: no pause). The listener's pause stops the mix and
 //   the audio clock; resuming goes on from where both stopped.
+// - Start reseeds the shared random source from `seed`.
 // - The gate is reset when the first step is announced, with that step's
 //   time as the music's start, and advanced every frame after.
 // - Main thread only.
@@ -53,6 +54,9 @@ public:
     std::int32_t eventStep = 8;
     std::int32_t pauseStep = 10;
     std::int32_t pauseFrames = 30;
+    // The shared random source starts from it (the chord's strum, the
+    // variants), so that two runs on a lockstep output mix the same samples.
+    std::int32_t seed = 224;
 
     void Start();
     void Update();
@@ -75,6 +79,7 @@ public:
         QUARN_FIELD(eventStep);
         QUARN_FIELD(pauseStep);
         QUARN_FIELD(pauseFrames);
+        QUARN_FIELD(seed);
         QUARN_FIELD(stepHandler, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(gate, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(clock, FieldFlags::Private | FieldFlags::NotSerialized);
