@@ -296,7 +296,14 @@ Result OpenSdlDevice(SystemImpl& system)
     SDL_AudioSpec obtained = {};
     system.sdlDevice =
         system.sdl->SDL_OpenAudioDevice(system.devices[std::uint32_t(driver)].name, 0, &wanted, &obtained, 0);
-    return system.sdlDevice != 0 ? OK : ERR_OUTPUT_INIT;
+    if (system.sdlDevice == 0)
+        return ERR_OUTPUT_INIT;
+    // What the device is handed, so that a capture of it (SDL's disk driver)
+    // can be read back.
+    std::fprintf(stdout, "Audio kit: the SDL output opened at %d Hz, %d channels, %s samples, %u-frame blocks.\n",
+                 wanted.freq, int(wanted.channels), floats ? "32-bit float" : "16-bit", length);
+    std::fflush(stdout);
+    return OK;
 }
 
 // --- the mixer thread ---
@@ -469,6 +476,14 @@ void StopOutput(SystemImpl& system)
     {
         system.sdl->SDL_CloseAudioDevice(system.sdlDevice);
         system.sdlDevice = 0;
+        // A real-time output is judged by whether the mixer kept up.
+        std::fprintf(stdout,
+                     "Audio kit: the SDL output closed at DSP clock %llu: %llu frames handed to the device, %llu "
+                     "underruns.\n",
+                     static_cast<unsigned long long>(system.clock.load(std::memory_order_acquire)),
+                     static_cast<unsigned long long>(system.framesDelivered.load(std::memory_order_relaxed)),
+                     static_cast<unsigned long long>(system.underruns.load(std::memory_order_relaxed)));
+        std::fflush(stdout);
     }
     if (!system.thread)
         return;
