@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Game/Audio/GameEvent.h"
-#include "Game/Audio/GameEventNames.h"
 #include "Game/Foundation/RandomSource.h"
 #include "ScriptingApi/Audio/AudioListener.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
@@ -16,8 +15,10 @@ namespace Game
 namespace
 {
 
-// The interface kind the demo's events carry (a widget activated).
-constexpr std::int32_t kActivated = 16;
+// The interface kind the demo's events carry: a selection moved, which the
+// chord and the line collect on their steps and no module plays at once (an
+// immediate start would follow the frames, not the steps).
+constexpr std::int32_t kSelectionMoved = 0x8000;
 constexpr std::uint64_t kCueKind = 0x800000000ull;
 constexpr std::uint64_t kNotificationKind = 0x2000000ull;
 
@@ -113,7 +114,8 @@ void MusicDemo::OnStep(std::int32_t stepInCycle, std::int32_t step, double time)
 
 void MusicDemo::PostInterfaceEvent()
 {
-    SoundDirector::GetInstance()->PostEvent(GameEvent::CreateUiEvent(kActivated, nullptr, nullptr, -1, false, -1.0f));
+    SoundDirector::GetInstance()->PostEvent(
+        GameEvent::CreateUiEvent(kSelectionMoved, nullptr, nullptr, -1, false, -1.0f));
 }
 
 void MusicDemo::UpdatePause()
