@@ -473,4 +473,113 @@ TEST(AudioDemoRun, TheLockstepMixIsTheDemoToTheSample)
     }
 }
 
+struct SdlClose
+{
+    bool found = false;
+    long long clock = 0, handed = 0, underruns = 0;
+};
+
+SdlClose SdlCloseOf(const std::string& out)
+{
+    std::smatch match;
+    SdlClose close;
+    if (std::regex_search(out, match,
+                          std::regex("the SDL output closed at DSP clock ([0-9]+): ([0-9]+) frames handed to the "
+                                     "device, ([0-9]+) underruns")))
+        close = {true, std::stoll(match[1]), std::stoll(match[2]), std::stoll(match[3])};
+    return close;
+}
+
+// The reference level of the lockstep mix: the right channel's peak in the
+// reference slice's window.
+double LockstepReferencePeak(const fs::path& folder)
+{
+    const PlayerRun run =
+        RunDemo(kDemoData, {"--frames", "150", "-audio-output=wav:" + (folder / "level.wav").string()}, folder,
+                "SDL_AUDIODRIVER=dummy", "level");
+    const double cue = LoggedDsp(run.out, "one-shot cue");
+    if (run.status != 0 || cue < 0.0)
+        return -1.0;
+    return SoxWindow("'" + (folder / "level.wav").string() + "'", cue + 0.2, 0.25, 1, folder).peak;
+}
+
+TEST(AudioDemoRun, TheSdlOutputHandsTheDeviceTheMix)
+{
+    REQUIRE_SOX();
+    TemporaryFolder work("sdl");
+    const double lockstepPeak = LockstepReferencePeak(work.Path());
+    ASSERT_GT(lockstepPeak, 0.0);
+    const fs::path capture = work.Path() / "device.raw";
+    const std::vector<std::string> options = {"--realtime", "--frames", "600", "-audio-output=sdl"};
+    // A real-time run on a machine that is busy enough may miss the device's
+    // deadline once: the run is repeated, and one of three runs must keep up.
+    PlayerRun disk;
+    SdlClose closed;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        fs::remove(capture);
+        disk = RunDemo(kDemoData, options, work.Path(),
+                       "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + capture.string() + "'", "disk");
+        closed = SdlCloseOf(disk.out);
+        if (!closed.found || closed.underruns == 0)
+            break;
+    }
+    ExpectCleanRun(disk);
+    ASSERT_TRUE(closed.found) << disk.out;
+    EXPECT_EQ(closed.underruns, 0) << "the mixer kept up with the device";
+    ExpectMusicOnTheAudioClock(disk.out, 20);
+
+    std::smatch opened;
+    ASSERT_TRUE(std::regex_search(disk.out, opened,
+                                  std::regex("the SDL output opened at ([0-9]+) Hz, ([0-9]+) channels, (16-bit|32-bit "
+                                             "float) samples")))
+        << disk.out;
+    EXPECT_EQ(opened[1], "24000");
+    EXPECT_EQ(opened[2], "2");
+    const bool floats = opened[3] == "32-bit float";
+    const Pcm device = FromBytes(ReadFile(capture), 0, floats, 2);
+    EXPECT_NEAR(double(device.Frames()), double(closed.clock), double(2 * kBlock))
+        << "the device got what the kit mixed";
+    const std::vector<Step> steps = StepsOf(disk.out);
+    ASSERT_GE(steps.size(), 9u);
+    auto frameOf = [](double seconds) { return std::int64_t(std::llround(seconds * kRate)); };
+    // The pause sent the device zeros while the audio clock stood still: cut
+    // out, the stream is on the clock again.
+    Pcm cut = device;
+    const ZeroRun zeros = LongestZeroRun(device);
+    EXPECT_GE(zeros.length, 12000 - 1024) << "the pause";
+    cut.samples.erase(cut.samples.begin() + zeros.start * 2, cut.samples.begin() + (zeros.start + zeros.length) * 2);
+    for (std::size_t k = 7; k + 1 < steps.size(); ++k)
+        EXPECT_GT(Rms(cut, frameOf(steps[k].time), frameOf(steps[k + 1].time)), 0.01) << "step " << k + 1;
+    const double cue = LoggedDsp(disk.out, "one-shot cue");
+    ASSERT_GT(cue, 0.0);
+    const std::string input = std::string("-t raw -r 24000 -c 2 ") +
+                              (floats ? "-e floating-point -b 32" : "-e signed -b 16") + " '" + capture.string() + "'";
+    const SoxStat right = SoxWindow(input, cue + 0.2, 0.25, 1, work.Path());
+    ASSERT_TRUE(right.read);
+    EXPECT_NEAR(right.frequency, 440.0, 4.4) << "within 1 %";
+    EXPECT_NEAR(Db(right.peak), Db(lockstepPeak), 0.5) << right.peak << " against " << lockstepPeak;
+
+    // The dummy driver pulls and discards: a clean run on the same clock.
+    const PlayerRun dummy = RunDemo(kDemoData, options, work.Path(), "SDL_AUDIODRIVER=dummy", "dummy");
+    ExpectCleanRun(dummy);
+    EXPECT_EQ(dummy.err, "");
+    ExpectMusicOnTheAudioClock(dummy.out, 20);
+    EXPECT_TRUE(SdlCloseOf(dummy.out).found) << dummy.out;
+}
+
+TEST(AudioDemoRun, WithoutADeviceTheMusicStepsOnTheAudioClock)
+{
+    TemporaryFolder work("nodevice");
+    // A driver SDL does not have: the kit finds no driver and the audio
+    // manager takes the no-sound output, whose clock runs in real time.
+    const PlayerRun run = RunDemo(kDemoData, {"--realtime", "--frames", "300", "-audio-output=sdl"}, work.Path(),
+                                  "SDL_AUDIODRIVER=no-such-driver", "nodevice");
+    ExpectCleanRun(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(SdlCloseOf(run.out).found) << "no device was opened";
+    EXPECT_NE(run.out.find("MusicDemo: started, on the pulses"), std::string::npos) << run.out;
+    ExpectMusicOnTheAudioClock(run.out, 10);
+}
+
 }  // namespace audio_demo_run_tests
