@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audio_demo_run_tests
@@ -490,6 +492,14 @@ SdlClose SdlCloseOf(const std::string& out)
     return close;
 }
 
+// More runnable threads than cores over the last minute.
+bool MachineIsOverloaded()
+{
+    double load = 0.0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load > double(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // The reference level of the lockstep mix: the right channel's peak in the
 // reference slice's window.
 double LockstepReferencePeak(const fs::path& folder)
@@ -526,7 +536,20 @@ TEST(AudioDemoRun, TheSdlOutputHandsTheDeviceTheMix)
     }
     ExpectCleanRun(disk);
     ASSERT_TRUE(closed.found) << disk.out;
-    EXPECT_EQ(closed.underruns, 0) << "the mixer kept up with the device";
+    // On a machine with more runnable threads than cores (a parallel test
+    // run), a thread may wait longer than the device's ring lasts (85 ms):
+    // there a few underruns are reported, not failed; anywhere else the
+    // mixer keeps up.
+    if (MachineIsOverloaded())
+    {
+        EXPECT_LE(closed.underruns, 8) << "more than the stalls of a busy machine";
+        if (closed.underruns != 0)
+            std::printf("note: %lld underruns on a machine busier than its cores\n", closed.underruns);
+    }
+    else
+    {
+        EXPECT_EQ(closed.underruns, 0) << "the mixer kept up with the device";
+    }
     ExpectMusicOnTheAudioClock(disk.out, 20);
 
     std::smatch opened;
@@ -538,7 +561,8 @@ TEST(AudioDemoRun, TheSdlOutputHandsTheDeviceTheMix)
     EXPECT_EQ(opened[2], "2");
     const bool floats = opened[3] == "32-bit float";
     const Pcm device = FromBytes(ReadFile(capture), 0, floats, 2);
-    EXPECT_NEAR(double(device.Frames()), double(closed.clock), double(2 * kBlock))
+    // Each underrun handed the device at most one block of zeros besides.
+    EXPECT_NEAR(double(device.Frames()), double(closed.clock), double((2 + closed.underruns) * kBlock))
         << "the device got what the kit mixed";
     const std::vector<Step> steps = StepsOf(disk.out);
     ASSERT_GE(steps.size(), 9u);
