@@ -138,9 +138,11 @@ int ParsePlayerCommandLine(int argc, const char** argv)
     for (std::string* path : {&line.logFile, &line.dataFolder, &line.host.screenshotPath, &line.host.scriptPath})
         ResolveAgainstWorkingFolder(*path);
     // Nobody ends a headless run without a frame count but a signal: its
-    // clock keeps to real time rather than spinning a core.
-    line.host.paceToRealTime = line.host.frameLimit < 0;
-    if (line.host.paceToRealTime && line.host.scriptPath.empty())
+    // clock keeps to real time rather than spinning a core. --realtime asks
+    // for the same pacing with a frame count (a sound device drains the mix
+    // in real time); such a run is watched, so it keeps its refresh rate.
+    line.host.paceToRealTime = line.host.realtime || line.host.frameLimit < 0;
+    if (line.host.frameLimit < 0 && !line.host.realtime && line.host.scriptPath.empty())
         line.host.refreshRate = kUnwatchedHeadlessRefreshRate;
     line.logFileGiven = !line.logFile.empty();
     if (line.logFile.empty())

@@ -10,6 +10,9 @@
 #   Tools/play.sh --headless --frames 120  120 frames without a display, then exit 0
 #   Tools/play.sh --scene2d-demo         the 2-D scene demo (Assets/Game/Demo) instead of
 #                                        the first scene: its own data folder, built first
+#   Tools/play.sh --sound-demo           the sound demo (Assets/Game/AudioDemo: the generated
+#                                        music, one-shots, a clip and a pause; its own data
+#                                        folder, built first), on the sound device
 #   Tools/play.sh --game -game-map=vessmouth
 #                                        the game (Assets/Game/Play: its own data folder,
 #                                        built first), opened on a map by its id
@@ -18,15 +21,18 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/Tools/build-env.sh"
 
 BUILD="$ROOT/build"
-# --scene2d-demo and --game (this script's own options, taken out of the
-# player's): the demo's or the game's data folder is built and the player
-# starts on it, at 1024 x 768.
+# --scene2d-demo, --sound-demo and --game (this script's own options, taken
+# out of the player's): the demo's or the game's data folder is built and the
+# player starts on it, at 1024 x 768.
 DEMO=0
+SOUND_DEMO=0
 GAME=0
 PLAYER_ARGS=()
 for argument in "$@"; do
   if [[ "$argument" == "--scene2d-demo" ]]; then
     DEMO=1
+  elif [[ "$argument" == "--sound-demo" ]]; then
+    SOUND_DEMO=1
   elif [[ "$argument" == "--game" ]]; then
     GAME=1
   else
@@ -43,6 +49,7 @@ TARGETS=(ombra)
 ALL_TARGETS=$(ninja -C "$BUILD" -t targets all 2>/dev/null || true)
 DATA_TARGETS=(PlayerData QuarnMetadataFile)
 ((DEMO)) && DATA_TARGETS+=(DemoData)
+((SOUND_DEMO)) && DATA_TARGETS+=(AudioDemoData)
 ((GAME)) && DATA_TARGETS+=(PlayData)
 for target in "${DATA_TARGETS[@]}"; do
   if grep "^${target}:" >/dev/null <<<"$ALL_TARGETS"; then
@@ -55,6 +62,9 @@ ARGS=("${PLAYER_ARGS[@]}")
 if ((DEMO)); then
   [[ " ${ARGS[*]} " == *" --screen "* ]] || ARGS+=(--screen 1024x768@1)
   ARGS+=(--data-folder "$BUILD/Demo/Data")
+elif ((SOUND_DEMO)); then
+  [[ " ${ARGS[*]} " == *" --screen "* ]] || ARGS+=(--screen 1024x768@1)
+  ARGS+=(--data-folder "$BUILD/AudioDemo/Data")
 elif ((GAME)); then
   [[ " ${ARGS[*]} " == *" --screen "* ]] || ARGS+=(--screen 1024x768@1)
   ARGS+=(--data-folder "$BUILD/Play/Data")

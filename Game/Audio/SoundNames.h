@@ -58,7 +58,7 @@ struct SliceFamily
     std::string_view what;
 };
 
-constexpr std::array<SliceFamily, 25> kSliceFamilies = {{
+constexpr std::array<SliceFamily, 26> kSliceFamilies = {{
     {"pad", "slow chords, eight steps"},
     {"pluck", "plucked notes on the scale, one step"},
     {"tone", "additive struck tones on the scale, one step"},
@@ -84,6 +84,7 @@ constexpr std::array<SliceFamily, 25> kSliceFamilies = {{
     {"star", "a line's melody notes at its star stops, a quarter second"},
     {"drop", "a line's melody notes at its drop stops, a quarter second"},
     {"line", "a line's melody notes without a stop, a quarter second"},
+    {"reference", "a plain 440 Hz sine at -12 dBFS peak, half a second: the level and pitch a mix is measured by"},
 }};
 
 // The name of a family's index-th sound: "<prefix>_<two digits>".

@@ -50,7 +50,8 @@ public:
         return (*array)[NextInt() % length];
     }
 
-    // Starts the shared generator over from a seed (tests only).
+    // Starts the shared generator over from a seed (tests, and the sound
+    // demo, whose runs must give the same mix).
     static void Reseed(std::uint64_t seed);
 
     QUARN_CLASS("Game", RandomSource, quarn::Object)

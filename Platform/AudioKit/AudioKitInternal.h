@@ -613,6 +613,9 @@ struct SystemImpl
     Semaphore* ringSpace = nullptr;
     std::atomic<std::uint64_t> framesDelivered{0};
     std::atomic<std::uint64_t> underruns{0};
+    // Set while the output closes: the device plays out what the ring holds,
+    // and the empty ring after it is the end of the mix, not an underrun.
+    std::atomic<bool> draining{false};
 
     // The WAV outputs.
     WavWriter* wav = nullptr;

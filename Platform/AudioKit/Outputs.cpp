@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "Platform/AudioKit/AudioKitInternal.h"
 #include "Platform/System/PlatformSystem.h"
@@ -235,7 +236,8 @@ void SdlCallback(void* user, Uint8* stream, int len)
         if (read == system.ringWritten.load(std::memory_order_acquire))
         {
             std::memset(out, 0, std::size_t(frames) * frameBytes);
-            system.underruns.fetch_add(1, std::memory_order_relaxed);
+            if (!system.draining.load(std::memory_order_acquire))
+                system.underruns.fetch_add(1, std::memory_order_relaxed);
             break;
         }
         const float* block = system.ring + std::size_t(read % system.ringBlocks) * system.blockFloats;
@@ -296,7 +298,14 @@ Result OpenSdlDevice(SystemImpl& system)
     SDL_AudioSpec obtained = {};
     system.sdlDevice =
         system.sdl->SDL_OpenAudioDevice(system.devices[std::uint32_t(driver)].name, 0, &wanted, &obtained, 0);
-    return system.sdlDevice != 0 ? OK : ERR_OUTPUT_INIT;
+    if (system.sdlDevice == 0)
+        return ERR_OUTPUT_INIT;
+    // What the device is handed, so that a capture of it (SDL's disk driver)
+    // can be read back.
+    std::fprintf(stdout, "Audio kit: the SDL output opened at %d Hz, %d channels, %s samples, %u-frame blocks.\n",
+                 wanted.freq, int(wanted.channels), floats ? "32-bit float" : "16-bit", length);
+    std::fflush(stdout);
+    return OK;
 }
 
 // --- the mixer thread ---
@@ -461,15 +470,8 @@ Result StartOutput(SystemImpl& system)
     return OK;
 }
 
-void StopOutput(SystemImpl& system)
+void StopMixerThread(SystemImpl& system)
 {
-    // The device first: once SDL has closed it, its callback no longer reads
-    // the ring.
-    if (system.sdlDevice)
-    {
-        system.sdl->SDL_CloseAudioDevice(system.sdlDevice);
-        system.sdlDevice = 0;
-    }
     if (!system.thread)
         return;
     {
@@ -482,6 +484,46 @@ void StopOutput(SystemImpl& system)
     system.thread->join();
     KitDelete(system.thread);
     system.thread = nullptr;
+}
+
+// The blocks mixed into the ring are part of the output: the device is given
+// the time to take them before it closes (at most twice the ring's length,
+// in case the device has stopped pulling).
+void DrainRing(SystemImpl& system)
+{
+    using Clock = std::chrono::steady_clock;
+    const double ringSeconds = double(system.ringBlocks) * double(system.bufferLength.load(std::memory_order_relaxed)) /
+                               double(std::max(system.sampleRate.load(std::memory_order_relaxed), 1));
+    const Clock::time_point limit =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(2.0 * ringSeconds));
+    while (system.ringRead.load(std::memory_order_acquire) != system.ringWritten.load(std::memory_order_acquire) &&
+           Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void StopOutput(SystemImpl& system)
+{
+    // The device last: the mixer stops adding blocks, the device plays out
+    // the ring, and once SDL has closed it, its callback no longer reads the
+    // ring.
+    if (system.sdlDevice)
+    {
+        system.draining.store(true, std::memory_order_release);
+        StopMixerThread(system);
+        DrainRing(system);
+        system.sdl->SDL_CloseAudioDevice(system.sdlDevice);
+        system.draining.store(false, std::memory_order_release);
+        system.sdlDevice = 0;
+        // A real-time output is judged by whether the mixer kept up.
+        std::fprintf(stdout,
+                     "Audio kit: the SDL output closed at DSP clock %llu: %llu frames handed to the device, %llu "
+                     "underruns.\n",
+                     static_cast<unsigned long long>(system.clock.load(std::memory_order_acquire)),
+                     static_cast<unsigned long long>(system.framesDelivered.load(std::memory_order_relaxed)),
+                     static_cast<unsigned long long>(system.underruns.load(std::memory_order_relaxed)));
+        std::fflush(stdout);
+    }
+    StopMixerThread(system);
 }
 
 void CloseOutput(SystemImpl& system)

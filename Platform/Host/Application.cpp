@@ -72,6 +72,8 @@ void Options::AddTo(ProgramOptions& commandLine, Options& options)
            "End after exactly N frames (display-link callbacks)")
         ->type_name("N");
     app.add_option("--script", options.scriptPath, "Headless: a script of timed input")->type_name("FILE");
+    app.add_flag("--realtime", options.realtime,
+                 "Headless: keep the virtual clock to real time, also with --frames (for a real-time sound output)");
     app.add_option_function<std::string>(
            "--screen",
            [&options](const std::string& text) {

@@ -127,6 +127,10 @@ struct Options
     // frame limit is given; otherwise the virtual clock runs as fast as the
     // work allows (tests, CI).
     bool paceToRealTime = false;
+    // Headless only: --realtime, pacing asked for on the command line, also
+    // with a frame count (a run whose sound goes to a real-time output). The
+    // player turns it into paceToRealTime.
+    bool realtime = false;
     // Headless only: the virtual display's refreshes per second (its clock
     // advances by one period per refresh). A paced run that nothing watches
     // may refresh far less often than 60 times a second: every refresh

@@ -3,7 +3,12 @@
 # game's assembly opened by the script manager, which lists the scripts of a
 # script list, and those scripts' assets added to the objects. Written as
 # content under the generated folder, so it never falls behind the project's.
-#   cmake -DMANAGERS=<GlobalGameManagers.json> -DSCRIPTS=<Scripts.json> -DOUT=<file> -P DemoGlobalManagers.cmake
+#   cmake -DMANAGERS=<GlobalGameManagers.json> -DSCRIPTS=<Scripts.json> -DOUT=<file> [-DNO_SPLASH=ON]
+#         [-DSCENE_NAMES=<name>,<name>...] -P DemoGlobalManagers.cmake
+# NO_SPLASH turns the start-up splash off (it holds the sound back while it
+# shows, so a folder whose first seconds are measured goes without it).
+# SCENE_NAMES lists the build settings' scenes in build-index order, for a
+# folder of several scenes (by default the project's one).
 # The script list: {"scripts": [{"name": ..., "pathID": ..., "class": ...,
 # "executionOrder": ...}, ...]}, classes of the namespace "Game" in "Game.dll".
 file(READ ${MANAGERS} managers)
@@ -45,6 +50,20 @@ endfunction()
 replace_once("\"m_Scripts\": []" "\"m_Scripts\": [${refs}]")
 replace_once("\"OmbraEngine.dll\"" "\"OmbraEngine.dll\", \"Game.dll\"")
 replace_once("\"objects\": [" "\"objects\": [\n${assets}")
+if(SCENE_NAMES)
+  string(REPLACE "," ";" scene_names "${SCENE_NAMES}")
+  set(listed "")
+  foreach(scene IN LISTS scene_names)
+    if(NOT listed STREQUAL "")
+      string(APPEND listed ", ")
+    endif()
+    string(APPEND listed "\"Assets/Scenes/${scene}.ombra\"")
+  endforeach()
+  replace_once("\"Assets/Scenes/Main.ombra\"" "${listed}")
+endif()
+if(NO_SPLASH)
+  replace_once("\"m_ShowOmbraSplashScreen\": true" "\"m_ShowOmbraSplashScreen\": false")
+endif()
 # Only a changed file is written: the data built from it stays up to date.
 file(WRITE ${OUT}.new "${managers}")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)

@@ -267,6 +267,21 @@ elseif(MODE STREQUAL "paced")
   if(NOT found OR CMAKE_MATCH_1 GREATER 30)
     message(FATAL_ERROR "a headless run at a high rate (${CMAKE_MATCH_1} frames in 2 seconds):\n${out}")
   endif()
+  # --realtime paces a run with a frame count too: 150 frames last at least
+  # two and a half seconds of real time (unpaced they take a fraction of
+  # that), at the refresh rate of a watched run.
+  string(TIMESTAMP before "%s")
+  execute_process(COMMAND ${PLAYER} --headless --realtime --frames 150 -audio-output=nosound RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  string(TIMESTAMP after "%s")
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "the real-time run ended with ${status}:\n${out}\n${err}")
+  endif()
+  expect_frames("${out}" 153)
+  math(EXPR seconds "${after} - ${before}")
+  if(seconds LESS 2)
+    message(FATAL_ERROR "150 frames with --realtime took ${seconds} s, not two and a half:\n${out}")
+  endif()
 elseif(MODE STREQUAL "paths")
   # The player started in another folder, every path option relative to it:
   # the script and the data folder are read from there, the screenshot and

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Platform/Host/Application.h"
 #include "Platform/Host/HeadlessScript.h"
 
@@ -132,4 +135,27 @@ TEST(HostOptions, ParseTheHostsArgumentsAndPassTheEngineSwitches)
         EXPECT_EQ(options.screenSize.width, c.width);
         EXPECT_EQ(options.screenScale, c.scale);
     }
+}
+
+// --realtime is a request of its own: the frame count it comes with stays.
+TEST(HostOptions, RealtimeAsksForPacingWithAFrameCount)
+{
+    const std::vector<std::pair<std::vector<const char*>, bool>> cases = {
+        {{"p", "--headless", "--frames", "600"}, false},
+        {{"p", "--headless", "--realtime", "--frames", "600"}, true},
+        {{"p", "--realtime"}, true},
+    };
+    for (const auto& [argv, realtime] : cases)
+    {
+        Options options;
+        std::string error;
+        ASSERT_TRUE(Options::Parse(int(argv.size()), argv.data(), options, error)) << error;
+        EXPECT_EQ(options.realtime, realtime) << argv.size();
+        EXPECT_FALSE(options.paceToRealTime) << "the program decides the pacing from both";
+    }
+    Options options;
+    std::string error;
+    const char* argv[] = {"p", "--headless", "--realtime", "--frames", "600"};
+    ASSERT_TRUE(Options::Parse(5, argv, options, error));
+    EXPECT_EQ(options.frameLimit, 600);
 }

@@ -492,19 +492,21 @@ TEST(GameSampleBanks, TheSoundsSitOnTheStepGridAndStayUnderFourMegabytes)
         std::string error;
         ASSERT_TRUE(ReadSource(kSounds / (name + ".flac"), source, error)) << error;
         const auto length = static_cast<std::int32_t>(source.size());
-        // The sound modules' loops, swoosh and taps have lengths of their own.
+        // The sound modules' loops, swoosh and taps, and the reference tone,
+        // have lengths of their own.
         const std::int32_t expected =
             name.starts_with("pad_") ? 8 * names::kStepSamples
             : name == "root_01"      ? 4 * names::kStepSamples
             : name.starts_with("bell_") || name == "root_02" || (name.starts_with("chord_") && name.ends_with("1"))
                 ? 2 * names::kStepSamples
-            : name.starts_with("click_")  ? 2400
-            : name.starts_with("swell_")  ? 24000
-            : name.starts_with("drone_")  ? 48000
-            : name.starts_with("swoosh_") ? 12000
-            : name.starts_with("button_") ? 3600
-            : IsMelodyNote(name)          ? 6000
-                                          : names::kStepSamples + 1;
+            : name.starts_with("click_")     ? 2400
+            : name.starts_with("swell_")     ? 24000
+            : name.starts_with("drone_")     ? 48000
+            : name.starts_with("swoosh_")    ? 12000
+            : name.starts_with("button_")    ? 3600
+            : name.starts_with("reference_") ? 12000
+            : IsMelodyNote(name)             ? 6000
+                                             : names::kStepSamples + 1;
         EXPECT_EQ(length, expected) << name;
         bytes += fs::file_size(kSounds / (name + ".flac"));
     }
