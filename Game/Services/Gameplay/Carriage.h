@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "Game/App/Data/TallyKind.h"
+#include "Game/Network/World/TouchTarget.h"
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
@@ -80,7 +81,7 @@ public:
     QUARN_CLASS("Game", VehicleRecord, quarn::Object);
 };
 
-class Carriage : public SceneContainer
+class Carriage : public SceneContainer, public TouchTarget
 {
 public:
     using Vector2 = OmbraEngine::Vector2;
@@ -198,8 +199,16 @@ public:
     float GetVolume();
 
     // ---- Press and drag ----
-    void OnPress(quarn::Ref<quarn::Object> game, float x, float y);
-    void OnDrag(quarn::Ref<quarn::Object> game, float x, float y);
+    void OnPress(quarn::Ref<quarn::Object> game, float x, float y) override;
+    void OnDrag(quarn::Ref<quarn::Object> game, float x, float y) override;
+    // The rest of the game's touch handling (TouchTarget) does nothing; a
+    // press never waits for travel (the drag starts on the first move).
+    void OnSelect(quarn::Ref<quarn::Object>) override {}
+    void OnEnter(quarn::Ref<quarn::Object>, float, float) override {}
+    void OnExit(quarn::Ref<quarn::Object>, float, float) override {}
+    void OnTap(quarn::Ref<quarn::Object>) override {}
+    void OnDoubleTap(quarn::Ref<quarn::Object>) override {}
+    bool NeedsDragThreshold() override { return false; }
     bool IsPressPending() { return pressPending; }
 
     // ---- Record and text ----

@@ -22,6 +22,7 @@
 
 #include "Game/Foundation/Segment2D.h"
 #include "Game/Network/Links/Link.h"
+#include "Game/Network/World/TouchTarget.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -29,7 +30,7 @@ namespace Game
 
 class LinkView;
 
-class LineEndLink final : public Link
+class LineEndLink final : public Link, public TouchTarget
 {
 public:
     // The stub's length at length factor 1, in map units.
@@ -64,6 +65,17 @@ public:
     // Only while shown: the screen point goes to the game's line editor as
     // a map point.
     void OnTouch(quarn::Ref<quarn::Object> controller, float x, float y);
+    // As the game's touch handling drives it (TouchTarget): a press is the
+    // touch; nothing else does anything, and a press never waits for
+    // travel.
+    void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override { OnTouch(controller, x, y); }
+    void OnDrag(quarn::Ref<quarn::Object>, float, float) override {}
+    void OnSelect(quarn::Ref<quarn::Object>) override {}
+    void OnEnter(quarn::Ref<quarn::Object>, float, float) override {}
+    void OnExit(quarn::Ref<quarn::Object>, float, float) override {}
+    void OnTap(quarn::Ref<quarn::Object>) override {}
+    void OnDoubleTap(quarn::Ref<quarn::Object>) override {}
+    bool NeedsDragThreshold() override { return false; }
     quarn::Ref<LinkView> GetCapNode() { return capNode; }
     bool IsUpdating() { return updating; }
     Segment2D GetEndSegment(std::int32_t i) { return (*endSegments)[i]; }
