@@ -93,11 +93,15 @@ void GameController::BeginPinch(Vector2 screenPoint)
 
 void GameController::UpdatePinch(Vector2 screenPoint)
 {
-    const float shown = zoom->DisplayValue();
-    if (pinchStartZoomShown == 0.0f || shown == 0.0f)
+    // Screen units per map unit: the zoom times the UI scale, as the world
+    // draws the map.
+    const float uiScale = g_ApplicationHooks.GetUiScale();
+    const float startScale = pinchStartZoomShown * uiScale;
+    const float scale = zoom->DisplayValue() * uiScale;
+    if (startScale == 0.0f || scale == 0.0f)
         return;
     // The map point under the fingers stays under them.
-    const Vector2 n = pinchStartMidpoint / pinchStartZoomShown - screenPoint / shown + pinchStartPan;
+    const Vector2 n = pinchStartMidpoint / startScale - screenPoint / scale + pinchStartPan;
     if (std::fabs(panX->get_Value() - n.x) > camera_tuning::kMoveThreshold ||
         std::fabs(panY->get_Value() - n.y) > camera_tuning::kMoveThreshold)
         gestureMoved = true;
