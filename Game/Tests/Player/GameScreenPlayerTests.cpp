@@ -353,6 +353,53 @@ TEST_F(GameScreenInPlayer, AFingerDraggedFromStationToStationDrawsALine)
     EXPECT_FALSE(game->IsPanGesture());
 }
 
+TEST_F(GameScreenInPlayer, ADragFromALineTakesTheStationBesideItOnlyWhenHeadingForIt)
+{
+    Ref<AppMain> app;
+    Ref<Game::GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Game::WorldController> world = game->GetWorld();
+    Ref<Game::MapView> view = world->GetView();
+    auto screen = [&](Vector2 map) { return view->MapToScreen(map.x, map.y); };
+
+    struct Row
+    {
+        const char* name;
+        float y;     // the row's line, map units
+        Vector2 to;  // where the finger goes from (120, y)
+        bool takesStation;
+    };
+    // From the line, 30 units west of its east station: straight at it, and
+    // at 50 degrees to it (dot 0.64); both within the station's core. (The
+    // line's first train stands at its west station.)
+    const Row rows[] = {
+        {"heading for the station", 0.0f, Vector2(130.0f, 0.0f), true},
+        {"passing it at an angle", -180.0f, Vector2(136.0f, 19.0f), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Ref<Game::Station> west = world->AddStation(1, 0, false, -1, false, Vector2(-150.0f, row.y));
+        Ref<Game::Station> east = world->AddStation(2, 0, false, -1, false, Vector2(150.0f, row.y));
+        Rest(2);
+        const std::int32_t lines = world->GetLineCount();
+        Drag(screen(west->GetPosition()), screen(east->GetPosition()), 12.0f);
+        ASSERT_EQ(world->GetLineCount(), lines + 1);
+        const Ref<quarn::Object> line = world->GetLine(lines);
+        const Ref<quarn::Object> station = east;
+
+        const Vector2 from(120.0f, row.y);
+        Frame({FingerAtGlobal(0, screen(from), TouchPhase::Began)});
+        ASSERT_EQ(game->GetPressedElement(), line) << "the line is nearer than the station's reach";
+        EXPECT_EQ(game->pressStation, east);
+        Frame({FingerAtGlobal(0, screen(row.to + Vector2(0.0f, row.y)), TouchPhase::Moved)});
+        EXPECT_EQ(game->GetHoverElement() == station, row.takesStation);
+        EXPECT_EQ(game->pressStation == east, !row.takesStation);
+        Frame({FingerAtGlobal(0, screen(row.to + Vector2(0.0f, row.y)), TouchPhase::Canceled)});
+        Rest(2);
+    }
+}
+
 TEST_F(GameScreenInPlayer, AFingerOnTheEmptyMapPansItUnderTheFingerAndTwoFingersZoom)
 {
     Ref<AppMain> app;

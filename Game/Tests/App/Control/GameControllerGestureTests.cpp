@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/InteractionPanel.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Editor/LineEditController.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/Input/TouchManager.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/Tests/Support/WorldTestSupport.h"
@@ -53,6 +55,36 @@ Ref<quarn::Array<Ref<SceneTouch>>> Touches(std::initializer_list<Ref<SceneTouch>
 {
     return quarn::Array<Ref<SceneTouch>>::From(touches);
 }
+
+// A panel of a slot that writes what it hears: "<id> enter <previous id>",
+// "<id> leave <next id>" (0 for none), "<id> profile".
+class PanelProbe final : public Game::SceneContainer, public Game::InteractionPanel
+{
+public:
+    static inline std::vector<std::string> s_Heard;
+
+    std::int32_t id = 0;
+
+    explicit PanelProbe(std::int32_t panelId) : id(panelId) {}
+
+    static std::string IdOf(const Ref<quarn::Object>& panel)
+    {
+        Ref<PanelProbe> probe = quarn::As<PanelProbe>(panel);
+        return std::to_string(probe ? probe->id : 0);
+    }
+    void Enter(Ref<quarn::Object> previous) override
+    {
+        s_Heard.push_back(std::to_string(id) + " enter " + IdOf(previous));
+    }
+    void Leave(Ref<quarn::Object> next) override { s_Heard.push_back(std::to_string(id) + " leave " + IdOf(next)); }
+    void OnProfileChanged() override { s_Heard.push_back(std::to_string(id) + " profile"); }
+
+    QUARN_CLASS("GameTests", PanelProbe, Game::SceneContainer)
+    {
+        QUARN_IMPLEMENTS(Game::InteractionPanel);
+        QUARN_FIELD(id);
+    }
+};
 
 class GameControllerGestureTest : public ::testing::Test
 {
@@ -453,5 +485,64 @@ TEST_F(GameControllerGestureTest, ALineEditWhosePointerIsNoLongerHeldEndsWithThe
     EXPECT_EQ(game->GetActiveTouches()->Count(), 0);
 }
 
+TEST_F(GameControllerGestureTest, ThePanelSwitchLeavesTheOldEntersTheNewAndAnEmptySlotOpensNothing)
+{
+    Ref<GameController> game = NewGame();
+    Ref<GameController::PanelList> panels = game->GetPanels();
+    ASSERT_EQ(panels->Count(), GameController::kPanelCount);
+    (*panels)[GameController::kRewardPanel] = New<PanelProbe>(2);
+    (*panels)[GameController::kHistoryPanel] = New<PanelProbe>(4);
+    PanelProbe::s_Heard.clear();
+    struct Step
+    {
+        std::int32_t index;
+        std::vector<std::string> heard;
+    };
+    const Step steps[] = {
+        {GameController::kRewardPanel, {"2 enter 0"}},
+        {GameController::kRewardPanel, {}},  // already open
+        {GameController::kHistoryPanel, {"2 leave 4", "4 enter 2"}},
+        {GameController::kSharePanel, {"4 leave 0"}},  // a slot whose panel has not landed
+        {-1, {}},
+        {GameController::kRewardPanel, {"2 enter 0"}},
+        {-1, {"2 leave 0"}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE("to " + std::to_string(step.index));
+        PanelProbe::s_Heard.clear();
+        game->SetActiveMode(step.index);
+        EXPECT_EQ(game->GetActivePanel(), step.index);
+        EXPECT_EQ(PanelProbe::s_Heard, step.heard);
+    }
+
+    PanelProbe::s_Heard.clear();
+    game->OnProfileChanged();
+    EXPECT_EQ(PanelProbe::s_Heard, (std::vector<std::string>{"2 profile", "4 profile"}));
+    game->SetAllPanelsVisible(false);
+    EXPECT_FALSE(quarn::Cast<PanelProbe>((*panels)[GameController::kRewardPanel])->get_IsVisible());
+    game->SetAllPanelsVisible(true);
+    EXPECT_TRUE(quarn::Cast<PanelProbe>((*panels)[GameController::kHistoryPanel])->get_IsVisible());
+}
+
+TEST_F(GameControllerGestureTest, StoppingTheViewZoomsOutAndEndsItsMotion)
+{
+    Ref<GameController> game = NewGame();
+    game->OnTouchBegan(Finger(0, TouchPhase::Began, kEmpty));
+    ASSERT_TRUE(game->IsViewSettling());
+    game->StopViewMotion(true);
+    EXPECT_FLOAT_EQ(game->GetZoomValue(), game->GetZoomMin());
+    EXPECT_FALSE(game->IsViewSettling());
+    EXPECT_FALSE(game->IsEdgePanning());
+    EXPECT_FLOAT_EQ(game->GetWorld()->GetZoom(), game->GetZoomMin());
+    Vector2 offset;
+    float zoomMin = 0.0f;
+    game->GetViewCentreOffset(offset, zoomMin);
+    EXPECT_FLOAT_EQ(zoomMin, 1.0f);
+    EXPECT_FLOAT_EQ(offset.x, game->GetWorld()->ComputeViewOffset(1.0f).x);
+}
+
 }  // namespace
 }  // namespace GameTests::game_controller_gesture_tests
+
+QUARN_DEFINE(GameTests::game_controller_gesture_tests::PanelProbe);
