@@ -213,9 +213,7 @@ public:
     void OnHoverExit(quarn::Ref<quarn::Object>) {}
     std::int32_t GetTouchPriority() { return 0; }
     // As the game's touch handling drives it (TouchTarget): a press is the
-    // touch-down, a drag the move, entering and leaving the hovers; a
-    // selection, a tap and a double tap do nothing, and a press never waits
-    // for travel.
+    // touch-down, a drag the move, entering and leaving the hovers.
     void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override
     {
         OnTouchDown(controller, OmbraEngine::Vector2(x, y));
@@ -224,12 +222,8 @@ public:
     {
         OnTouchMoved(controller, OmbraEngine::Vector2(x, y));
     }
-    void OnSelect(quarn::Ref<quarn::Object>) override {}
     void OnEnter(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverEnter(controller); }
     void OnExit(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverExit(controller); }
-    void OnTap(quarn::Ref<quarn::Object>) override {}
-    void OnDoubleTap(quarn::Ref<quarn::Object>) override {}
-    bool NeedsDragThreshold() override { return false; }
 
     // ---- Edit state, retiring and removal ----
     // The pending give-up the HUD's line button shows; stored only, for

@@ -20,14 +20,16 @@ namespace Game
 class TouchTarget
 {
 public:
+    // Every element takes a press; the rest do nothing unless an element
+    // says otherwise, and a press never waits for travel.
     virtual void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) = 0;
-    virtual void OnDrag(quarn::Ref<quarn::Object> controller, float x, float y) = 0;
-    virtual void OnSelect(quarn::Ref<quarn::Object> controller) = 0;
-    virtual void OnEnter(quarn::Ref<quarn::Object> controller, float x, float y) = 0;
-    virtual void OnExit(quarn::Ref<quarn::Object> controller, float x, float y) = 0;
-    virtual void OnTap(quarn::Ref<quarn::Object> controller) = 0;
-    virtual void OnDoubleTap(quarn::Ref<quarn::Object> controller) = 0;
-    virtual bool NeedsDragThreshold() = 0;
+    virtual void OnDrag(quarn::Ref<quarn::Object> /*controller*/, float /*x*/, float /*y*/) {}
+    virtual void OnSelect(quarn::Ref<quarn::Object> /*controller*/) {}
+    virtual void OnEnter(quarn::Ref<quarn::Object> /*controller*/, float /*x*/, float /*y*/) {}
+    virtual void OnExit(quarn::Ref<quarn::Object> /*controller*/, float /*x*/, float /*y*/) {}
+    virtual void OnTap(quarn::Ref<quarn::Object> /*controller*/) {}
+    virtual void OnDoubleTap(quarn::Ref<quarn::Object> /*controller*/) {}
+    virtual bool NeedsDragThreshold() { return false; }
 
     QUARN_INTERFACE("Game", TouchTarget)
     {

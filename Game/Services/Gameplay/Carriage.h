@@ -201,14 +201,6 @@ public:
     // ---- Press and drag ----
     void OnPress(quarn::Ref<quarn::Object> game, float x, float y) override;
     void OnDrag(quarn::Ref<quarn::Object> game, float x, float y) override;
-    // The rest of the game's touch handling (TouchTarget) does nothing; a
-    // press never waits for travel (the drag starts on the first move).
-    void OnSelect(quarn::Ref<quarn::Object>) override {}
-    void OnEnter(quarn::Ref<quarn::Object>, float, float) override {}
-    void OnExit(quarn::Ref<quarn::Object>, float, float) override {}
-    void OnTap(quarn::Ref<quarn::Object>) override {}
-    void OnDoubleTap(quarn::Ref<quarn::Object>) override {}
-    bool NeedsDragThreshold() override { return false; }
     bool IsPressPending() { return pressPending; }
 
     // ---- Record and text ----

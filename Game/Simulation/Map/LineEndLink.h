@@ -66,16 +66,8 @@ public:
     // a map point.
     void OnTouch(quarn::Ref<quarn::Object> controller, float x, float y);
     // As the game's touch handling drives it (TouchTarget): a press is the
-    // touch; nothing else does anything, and a press never waits for
-    // travel.
+    // touch.
     void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override { OnTouch(controller, x, y); }
-    void OnDrag(quarn::Ref<quarn::Object>, float, float) override {}
-    void OnSelect(quarn::Ref<quarn::Object>) override {}
-    void OnEnter(quarn::Ref<quarn::Object>, float, float) override {}
-    void OnExit(quarn::Ref<quarn::Object>, float, float) override {}
-    void OnTap(quarn::Ref<quarn::Object>) override {}
-    void OnDoubleTap(quarn::Ref<quarn::Object>) override {}
-    bool NeedsDragThreshold() override { return false; }
     quarn::Ref<LinkView> GetCapNode() { return capNode; }
     bool IsUpdating() { return updating; }
     Segment2D GetEndSegment(std::int32_t i) { return (*endSegments)[i]; }

@@ -369,17 +369,10 @@ public:
     void OnHoverEnter(quarn::Ref<quarn::Object> controller);
     void OnHoverExit(quarn::Ref<quarn::Object> controller);
     // The same as the game's touch handling drives them (TouchTarget): a
-    // press is the touch-down, entering and leaving are the hovers; a drag,
-    // a selection, a tap and a double tap do nothing, and a press never
-    // waits for travel.
+    // press is the touch-down, entering and leaving are the hovers.
     void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override { OnTouchDown(controller, x, y); }
-    void OnDrag(quarn::Ref<quarn::Object>, float, float) override {}
-    void OnSelect(quarn::Ref<quarn::Object>) override {}
     void OnEnter(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverEnter(controller); }
     void OnExit(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverExit(controller); }
-    void OnTap(quarn::Ref<quarn::Object>) override {}
-    void OnDoubleTap(quarn::Ref<quarn::Object>) override {}
-    bool NeedsDragThreshold() override { return false; }
 
     // ---- Audio ----
     // A station event of `kind` with `value` at the audio clock + offset.
