@@ -343,6 +343,10 @@ void GameController::EndEdgePanning()
     edgePanArmed = false;
     panX->Release();
     panY->Release();
+    // A pan left beyond its limit settles back in the frames that follow
+    // (the camera's step advances the pans only while the view settles).
+    if (panX->IsAnimating() || panY->IsAnimating())
+        viewSettling = true;
 }
 
 }  // namespace Game

@@ -366,6 +366,25 @@ TEST_F(GameControllerGestureTest, EdgePanningArmsOnAnOutwardMovePausesOutsideThe
     EXPECT_FALSE(game->GetLineEditor()->HasLine());
 }
 
+TEST_F(GameControllerGestureTest, AnEdgePanBeyondTheLimitSettlesBackOnRelease)
+{
+    Ref<GameController> game = NewGame();
+    game->OnTouchBegan(Finger(0, TouchPhase::Began, kStationA));
+    game->OnTouchMoved(Finger(0, TouchPhase::Moved, Vector2(470.0f, 0.0f)));
+    game->OnTouchMoved(Finger(0, TouchPhase::Moved, Vector2(500.0f, 0.0f)));
+    ASSERT_TRUE(game->IsEdgePanning());
+    // Far enough to pass the limit (256 units from the middle at zoom 2),
+    // where the step fades out.
+    Frame(game, 200);
+    const float limit = game->GetPanX()->get_Max();
+    EXPECT_GT(game->GetPanX()->get_Value(), limit);
+    EXPECT_LT(game->GetPanX()->get_Value(), limit + 100.0f);
+    game->OnTouchEnded(Finger(0, TouchPhase::Ended, Vector2(500.0f, 0.0f)));
+    Frame(game, 40);
+    EXPECT_FLOAT_EQ(game->GetPanX()->get_Value(), limit);
+    EXPECT_FALSE(game->IsViewSettling());
+}
+
 TEST_F(GameControllerGestureTest, FullyZoomedOutADragInTheBandNeverPans)
 {
     Ref<GameController> game = NewGame(1.0f);
