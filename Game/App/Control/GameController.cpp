@@ -546,11 +546,15 @@ float GameController::GetScheduledZoom(float t)
 
 void GameController::ReportStation(Ref<Station> station)
 {
+    if (gameEnded)
+        return;
     stationReport->Trigger(station);
 }
 
 void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBuilder)
 {
+    QUARN_IMPLEMENTS(SlotTouchTarget);
+    QUARN_IMPLEMENTS(MultiTouchTarget);
     QUARN_FIELD(timeStep);
     QUARN_FIELD(world);
     QUARN_FIELD(gameMode);
@@ -719,6 +723,39 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(RecordNetworkStat);
     QUARN_METHOD(CheckAchievements);
     QUARN_METHOD(MatchesReferenceNetwork);
+    QUARN_METHOD(NoteStation);
+    QUARN_METHOD(BeginViewGesture);
+    QUARN_METHOD(UpdatePinch);
+    QUARN_METHOD(EndViewGesture);
+    QUARN_METHOD(BeginPinch);
+    QUARN_METHOD(UpdateViewBounds);
+    QUARN_METHOD(StopViewMotion);
+    QUARN_METHOD(GetZoomMin);
+    QUARN_METHOD(GetZoomValue);
+    QUARN_METHOD(GetUiScaleOffset);
+    QUARN_METHOD(SlotTouchBegan);
+    QUARN_METHOD(SlotTouchMoved);
+    QUARN_METHOD(SlotTouchEnded);
+    QUARN_METHOD(SlotTouchCanceled);
+    QUARN_METHOD(ReceiveTouches);
+    QUARN_METHOD(OnTouchBegan);
+    QUARN_METHOD(OnTouchMoved);
+    QUARN_METHOD(OnTouchEnded);
+    QUARN_METHOD(OnTouchCancelled);
+    QUARN_METHOD(OnTouchesChanged);
+    QUARN_METHOD(PressMap);
+    QUARN_METHOD(DragMap);
+    QUARN_METHOD(ReleaseMap);
+    QUARN_METHOD(CancelPress);
+    QUARN_METHOD(PickElement);
+    QUARN_METHOD(BeginElementDrag);
+    QUARN_METHOD(IsTouchOffsetActive);
+    QUARN_METHOD(SetTouchOffset);
+    QUARN_METHOD(GetTouchOffset);
+    QUARN_METHOD(SetActiveMode);
+    QUARN_METHOD(SetAllPanelsVisible);
+    QUARN_METHOD(OnProfileChanged);
+    QUARN_METHOD(LateUpdate);
 }
 
 }  // namespace Game

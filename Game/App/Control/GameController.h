@@ -40,6 +40,7 @@
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Editor/LineEditController.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Input/TouchManager.h"
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/CrowdingSurge.h"
 #include "Game/Services/Gameplay/DeliveryStats.h"
@@ -74,7 +75,7 @@ private:
     static quarn::Ref<quarn::Enumerator> DetachLater(quarn::Ref<WorldRootContainer> root);
 };
 
-class GameController final : public quarn::Object
+class GameController final : public quarn::Object, public SlotTouchTarget, public MultiTouchTarget
 {
 public:
     using Vector2 = OmbraEngine::Vector2;
@@ -278,7 +279,81 @@ public:
 
     // ---- Passengers ----
     void OnPassengerDelivered();
+    // Unless the game has ended, the station report hears of the station.
     void ReportStation(quarn::Ref<Station> station);
+    void NoteStation(quarn::Ref<Station>) {}
+
+    // ---- The camera (GameControllerCamera.cpp) ----
+    // Gestures of the map view: a one-finger pan of the empty map, a
+    // two-finger pinch that may become a pan, a double tap that zooms out;
+    // the zoom and both pans settle back into their limits afterwards.
+    // Screen points have their origin at the screen's centre; pans are map
+    // units (the map point in the middle of the screen).
+    void BeginViewGesture(Vector2 screenPoint);
+    void UpdatePinch(Vector2 screenPoint);
+    void EndViewGesture();
+    void BeginPinch(Vector2 screenPoint);
+    // The pan limits: the view pans only within what the whole screen shows
+    // when fully zoomed out.
+    void UpdateViewBounds();
+    void StopViewMotion(bool snapWorld);
+    float GetZoomMin() { return zoom->get_Min(); }
+    float GetZoomValue() { return zoom->get_Value(); }
+    void GetViewCentreOffset(Vector2& offset, float& zoomMin);
+    Vector2 GetUiScaleOffset();
+    Rect GetViewBounds() { return viewBounds; }
+    quarn::Ref<ElasticRange> GetZoom() { return zoom; }
+    quarn::Ref<ElasticRange> GetPanX() { return panX; }
+    quarn::Ref<ElasticRange> GetPanY() { return panY; }
+    bool IsViewSettling() { return viewSettling; }
+    bool IsPanGesture() { return panGesture; }
+    bool IsPinching() { return pinching; }
+    bool IsEdgePanning() { return edgePanning; }
+    bool IsEdgePanArmed() { return edgePanArmed; }
+    // Real seconds since start-up, the clock of taps and gestures: the
+    // engine's unless a test sets its own.
+    static inline float (*realTimeSource)() = nullptr;
+    static float GetRealTime();
+    // Whether the primary pointer button is held: the engine's unless a
+    // test sets its own.
+    static inline bool (*pointerHeldSource)() = nullptr;
+    static bool IsPointerHeld();
+
+    // ---- Touches (GameControllerTouch.cpp) ----
+    // The touch manager's calls (the game screen registers the controller
+    // as a capture target of every slot and as a multi-touch target).
+    bool SlotTouchBegan(std::int32_t slotIndex, quarn::Ref<SceneTouch> touch) override;
+    void SlotTouchMoved(std::int32_t slotIndex, quarn::Ref<SceneTouch> touch) override;
+    void SlotTouchEnded(std::int32_t slotIndex, quarn::Ref<SceneTouch> touch) override;
+    void SlotTouchCanceled(std::int32_t slotIndex, quarn::Ref<SceneTouch> touch) override;
+    void ReceiveTouches(quarn::Ref<quarn::Array<quarn::Ref<SceneTouch>>> touches) override;
+    // The five handlers. A null touch ending means every touch ended.
+    bool OnTouchBegan(quarn::Ref<SceneTouch> touch);
+    void OnTouchMoved(quarn::Ref<SceneTouch> touch);
+    void OnTouchEnded(quarn::Ref<SceneTouch> touch);
+    void OnTouchCancelled(quarn::Ref<SceneTouch> touch);
+    void OnTouchesChanged(quarn::Ref<quarn::Array<quarn::Ref<SceneTouch>>> touches);
+    // Map actions at screen points.
+    void PressMap(float x, float y);
+    void DragMap(float x, float y);
+    void ReleaseMap(float x, float y);
+    void CancelPress();
+    quarn::Ref<quarn::Object> PickElement(float x, float y);
+    void BeginElementDrag(quarn::Ref<quarn::Object> element, float x, float y);
+    bool IsTouchOffsetActive() { return touchOffsetOn; }
+    void SetTouchOffset(bool on) { touchOffsetOn = on; }
+    static Vector2 GetTouchOffset() { return Vector2(25.0f, 50.0f); }
+    quarn::Ref<IntList> GetActiveTouches() { return activeTouches; }
+    quarn::Ref<quarn::Object> GetPressedElement() { return pressedElement; }
+    quarn::Ref<quarn::Object> GetHoverElement() { return hoverElement; }
+    quarn::Ref<quarn::Object> GetTapElement() { return tapElement; }
+    // Panels: switches the open one (-1 none); an absent slot opens
+    // nothing. The relays reach every panel there is.
+    void SetActiveMode(std::int32_t index);
+    void SetAllPanelsVisible(bool value);
+    void OnProfileChanged();
+    // The late per-frame step, after Update.
+    void LateUpdate();
 
     // ---- Accessors and predicates ----
     quarn::Ref<WorldController> GetWorld() { return world; }
@@ -457,7 +532,12 @@ private:
     void ClearHighlightedLine();
     quarn::Ref<Station> FindOverflowingStation();
     void EndGameAt(quarn::Ref<Station> station);
-    void SetActiveMode(std::int32_t panel);
+
+    // ---- The camera's and the touches' parts ----
+    void UpdateEdgePanning();
+    void UpdateCamera();
+    void ArmEdgePanning(float x, float y);
+    void EndEdgePanning();
 };
 
 }  // namespace Game

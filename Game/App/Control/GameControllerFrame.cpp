@@ -33,20 +33,20 @@ void GameController::Update(bool replay, float frameTime)
     // action recording.
     if (IsClockStarted())
         ProcessHours(timeStep);
-    // Ending every touch when the pointer is up comes with the touch
-    // handling, the script's step with scripted games, and the panels'
-    // frames with the panels.
+    // A line edit whose pointer is no longer held (its end went unseen)
+    // ends with every touch.
+    if (!replay && lineEditor->HasLine() && !IsPointerHeld())
+        OnTouchEnded(nullptr);
+    // The script's step comes with scripted games, and the panels' frames
+    // with the panels.
     world->Update(timeStep, replay);
     if (!replay)
         ProcessCalendar(frameStepped);
     ApplyZoomSchedule();
-    // Edge panning comes with the camera's gestures.
+    if (edgePanning)
+        UpdateEdgePanning();
     if (!menuOpen)
-    {
-        zoom->Update(timeStep);
-        panX->Update(timeStep);
-        panY->Update(timeStep);
-    }
+        UpdateCamera();
     UpdateScore();
     // The HUD's frame and the hints come with their classes.
     if (!gameEnded)
@@ -274,12 +274,6 @@ void GameController::ProcessCalendar(bool frameStepped)
             tapElement = nullptr;
         }
     }
-}
-
-void GameController::SetActiveMode(std::int32_t panel)
-{
-    // The panels' leave and enter calls come with the panels.
-    activePanel = panel;
 }
 
 // ---- Zoom and score ----

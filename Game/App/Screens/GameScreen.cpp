@@ -53,7 +53,9 @@ void GameScreen::SetUp(Ref<GameController> gameController)
     view->SetStageTransform(true);
 
     Ref<TouchManager> touches = SceneFramework::Touches;
-    touches->AddSingleTouchTarget(controller);
+    // Every finger reaches the controller (a second one starts a pinch),
+    // and it sees the whole set of touches every frame.
+    touches->AddSlotTouchTarget(controller);
     if constexpr (AppMain::BuildSwitchE())
         touches->AddMultiTouchTarget(controller);
 
@@ -69,7 +71,7 @@ void GameScreen::SetUp(Ref<GameController> gameController)
 void GameScreen::Close()
 {
     Ref<TouchManager> touches = SceneFramework::Touches;
-    touches->RemoveSingleTouchTarget(controller);
+    touches->RemoveSlotTouchTarget(controller);
     if constexpr (AppMain::BuildSwitchE())
         touches->RemoveMultiTouchTarget(controller);
     controller = nullptr;
@@ -83,15 +85,20 @@ void GameScreen::Update(float dt)
     controller->Update(false, dt);
 }
 
-// The controller's late step (its touches and panels) comes with them.
-void GameScreen::FrameworkUpdate(float dt) {}
+void GameScreen::FrameworkUpdate(float dt)
+{
+    controller->LateUpdate();
+}
 
 void GameScreen::ApplyAppearance()
 {
     AppMain::GetInstance()->GetScreenOverlay()->ApplyTheme(controller->GetWorld()->GetTheme(), true);
 }
 
-void GameScreen::OnProfileChanged() {}
+void GameScreen::OnProfileChanged()
+{
+    controller->OnProfileChanged();
+}
 
 void GameScreen::Resume()
 {

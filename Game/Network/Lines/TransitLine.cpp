@@ -710,6 +710,7 @@ Ref<StoredLine> TransitLine::ToStored(bool includeAll, bool withTrains)
 
 void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
 {
+    QUARN_IMPLEMENTS(TouchTarget);
     QUARN_FIELD(world);
     QUARN_FIELD(index);
     QUARN_FIELD(colorOverride);

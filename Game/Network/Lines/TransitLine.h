@@ -36,6 +36,7 @@
 
 #include "Game/Network/Links/DirectedLink.h"
 #include "Game/Network/Links/LinkKind.h"
+#include "Game/Network/World/TouchTarget.h"
 #include "Game/Simulation/Tracks/TrackPosition.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
@@ -56,7 +57,7 @@ class Train;
 class TrainSpec;
 class WorldController;
 
-class TransitLine final : public quarn::Object
+class TransitLine final : public quarn::Object, public TouchTarget
 {
 public:
     using Color32 = OmbraEngine::Color32;
@@ -211,6 +212,18 @@ public:
     void OnHoverEnter(quarn::Ref<quarn::Object>) {}
     void OnHoverExit(quarn::Ref<quarn::Object>) {}
     std::int32_t GetTouchPriority() { return 0; }
+    // As the game's touch handling drives it (TouchTarget): a press is the
+    // touch-down, a drag the move, entering and leaving the hovers.
+    void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override
+    {
+        OnTouchDown(controller, OmbraEngine::Vector2(x, y));
+    }
+    void OnDrag(quarn::Ref<quarn::Object> controller, float x, float y) override
+    {
+        OnTouchMoved(controller, OmbraEngine::Vector2(x, y));
+    }
+    void OnEnter(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverEnter(controller); }
+    void OnExit(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverExit(controller); }
 
     // ---- Edit state, retiring and removal ----
     // The pending give-up the HUD's line button shows; stored only, for

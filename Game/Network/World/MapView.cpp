@@ -97,6 +97,10 @@ OmbraEngine::Vector2 MapView::ScreenToMap(float x, float y)
 {
     if (!roots[2]->get_Stage())
         return Vector2(x, y);
+    // With the transform on the stage, the stage's own matrix lies between
+    // the screen and the map.
+    if (stageTransform)
+        return roots[2]->GlobalToLocal(Vector2(x, y));
     return roots[2]->StageToLocal(Vector2(x, y));
 }
 
@@ -104,6 +108,8 @@ OmbraEngine::Vector2 MapView::MapToScreen(float x, float y)
 {
     if (!roots[2]->get_Stage())
         return Vector2(x, y);
+    if (stageTransform)
+        return roots[2]->LocalToGlobal(Vector2(x, y));
     return roots[2]->LocalToStage(Vector2(x, y));
 }
 

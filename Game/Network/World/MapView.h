@@ -34,7 +34,9 @@
 //   scale and hands z to the marker layer, whose children take 1 / z (0 when
 //   z is approximately 0), so that markers keep their size on screen.
 // - ScreenToMap and MapToScreen convert through roots[2]'s stage-space
-//   matrix; off stage they return the point as given.
+//   matrix, or its screen matrix (the stage's own transform included) once
+//   SetStageTransform(true) moved the transform onto the stage; off stage
+//   they return the point as given.
 // - GetLayer outside 0-16 raises IndexOutOfRangeException; SetStageTransform
 //   on a view on no stage raises NullReferenceException and changes nothing.
 // Main thread only.

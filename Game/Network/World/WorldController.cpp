@@ -12,6 +12,7 @@
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Network/World/StoredWorld.h"
+#include "Game/Network/World/TouchTarget.h"
 #include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Services/Gameplay/MapRegion.h"
@@ -602,6 +603,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(PanView);
     QUARN_METHOD(SetMapAlpha);
     QUARN_METHOD(GetVisibleMapRect);
+    QUARN_METHOD(GetVisibleRect);
     QUARN_METHOD(ScreenFractionX);
     QUARN_METHOD(ProximityFactor);
     QUARN_METHOD(VisibleRectAt);
@@ -627,3 +629,4 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
 }  // namespace Game
 
 QUARN_DEFINE(Game::WorldController);
+QUARN_DEFINE(Game::TouchTarget);

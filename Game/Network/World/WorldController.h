@@ -516,6 +516,10 @@ public:
     void SetMapAlpha(float a);
     // The map rectangle the whole stage covers.
     Rect GetVisibleMapRect();
+    // The map rectangle the whole stage covers at zoom z without pan offset
+    // (centred where the framing puts the view at that zoom); empty for a
+    // view of no size or no scale.
+    Rect GetVisibleRect(float z);
     // 0 at the screen's left edge, 1 at its right (clamped); 0.5 while the
     // stage has no width.
     float ScreenFractionX(float x, float y);

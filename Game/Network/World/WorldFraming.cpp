@@ -220,6 +220,14 @@ OmbraEngine::Rect WorldController::GetVisibleMapRect()
     return Centred(view->GetPosition() / -scale, Screen().width / scale, Screen().height / scale);
 }
 
+OmbraEngine::Rect WorldController::GetVisibleRect(float z)
+{
+    const float s = z * g_ApplicationHooks.GetUiScale();
+    if (FramesNothing(s))
+        return Rect();
+    return Centred(ComputeViewOffset(s), Screen().width / s, Screen().height / s);
+}
+
 float WorldController::ScreenFractionX(float x, float y)
 {
     const float width = Screen().width;

@@ -665,6 +665,7 @@ Ref<WorldController> Carriage::GetWorld()
 
 void Carriage::QuarnDescribe(quarn::ClassBuilder<Carriage>& quarnBuilder)
 {
+    QUARN_IMPLEMENTS(TouchTarget);
     QUARN_FIELD(train);
     QUARN_FIELD(state);
     QUARN_FIELD(length);

@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "Game/App/Data/TallyKind.h"
+#include "Game/Network/World/TouchTarget.h"
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
@@ -80,7 +81,7 @@ public:
     QUARN_CLASS("Game", VehicleRecord, quarn::Object);
 };
 
-class Carriage : public SceneContainer
+class Carriage : public SceneContainer, public TouchTarget
 {
 public:
     using Vector2 = OmbraEngine::Vector2;
@@ -198,8 +199,8 @@ public:
     float GetVolume();
 
     // ---- Press and drag ----
-    void OnPress(quarn::Ref<quarn::Object> game, float x, float y);
-    void OnDrag(quarn::Ref<quarn::Object> game, float x, float y);
+    void OnPress(quarn::Ref<quarn::Object> game, float x, float y) override;
+    void OnDrag(quarn::Ref<quarn::Object> game, float x, float y) override;
     bool IsPressPending() { return pressPending; }
 
     // ---- Record and text ----

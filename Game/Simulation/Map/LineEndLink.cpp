@@ -206,6 +206,7 @@ Ref<quarn::String> LineEndLink::ToString()
 
 void LineEndLink::QuarnDescribe(quarn::ClassBuilder<LineEndLink>& quarnBuilder)
 {
+    QUARN_IMPLEMENTS(TouchTarget);
     QUARN_FIELD(endSegments);
     QUARN_FIELD(capNode);
     QUARN_FIELD(updating);

@@ -22,6 +22,7 @@
 
 #include "Game/Foundation/Segment2D.h"
 #include "Game/Network/Links/Link.h"
+#include "Game/Network/World/TouchTarget.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -29,7 +30,7 @@ namespace Game
 
 class LinkView;
 
-class LineEndLink final : public Link
+class LineEndLink final : public Link, public TouchTarget
 {
 public:
     // The stub's length at length factor 1, in map units.
@@ -64,6 +65,9 @@ public:
     // Only while shown: the screen point goes to the game's line editor as
     // a map point.
     void OnTouch(quarn::Ref<quarn::Object> controller, float x, float y);
+    // As the game's touch handling drives it (TouchTarget): a press is the
+    // touch.
+    void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override { OnTouch(controller, x, y); }
     quarn::Ref<LinkView> GetCapNode() { return capNode; }
     bool IsUpdating() { return updating; }
     Segment2D GetEndSegment(std::int32_t i) { return (*endSegments)[i]; }

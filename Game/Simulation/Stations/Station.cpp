@@ -696,6 +696,7 @@ quarn::Ref<NextStopList> Station::GetNextStops()
 
 void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
 {
+    QUARN_IMPLEMENTS(TouchTarget);
     QUARN_STATIC_FIELD(s_TransferStations, quarn::FieldFlags::Private);
     QUARN_STATIC_FIELD(s_DecayOffset, quarn::FieldFlags::Private);
     QUARN_STATIC_FIELD(s_DecayOffsetComputed, quarn::FieldFlags::Private);

@@ -50,6 +50,7 @@
 
 #include <cstdint>
 
+#include "Game/Network/World/TouchTarget.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"
@@ -98,7 +99,7 @@ public:
     QUARN_CLASS("Game", StationTransfer, quarn::Object);
 };
 
-class Station final : public quarn::Object
+class Station final : public quarn::Object, public TouchTarget
 {
 public:
     using Vector2 = OmbraEngine::Vector2;
@@ -367,6 +368,11 @@ public:
     void OnTouchDown(quarn::Ref<quarn::Object> controller, float x, float y);
     void OnHoverEnter(quarn::Ref<quarn::Object> controller);
     void OnHoverExit(quarn::Ref<quarn::Object> controller);
+    // The same as the game's touch handling drives them (TouchTarget): a
+    // press is the touch-down, entering and leaving are the hovers.
+    void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override { OnTouchDown(controller, x, y); }
+    void OnEnter(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverEnter(controller); }
+    void OnExit(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverExit(controller); }
 
     // ---- Audio ----
     // A station event of `kind` with `value` at the audio clock + offset.

@@ -1,10 +1,14 @@
 // The game screen in the running player: the development options that open
 // a map at start-up (and their errors, each one line before the usual
 // start), the screen's set-up of the game on the stage, its forwarding and
-// its close.
+// its close; and fingers on the engine's screen reaching the game through
+// the touch manager: a drag from station to station draws a line, a finger
+// on the empty map pans it under the finger, two fingers zoom.
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,9 +19,14 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/StartOptions.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/MapView.h"
+#include "Game/Scene2D/Input/TouchManager.h"
 #include "Game/Services/ProfileStore.h"
+#include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
@@ -31,6 +40,7 @@ namespace GameTests::game_screen_player
 using Game::AppMain;
 using Game::GameScreen;
 using Game::SceneFramework;
+using OmbraEngine::Vector2;
 using quarn::Ref;
 
 // The player's error lines while it lives.
@@ -104,6 +114,52 @@ protected:
         for (std::size_t i = 0; i < line.size(); ++i)
             (*arguments)[static_cast<std::int32_t>(i)] = quarn::Str(line[i]);
         return arguments;
+    }
+
+    // The engine's finger at a point of the stage (global coordinates).
+    static ::Touch FingerAtGlobal(std::int32_t id, Vector2 global, std::int32_t phase)
+    {
+        const Vector2 origin = Game::TouchManager::ScreenToGlobal(true, 0.0f, 0.0f);
+        const float pixels = SceneFramework::pixelsPerPoint;
+        return ScriptedFinger(id, phase, (global.x - origin.x) * pixels, (global.y - origin.y) * pixels);
+    }
+
+    // The game opened on Vessmouth from the command line, running (past
+    // the engine's frame 3).
+    Ref<Game::GameController> StartGame(Ref<AppMain>& app)
+    {
+        app = StartApp({"ombra", "-game-map=vessmouth", "-game-seed=11"});
+        Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+        if (!screen)
+            return nullptr;
+        RunFrames(3);
+        // The map's starting assets (its lines among them), as the world's
+        // start grants them.
+        Ref<Game::GameController> game = screen->GetController();
+        for (std::int32_t kind : *game->GetWorld()->GetMap()->GetStartingItems())
+            game->GetKindTally()->Increment(kind, true);
+        return game;
+    }
+
+    // One finger from `from` to `to` (stage points) in steps of at most
+    // `step`, resting a frame after going down; the frames after it lifts.
+    void Drag(Vector2 from, Vector2 to, float step)
+    {
+        Frame({FingerAtGlobal(0, from, TouchPhase::Began)});
+        Frame({FingerAtGlobal(0, from, TouchPhase::Stationary)});
+        const int steps = std::max(1, static_cast<int>(std::ceil(Vector2::Distance(from, to) / step)));
+        for (int s = 1; s <= steps; ++s)
+            Frame({FingerAtGlobal(0, from + (to - from) * (static_cast<float>(s) / static_cast<float>(steps)),
+                                  TouchPhase::Moved)});
+        Frame({FingerAtGlobal(0, to, TouchPhase::Ended)});
+        Rest(2);
+    }
+
+    // Frames without a finger on the screen.
+    void Rest(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            Frame({});
     }
 
     std::vector<std::string> m_PreviousLine;
@@ -266,6 +322,131 @@ TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesO
     app->OnApplicationPause(false);
     EXPECT_TRUE(game->IsPaused());
     EXPECT_EQ(store->GetSavedGame(), record);
+}
+
+TEST_F(GameScreenInPlayer, AFingerDraggedFromStationToStationDrawsALine)
+{
+    Ref<AppMain> app;
+    Ref<Game::GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Game::WorldController> world = game->GetWorld();
+    Ref<Game::Station> from = world->AddStation(1, 0, false, -1, false, Vector2(-150.0f, 20.0f));
+    Ref<Game::Station> to = world->AddStation(2, 0, false, -1, false, Vector2(140.0f, -30.0f));
+    RunFrames(2);
+    ASSERT_EQ(world->GetLineCount(), 0);
+    Ref<Game::MapView> view = world->GetView();
+    Drag(view->MapToScreen(from->GetPosition().x, from->GetPosition().y),
+         view->MapToScreen(to->GetPosition().x, to->GetPosition().y), 12.0f);
+
+    ASSERT_EQ(world->GetLineCount(), 1);
+    Ref<Game::TransitLine> line = world->GetLine(0);
+    bool joined = false;
+    for (std::int32_t i = 0; i < line->GetLinkCount(); ++i)
+    {
+        Ref<Game::Link> link = line->GetLink(i);
+        const Ref<Game::Station> a = link->GetEnd0()->GetStation();
+        const Ref<Game::Station> b = link->GetEnd1()->GetStation();
+        joined |= link->GetKind() == Game::LinkKind::Built && ((a == from && b == to) || (a == to && b == from));
+    }
+    EXPECT_TRUE(joined) << "the new line's link joins the two stations";
+    EXPECT_FALSE(game->GetLineEditor()->HasLine()) << "the edit ended with the finger";
+    EXPECT_FALSE(game->IsPanGesture());
+}
+
+TEST_F(GameScreenInPlayer, ADragFromALineTakesTheStationBesideItOnlyWhenHeadingForIt)
+{
+    Ref<AppMain> app;
+    Ref<Game::GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Game::WorldController> world = game->GetWorld();
+    Ref<Game::MapView> view = world->GetView();
+    auto screen = [&](Vector2 map) { return view->MapToScreen(map.x, map.y); };
+
+    struct Row
+    {
+        const char* name;
+        float y;     // the row's line, map units
+        Vector2 to;  // where the finger goes from (120, y)
+        bool takesStation;
+    };
+    // From the line, 30 units west of its east station: straight at it, and
+    // at 50 degrees to it (dot 0.64); both within the station's core. (The
+    // line's first train stands at its west station.)
+    const Row rows[] = {
+        {"heading for the station", 0.0f, Vector2(130.0f, 0.0f), true},
+        {"passing it at an angle", -180.0f, Vector2(136.0f, 19.0f), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Ref<Game::Station> west = world->AddStation(1, 0, false, -1, false, Vector2(-150.0f, row.y));
+        Ref<Game::Station> east = world->AddStation(2, 0, false, -1, false, Vector2(150.0f, row.y));
+        Rest(2);
+        const std::int32_t lines = world->GetLineCount();
+        Drag(screen(west->GetPosition()), screen(east->GetPosition()), 12.0f);
+        ASSERT_EQ(world->GetLineCount(), lines + 1);
+        const Ref<quarn::Object> line = world->GetLine(lines);
+        const Ref<quarn::Object> station = east;
+
+        const Vector2 from(120.0f, row.y);
+        Frame({FingerAtGlobal(0, screen(from), TouchPhase::Began)});
+        ASSERT_EQ(game->GetPressedElement(), line) << "the line is nearer than the station's reach";
+        EXPECT_EQ(game->pressStation, east);
+        Frame({FingerAtGlobal(0, screen(row.to + Vector2(0.0f, row.y)), TouchPhase::Moved)});
+        EXPECT_EQ(game->GetHoverElement() == station, row.takesStation);
+        EXPECT_EQ(game->pressStation == east, !row.takesStation);
+        Frame({FingerAtGlobal(0, screen(row.to + Vector2(0.0f, row.y)), TouchPhase::Canceled)});
+        Rest(2);
+    }
+}
+
+TEST_F(GameScreenInPlayer, AFingerOnTheEmptyMapPansItUnderTheFingerAndTwoFingersZoom)
+{
+    Ref<AppMain> app;
+    Ref<Game::GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Game::WorldController> world = game->GetWorld();
+    Ref<Game::MapView> view = world->GetView();
+    // Zoomed in to twice the zoomed-out limit, so the view has room to pan.
+    const float zoomedIn = game->GetZoomMin() * 2.0f;
+    game->GetZoom()->set_Max(zoomedIn * 2.0f);
+    game->GetZoom()->set_Value(zoomedIn);
+    RunFrames(2);
+    EXPECT_FLOAT_EQ(world->GetZoom(), zoomedIn);
+
+    const Vector2 start(0.0f, -120.0f);
+    const Vector2 under = view->ScreenToMap(start.x, start.y);
+    ASSERT_FALSE(game->PickElement(start.x, start.y)) << "nothing there";
+    const Vector2 end = start + Vector2(-90.0f, 40.0f);
+    Frame({FingerAtGlobal(0, start, TouchPhase::Began)});
+    EXPECT_TRUE(game->IsPanGesture());
+    for (int s = 1; s <= 6; ++s)
+        Frame({FingerAtGlobal(0, start + (end - start) * (static_cast<float>(s) / 6.0f), TouchPhase::Moved)});
+    Frame({FingerAtGlobal(0, end, TouchPhase::Stationary)});
+    const Vector2 shown = view->MapToScreen(under.x, under.y);
+    EXPECT_NEAR(shown.x, end.x, 0.5f) << "the map point under the finger stays under it";
+    EXPECT_NEAR(shown.y, end.y, 0.5f);
+    Frame({FingerAtGlobal(0, end, TouchPhase::Ended)});
+    EXPECT_FALSE(game->IsPanGesture());
+    Rest(30);
+    EXPECT_FALSE(game->IsViewSettling());
+
+    // Two fingers twice as far apart: twice the zoom.
+    const float before = game->GetZoomValue();
+    const Vector2 middle(0.0f, 100.0f);
+    const Vector2 spread(60.0f, 0.0f);
+    Frame(
+        {FingerAtGlobal(0, middle - spread, TouchPhase::Began), FingerAtGlobal(1, middle + spread, TouchPhase::Began)});
+    EXPECT_TRUE(game->IsPinching());
+    Frame({FingerAtGlobal(0, middle - spread * 2.0f, TouchPhase::Moved),
+           FingerAtGlobal(1, middle + spread * 2.0f, TouchPhase::Moved)});
+    EXPECT_NEAR(game->GetZoomValue(), before * 2.0f, 1e-3f);
+    Frame({FingerAtGlobal(0, middle - spread * 2.0f, TouchPhase::Ended),
+           FingerAtGlobal(1, middle + spread * 2.0f, TouchPhase::Ended)});
+    EXPECT_FALSE(game->IsPinching());
+    Rest(30);
+    EXPECT_TRUE(game->GetZoom()->InRange()) << game->GetZoomValue() - game->GetZoom()->get_Max();
+    EXPECT_FALSE(game->IsViewSettling());
 }
 
 }  // namespace GameTests::game_screen_player

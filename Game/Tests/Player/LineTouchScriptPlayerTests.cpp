@@ -16,10 +16,11 @@
 // frame 600 and resumed from the bytes (WorldRunInPlayer below, with its
 // golden picture Data/WorldRun.png).
 //
-// The game controller's map input (presses, drags and hovers on the map's
-// elements) is not built yet: the script's touch target stands in for it
-// with the same hand-over, the world's hit test deciding what a press
-// takes and which station a drag is over.
+// The script drives the line editor through a touch target of its own with
+// the game controller's hand-over (the world's hit test deciding what a
+// press takes and which station a drag is over), so that its goldens follow
+// the editor alone; the controller's own map input is traced in
+// GameScreenPlayerTests and GameControllerGestureTests.
 //
 // To write the golden text and picture anew (after a deliberate change of
 // how lines are edited, routed or drawn), run
