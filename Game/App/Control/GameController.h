@@ -32,6 +32,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Game/App/Control/AssetDragController.h"
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
 #include "Game/Audio/MusicSyncGate.h"
@@ -349,6 +350,31 @@ public:
     float GetSpeedMultiplier() { return speedMultiplier; }
     std::int32_t GetHourCounter() { return hourCounter; }
     quarn::Ref<MusicSyncGate> GetClockStartGate() { return clockStartGate; }
+
+    // ---- Asset placement (GameControllerAssets.cpp) ----
+    // The drag of assets from the HUD (or off a line) onto lines and
+    // stations; made with the line editor.
+    quarn::Ref<AssetDragController> assetDrag;
+    quarn::Ref<AssetDragController> GetAssetDragController() { return assetDrag; }
+    // The stage offset a dragged asset is drawn at from the finger.
+    Vector2 GetTouchOffset();
+    bool IsTouchOffsetOn() { return touchOffsetOn; }
+    // A drag from the HUD's kind button at stage point (x, y).
+    void BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y);
+    // A vehicle lifted off its train at map point (x, y).
+    void BeginVehicleDrag(std::int32_t kind, quarn::Ref<Carriage> vehicle, float x, float y);
+    void OnStationHoverEnter(quarn::Ref<Station> station);
+    void OnStationHoverExit(quarn::Ref<Station> station);
+    void OnLineHoverEnter(quarn::Ref<TransitLine> line);
+    void OnLineHoverExit(quarn::Ref<TransitLine> line);
+    // The HUD's kind button shows or stops showing its pressed state, and
+    // the HUD's panels finish their animations (both nothing without a HUD).
+    void SetKindButtonPressed(std::int32_t kind, bool pressed);
+    void FinishHudAnimations();
+    // A dragged train was let go after a line refused it, and an asset was
+    // placed.
+    void OnAssetRefused(quarn::Ref<TransitLine> line);
+    void OnAssetPlaced(std::int32_t kind);
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

@@ -1,0 +1,69 @@
+// The game controller's side of asset placement: the drags the HUD and the
+// lines' vehicles start, the hovers the map's elements report while one is
+// held, and what the game does after a drop.
+
+#include "Game/App/Control/GameController.h"
+#include "Game/Network/World/MapView.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+GameController::Vector2 GameController::GetTouchOffset()
+{
+    return Vector2(AssetDragController::kTouchOffsetX, AssetDragController::kTouchOffsetY);
+}
+
+void GameController::BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y)
+{
+    assetDrag->StartDrag(kind, variant, nullptr, x, y);
+}
+
+void GameController::BeginVehicleDrag(std::int32_t kind, Ref<Carriage> vehicle, float x, float y)
+{
+    Ref<MapView> view = world->GetView();
+    const Vector2 stagePoint = view ? view->MapToScreen(x, y) : Vector2(x, y);
+    assetDrag->StartDrag(kind, 0, vehicle, stagePoint.x, stagePoint.y);
+}
+
+// While an asset is held the stations are its targets; otherwise a drag
+// over them belongs to the line editor.
+void GameController::OnStationHoverEnter(Ref<Station> station)
+{
+    if (assetDrag->IsDragging())
+        assetDrag->OnStationEnter(station);
+    else
+        lineEditor->DragOverStation(station);
+}
+
+void GameController::OnStationHoverExit(Ref<Station> station)
+{
+    if (assetDrag->IsDragging())
+        assetDrag->OnStationExit(station);
+    else
+        lineEditor->StationGone(station);
+}
+
+void GameController::OnLineHoverEnter(Ref<TransitLine> line)
+{
+    assetDrag->OnLineEnter(line);
+}
+
+void GameController::OnLineHoverExit(Ref<TransitLine> line)
+{
+    assetDrag->OnLineExit(line);
+}
+
+// The game's HUD is attached by its screen; until it is, no kind button
+// shows a pressed state and no panel animates.
+void GameController::SetKindButtonPressed(std::int32_t, bool) {}
+
+void GameController::FinishHudAnimations() {}
+
+// The hints answer these once the hint controller is in the game.
+void GameController::OnAssetRefused(Ref<TransitLine>) {}
+
+void GameController::OnAssetPlaced(std::int32_t) {}
+
+}  // namespace Game
