@@ -62,7 +62,9 @@ TEST(KindTally, AnAssetActionNeedsStockAndAPlaceableKind)
         Ref<Game::AssetAction> action = tally->CreateAssetAction(row.kind);
         EXPECT_EQ(static_cast<bool>(action), row.made) << "kind " << row.kind;
         if (action)
+        {
             EXPECT_EQ(action->GetKind(), row.kind);
+        }
     }
     EXPECT_EQ(tally->GetAvailable(2), 1) << "making an action takes nothing";
 }
