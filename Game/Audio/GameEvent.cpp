@@ -18,6 +18,7 @@
 namespace Game
 {
 
+using OmbraEngine::Vector2;
 using quarn::Ref;
 
 namespace

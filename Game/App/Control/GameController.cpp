@@ -246,7 +246,7 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldC
     SetUpModes(mode, challenge);
     AttachWorld(gameWorld);
     SetUpHud();
-    // The hint controller comes with the game's hints.
+    hintController = quarn::New<HintController>(Ref<GameController>(this));
     // The script runner comes with scripted games.
     StartZoomSchedule();
     PlaceInitialStations();
@@ -474,6 +474,7 @@ bool GameController::SwitchToRestartMap()
 void GameController::ResetGameState()
 {
     TakeClockMarks();
+    hintController->ResetTimers();
     rewardThresholdIndex = 0;
     rewardsAvailable = 0;
     scoreCounter->Reset();
@@ -490,6 +491,7 @@ void GameController::Leave()
     // The pause overlays let go of the world when they land.
     // The world's clear comes with the world's teardown; its view leaves
     // the game's root.
+    hintController->ClearAll();
     if (world)
         world->SetGame(nullptr);
     world = nullptr;
@@ -662,6 +664,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(resumeAfterMenu);
     QUARN_FIELD(touchOffsetOn);
     QUARN_FIELD(assetDrag);
+    QUARN_FIELD(hintController);
     QUARN_FIELD(edgePanArmed);
     QUARN_FIELD(zoomScheduleEnabled);
     QUARN_FIELD(spawningEnabled);

@@ -35,6 +35,7 @@
 #include "Game/App/Control/AssetDragController.h"
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
+#include "Game/App/Hints/HintController.h"
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
@@ -375,6 +376,11 @@ public:
     // placed.
     void OnAssetRefused(quarn::Ref<TransitLine> line);
     void OnAssetPlaced(std::int32_t kind);
+
+    // ---- Hints (GameControllerAssets.cpp) ----
+    // The game's tips and hint bubbles, made before the line editor.
+    quarn::Ref<HintController> hintController;
+    quarn::Ref<HintController> GetHintController() { return hintController; }
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

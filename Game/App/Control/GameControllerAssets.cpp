@@ -3,6 +3,7 @@
 // held, and what the game does after a drop.
 
 #include "Game/App/Control/GameController.h"
+#include "Game/Network/Editor/LineEditHints.h"
 #include "Game/Network/World/MapView.h"
 
 namespace Game
@@ -61,9 +62,49 @@ void GameController::SetKindButtonPressed(std::int32_t, bool) {}
 
 void GameController::FinishHudAnimations() {}
 
-// The hints answer these once the hint controller is in the game.
-void GameController::OnAssetRefused(Ref<TransitLine>) {}
+// A train let go over a line that refused it teaches why, once; a placed
+// train or item retires the tip that teaches it.
+void GameController::OnAssetRefused(Ref<TransitLine>)
+{
+    hintController->OnItemDropped();
+}
 
-void GameController::OnAssetPlaced(std::int32_t) {}
+void GameController::OnAssetPlaced(std::int32_t kind)
+{
+    if (AssetAction::IsVehicleKind(kind))
+        hintController->OnTipBDone();
+    else
+        hintController->OnTipCDone();
+}
+
+namespace
+{
+Ref<HintController> HintsOf(const Ref<quarn::Object>& game)
+{
+    Ref<GameController> controller = quarn::As<GameController>(game);
+    return controller ? controller->GetHintController() : nullptr;
+}
+
+// The line editor's notes reach the game's hints: the first line drawn
+// retires the tip that teaches drawing one.
+const bool s_LineEditHintsInstalled = [] {
+    g_LineEditHints.NoteLineStarted = [](Ref<quarn::Object> game) {
+        if (Ref<HintController> hints = HintsOf(game))
+        {
+            hints->OnTipADone();
+            hints->OnEditAction(HintController::kLineStarted);
+        }
+    };
+    g_LineEditHints.NoteLineExtended = [](Ref<quarn::Object> game) {
+        if (Ref<HintController> hints = HintsOf(game))
+            hints->OnEditAction(HintController::kLineExtended);
+    };
+    g_LineEditHints.ShowRefusalHint = [](Ref<quarn::Object> game) {
+        if (Ref<HintController> hints = HintsOf(game))
+            hints->OnEditAction(HintController::kEditRefused);
+    };
+    return true;
+}();
+}  // namespace
 
 }  // namespace Game

@@ -48,7 +48,9 @@ void GameController::Update(bool replay, float frameTime)
         panY->Update(timeStep);
     }
     UpdateScore();
-    // The HUD's frame and the hints come with their classes.
+    // The HUD's frame comes with the HUD.
+    if (!replay)
+        hintController->Update(timeStep, gameEnded);
     assetDrag->Update();
     if (!gameEnded)
         stationReport->Update();

@@ -11,6 +11,7 @@
 #include "Game/App/Control/AssetAction.h"
 #include "Game/App/Control/AssetDragController.h"
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Hints/HintKinds.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -22,6 +23,7 @@
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Game/Tests/Support/TempProfile.h"
 #include "Game/Tests/Support/TrackTestSupport.h"
 #include "Game/Tests/Support/WorldTestSupport.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
@@ -113,6 +115,7 @@ protected:
     Ref<GameController> game;
     Ref<AssetDragController> drag;
     std::vector<std::uint64_t> events;
+    TempProfile m_Profile;
     WorldScope m_Scope;
     tween::TweenScope m_Tweens{true};
     Game::DrawLayerIndexQuery m_DrawLayers = nullptr;
@@ -185,7 +188,10 @@ TEST_F(AssetDragTest, AFifthTrainIsRefusedUnlessTheVehiclesOwnTrainRunsThere)
         EXPECT_EQ(action->CanApplyToLine(full), row.applies) << row.name;
     }
 
-    // Dragged there, the refused line is remembered and the drop fails.
+    // Dragged there, the refused line is remembered and the drop fails (the
+    // hint that tells why has been seen: its bubble needs the running
+    // application's fonts).
+    Game::HintController::MarkSeen(Game::HintKinds::kItemDropped);
     ASSERT_TRUE(drag->StartDrag(2, 0, nullptr, 0.0f, 0.0f));
     drag->OnLineEnter(full);
     EXPECT_EQ(drag->GetRejectedLine(), full);
