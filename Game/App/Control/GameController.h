@@ -40,6 +40,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Hud/KindButton.h"
 #include "Game/Network/Editor/LineEditController.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Nodes/SceneContainer.h"
@@ -372,6 +373,8 @@ public:
     // the HUD's panels finish their animations (both nothing without a HUD).
     void SetKindButtonPressed(std::int32_t kind, bool pressed);
     void FinishHudAnimations();
+    // The HUD's button of the kind; null while the game shows no HUD.
+    quarn::Ref<KindButton> FindKindButton(std::int32_t kind);
     // A dragged train was let go after a line refused it, and an asset was
     // placed.
     void OnAssetRefused(quarn::Ref<TransitLine> line);

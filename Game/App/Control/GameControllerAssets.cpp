@@ -56,9 +56,18 @@ void GameController::OnLineHoverExit(Ref<TransitLine> line)
     assetDrag->OnLineExit(line);
 }
 
-// The game's HUD is attached by its screen; until it is, no kind button
-// shows a pressed state and no panel animates.
-void GameController::SetKindButtonPressed(std::int32_t, bool) {}
+// The game's HUD is attached by its screen; until it is, there is no kind
+// button to press or fly to and no panel animates.
+Ref<KindButton> GameController::FindKindButton(std::int32_t)
+{
+    return nullptr;
+}
+
+void GameController::SetKindButtonPressed(std::int32_t kind, bool pressed)
+{
+    if (Ref<KindButton> button = FindKindButton(kind))
+        button->SetPressed(pressed);
+}
 
 void GameController::FinishHudAnimations() {}
 
