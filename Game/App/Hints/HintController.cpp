@@ -77,14 +77,18 @@ HintController::HintController(Ref<GameController> game)
     ResetTimers();
 }
 
+// The application makes the profile store at start-up; a game without one
+// (a program that never loaded a profile) sees every hint as new and keeps
+// no marks.
 bool HintController::IsPending(const char* kind)
 {
-    return ProfileStore::GetInstance()->ShouldShowHint(quarn::Str(kind));
+    return !ProfileStore::HasInstance() || ProfileStore::GetInstance()->ShouldShowHint(quarn::Str(kind));
 }
 
 void HintController::MarkSeen(const char* kind)
 {
-    ProfileStore::GetInstance()->SetHintShown(quarn::Str(kind), false);
+    if (ProfileStore::HasInstance())
+        ProfileStore::GetInstance()->SetHintShown(quarn::Str(kind), false);
 }
 
 void HintController::ResetTimers()

@@ -2,8 +2,10 @@
 
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Simulation/Hints/HintPlate.h"
+#include "ScriptingApi/Core/Logging.h"
 
 namespace Game
 {
@@ -33,11 +35,24 @@ bool HintNode::Tick(Ref<TimeStep> step)
     return life >= 0.0f;
 }
 
+// A hint whose font the application has not loaded shows no text and the
+// game goes on: the fault is reported, not raised out of the game's frame.
 void HintNode::ShowLabel()
 {
     Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
     LocalizedString text = locale->Format(StringKey::FromTextId(GetTextId()));
-    auto plate = quarn::New<HintPlate>(text.locale, text.text, world ? world->GetTheme() : nullptr, 0);
+    Ref<HintPlate> plate;
+    try
+    {
+        plate = quarn::New<HintPlate>(text.locale, text.text, world ? world->GetTheme() : nullptr, 0);
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        if (!e.Is<FrameworkException>())
+            throw;
+        OmbraEngine::Debug::LogError(quarn::Str("HintNode: the hint font is not loaded; the hint shows no text"));
+        return;
+    }
     AddChild(plate);
     plate->Show();
 }
