@@ -164,36 +164,28 @@ void HintController::Update(Ref<TimeStep> step, bool noNewHints)
     }
     else if (tipBTimer > 0.0f)
     {
-        if (controller->GetLineEditor()->HasLine() || controller->GetAssetDragController()->IsDragging())
-        {
-            tipBTimer = std::max(tipBTimer, kHeldTipB);
-        }
-        else
-        {
-            tipBTimer -= delta;
-            if (tipBTimer <= 0.0f)
-            {
-                ShowTip(1);
-                tipBTimer = tipBPeriod;
-            }
-        }
+        CountHeldTip(tipBTimer, tipBPeriod, 1, delta);
     }
     else if (controller->GetKindTally()->HasAnyPlaceable() && tipCTimer > 0.0f)
     {
-        if (controller->GetLineEditor()->HasLine() || controller->GetAssetDragController()->IsDragging())
-        {
-            tipCTimer = std::max(tipCTimer, kHeldTipB);
-        }
-        else
-        {
-            tipCTimer -= delta;
-            if (tipCTimer <= 0.0f)
-            {
-                ShowTip(2);
-                tipCTimer = tipCPeriod;
-            }
-        }
+        CountHeldTip(tipCTimer, tipCPeriod, 2, delta);
     }
+}
+
+// Tips B and C wait (at kHeldTipB or more) while the player edits a line or
+// drags an asset, so they never interrupt what they would teach.
+void HintController::CountHeldTip(float& timer, float period, std::int32_t tip, float delta)
+{
+    if (controller->GetLineEditor()->HasLine() || controller->GetAssetDragController()->IsDragging())
+    {
+        timer = std::max(timer, kHeldTipB);
+        return;
+    }
+    timer -= delta;
+    if (timer > 0.0f)
+        return;
+    ShowTip(tip);
+    timer = period;
 }
 
 Ref<TipNode> HintController::BuildTip(std::int32_t tip)

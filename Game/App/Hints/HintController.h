@@ -119,6 +119,7 @@ public:
 private:
     quarn::Ref<TipNode> BuildTip(std::int32_t tip);
     void ShowTip(std::int32_t tip);
+    void CountHeldTip(float& timer, float period, std::int32_t tip, float delta);
     // A one-time bubble of the kind with the text; true when shown.
     bool ShowOnce(const char* kind, TextId text);
     static void SetPeriod(float& timer, float& period, float value);
