@@ -44,6 +44,8 @@ void KindButton::QuarnDescribe(quarn::ClassBuilder<KindButton>& quarnBuilder)
     QUARN_METHOD(get_DisplayedCount);
     QUARN_METHOD(get_IsDimmed);
     QUARN_METHOD(SetDimmed);
+    QUARN_METHOD(SetPressed);
+    QUARN_METHOD(SetHighlighted);
     QUARN_METHOD(get_IsDirty);
     QUARN_METHOD(SetFlyTarget);
     QUARN_METHOD(get_Symbol);
@@ -127,6 +129,22 @@ void KindButton::SetDimmed(bool dimmed)
     if (dimmed == IsDimmed)
         return;
     IsDimmed = dimmed;
+    IsDirty = true;
+}
+
+void KindButton::SetPressed(bool pressed)
+{
+    if (pressed == IsPressed)
+        return;
+    IsPressed = pressed;
+    IsDirty = true;
+}
+
+void KindButton::SetHighlighted(bool highlighted)
+{
+    if (highlighted == IsHighlighted)
+        return;
+    IsHighlighted = highlighted;
     IsDirty = true;
 }
 

@@ -49,6 +49,10 @@ public:
     std::int32_t DisplayedCount = 0;
     std::int32_t Count = -1;
     bool IsDimmed = false;
+    // Pressed while its item is dragged onto the map; highlighted while an
+    // item flies into it.
+    bool IsPressed = false;
+    bool IsHighlighted = false;
     quarn::Ref<SceneContainer> Symbol;
     quarn::Ref<MeshObjectNode> Ring;
     bool IsDirty = false;
@@ -81,6 +85,9 @@ public:
     std::int32_t get_DisplayedCount() { return DisplayedCount; }
     bool get_IsDimmed() { return IsDimmed; }
     void SetDimmed(bool dimmed);
+    // Both mark the button dirty on a change.
+    void SetPressed(bool pressed);
+    void SetHighlighted(bool highlighted);
     bool get_IsDirty() { return IsDirty; }
     void SetFlyTarget(float x, float y);
     quarn::Ref<SceneContainer> get_Symbol() { return Symbol; }

@@ -511,7 +511,7 @@ constexpr Piece kBridgeDetails[] = {
 
 constexpr std::span<const Piece> kNone{};
 
-constexpr AssetIcon kAssetIconTable[] = {
+constexpr AssetIconShape kAssetIconShapeTable[] = {
     {1, "track", {"asset icon 1, rails and sleepers", kTrack, 2}, kNone, kTrackDetails},
     {2, "steam locomotive", {"asset icon 2, locomotive", kLocomotive, 2}, kNone, kNone},
     {3, "high-speed train", {"asset icon 3, high-speed train", kHighSpeedTrain, 2}, kNone, kNone},
@@ -524,6 +524,6 @@ constexpr AssetIcon kAssetIconTable[] = {
 
 }  // namespace
 
-const std::span<const AssetIcon> kAssetIcons(kAssetIconTable);
+const std::span<const AssetIconShape> kAssetIconShapes(kAssetIconShapeTable);
 
 }  // namespace Game::ShapeOutlines

@@ -273,9 +273,9 @@ Ref<MeshObjectNode> ShapeLibrary::IconNode(const Ref<MeshData>& mesh, Color32 co
 
 Ref<ShapeLibrary::MeshList> ShapeLibrary::BuildAssetIcon(std::int32_t kind)
 {
-    const auto icon = std::find_if(ShapeOutlines::kAssetIcons.begin(), ShapeOutlines::kAssetIcons.end(),
-                                   [kind](const ShapeOutlines::AssetIcon& entry) { return entry.kind == kind; });
-    if (icon == ShapeOutlines::kAssetIcons.end())
+    const auto icon = std::find_if(ShapeOutlines::kAssetIconShapes.begin(), ShapeOutlines::kAssetIconShapes.end(),
+                                   [kind](const ShapeOutlines::AssetIconShape& entry) { return entry.kind == kind; });
+    if (icon == ShapeOutlines::kAssetIconShapes.end())
         return nullptr;
 
     const float scale = ShapeOutlines::kAssetIconScale;

@@ -44,7 +44,7 @@ struct Piece
 // Every point of an asset icon is multiplied by this when it is added.
 inline constexpr float kAssetIconScale = 1.84f;
 
-struct AssetIcon
+struct AssetIconShape
 {
     std::int32_t kind;
     const char* picture;
@@ -58,7 +58,7 @@ struct AssetIcon
 };
 
 // Kinds 1, 2, 3, 4, 6, 7, 8 and 9 in that order (0 and 5 have no icon).
-extern const std::span<const AssetIcon> kAssetIcons;
+extern const std::span<const AssetIconShape> kAssetIconShapes;
 
 // ---- Padlocks ---------------------------------------------------------------------------
 

@@ -121,10 +121,16 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         ControllerOf(game)->GetLineEditor()->BeginOnLink(link, true, x, y);
     };
     g_GameControllerHooks.StationHoverEnter = [](Ref<quarn::Object> game, Ref<Station> station) {
-        ControllerOf(game)->GetLineEditor()->DragOverStation(station);
+        ControllerOf(game)->OnStationHoverEnter(station);
     };
     g_GameControllerHooks.StationHoverExit = [](Ref<quarn::Object> game, Ref<Station> station) {
-        ControllerOf(game)->GetLineEditor()->StationGone(station);
+        ControllerOf(game)->OnStationHoverExit(station);
+    };
+    g_GameControllerHooks.LineHoverEnter = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
+        ControllerOf(game)->OnLineHoverEnter(line);
+    };
+    g_GameControllerHooks.LineHoverExit = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
+        ControllerOf(game)->OnLineHoverExit(line);
     };
     // The HUD's panels. The action recorder that drags items onto the map
     // and the event log come with the controller: until then no drag is in
@@ -133,12 +139,10 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         return ControllerOf(game)->GetKindTally()->GetCount(kind);
     };
     g_GameControllerHooks.IsItemDragActive = [](Ref<quarn::Object> game) {
-        ControllerOf(game);
-        return false;
+        return ControllerOf(game)->GetAssetDragController()->IsDragging();
     };
-    g_GameControllerHooks.BeginItemDrag = [](Ref<quarn::Object> game, std::int32_t, std::int32_t, float, float) {
-        ControllerOf(game);
-    };
+    g_GameControllerHooks.BeginItemDrag = [](Ref<quarn::Object> game, std::int32_t kind, std::int32_t variant, float x,
+                                             float y) { ControllerOf(game)->BeginItemDrag(kind, variant, x, y); };
     g_GameControllerHooks.IsLineEditActive = [](Ref<quarn::Object> game) {
         return ControllerOf(game)->GetLineEditor()->HasLine();
     };
@@ -183,9 +187,10 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.PassengerDelivered = [](Ref<quarn::Object> game) {
         ControllerOf(game)->OnPassengerDelivered();
     };
-    // Dragging a vehicle off its train comes with asset placement.
-    g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object> game, std::int32_t, std::int32_t, Ref<Carriage>,
-                                                float, float) { ControllerOf(game); };
+    // A vehicle dragged off its train is placed again by the asset drag.
+    g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object> game, std::int32_t kind, std::int32_t,
+                                                Ref<Carriage> vehicle, float x,
+                                                float y) { ControllerOf(game)->BeginVehicleDrag(kind, vehicle, x, y); };
     // The world's frame: the end of a game and the overlays that quieten it
     // come with the controller's frame; until then a game runs on and is
     // heard. A grant is counted in the tally.
@@ -232,7 +237,7 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldC
     SetUpModes(mode, challenge);
     AttachWorld(gameWorld);
     SetUpHud();
-    // The hint controller comes with the game's hints.
+    hintController = quarn::New<HintController>(Ref<GameController>(this));
     // The script runner comes with scripted games.
     StartZoomSchedule();
     PlaceInitialStations();
@@ -373,7 +378,7 @@ void GameController::TakeClockMarks()
 void GameController::CreateControllers()
 {
     lineEditor = quarn::New<LineEditController>(Ref<quarn::Object>(this));
-    // The asset drag controller comes with asset placement.
+    assetDrag = quarn::New<AssetDragController>(Ref<GameController>(this));
     BuildPanels();
     stationReport = quarn::New<CrowdingSurge>(Ref<quarn::Object>(this));
 }
@@ -454,6 +459,7 @@ bool GameController::SwitchToRestartMap()
 void GameController::ResetGameState()
 {
     TakeClockMarks();
+    hintController->ResetTimers();
     rewardThresholdIndex = 0;
     rewardsAvailable = 0;
     scoreCounter->Reset();
@@ -471,6 +477,7 @@ void GameController::Leave()
     // The pause overlays let go of the world when they land.
     // The world's clear comes with the world's teardown; its view leaves
     // the game's root.
+    hintController->ClearAll();
     if (world)
         world->SetGame(nullptr);
     world = nullptr;
@@ -640,6 +647,8 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(edgePanTouch);
     QUARN_FIELD(resumeAfterMenu);
     QUARN_FIELD(touchOffsetOn);
+    QUARN_FIELD(assetDrag);
+    QUARN_FIELD(hintController);
     QUARN_FIELD(edgePanArmed);
     QUARN_FIELD(zoomScheduleEnabled);
     QUARN_FIELD(spawningEnabled);

@@ -32,12 +32,15 @@
 #include <array>
 #include <cstdint>
 
+#include "Game/App/Control/AssetDragController.h"
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
+#include "Game/App/Hints/HintController.h"
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Hud/KindButton.h"
 #include "Game/Network/Editor/LineEditController.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Input/TouchManager.h"
@@ -489,6 +492,38 @@ public:
     void SetOverlayB(bool shown);
     bool IsOverlayAShown() { return overlayAShown; }
     bool IsOverlayBShown() { return overlayBShown; }
+
+    // ---- Asset placement (GameControllerAssets.cpp) ----
+    // The drag of assets from the HUD (or off a line) onto lines and
+    // stations; made with the line editor.
+    quarn::Ref<AssetDragController> assetDrag;
+    quarn::Ref<AssetDragController> GetAssetDragController() { return assetDrag; }
+    // The stage offset a dragged asset is drawn at from the finger.
+    Vector2 GetTouchOffset();
+    bool IsTouchOffsetOn() { return touchOffsetOn; }
+    // A drag from the HUD's kind button at stage point (x, y).
+    void BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y);
+    // A vehicle lifted off its train at map point (x, y).
+    void BeginVehicleDrag(std::int32_t kind, quarn::Ref<Carriage> vehicle, float x, float y);
+    void OnStationHoverEnter(quarn::Ref<Station> station);
+    void OnStationHoverExit(quarn::Ref<Station> station);
+    void OnLineHoverEnter(quarn::Ref<TransitLine> line);
+    void OnLineHoverExit(quarn::Ref<TransitLine> line);
+    // The HUD's kind button shows or stops showing its pressed state, and
+    // the HUD's panels finish their animations (both nothing without a HUD).
+    void SetKindButtonPressed(std::int32_t kind, bool pressed);
+    void FinishHudAnimations();
+    // The HUD's button of the kind; null while the game shows no HUD.
+    quarn::Ref<KindButton> FindKindButton(std::int32_t kind);
+    // A dragged train was let go after a line refused it, and an asset was
+    // placed.
+    void OnAssetRefused(quarn::Ref<TransitLine> line);
+    void OnAssetPlaced(std::int32_t kind);
+
+    // ---- Hints (GameControllerAssets.cpp) ----
+    // The game's tips and hint bubbles, made before the line editor.
+    quarn::Ref<HintController> hintController;
+    quarn::Ref<HintController> GetHintController() { return hintController; }
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

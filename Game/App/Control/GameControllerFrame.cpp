@@ -48,7 +48,10 @@ void GameController::Update(bool replay, float frameTime)
     if (!menuOpen)
         UpdateCamera();
     UpdateScore();
-    // The HUD's frame and the hints come with their classes.
+    // The HUD's frame comes with the HUD.
+    if (!replay)
+        hintController->Update(timeStep, gameEnded);
+    assetDrag->Update();
     if (!gameEnded)
         stationReport->Update();
     CheckReferenceNetwork();
@@ -205,7 +208,7 @@ void GameController::ProcessHours(Ref<TimeStep> step)
             if (overflowing)
                 EndGameAt(overflowing);
         }
-        if (!lineEditor->HasLine() && pendingPanel == -1 && rewardsAvailable > 0)
+        if (!lineEditor->HasLine() && !assetDrag->IsDragging() && pendingPanel == -1 && rewardsAvailable > 0)
         {
             Director()->PostEvent(
                 GameEvent::Create(kRewardOfferEventKind, clock, nullptr, Director()->GetDspTime(), 0.5f, 1.0f));
@@ -230,8 +233,9 @@ void GameController::EndGameAt(Ref<Station> station)
                         quarn::Array<Ref<quarn::Object>>::From({quarn::Box(station->GetShape())}));
     // Its passengers no longer board.
     station->SetControllerFlag(false);
-    // The hints, the line edit's cancel, the asset drag and the panels hear
-    // of the game over with their classes.
+    // The hints, the line edit's cancel and the panels hear of the game
+    // over with their classes.
+    assetDrag->CancelDrag();
     pendingPanel = kGameOverPanel;
     Director()->PostEvent(GameEvent::CreateForStation(kOverflowEventKind, station, 0, Director()->GetDspTime()));
     // The network history's snapshot comes with the network history.

@@ -22,6 +22,7 @@ void KindTally::QuarnDescribe(quarn::ClassBuilder<KindTally>& quarnBuilder)
     QUARN_METHOD(Return);
     QUARN_METHOD(GetFirstLineKind);
     QUARN_METHOD(HasAnyPlaceable);
+    QUARN_METHOD(CreateAssetAction);
     QUARN_METHOD(Restore);
 }
 
@@ -80,6 +81,14 @@ bool KindTally::HasAnyPlaceable()
         if (GetAvailable(kind) > 0)
             return true;
     return false;
+}
+
+Ref<AssetAction> KindTally::CreateAssetAction(std::int32_t kind)
+{
+    const std::int32_t available = GetAvailable(kind);
+    if (kind == 1 || kind == 7 || available <= 0)
+        return nullptr;
+    return quarn::New<AssetAction>(kind);
 }
 
 void KindTally::Restore(Ref<quarn::List<std::int32_t>> startingAssets, Ref<Counts> storedTotals)

@@ -17,13 +17,16 @@
 //   changes, when the stock is empty. Return: one asset back into stock.
 // - GetFirstLineKind: the lowest of the train kinds 2, 3, 4 in stock, 0
 //   when none is. HasAnyPlaceable: kind 2, 3, 4 or 6 in stock.
-//   CreateAssetAction comes with asset placement.
+//   CreateAssetAction: a new drag of the kind (AssetAction); null for
+//   kinds 1 and 7 and for an empty stock. It takes nothing: the line or
+//   station the asset lands on takes it.
 // - Every change is meant for the HUD's asset bar; a game without a HUD
 //   still counts (the notification comes with the HUD).
 // Main thread only.
 
 #include <cstdint>
 
+#include "Game/App/Control/AssetAction.h"
 #include "Game/App/Data/TallyKind.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -53,6 +56,7 @@ public:
     void Return(std::int32_t kind);
     std::int32_t GetFirstLineKind();
     bool HasAnyPlaceable();
+    quarn::Ref<AssetAction> CreateAssetAction(std::int32_t kind);
     // Grants the map's starting assets (from-map), then raises every kind to
     // its stored total: the order a restored game relies on.
     void Restore(quarn::Ref<quarn::List<std::int32_t>> startingAssets, quarn::Ref<Counts> storedTotals);

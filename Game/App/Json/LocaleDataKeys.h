@@ -170,7 +170,10 @@ inline constexpr std::array<std::string_view, 2> kWeekStartNames = {"SundayFirst
     X(HintRepeatedStation, 4118)                                                                \
     X(PausedNotice, 4119)            /* pause overlay: the two lines under the title */       \
     X(PausedHint, 4120)                                                                         \
+    X(HintPlaceTrain, 4121)          /* tips: a train onto a line, an item from the HUD */    \
     X(PictureSaved, 4122)            /* capture and sharing notices */                        \
+    X(HintPlaceItem, 4123)           /* tips and hints, continued */                          \
+    X(HintLineFull, 4124)                                                                       \
     X(PictureFailed, 4125)                                                                      \
     X(AnimationSaved, 4127)                                                                     \
     X(ShareMessage, 4132)            /* the animated-image share sheet */                     \

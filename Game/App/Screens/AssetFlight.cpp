@@ -29,7 +29,9 @@ void AssetFlight::QuarnDescribe(quarn::ClassBuilder<AssetFlight>& quarnBuilder)
     QUARN_FIELD(countdownFired);
     QUARN_FIELD(fading);
     QUARN_METHOD(Init);
+    QUARN_FIELD(target);
     QUARN_METHOD(FlyToMap);
+    QUARN_METHOD(GetTargetButton);
     QUARN_METHOD(Update);
     QUARN_METHOD(get_Icon);
     QUARN_METHOD(get_Remaining);
@@ -43,7 +45,7 @@ Ref<SceneContainer> AssetFlight::HudLayer()
 void AssetFlight::Init(Ref<GameController> game, std::int32_t kind, float x, float y, float size)
 {
     controller = game;
-    icon = New<KindIcon>(game->GetWorld(), kind, 1, size > 0.0f, size);
+    icon = New<AssetIcon>(game->GetWorld(), kind, 1, size > 0.0f, size);
     AddChild(icon);
     SetPosition(x, y);
     HudLayer()->AddChild(Ref<AssetFlight>(this));
@@ -65,9 +67,51 @@ Ref<AssetFlight> AssetFlight::FlyToMap(Ref<GameController> game, Ref<KindButton>
     return flight;
 }
 
+Ref<AssetFlight> AssetFlight::FlyToHud(Ref<GameController> game, Ref<AssetIcon> source)
+{
+    return FlyToHud(game, source, game->FindKindButton(source->GetKind()));
+}
+
+Ref<AssetFlight> AssetFlight::FlyToHud(Ref<GameController> game, Ref<AssetIcon> source, Ref<KindButton> button)
+{
+    auto flight = New<AssetFlight>();
+    flight->start = HudLayer()->GlobalToLocal(source->LocalToGlobal(Vector2(0.0f, 0.0f)));
+    flight->toHud = true;
+    flight->target = button;
+    flight->Init(game, source->GetKind(), flight->start.x, flight->start.y, 0.0f);
+    if (button)
+        button->SetHighlighted(true);
+    return flight;
+}
+
 void AssetFlight::Update()
 {
     const float dt = OmbraEngine::Time::get_deltaTime();
+    if (toHud)
+    {
+        if (!target || !target->get_Container())
+        {
+            // The button went away: the flight stops where it is and waits
+            // for its owner.
+            ClearUpdateCallback();
+            return;
+        }
+        if (remaining <= 0.0f)
+        {
+            RemoveFromContainer();
+            ClearUpdateCallback();
+            target->SetHighlighted(false);
+            return;
+        }
+        remaining = std::max(0.0f, remaining - dt);
+        const Vector2 to = HudLayer()->GlobalToLocal(target->GetGlobalPosition());
+        const float f = (kFlightSeconds - remaining) / kFlightSeconds;
+        const Vector2 at = start + (to - start) * f;
+        SetPosition(at.x, at.y);
+        icon->set_Scale(1.0f - f * 0.5f);
+        icon->set_Alpha(static_cast<std::int32_t>(255.0f - f * 128.0f));
+        return;
+    }
     countdown->Update(dt);
     remaining = std::max(0.0f, remaining - dt);
     Ref<SceneContainer> mapLayer = controller->GetWorld()->GetView()->GetLayer(0);

@@ -2,10 +2,19 @@
 // AssetFlight: an item's icon flying for 0.3 s between a HUD button and the
 // map, on the HUD's layer (the overlay stage).
 //
-// Built ahead of the flights: the flight onto the map that a kind button
-// starts when its count falls after a placement (FlyToMap); the flight into
-// the HUD and the panel group's target lookup come with the hints and the
-// item drags.
+// Two flights: onto the map, which a kind button starts when its count
+// falls after a placement (FlyToMap), and into the HUD, from where a
+// received item was shown to the kind's button (FlyToHud).
+//
+// Contract (into the HUD):
+// - Starts at the source's position on the HUD layer; the target button
+//   is highlighted. Each frame the flight moves linearly to the button's
+//   position, the icon's scale falls from 1 to 0.5 and its alpha from 255
+//   to 127; after 0.3 s it leaves its container and the button's
+//   highlight is cleared.
+// - A target button that is gone (null, or off its container) stops the
+//   flight where it is: its per-frame callback ends and the icon stays
+//   until its owner removes it.
 //
 // Contract (onto the map):
 // - Starts at the button's position on the HUD layer at the button's
@@ -20,8 +29,8 @@
 
 #include <cstdint>
 
+#include "Game/Hud/AssetIcon.h"
 #include "Game/Hud/KindButton.h"
-#include "Game/Hud/KindIcon.h"
 #include "Game/Scene2D/Nodes/CountdownEntry.h"
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Platform/Quarn/Quarn.h"
@@ -41,7 +50,7 @@ public:
     static constexpr float kFadeSeconds = 0.8f;
 
     quarn::Ref<GameController> controller;
-    quarn::Ref<KindIcon> icon;
+    quarn::Ref<AssetIcon> icon;
     std::int32_t hudNumber = 0;
     OmbraEngine::Vector2 start;
     float remaining = 0.0f;
@@ -50,6 +59,7 @@ public:
     quarn::Ref<CountdownEntry> countdown;
     bool countdownFired = false;
     bool fading = false;
+    quarn::Ref<KindButton> target;
 
     AssetFlight() = default;
 
@@ -59,9 +69,15 @@ public:
     // A flight from the button to the map point.
     static quarn::Ref<AssetFlight> FlyToMap(quarn::Ref<GameController> game, quarn::Ref<KindButton> button, float x,
                                             float y);
+    // A flight from the source icon into the HUD button of its kind (the
+    // game's HUD finds it), or into the given button.
+    static quarn::Ref<AssetFlight> FlyToHud(quarn::Ref<GameController> game, quarn::Ref<AssetIcon> source);
+    static quarn::Ref<AssetFlight> FlyToHud(quarn::Ref<GameController> game, quarn::Ref<AssetIcon> source,
+                                            quarn::Ref<KindButton> button);
+    quarn::Ref<KindButton> GetTargetButton() { return target; }
     void Update();
 
-    quarn::Ref<KindIcon> get_Icon() { return icon; }
+    quarn::Ref<AssetIcon> get_Icon() { return icon; }
     float get_Remaining() { return remaining; }
 
     QUARN_CLASS("Game", AssetFlight, SceneContainer);

@@ -478,6 +478,18 @@ bool TransitLine::GetNearestCrossing(Ref<LinkPath> path, bool fromEnd, OmbraEngi
     return true;
 }
 
+void TransitLine::OnHoverEnter(Ref<quarn::Object> controller)
+{
+    if (controller)
+        g_GameControllerHooks.LineHoverEnter(controller, Ref<TransitLine>(this));
+}
+
+void TransitLine::OnHoverExit(Ref<quarn::Object> controller)
+{
+    if (controller)
+        g_GameControllerHooks.LineHoverExit(controller, Ref<TransitLine>(this));
+}
+
 void TransitLine::TryGrabNear(Ref<quarn::Object> controller, OmbraEngine::Vector2 screenPoint)
 {
     const OmbraEngine::Vector2 at = world->GetView()->ScreenToMap(screenPoint.x, screenPoint.y);

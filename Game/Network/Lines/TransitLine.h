@@ -209,8 +209,9 @@ public:
     void DeselectInPanel(quarn::Ref<quarn::Object> controller);
     void OnTouchMoved(quarn::Ref<quarn::Object>, OmbraEngine::Vector2) {}
     void OnTouchUp(quarn::Ref<quarn::Object>, OmbraEngine::Vector2) {}
-    void OnHoverEnter(quarn::Ref<quarn::Object>) {}
-    void OnHoverExit(quarn::Ref<quarn::Object>) {}
+    // A drag moving onto or off the line tells the game (its asset drag).
+    void OnHoverEnter(quarn::Ref<quarn::Object> controller);
+    void OnHoverExit(quarn::Ref<quarn::Object> controller);
     std::int32_t GetTouchPriority() { return 0; }
     // As the game's touch handling drives it (TouchTarget): a press is the
     // touch-down, a drag the move, entering and leaving the hovers.

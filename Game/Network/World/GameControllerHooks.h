@@ -165,6 +165,9 @@ struct GameControllerHooks
     // One item of `kind` granted to the tally (`fromMap`: counted as one the
     // map gave at the start) and noted in the game's log.
     void (*GrantItem)(quarn::Ref<quarn::Object> game, std::int32_t kind, bool fromMap);
+    // A drag moved onto or off a line: the game's asset drag may target it.
+    void (*LineHoverEnter)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    void (*LineHoverExit)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
 };
 
 namespace game_controller_hooks
@@ -229,6 +232,8 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, bool) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -14,11 +14,11 @@
 #include "Game/App/Screens/AssetFlight.h"
 #include "Game/Foundation/EaseFunctions.h"
 #include "Game/Foundation/EaseType.h"
+#include "Game/Hud/AssetIcon.h"
 #include "Game/Hud/ButtonMarker.h"
 #include "Game/Hud/CountedKindButton.h"
 #include "Game/Hud/HudButton.h"
 #include "Game/Hud/KindButton.h"
-#include "Game/Hud/KindIcon.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Tests/Support/HudPlayer.h"
 #include "Game/UI/Tween/TweenManager.h"
@@ -29,13 +29,13 @@ namespace GameTests::hud_player::hud_buttons_tests
 namespace
 {
 
+using Game::AssetIcon;
 using Game::ButtonMarker;
 using Game::CountedKindButton;
 using Game::EaseFunctions;
 using Game::HudButton;
 using Game::KindButton;
 using Game::KindCaption;
-using Game::KindIcon;
 using Game::TextId;
 
 template <class E, class F>
@@ -527,6 +527,45 @@ TEST_F(HudPlayerTest, AFlyTargetStartsOneFlightOntoTheMap)
     EXPECT_NEAR(flight->get_Y(), 50.0f, 1e-3f);
 }
 
+TEST_F(HudPlayerTest, AFlightIntoTheHudEndsOnItsButtonOrStopsWhenTheButtonGoes)
+{
+    Ref<HudPanel> panel = BottomPanel();
+    Ref<CountedKindButton> button = BottomButton(panel, GameInProgress(), 3);
+    Layers()->GetOverlayStack()->AddChild(panel);
+    panel->AddChild(panel->Content);
+    panel->get_ButtonContainer()->AddChild(button);
+    auto source = New<AssetIcon>(GameInProgress()->GetWorld(), 3, 1, false, 0.0f);
+    Layers()->GetOverlayStack()->AddChild(source);
+    source->SetPosition(-200.0f, 120.0f);
+
+    Ref<Game::AssetFlight> flight = Game::AssetFlight::FlyToHud(GameInProgress(), source, button);
+    EXPECT_TRUE(button->IsHighlighted);
+    EXPECT_EQ(flight->get_Container(), Layers()->GetOverlayStack());
+    const Vector2 to = Layers()->GetOverlayStack()->GlobalToLocal(button->GetGlobalPosition());
+    // 0.3 s at 10 frames a second (the fourth frame takes the float's last
+    // bit off the remaining time).
+    RunFrames(4);
+    EXPECT_EQ(flight->get_Remaining(), 0.0f);
+    EXPECT_FLOAT_EQ(flight->get_Icon()->get_ScaleX(), 0.5f) << "half size on arrival";
+    EXPECT_EQ(flight->get_Icon()->get_Alpha(), 127);
+    EXPECT_NEAR(flight->get_X(), to.x, 1e-3f);
+    EXPECT_NEAR(flight->get_Y(), to.y, 1e-3f);
+    RunFrames(1);
+    EXPECT_FALSE(flight->get_Container()) << "gone once it has arrived";
+    EXPECT_FALSE(button->IsHighlighted);
+
+    // A button taken away mid-flight: the flight stops and stays.
+    Ref<Game::AssetFlight> stranded = Game::AssetFlight::FlyToHud(GameInProgress(), source, button);
+    RunFrames(1);
+    const float x = stranded->get_X();
+    button->RemoveFromContainer();
+    RunFrames(5);
+    EXPECT_EQ(stranded->get_Container(), Layers()->GetOverlayStack()) << "its owner removes it";
+    EXPECT_EQ(stranded->get_X(), x);
+    EXPECT_GT(stranded->get_Remaining(), 0.0f);
+    stranded->RemoveFromContainer();
+}
+
 // ---- Layout cells ---------------------------------------------------------------------------
 
 // Cells of the bottom panel: kind A, a spacer, B, a spacer, kind C.
@@ -717,17 +756,17 @@ TEST_F(HudSlots, TheFinalCountArrivesThroughTheEnginesCoroutinesAfterItsWait)
 
 // ---- Kind icons and captions ----------------------------------------------------------------
 
-TEST_F(HudPlayerTest, KindIconsDrawTheDiscTheSymbolAndANumberFromTwo)
+TEST_F(HudPlayerTest, AssetIconsDrawTheDiscTheSymbolAndANumberFromTwo)
 {
-    EXPECT_EQ(KindIcon::GetDiscSize(), 142.0f);
-    auto single = New<KindIcon>(GameInProgress()->GetWorld(), 3, 1, false, 0.0f);
+    EXPECT_EQ(AssetIcon::GetDiscSize(), 142.0f);
+    auto single = New<AssetIcon>(GameInProgress()->GetWorld(), 3, 1, false, 0.0f);
     EXPECT_FALSE(single->get_CountLabel()) << "count 1: no number";
     Ref<MeshObjectNode> disc = quarn::Cast<MeshObjectNode>(single->bottomChild);
     EXPECT_EQ(disc->get_ScaleX(), 71.0f) << "size 0: half the disc size";
     EXPECT_EQ(disc->mesh.Get(), Library()->GetUnitCircleHighDetail().Get());
     EXPECT_EQ(disc->get_Color(), Entry(2, false));
 
-    auto pair = New<KindIcon>(GameInProgress()->GetWorld(), 3, 2, false, -5.0f);
+    auto pair = New<AssetIcon>(GameInProgress()->GetWorld(), 3, 2, false, -5.0f);
     Ref<Game::LabelNode> label = pair->get_CountLabel();
     ASSERT_TRUE(label);
     EXPECT_EQ(label->get_Text()->ToUtf8(), "2");
@@ -750,7 +789,7 @@ TEST_F(HudPlayerTest, KindIconsDrawTheDiscTheSymbolAndANumberFromTwo)
     {
         SCOPED_TRACE("kind " + std::to_string(c.kind));
         Ref<GameController> game = MakeGame(true, c.style);
-        auto icon = New<KindIcon>(game->GetWorld(), c.kind, 1, c.kindColour, 30.0f);
+        auto icon = New<AssetIcon>(game->GetWorld(), c.kind, 1, c.kindColour, 30.0f);
         EXPECT_EQ(icon->get_Kind(), c.kind);
         Ref<MeshObjectNode> drawnDisc = quarn::Cast<MeshObjectNode>(icon->bottomChild);
         EXPECT_EQ(drawnDisc->get_Color(), Entry(c.disc, true));
@@ -763,7 +802,7 @@ TEST_F(HudPlayerTest, KindIconsDrawTheDiscTheSymbolAndANumberFromTwo)
         EXPECT_EQ(quarn::Cast<MeshObjectNode>(symbol->bottomChild)->get_Color(), Entry(0, true));
     }
     EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>(
-        [&] { (void)New<KindIcon>(GameInProgress()->GetWorld(), 0, 1, false, 0.0f); }));
+        [&] { (void)New<AssetIcon>(GameInProgress()->GetWorld(), 0, 1, false, 0.0f); }));
 }
 
 TEST_F(HudPlayerTest, CaptionsNameTheKindWithCountedTitlesAndSubtitles)

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Game/App/Util/ResourcePopup.h"
-#include "Game/Hud/KindIcon.h"
+#include "Game/Hud/AssetIcon.h"
 #include "Game/Tests/Support/HudPlayer.h"
 
 namespace GameTests::hud_player::resource_popup_tests

@@ -79,22 +79,22 @@ TEST_F(ShapeLibraryInPlayer, TheLibraryIsBuiltOnceWithEveryConstructorSet)
 
 // ---- Asset icons and their containers ---------------------------------------------------
 
-const outlines::AssetIcon& AssetIcon(std::int32_t kind)
+const outlines::AssetIconShape& IconShape(std::int32_t kind)
 {
-    for (const outlines::AssetIcon& icon : outlines::kAssetIcons)
+    for (const outlines::AssetIconShape& icon : outlines::kAssetIconShapes)
         if (icon.kind == kind)
             return icon;
-    return outlines::kAssetIcons[0];
+    return outlines::kAssetIconShapes[0];
 }
 
 TEST_F(ShapeLibraryInPlayer, AssetIconsAreScaledAndTheirContainersColourEachMesh)
 {
     Ref<ShapeLibrary> library = Library();
     for (std::int32_t kind : {2, 3, 9})
-        ExpectBox(BoxOf(library->assetIconSets[kind]->get_Item(0)), BoxOf(AssetIcon(kind).main.points, 1.84f), 1e-5f,
-                  AssetIcon(kind).picture);
+        ExpectBox(BoxOf(library->assetIconSets[kind]->get_Item(0)), BoxOf(IconShape(kind).main.points, 1.84f), 1e-5f,
+                  IconShape(kind).picture);
     Box windows;
-    for (const outlines::Piece& window : AssetIcon(4).details)
+    for (const outlines::Piece& window : IconShape(4).details)
         for (const outlines::Point& p : window.points)
             windows.Add(Vector2(p.x * 1.84f, p.y * 1.84f));
     ExpectBox(BoxOf(library->assetIconSets[4]->get_Item(1)), windows, 1e-5f, "tram windows");

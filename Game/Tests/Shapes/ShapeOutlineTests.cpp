@@ -81,7 +81,7 @@ struct ScaledPiece
 std::vector<ScaledPiece> FilledPieces()
 {
     std::vector<ScaledPiece> pieces;
-    for (const outlines::AssetIcon& icon : outlines::kAssetIcons)
+    for (const outlines::AssetIconShape& icon : outlines::kAssetIconShapes)
     {
         pieces.push_back({&icon.main, outlines::kAssetIconScale});
         for (const Piece& part : icon.mainParts)
@@ -164,13 +164,13 @@ TEST(ShapeOutlines, EveryFilledPieceCanBeFilledInItsMode)
 
 // ---- Asset icons ------------------------------------------------------------------------
 
-const outlines::AssetIcon& Icon(std::int32_t kind)
+const outlines::AssetIconShape& Icon(std::int32_t kind)
 {
-    for (const outlines::AssetIcon& icon : outlines::kAssetIcons)
+    for (const outlines::AssetIconShape& icon : outlines::kAssetIconShapes)
         if (icon.kind == kind)
             return icon;
     ADD_FAILURE() << "no asset icon of kind " << kind;
-    return outlines::kAssetIcons[0];
+    return outlines::kAssetIconShapes[0];
 }
 
 std::vector<std::size_t> Counts(std::span<const Piece> pieces)
@@ -197,14 +197,14 @@ TEST(ShapeOutlines, AssetIconsHaveTheirPiecesPointCountsAndModes)
         {8, 15, 2, {}, {16, 4, 4, 4}}, {9, 55, 2, {}, {7, 7, 7, 7}},
     };
     std::vector<std::int32_t> kinds;
-    for (const outlines::AssetIcon& icon : outlines::kAssetIcons)
+    for (const outlines::AssetIconShape& icon : outlines::kAssetIconShapes)
         kinds.push_back(icon.kind);
     EXPECT_EQ(kinds, (std::vector<std::int32_t>{1, 2, 3, 4, 6, 7, 8, 9}));
 
     for (const Row& row : rows)
     {
         SCOPED_TRACE("kind " + std::to_string(row.kind));
-        const outlines::AssetIcon& icon = Icon(row.kind);
+        const outlines::AssetIconShape& icon = Icon(row.kind);
         EXPECT_EQ(icon.main.points.size(), row.mainPoints);
         EXPECT_EQ(icon.main.fillMode, row.mainMode);
         EXPECT_EQ(Counts(icon.mainParts), row.parts);
@@ -232,7 +232,7 @@ TEST(ShapeOutlines, AssetIconsHaveTheirPiecesPointCountsAndModes)
 TEST(ShapeOutlines, AssetIconTellingRows)
 {
     // Kind 1: the track's first rows and its two panels.
-    const outlines::AssetIcon& track = Icon(1);
+    const outlines::AssetIconShape& track = Icon(1);
     ExpectRows(track.main.points,
                {{0.097214f, 0.337248f}, {0.140427f, 0.295403f}, {0.097564f, 0.25254f}, {0.247606f, 0.102487f}},
                "track");

@@ -71,6 +71,10 @@ TEST_F(LineVoicesModuleTest, NothingWithoutEventsAndOnlyClearingWithoutActiveLin
     EXPECT_EQ(m_Voices->Count(), 0) << "no events";
 
     module->Detach();
+    // The old scope goes first: it puts back the hooks it found, which the
+    // new scope then keeps (made first, it would keep the old scope's
+    // stand-ins and leave them to every later test).
+    m_Net.reset();
     m_Net = std::make_unique<GameTests::NetworkScope>();
     m_Context->world = World();
     module->Attach(m_Context.Get());

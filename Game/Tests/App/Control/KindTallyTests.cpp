@@ -46,6 +46,29 @@ TEST(KindTally, GrantsCountTowardsTotalStockAndStartAsTheirFlagSays)
     EXPECT_EQ(mapOnly->GetEarnedCount(7), 0);
 }
 
+TEST(KindTally, AnAssetActionNeedsStockAndAPlaceableKind)
+{
+    Ref<KindTally> tally = Tally();
+    for (std::int32_t kind : {1, 2, 6, 7, 8})
+        tally->Increment(kind, false);
+    struct Row
+    {
+        std::int32_t kind;
+        bool made;
+    };
+    const Row rows[] = {{1, false}, {7, false}, {2, true}, {6, true}, {8, true}, {3, false}, {9, false}};
+    for (const Row& row : rows)
+    {
+        Ref<Game::AssetAction> action = tally->CreateAssetAction(row.kind);
+        EXPECT_EQ(static_cast<bool>(action), row.made) << "kind " << row.kind;
+        if (action)
+        {
+            EXPECT_EQ(action->GetKind(), row.kind);
+        }
+    }
+    EXPECT_EQ(tally->GetAvailable(2), 1) << "making an action takes nothing";
+}
+
 TEST(KindTally, TakingFromAnEmptyStockChangesNothing)
 {
     Ref<KindTally> tally = Tally();

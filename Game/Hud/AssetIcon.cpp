@@ -1,4 +1,4 @@
-#include "Game/Hud/KindIcon.h"
+#include "Game/Hud/AssetIcon.h"
 
 #include <string>
 
@@ -19,9 +19,9 @@ using quarn::Array;
 using quarn::New;
 using quarn::Ref;
 
-// ---- KindIcon ----
+// ---- AssetIcon ----
 
-void KindIcon::QuarnDescribe(quarn::ClassBuilder<KindIcon>& quarnBuilder)
+void AssetIcon::QuarnDescribe(quarn::ClassBuilder<AssetIcon>& quarnBuilder)
 {
     QUARN_FIELD(Kind);
     QUARN_FIELD(CountLabel, quarn::FieldFlags::Private);
@@ -33,23 +33,23 @@ void KindIcon::QuarnDescribe(quarn::ClassBuilder<KindIcon>& quarnBuilder)
     QUARN_METHOD(get_CountLabel);
 }
 
-float KindIcon::GetDiscSize()
+float AssetIcon::GetDiscSize()
 {
     if (!DiscSize)
         DiscSize = New<PlatformValue<float>>(Array<float>::From({85.0f, 142.0f}));
     return DiscSize->Get();
 }
 
-std::int32_t KindIcon::GetCountFontSlot()
+std::int32_t AssetIcon::GetCountFontSlot()
 {
     if (!CountFont)
         CountFont = New<PlatformValue<std::int32_t>>(Array<std::int32_t>::From({11, 6}));
     return CountFont->Get();
 }
 
-KindIcon::KindIcon(Ref<WorldController> world, std::int32_t kind, std::int32_t count, bool kindColour, float size)
+AssetIcon::AssetIcon(Ref<WorldController> world, std::int32_t kind, std::int32_t count, bool kindColour, float size)
 {
-    KindButton::CheckKind(kind, "KindIcon");
+    KindButton::CheckKind(kind, "AssetIcon");
     Kind = kind;
     if (size <= 0.0f)
         size = GetDiscSize() / 2.0f;
@@ -191,5 +191,5 @@ void KindCaption::Relocalise(Ref<LocaleInfo> locale)
 
 }  // namespace Game
 
-QUARN_DEFINE(Game::KindIcon);
+QUARN_DEFINE(Game::AssetIcon);
 QUARN_DEFINE(Game::KindCaption);

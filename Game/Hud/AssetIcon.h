@@ -1,12 +1,12 @@
 #pragma once
-// KindIcon and KindCaption: what a notice shows when the player receives
-// items of a kind. KindIcon draws the kind's symbol on a coloured disc with
+// AssetIcon and KindCaption: what a notice shows when the player receives
+// items of a kind. AssetIcon draws the kind's symbol on a coloured disc with
 // the number beside it; KindCaption lays out the localised title and, when
 // asked, a subtitle naming what was received. Both are plain containers
 // their owner places.
 //
 // Contract:
-// - KindIcon (world, kind, count, kindColour, size): a size of 0 or less
+// - AssetIcon (world, kind, count, kindColour, size): a size of 0 or less
 //   is half DiscSize (142 on this build: 71). The disc (the shape library's
 //   disc, scaled by the size, layer 20) is palette entry 2 for the world's
 //   theme, or entry 6 for a special kind (1, 7, 9) with kindColour. The
@@ -21,7 +21,7 @@
 //   y = -f / 2 with f its font size; the subtitle (slot 21) hangs 0.2 f
 //   plus the title's height below it. Both wrap at WrapWidth (230 on this
 //   build). Relocalise sets both texts again in the locale.
-// - A kind outside 1-9 raises ArgumentOutOfRangeException (KindIcon); a
+// - A kind outside 1-9 raises ArgumentOutOfRangeException (AssetIcon); a
 //   caption shows any kind, others with the fallback texts. No world raises
 //   NullReferenceException.
 // Main thread only.
@@ -39,7 +39,7 @@
 namespace Game
 {
 
-class KindIcon final : public SceneContainer
+class AssetIcon final : public SceneContainer
 {
 public:
     std::int32_t Kind = 0;
@@ -48,16 +48,17 @@ public:
     static inline quarn::Ref<PlatformValue<float>> DiscSize;
     static inline quarn::Ref<PlatformValue<std::int32_t>> CountFont;
 
-    KindIcon(quarn::Ref<WorldController> world, std::int32_t kind, std::int32_t count, bool kindColour, float size);
+    AssetIcon(quarn::Ref<WorldController> world, std::int32_t kind, std::int32_t count, bool kindColour, float size);
 
     std::int32_t get_Kind() { return Kind; }
+    std::int32_t GetKind() { return Kind; }
     // This build's disc size, the statics made on first use.
     static float GetDiscSize();
     static std::int32_t GetCountFontSlot();
     // The number's label, or null for a count below 2.
     quarn::Ref<LabelNode> get_CountLabel() { return CountLabel; }
 
-    QUARN_CLASS("Game", KindIcon, SceneContainer);
+    QUARN_CLASS("Game", AssetIcon, SceneContainer);
 
 private:
     quarn::Ref<LabelNode> CountLabel;

@@ -1,0 +1,119 @@
+// The game controller's side of asset placement: the drags the HUD and the
+// lines' vehicles start, the hovers the map's elements report while one is
+// held, and what the game does after a drop.
+
+#include "Game/App/Control/GameController.h"
+#include "Game/Network/Editor/LineEditHints.h"
+#include "Game/Network/World/MapView.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+GameController::Vector2 GameController::GetTouchOffset()
+{
+    return Vector2(AssetDragController::kTouchOffsetX, AssetDragController::kTouchOffsetY);
+}
+
+void GameController::BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y)
+{
+    assetDrag->StartDrag(kind, variant, nullptr, x, y);
+}
+
+void GameController::BeginVehicleDrag(std::int32_t kind, Ref<Carriage> vehicle, float x, float y)
+{
+    Ref<MapView> view = world->GetView();
+    const Vector2 stagePoint = view ? view->MapToScreen(x, y) : Vector2(x, y);
+    assetDrag->StartDrag(kind, 0, vehicle, stagePoint.x, stagePoint.y);
+}
+
+// While an asset is held the stations are its targets; otherwise a drag
+// over them belongs to the line editor.
+void GameController::OnStationHoverEnter(Ref<Station> station)
+{
+    if (assetDrag->IsDragging())
+        assetDrag->OnStationEnter(station);
+    else
+        lineEditor->DragOverStation(station);
+}
+
+void GameController::OnStationHoverExit(Ref<Station> station)
+{
+    if (assetDrag->IsDragging())
+        assetDrag->OnStationExit(station);
+    else
+        lineEditor->StationGone(station);
+}
+
+void GameController::OnLineHoverEnter(Ref<TransitLine> line)
+{
+    assetDrag->OnLineEnter(line);
+}
+
+void GameController::OnLineHoverExit(Ref<TransitLine> line)
+{
+    assetDrag->OnLineExit(line);
+}
+
+// The game's HUD is attached by its screen; until it is, there is no kind
+// button to press or fly to and no panel animates.
+Ref<KindButton> GameController::FindKindButton(std::int32_t)
+{
+    return nullptr;
+}
+
+void GameController::SetKindButtonPressed(std::int32_t kind, bool pressed)
+{
+    if (Ref<KindButton> button = FindKindButton(kind))
+        button->SetPressed(pressed);
+}
+
+void GameController::FinishHudAnimations() {}
+
+// A train let go over a line that refused it teaches why, once; a placed
+// train or item retires the tip that teaches it.
+void GameController::OnAssetRefused(Ref<TransitLine>)
+{
+    hintController->OnItemDropped();
+}
+
+void GameController::OnAssetPlaced(std::int32_t kind)
+{
+    if (AssetAction::IsVehicleKind(kind))
+        hintController->OnTipBDone();
+    else
+        hintController->OnTipCDone();
+}
+
+namespace
+{
+Ref<HintController> HintsOf(const Ref<quarn::Object>& game)
+{
+    Ref<GameController> controller = quarn::As<GameController>(game);
+    return controller ? controller->GetHintController() : nullptr;
+}
+
+// The line editor's notes reach the game's hints: the first line drawn
+// retires the tip that teaches drawing one.
+const bool s_LineEditHintsInstalled = [] {
+    g_LineEditHints.NoteLineStarted = [](Ref<quarn::Object> game) {
+        if (Ref<HintController> hints = HintsOf(game))
+        {
+            hints->OnTipADone();
+            hints->OnEditAction(HintController::kLineStarted);
+        }
+    };
+    g_LineEditHints.NoteLineExtended = [](Ref<quarn::Object> game) {
+        if (Ref<HintController> hints = HintsOf(game))
+            hints->OnEditAction(HintController::kLineExtended);
+    };
+    g_LineEditHints.ShowRefusalHint = [](Ref<quarn::Object> game) {
+        if (Ref<HintController> hints = HintsOf(game))
+            hints->OnEditAction(HintController::kEditRefused);
+    };
+    return true;
+}();
+}  // namespace
+
+}  // namespace Game

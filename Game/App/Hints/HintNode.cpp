@@ -1,0 +1,69 @@
+#include "Game/App/Hints/HintNode.h"
+
+#include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Localisation/StringKey.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
+#include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Simulation/Hints/HintPlate.h"
+#include "ScriptingApi/Core/Logging.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+void HintNode::QuarnDescribe(quarn::ClassBuilder<HintNode>& quarnBuilder)
+{
+    QUARN_FIELD(world);
+    QUARN_FIELD(life);
+    QUARN_METHOD(Update);
+    QUARN_METHOD(ShowLabel);
+    QUARN_METHOD(Tick);
+    QUARN_METHOD(Hide);
+    QUARN_METHOD(Remove);
+    QUARN_METHOD(GetLife);
+}
+
+void TextHintNode::QuarnDescribe(quarn::ClassBuilder<TextHintNode>& quarnBuilder) {}
+
+void TipNode::QuarnDescribe(quarn::ClassBuilder<TipNode>& quarnBuilder) {}
+
+bool HintNode::Tick(Ref<TimeStep> step)
+{
+    if (!step->IsPaused())
+        life -= step->GetRealDelta();
+    return life >= 0.0f;
+}
+
+// A hint whose font the application has not loaded shows no text and the
+// game goes on: the fault is reported, not raised out of the game's frame.
+void HintNode::ShowLabel()
+{
+    Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
+    LocalizedString text = locale->Format(StringKey::FromTextId(GetTextId()));
+    Ref<HintPlate> plate;
+    try
+    {
+        plate = quarn::New<HintPlate>(text.locale, text.text, world ? world->GetTheme() : nullptr, 0);
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        if (!e.Is<FrameworkException>())
+            throw;
+        OmbraEngine::Debug::LogError(quarn::Str("HintNode: the hint font is not loaded; the hint shows no text"));
+        return;
+    }
+    AddChild(plate);
+    plate->Show();
+}
+
+void HintNode::Hide()
+{
+    NodeTweens::TweenValueProperty(Ref<HintNode>(this), kFadeSeconds, 0.0f);
+}
+
+}  // namespace Game
+
+QUARN_DEFINE(Game::HintNode);
+QUARN_DEFINE(Game::TextHintNode);
+QUARN_DEFINE(Game::TipNode);

@@ -1,0 +1,85 @@
+#pragma once
+// HintNode and TipNode: the two kinds of hint the game's hint controller
+// shows. A HintNode is a bubble (a HintPlate with one text) that lives
+// kLife seconds of unpaused real time; a TipNode is a timed tip, a bubble
+// that stays until its kLife runs out or the player does what it teaches.
+//
+// Contract:
+// - HintNode (controller): the world is the game's; life = kLife. Tick
+//   subtracts the real delta unless the step is paused and answers whether
+//   life is still >= 0. ShowLabel builds the plate with the current
+//   locale's text of GetTextId and the world's theme, then shows it.
+// - TipNode: Update (step) is Tick; Hide fades out over kFadeSeconds and
+//   then leaves its container; Remove leaves it at once.
+// Main thread only.
+
+#include <cstdint>
+
+#include "Game/App/Json/LocaleDataKeys.h"
+#include "Game/Foundation/TimeStep.h"
+#include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+class HintNode : public SceneContainer
+{
+public:
+    static constexpr float kLife = 6.0f;
+    static constexpr float kFadeSeconds = 0.45f;
+
+    quarn::Ref<WorldController> world;
+    float life = kLife;
+
+    explicit HintNode(quarn::Ref<WorldController> gameWorld) : world(gameWorld) {}
+
+    // ---- Virtual operations, in slot order ----
+    // The per-frame operation: true while the bubble stays.
+    virtual bool Update(quarn::Ref<TimeStep> step) { return Tick(step); }
+    virtual TextId GetTextId() { return TextId::HintShapes; }
+    virtual void ShowLabel();
+
+    bool Tick(quarn::Ref<TimeStep> step);
+    // Fades out, then leaves its container.
+    void Hide();
+    void Remove() { RemoveFromContainer(); }
+    float GetLife() { return life; }
+
+    QUARN_CLASS("Game", HintNode, SceneContainer);
+};
+
+// A bubble with a fixed text.
+class TextHintNode final : public HintNode
+{
+public:
+    TextId textId;
+
+    TextHintNode(quarn::Ref<WorldController> gameWorld, TextId text) : HintNode(gameWorld), textId(text) {}
+    TextId GetTextId() override { return textId; }
+
+    QUARN_CLASS("Game", TextHintNode, HintNode);
+};
+
+// A timed tip: its text and the profile kind it teaches.
+class TipNode : public HintNode
+{
+public:
+    static constexpr float kTipLife = 8.0f;
+
+    const char* kind;
+    TextId textId;
+
+    TipNode(quarn::Ref<WorldController> gameWorld, const char* tipKind, TextId text)
+        : HintNode(gameWorld), kind(tipKind), textId(text)
+    {
+        life = kTipLife;
+    }
+    TextId GetTextId() override { return textId; }
+    const char* GetKind() { return kind; }
+
+    QUARN_CLASS("Game", TipNode, HintNode);
+};
+
+}  // namespace Game

@@ -1,0 +1,3 @@
+#include "Game/Services/Gameplay/MapElementTimedNode.h"
+
+QUARN_DEFINE(Game::MapElementTimedNode);

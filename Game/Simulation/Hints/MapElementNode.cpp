@@ -1,0 +1,3 @@
+#include "Game/Simulation/Hints/MapElementNode.h"
+
+QUARN_DEFINE(Game::MapElementNode);
