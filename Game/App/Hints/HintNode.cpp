@@ -36,10 +36,13 @@ bool HintNode::Tick(Ref<TimeStep> step)
 }
 
 // A hint whose font the application has not loaded shows no text and the
-// game goes on: the fault is reported, not raised out of the game's frame.
+// game goes on: the fault is reported, not raised out of the game's frame. A
+// game without a loaded locale (a headless game) shows no hint text either.
 void HintNode::ShowLabel()
 {
     Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
+    if (!locale)
+        return;
     LocalizedString text = locale->Format(StringKey::FromTextId(GetTextId()));
     Ref<HintPlate> plate;
     try
