@@ -498,8 +498,6 @@ public:
     // stations; made with the line editor.
     quarn::Ref<AssetDragController> assetDrag;
     quarn::Ref<AssetDragController> GetAssetDragController() { return assetDrag; }
-    // The stage offset a dragged asset is drawn at from the finger.
-    Vector2 GetTouchOffset();
     bool IsTouchOffsetOn() { return touchOffsetOn; }
     // A drag from the HUD's kind button at stage point (x, y).
     void BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y);

@@ -11,11 +11,6 @@ namespace Game
 
 using quarn::Ref;
 
-GameController::Vector2 GameController::GetTouchOffset()
-{
-    return Vector2(AssetDragController::kTouchOffsetX, AssetDragController::kTouchOffsetY);
-}
-
 void GameController::BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y)
 {
     assetDrag->StartDrag(kind, variant, nullptr, x, y);
