@@ -12,6 +12,7 @@
 #include "ScriptingApi/Core/YieldInstructions.h"
 
 #include "Game/App/Screens/AssetFlight.h"
+#include "Game/App/Screens/GameOverPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/World/GameControllerHooks.h"
@@ -521,11 +522,12 @@ void GameController::BuildPanels()
     if (!panels)
         panels = quarn::New<PanelList>();
     panels->Clear();
-    // Every slot's panel comes with its own class: the menu, game-over,
-    // reward, picture, history and share panels; the statistics panel (5)
-    // is built only off mobile builds, and 6 and 8 belong to other builds.
+    // Every slot's panel comes with its own class: the menu, reward,
+    // picture, history and share panels; the statistics panel (5) is built
+    // only off mobile builds, and 6 and 8 belong to other builds.
     for (std::int32_t slot = 0; slot < kPanelCount; ++slot)
         panels->Add(nullptr);
+    (*panels)[kGameOverPanel] = quarn::New<GameOverPanel>(Ref<GameController>(this));
 }
 
 // ---- Zoom schedule ----
