@@ -106,7 +106,8 @@ GameOverPanel::GameOverPanel(Ref<GameController> game) : TwinLayerPanel(game->Ge
     AttachToGame(Ref<quarn::Object>(game), false);
     SetScale(1.0f / kFramingZoom);
     mainPanel = New<ScrollPanel>(Theme, true, nullptr, 0.0f);
-    Front->AddPanelAt(mainPanel, 0.0f, -115.0f);
+    // Between the card above and the icon panel below (on mobile builds).
+    Front->AddPanelAt(mainPanel, 0.0f, AppMain::IsMobileBuild() ? kMobileButtonsY : kButtonsY);
     Front->set_IsVisible(false);
     Front->set_Alpha(0);
 }
@@ -220,6 +221,8 @@ void GameOverPanel::BuildButtons()
         buttonStyle = ChooseButtonStyle(w, s);
         continueLong = IsLongContinue(w, s);
     }
+    // The buttons hang from their side of the row: the right one in a
+    // right-to-left locale.
     const float align = IsRightToLeft() ? 1.0f : 0.0f;
     Ref<GameOverPanel> self(this);
     auto add = [&](TextId id, std::int32_t icon, void (GameOverPanel::*action)(Ref<Button>, Ref<SceneTouch>)) {
@@ -264,7 +267,7 @@ void GameOverPanel::BuildResultCard()
                             10.0f);
     const float width = std::max(std::max(title->GetTextRect().width, kTitleMinWidth) * kWidthFactor, kCardMinWidth);
     resultCard->SetWidth(width);
-    title->set_X(-title->GetTextRect().width * 0.5f);
+    title->set_X((width - title->GetTextRect().width) * 0.5f);
 
     Ref<LocaleInfo> locale = CurrentLocale();
     Ref<StringKey::Parameters> passengers = StringKey::NewParameters();
@@ -284,7 +287,7 @@ void GameOverPanel::BuildResultCard()
                                                      UiPalette::Get(2), 3, true, false, 4.0f, 4.0f);
     for (const Ref<TextLabel>& line : {reason, sentence})
     {
-        line->set_X(-line->GetTextRect().width * 0.5f);
+        line->set_X((width - line->GetTextRect().width) * 0.5f);
         rowItems->Add(line);
     }
     Front->AddPanelAt(resultCard, 0.0f, kCardY);

@@ -72,6 +72,8 @@ public:
     static constexpr float kLongContinueShare = 1.5f;
     static constexpr std::int32_t kTitleFontSlot = 1;
     static constexpr float kCardY = 240.0f;
+    static constexpr float kButtonsY = -115.0f;
+    static constexpr float kMobileButtonsY = -10.0f;
     static constexpr std::int32_t kBodyFontSlot = 17;
     static constexpr float kCardPanelWidth = 400.0f;
     static constexpr float kMobileCardGrowth = 220.0f;
