@@ -230,7 +230,7 @@ Ref<quarn::Enumerator> WorldRootContainer::DetachLater(Ref<WorldRootContainer> r
 
 // ---- New game ----
 
-GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldController> gameWorld,
+GameController::GameController(std::int32_t mode, Ref<quarn::Object> runner, Ref<WorldController> gameWorld,
                                Ref<SeededRandom> source, bool challenge, Ref<quarn::Object>)
 {
     SetUpFields();
@@ -243,7 +243,10 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldC
     AttachWorld(gameWorld);
     SetUpHud();
     // The hint controller comes with the game's hints.
-    // The script runner comes with scripted games.
+    // The steps before the script's first wait take effect before the first
+    // frame.
+    script = quarn::Cast<ScriptRunner>(runner);
+    RunScript();
     StartZoomSchedule();
     PlaceInitialStations();
     // The first daily statistics snapshot comes with the daily statistics.
@@ -440,6 +443,11 @@ void GameController::Restart()
     hudIntroPending = true;
     hudIntroFlag = false;
     scriptedRewardChoices = nullptr;
+    if (script)
+    {
+        script->Reset();
+        RunScript();
+    }
     PlaceInitialStations();
     statsDay = 0;
     playTime = 0.0f;
@@ -663,6 +671,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(spawningEnabled);
     QUARN_FIELD(stationSwitchB);
     QUARN_FIELD(stepCallback);
+    QUARN_FIELD(script);
     QUARN_FIELD(invariants);
     QUARN_METHOD(Restart);
     QUARN_METHOD(Leave);

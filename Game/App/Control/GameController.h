@@ -43,6 +43,7 @@
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/CrowdingSurge.h"
 #include "Game/Services/Gameplay/DeliveryStats.h"
+#include "Game/Services/Gameplay/ScriptSequence.h"
 #include "Game/UI/Screens/ElasticRange.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
@@ -237,6 +238,8 @@ public:
     // The player's check of the game's rules after every frame (null unless
     // the environment asks for it: GameInvariants).
     quarn::Ref<GameInvariants> invariants;
+    // The scripted sequence that drives the game; null for a free game.
+    quarn::Ref<ScriptRunner> script;
 
     // ---- Construction ----
     // A new game in `mode` on the prepared world. The script and the replay
@@ -334,7 +337,7 @@ public:
             return kModeOneStationSwitchValue;
         return stationSwitchA ? -1 : 0;
     }
-    bool IsPlainGame() { return gameMode != kModeRate && !isChallenge; }
+    bool IsPlainGame() { return gameMode != kModeRate && !script && !isChallenge; }
     static std::int32_t GetIdForType(std::int32_t type)
     {
         switch (type)
@@ -349,6 +352,18 @@ public:
     float GetSpeedMultiplier() { return speedMultiplier; }
     std::int32_t GetHourCounter() { return hourCounter; }
     quarn::Ref<MusicSyncGate> GetClockStartGate() { return clockStartGate; }
+
+    // ---- Script (GameControllerScript.cpp) ----
+    // Runs one step of the game's script for this game; true when it is
+    // done, false while a wait (kind 32) is not satisfied. `previousStepTime`
+    // is the clock time at which the step before it finished.
+    bool ExecuteScriptStep(quarn::Ref<ScriptStep> step, float previousStepTime);
+    // Whether every condition a wait step sets holds now.
+    bool IsScriptWaitOver(quarn::Ref<ScriptStep> step, float previousStepTime);
+    // The runner's walk for this frame (nothing without a script).
+    void RunScript();
+    quarn::Ref<ScriptRunner> GetScript() { return script; }
+    bool HasScript() { return static_cast<bool>(script); }
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

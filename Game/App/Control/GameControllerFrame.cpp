@@ -34,8 +34,8 @@ void GameController::Update(bool replay, float frameTime)
     if (IsClockStarted())
         ProcessHours(timeStep);
     // Ending every touch when the pointer is up comes with the touch
-    // handling, the script's step with scripted games, and the panels'
-    // frames with the panels.
+    // handling, and the panels' frames with the panels.
+    RunScript();
     world->Update(timeStep, replay);
     if (!replay)
         ProcessCalendar(frameStepped);
