@@ -443,15 +443,17 @@ void GameController::Restart()
     hudIntroPending = true;
     hudIntroFlag = false;
     scriptedRewardChoices = nullptr;
+    PlaceInitialStations();
+    statsDay = 0;
+    playTime = 0.0f;
+    ResetGameState();
+    // The script starts over once the game's switches are back at their
+    // start, so its first steps set them again.
     if (script)
     {
         script->Reset();
         RunScript();
     }
-    PlaceInitialStations();
-    statsDay = 0;
-    playTime = 0.0f;
-    ResetGameState();
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay())) + 1;
     Director()->PostEvent(
         GameEvent::Create(kRestartEventKind, world->GetClock(), nullptr, Director()->GetDspTime(), 0.5f, 1.0f));
@@ -535,6 +537,11 @@ void GameController::BuildPanels()
     // only off mobile builds, and 6 and 8 belong to other builds.
     for (std::int32_t slot = 0; slot < kPanelCount; ++slot)
         panels->Add(nullptr);
+    // Panels are drawn on the application's stage: a headless game (no
+    // stage layers) keeps every slot empty.
+    Ref<AppMain> app = AppMain::GetInstance();
+    if (!app || !app->GetStageLayers())
+        return;
     (*panels)[kGameOverPanel] = quarn::New<GameOverPanel>(Ref<GameController>(this));
 }
 

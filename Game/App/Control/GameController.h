@@ -256,7 +256,8 @@ public:
     void Leave();
     void SetGameMode(std::int32_t mode);
     // Nine slots in index order; null for the panels absent from this build
-    // or not built yet.
+    // or not built yet, and every one in a game without the application's
+    // stage (headless).
     void BuildPanels();
 
     // ---- The frame (GameControllerFrame.cpp) ----
