@@ -355,11 +355,10 @@ void GameController::SetUpHud()
 
 void GameController::StartZoomSchedule()
 {
+    // A script that fixed the zoom keeps it, and keeps a schedule it set
+    // since.
     if (!zoomScheduleEnabled)
-    {
-        zoomScheduleDone = true;
         return;
-    }
     Ref<MapDefinition> map = world->GetMap();
     zoomScheduleDone = false;
     zoom->set_Min(map->GetStartZoom());
