@@ -18,6 +18,8 @@
 namespace Game
 {
 
+using OmbraEngine::Vector2;
+
 using quarn::Ref;
 
 namespace

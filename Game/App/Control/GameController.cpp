@@ -13,6 +13,7 @@
 
 #include "Game/App/Screens/AssetFlight.h"
 #include "Game/App/Screens/GameOverPanel.h"
+#include "Game/App/Screens/HistoryPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/World/GameControllerHooks.h"
@@ -256,7 +257,8 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object> runner, Ref
     SubscribeToMusic();
     FillRecordTables();
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay()));
-    // The network history's first snapshot comes with the network history.
+    if (world->CountVisibleStations() > 0)
+        networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
 }
 
 void GameController::SetUpFields()
@@ -324,7 +326,6 @@ void GameController::CreateRootAndTally()
 {
     worldRoot = quarn::New<WorldRootContainer>();
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
-    // The network history comes with the history panel.
 }
 
 void GameController::SetUpModes(std::int32_t mode, bool challenge)
@@ -335,6 +336,7 @@ void GameController::SetUpModes(std::int32_t mode, bool challenge)
 
 void GameController::AttachWorld(Ref<WorldController> gameWorld)
 {
+    networkHistory = quarn::New<NetworkHistory>(gameWorld->GetMap());
     world = gameWorld;
     world->SetGame(Ref<quarn::Object>(this));
     world->GetView()->AttachTo(worldRoot);
@@ -431,7 +433,8 @@ void GameController::Restart()
     pendingPress = nullptr;
     SwitchToRestartMap();
     // Panels are told of the restart when they land; the world's restart
-    // and the network history's come with their classes.
+    // comes with its class.
+    networkHistory->Restart(world->GetMap());
     kindTally->Reset();
     // The world's start with no record comes with the world's start.
     viewSettling = gestureMoved = panGesture = pinching = edgePanning = false;
@@ -532,7 +535,7 @@ void GameController::BuildPanels()
         panels = quarn::New<PanelList>();
     panels->Clear();
     // Every slot's panel comes with its own class: the menu, reward,
-    // picture, history and share panels; the statistics panel (5) is built
+    // picture and share panels; the statistics panel (5) is built
     // only off mobile builds, and 6 and 8 belong to other builds.
     for (std::int32_t slot = 0; slot < kPanelCount; ++slot)
         panels->Add(nullptr);
@@ -542,6 +545,7 @@ void GameController::BuildPanels()
     if (!app || !app->GetStageLayers())
         return;
     (*panels)[kGameOverPanel] = quarn::New<GameOverPanel>(Ref<GameController>(this));
+    (*panels)[kHistoryPanel] = quarn::New<HistoryPanel>(Ref<GameController>(this));
 }
 
 // ---- Zoom schedule ----
@@ -678,6 +682,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(stationSwitchB);
     QUARN_FIELD(stepCallback);
     QUARN_FIELD(script);
+    QUARN_FIELD(networkHistory);
     QUARN_FIELD(invariants);
     QUARN_METHOD(Restart);
     QUARN_METHOD(Leave);

@@ -34,6 +34,7 @@
 
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
+#include "Game/App/Control/NetworkHistory.h"
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
@@ -240,6 +241,8 @@ public:
     quarn::Ref<GameInvariants> invariants;
     // The scripted sequence that drives the game; null for a free game.
     quarn::Ref<ScriptRunner> script;
+    // How the network grew, for the history panel and its export.
+    quarn::Ref<NetworkHistory> networkHistory;
 
     // ---- Construction ----
     // A new game in `mode` on the prepared world. The script and the replay
@@ -365,6 +368,7 @@ public:
     void RunScript();
     quarn::Ref<ScriptRunner> GetScript() { return script; }
     bool HasScript() { return static_cast<bool>(script); }
+    quarn::Ref<NetworkHistory> GetNetworkHistory() { return networkHistory; }
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);
