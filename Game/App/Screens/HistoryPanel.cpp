@@ -62,9 +62,15 @@ float UiScale()
 
 HistoryPanel::HistoryPanel(Ref<GameController> game) : TwinLayerPanel(game->GetWorld()->GetTheme()), controller(game)
 {
-    using history_panel::UiScale;
     AttachToOverlay(false);
     Front->set_IsVisible(false);
+}
+
+void HistoryPanel::BuildWidgets()
+{
+    // Built with the first opening: a game whose history is never looked at
+    // draws none of it.
+    using history_panel::UiScale;
     buttons = quarn::Array<Ref<IconButton>>::New(4);
     Ref<HistoryPanel> self(this);
 
@@ -78,7 +84,6 @@ HistoryPanel::HistoryPanel(Ref<GameController> game) : TwinLayerPanel(game->GetW
     replayContainer = New<SceneContainer>();
     replayContainer->set_Scale(kReplayScale / UiScale());
     replayContainer->set_Y(kReplayY);
-    Front->AddChild(replayContainer);
     Ref<StageLayers> layers = AppMain::GetInstance()->GetStageLayers();
     Ref<MeshData> square = ShapeLibrary::GetInstance()->GetUnitSquare();
     backdrop = New<MeshObjectNode>(square, layers->GetLayer19Index(), 0);
@@ -90,16 +95,17 @@ HistoryPanel::HistoryPanel(Ref<GameController> game) : TwinLayerPanel(game->GetW
     replayContainer->AddChild(frame);
 
     buttonPanel = New<ScrollPanel>(Theme, true, nullptr, 0.0f);
-    focusGroup = New<FocusGroup>();
     for (std::int32_t i = 0; i < 4; ++i)
     {
         auto icon = New<IconWidget>(Theme, kIconKinds[i], UiPalette::Get(2), false, 0, 0.0f);
         icon->set_Scale(kIconScales[i]);
-        auto button = New<IconButton>(icon, focusGroup, 15.0f);
-        button->add_Activated(quarn::MakeDelegate(self, &HistoryPanel::OnButton));
-        buttonPanel->AddItemAt(button, kButtonX[i], 0.0f);
+        Ref<IconButton> button =
+            buttonPanel->AddIconButton(icon, quarn::MakeDelegate(self, &HistoryPanel::OnButton), 0, 15.0f);
+        button->SetPosition(kButtonX[i], 0.0f);
         (*buttons)[i] = button;
     }
+    // The panel's group orders the buttons' focus.
+    focusGroup = buttonPanel->Group;
     (*buttons)[kPause]->set_IsVisible(false);
     Front->AddPanelAt(buttonPanel, 0.0f, -340.0f);
 
@@ -142,11 +148,15 @@ void HistoryPanel::PlaceFrame()
 
 void HistoryPanel::Open()
 {
+    if (!scrubber)
+        BuildWidgets();
     SetShown(true);
     Activate();
     Front->set_IsVisible(true);
     Front->set_InputLocked(false);
     history = controller->GetNetworkHistory();
+    // The replay world draws on the map's stage, under the panel's layers.
+    AppMain::GetInstance()->GetStageLayers()->GetMainStack()->AddChild(replayContainer);
     history->GetReplayWorld()->GetView()->AttachTo(replayContainer);
     PlaceFrame();
     if (scrubber->get_Value() > 0.0f)
@@ -163,6 +173,8 @@ void HistoryPanel::Open()
 
 void HistoryPanel::Close()
 {
+    if (!scrubber)
+        return;
     Stop();
     if (history)
     {
@@ -174,6 +186,7 @@ void HistoryPanel::Close()
         }
         history->GetReplayWorld()->GetView()->Detach();
     }
+    replayContainer->RemoveFromContainer();
     LockInput();
     Front->set_IsVisible(false);
     SetShown(false);
@@ -322,6 +335,8 @@ void HistoryPanel::Share()
 void HistoryPanel::SetTheme(Ref<MapTheme> theme)
 {
     TwinLayerPanel::SetTheme(theme);
+    if (!scrubber)
+        return;
     frame->set_Color(ColorPair::ResolveCurrent(controller->GetWorld()->GetTheme()->GetColour()));
     scrubber->ApplyTheme(theme);
 }

@@ -20,6 +20,7 @@
 //   disables the controls, which the update that sees the export finish
 //   enables again (the scrubber back at 0). Closing during an export
 //   cancels it.
+// - The widgets are built by the first Open.
 // Needs AppMain's instance (stage layers, UI scale). Main thread only.
 
 #include <array>
@@ -62,6 +63,7 @@ public:
     quarn::Ref<ValueSlider> scrubber;
     quarn::Ref<NetworkHistory> history;
     std::int32_t shownIndex = -1;
+    // On the map's stage while the panel is open: the replay world's view.
     quarn::Ref<SceneContainer> replayContainer;
     quarn::Ref<MeshObjectNode> backdrop;
     quarn::Ref<MeshObjectNode> frame;
@@ -95,6 +97,7 @@ public:
     QUARN_CLASS("Game", HistoryPanel, TwinLayerPanel);
 
 private:
+    void BuildWidgets();
     void OnButton(quarn::Ref<Button> button, quarn::Ref<SceneTouch> touch);
     void OnFillEnded(quarn::Ref<ValueSlider> slider);
     void SetControlsEnabled(bool enabled);
