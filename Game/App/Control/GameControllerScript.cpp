@@ -113,9 +113,7 @@ bool GameController::ExecuteScriptStep(Ref<ScriptStep> step, float previousStepT
         zoomStartTime = zoomEndTime = -1.0f;
         world->SetZoom(step->amount);
         return true;
-    case 4:
-        ScheduleZoom(step->amount, step->time, 0.0f, 0.9f, 0.9f);
-        return true;
+    case 4: ScheduleZoom(step->amount, step->time, 0.0f, 0.9f, 0.9f); return true;
     case 6:
         // The tutorial starts over: every hint may show again.
         ProfileStore::GetInstance()->ClearHints();
@@ -138,16 +136,14 @@ bool GameController::ExecuteScriptStep(Ref<ScriptStep> step, float previousStepT
         clock->SkipToWeekEnd();
         hourCounter = static_cast<std::int32_t>(std::floor(clock->GetTotalHoursAt(0.0f)));
         return true;
-    case 30:
-    {
+    case 30: {
         Ref<Station> station =
             world->AddStation(step->shape, NextHour(clock) + 1, true, step->stationId, false, step->point);
         if (station && step->burst)
             station->RequestBurst();
         return true;
     }
-    case 31:
-    {
+    case 31: {
         Ref<Station> station = world->GetStationById(step->stationId);
         if (!station)
             return true;
@@ -162,8 +158,7 @@ bool GameController::ExecuteScriptStep(Ref<ScriptStep> step, float previousStepT
         restartMapId = step->nextMapId;
         restartScriptId = step->nextScriptId;
         return true;
-    case 34:
-    {
+    case 34: {
         Ref<ProfileStore> store = ProfileStore::GetInstance();
         store->SetHasPlayed(true);
         store->SavePreferences();
@@ -185,8 +180,8 @@ bool GameController::IsScriptWaitOver(Ref<ScriptStep> step, float previousStepTi
         return false;
     if (step->minWeek >= 0)
     {
-        const std::int32_t weeks = step->relative ? clock->GetWeek() - clock->GetWeekAt(previousStepTime)
-                                                  : clock->GetWeek();
+        const std::int32_t weeks =
+            step->relative ? clock->GetWeek() - clock->GetWeekAt(previousStepTime) : clock->GetWeek();
         if (weeks < step->minWeek)
             return false;
     }

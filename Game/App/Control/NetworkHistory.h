@@ -31,8 +31,8 @@
 #include "Game/Services/StoredHistory.h"
 #include "Game/Shapes/GifEncoder.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
-#include "ScriptingApi/Rendering/Textures.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Rendering/Textures.h"
 
 namespace Game
 {

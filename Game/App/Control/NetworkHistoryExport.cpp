@@ -24,9 +24,9 @@
 namespace Game
 {
 
-using quarn::Ref;
 using OmbraEngine::RenderTexture;
 using OmbraEngine::Texture2D;
+using quarn::Ref;
 
 namespace network_history_export
 {
@@ -79,8 +79,8 @@ void NetworkHistory::ExportSizes(bool challenge, float aspect, std::int32_t& tar
     targetWidth = aspect > kReferenceAspect ? Nearest(static_cast<float>(kExportWidth) * aspect / kReferenceAspect)
                                             : kExportWidth;
     targetHeight = Nearest(static_cast<float>(targetWidth) / aspect);
-    frameHeight = std::min({Nearest(static_cast<float>(kExportWidth) / kReferenceAspect), targetHeight,
-                            kExportHeightLimit});
+    frameHeight =
+        std::min({Nearest(static_cast<float>(kExportWidth) / kReferenceAspect), targetHeight, kExportHeightLimit});
 }
 
 void NetworkHistory::CancelExport()

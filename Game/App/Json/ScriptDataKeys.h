@@ -53,41 +53,41 @@ inline constexpr std::string_view kPanel = "panel";
 
 // The step kinds by name, in value order (0-34).
 inline constexpr std::array<std::string_view, 35> kKindNames = {
-    "LogEvent",        // 0
-    "ViewPoint",       // 1
-    "PanOffset",       // 2
-    "FixZoom",         // 3
-    "ScheduleZoom",    // 4
-    "ShowHud",         // 5
-    "ResetHints",      // 6
-    "MarkIntroPlayed", // 7
-    "TipA",            // 8
-    "TipB",            // 9
-    "TipC",            // 10
-    "TimeControl",     // 11
-    "TimeSwitch",      // 12
-    "FreezeWeek",      // 13
-    "ShareValue",      // 14
-    "ShareRun",        // 15
-    "ItemSwitch",      // 16
-    "HudPartA",        // 17
-    "HudPartB",        // 18
-    "HudPartC",        // 19
-    "HudItems",        // 20
-    "HudPartE",        // 21
-    "HudIntro",        // 22
-    "HudDone",         // 23
-    "RewardChoices",   // 24
-    "HudValues",       // 25
-    "Spawning",        // 26
-    "StationSwitchB",  // 27
-    "StationSwitchA",  // 28
-    "NextWeek",        // 29
-    "AddStation",      // 30
-    "AddPassenger",    // 31
-    "Wait",            // 32
-    "NextGame",        // 33
-    "CompleteTutorial" // 34
+    "LogEvent",         // 0
+    "ViewPoint",        // 1
+    "PanOffset",        // 2
+    "FixZoom",          // 3
+    "ScheduleZoom",     // 4
+    "ShowHud",          // 5
+    "ResetHints",       // 6
+    "MarkIntroPlayed",  // 7
+    "TipA",             // 8
+    "TipB",             // 9
+    "TipC",             // 10
+    "TimeControl",      // 11
+    "TimeSwitch",       // 12
+    "FreezeWeek",       // 13
+    "ShareValue",       // 14
+    "ShareRun",         // 15
+    "ItemSwitch",       // 16
+    "HudPartA",         // 17
+    "HudPartB",         // 18
+    "HudPartC",         // 19
+    "HudItems",         // 20
+    "HudPartE",         // 21
+    "HudIntro",         // 22
+    "HudDone",          // 23
+    "RewardChoices",    // 24
+    "HudValues",        // 25
+    "Spawning",         // 26
+    "StationSwitchB",   // 27
+    "StationSwitchA",   // 28
+    "NextWeek",         // 29
+    "AddStation",       // 30
+    "AddPassenger",     // 31
+    "Wait",             // 32
+    "NextGame",         // 33
+    "CompleteTutorial"  // 34
 };
 
 // The interaction panels a wait can ask to be active, by slot (0-8).

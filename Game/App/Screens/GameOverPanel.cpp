@@ -175,8 +175,8 @@ void GameOverPanel::DecideRating()
         return;
     askSystemReview = ShouldAskSystemReview(platform, store);
     Ref<AppMain> app = AppMain::GetInstance();
-    offerRateButton = ShouldOfferRateButton(platform, store, app && app->IsPromptSuppressed(),
-                                            controller->GetRandom()->Range(0, 2));
+    offerRateButton =
+        ShouldOfferRateButton(platform, store, app && app->IsPromptSuppressed(), controller->GetRandom()->Range(0, 2));
 }
 
 // ---- The button row ----
@@ -195,8 +195,8 @@ float GameOverPanel::WidestLabel()
     Ref<FontSpec> font = ScrollPanel::ButtonFont(kButtonStyleStart);
     float widest = 0.0f;
     auto measure = [&](TextId id) {
-        auto label = New<TextLabel>(Theme, StringKey::FromTextId(id), font, UiPalette::Get(1), false, 0, 1, 0.0f,
-                                     nullptr);
+        auto label =
+            New<TextLabel>(Theme, StringKey::FromTextId(id), font, UiPalette::Get(1), false, 0, 1, 0.0f, nullptr);
         widest = std::max(widest, label->GetTextRect().width);
     };
     measure(TextId::PlayAgain);
@@ -262,9 +262,8 @@ void GameOverPanel::BuildResultCard()
         Front->RemovePanel(resultCard, false);
     rowItems->Clear();
     resultCard = New<ScrollPanel>(Theme, true, nullptr, kCardPanelWidth);
-    Ref<TextLabel> title =
-        resultCard->AddText(StringKey::FromTextId(TextId::GameOverTitle), FontSlots::Get(kTitleFontSlot), 1, 10.0f,
-                            10.0f);
+    Ref<TextLabel> title = resultCard->AddText(StringKey::FromTextId(TextId::GameOverTitle),
+                                               FontSlots::Get(kTitleFontSlot), 1, 10.0f, 10.0f);
     const float width = std::max(std::max(title->GetTextRect().width, kTitleMinWidth) * kWidthFactor, kCardMinWidth);
     resultCard->SetWidth(width);
     title->set_X((width - title->GetTextRect().width) * 0.5f);
@@ -283,8 +282,8 @@ void GameOverPanel::BuildResultCard()
     Ref<FontSpec> body = FontSlots::Get(kBodyFontSlot);
     Ref<TextLabel> reason = resultCard->AddTextRow(StringKey::FromTextId(TextId::GameOverReason), body,
                                                    UiPalette::Get(2), 3, true, false, 10.0f, 4.0f);
-    Ref<TextLabel> sentence = resultCard->AddTextRow(StringKey(TextId::GameOverResult, result), body,
-                                                     UiPalette::Get(2), 3, true, false, 4.0f, 4.0f);
+    Ref<TextLabel> sentence = resultCard->AddTextRow(StringKey(TextId::GameOverResult, result), body, UiPalette::Get(2),
+                                                     3, true, false, 4.0f, 4.0f);
     for (const Ref<TextLabel>& line : {reason, sentence})
     {
         line->set_X((width - line->GetTextRect().width) * 0.5f);

@@ -108,10 +108,7 @@ struct Reader
     const Ref<JsonDict>& json;
     std::string& problem;
 
-    bool Bool(std::string_view key, bool fallback)
-    {
-        return Has(json, key) ? json->GetBool(Key(key)) : fallback;
-    }
+    bool Bool(std::string_view key, bool fallback) { return Has(json, key) ? json->GetBool(Key(key)) : fallback; }
     Ref<quarn::String> Text(std::string_view key) { return json->GetString(Key(key)); }
     // A shape name member: false (no step) when it is missing; an unknown
     // name is a problem of the data.
@@ -217,9 +214,7 @@ bool ScriptStep::ReadMembers(const Ref<JsonDict>& json, std::string& problem)
     case 2:
     case 14: return read.Point(Keys::kPoint, point);
     case 3: amount = json->GetFloat(Key(Keys::kAmount), 0.0f); return true;
-    case 4:
-        amount = json->GetFloat(Key(Keys::kAmount), 0.0f);
-        return ReadNumber(json, Keys::kTime, time);
+    case 4: amount = json->GetFloat(Key(Keys::kAmount), 0.0f); return ReadNumber(json, Keys::kTime, time);
     case 5:
     case 11:
     case 12:
@@ -252,8 +247,7 @@ bool ScriptStep::ReadMembers(const Ref<JsonDict>& json, std::string& problem)
         stationId = json->GetInt(Key(Keys::kStationId), 0);
         highlightPassenger = read.Bool(Keys::kHighlight, false);
         return read.Shape(Keys::kShape, shape);
-    case 32:
-    {
+    case 32: {
         relative = read.Bool(Keys::kRelative, false);
         time = json->GetFloat(Key(Keys::kTime), -1.0f);
         minWeek = json->GetInt(Key(Keys::kWeeks), -1);

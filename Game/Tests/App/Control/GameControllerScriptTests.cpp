@@ -68,8 +68,7 @@ TEST(ScriptStepParse, StepsByKindAndWhatIsLeftOut)
         {"reward choices without items", R"({"kind": "RewardChoices"})", false, ""},
         {"an unknown item kind", R"({"kind": "RewardChoices", "items": ["Zeppelin"]})", false,
          "unknown item kind \"Zeppelin\""},
-        {"HUD values without the second number", R"({"kind": "HudValues", "item": "Line", "first": 1})", false,
-         ""},
+        {"HUD values without the second number", R"({"kind": "HudValues", "item": "Line", "first": 1})", false, ""},
         {"a station without a shape", R"({"kind": "AddStation", "point": [0, 0]})", false, ""},
         {"a station of an unknown shape", R"({"kind": "AddStation", "shape": "blob", "point": [0, 0]})", false,
          "unknown shape \"blob\""},
@@ -95,8 +94,8 @@ TEST(ScriptStepParse, MembersAndTheirDefaults)
     EXPECT_EQ(event->label->ToUtf8(), "");
     EXPECT_EQ(event->value, -1);
 
-    Ref<ScriptStep> station = Step(
-        R"({"kind": "AddStation", "station": 7, "shape": "Square", "point": [12.5, -3], "burst": true})", problem);
+    Ref<ScriptStep> station =
+        Step(R"({"kind": "AddStation", "station": 7, "shape": "Square", "point": [12.5, -3], "burst": true})", problem);
     ASSERT_TRUE(station);
     EXPECT_EQ(station->stationId, 7);
     EXPECT_EQ(station->shape, 4) << "shape names ignore case";
@@ -143,8 +142,8 @@ TEST(ScriptSequenceParse, NamesStepsAndReports)
     ASSERT_TRUE(mixed);
     ASSERT_EQ(mixed->GetStepCount(), 2);
     EXPECT_EQ(mixed->GetStep(1)->kind, 29);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                               "Script \"mixed\": step 1 is left out: unknown kind \"Spwaning\""}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"Script \"mixed\": step 1 is left out: unknown kind \"Spwaning\""}));
 }
 
 TEST(ScriptCatalogLoad, ADuplicateNameLeavesOutOnlyTheSecond)
@@ -162,8 +161,7 @@ TEST(ScriptCatalogLoad, ADuplicateNameLeavesOutOnlyTheSecond)
     EXPECT_TRUE(catalog->Find(quarn::Str("b")));
     EXPECT_FALSE(catalog->Find(quarn::Str("c")));
     EXPECT_FALSE(catalog->Find(nullptr));
-    EXPECT_EQ(log.Texts(),
-              (std::vector<std::string>{"Script \"a\" is defined twice: the second is left out"}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Script \"a\" is defined twice: the second is left out"}));
 
     catalog->LoadDocument(JsonAccess::TryParse(quarn::Str("[1, 2]")));
     catalog->LoadDocument(nullptr);
