@@ -187,18 +187,12 @@ void NetworkHistory::DrawExportFrame(const Ref<GameController>& game)
 
 void NetworkHistory::FinishExport(const Ref<GameController>& game)
 {
-    exportIndex = 0;
     if (Ref<quarn::Array<std::uint8_t>> record = network_history_export::RecordBytes(game))
         encoder->AddComment(record);
     encoder->Finish();
     Ref<quarn::Array<std::uint8_t>> image = imageStream->ToArray();
     Ref<quarn::String> text = shareText;
-    RenderTexture::ReleaseTemporary(renderTarget);
-    renderTarget = nullptr;
-    frameTexture = nullptr;
-    encoder = nullptr;
-    imageStream = nullptr;
-    shareText = nullptr;
+    CancelExport();
     if (Ref<Platform> platform = Platform::GetCurrent())
         platform->ShareAnimatedImage(image, text);
 }
