@@ -21,7 +21,6 @@
 // Main thread only.
 
 #include <cstdint>
-#include <functional>
 
 #include "Game/Network/Lines/StoredLine.h"
 #include "Game/Network/Maps/MapDefinition.h"
@@ -95,7 +94,7 @@ public:
 
     // The game's saved record the export carries as its comment: installed
     // by the game's saving (null: the image has no comment).
-    static inline std::function<quarn::Ref<SavedGame>(quarn::Ref<GameController>)> SavedRecordSource;
+    static inline quarn::Ref<SavedGame> (*SavedRecordSource)(quarn::Ref<GameController> game) = nullptr;
 
     explicit NetworkHistory(quarn::Ref<MapDefinition> map);
     NetworkHistory(quarn::Ref<MapDefinition> map, quarn::Ref<StoredHistory> stored);

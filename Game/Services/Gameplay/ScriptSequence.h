@@ -25,7 +25,6 @@
 // Main thread only.
 
 #include <cstdint>
-#include <functional>
 
 #include "Game/App/Json/JsonDict.h"
 #include "Game/Services/Gameplay/ScriptStep.h"
@@ -96,9 +95,9 @@ private:
 struct ScriptStepHooks
 {
     // Runs one step for the game; whether it finished.
-    std::function<bool(quarn::Ref<quarn::Object> game, quarn::Ref<ScriptStep> step, float stepTime)> Execute;
+    bool (*Execute)(quarn::Ref<quarn::Object> game, quarn::Ref<ScriptStep> step, float stepTime) = nullptr;
     // The game clock's time.
-    std::function<float(quarn::Ref<quarn::Object> game)> GetClockTime;
+    float (*GetClockTime)(quarn::Ref<quarn::Object> game) = nullptr;
 };
 inline ScriptStepHooks g_ScriptStepHooks;
 

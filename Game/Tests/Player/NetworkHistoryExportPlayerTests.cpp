@@ -138,6 +138,7 @@ protected:
     void TearDown() override
     {
         NetworkHistory::SavedRecordSource = nullptr;
+        s_Record = quarn::Handle<Game::SavedGame>();
         if (m_Game.Get() && m_Game.Get()->GetWorld())
             m_Game.Get()->Leave();
         ShapeLibraryInPlayer::TearDown();
@@ -171,6 +172,10 @@ protected:
         return found;
     }
 
+    // The record the export's source gives, held outside the collected heap.
+    static Ref<Game::SavedGame> Record(Ref<GameController>) { return s_Record.Get(); }
+    static inline quarn::Handle<Game::SavedGame> s_Record;
+
     Ref<Game::Platform> m_Platform;
     quarn::Handle<GameController> m_Game;
 };
@@ -183,7 +188,8 @@ TEST_F(HistoryExportInPlayer, FiveSnapshotsBecomeFiveFramesWithTheSavedGame)
         history->snapshots->Add(New<NetworkSnapshot>(game->GetWorld(), static_cast<float>(i)));
     auto record = New<Game::SavedGame>();
     record->SetScore(77);
-    NetworkHistory::SavedRecordSource = [record](Ref<GameController>) { return record; };
+    s_Record = quarn::Handle<Game::SavedGame>(record);
+    NetworkHistory::SavedRecordSource = &Record;
     auto expected = New<quarn::MemoryStream>();
     ASSERT_TRUE(record->Write(New<quarn::BinaryWriter>(expected)));
     Ref<quarn::Array<std::uint8_t>> recordBytes = expected->ToArray();
@@ -225,8 +231,8 @@ TEST_F(HistoryExportInPlayer, OneSnapshotIsOneFrameHeldASecondWithTheComment)
     Ref<GameController> game = NewGame(false);
     auto history = New<NetworkHistory>(game->GetWorld()->GetMap());
     history->snapshots->Add(New<NetworkSnapshot>(game->GetWorld(), 0.0f));
-    auto record = New<Game::SavedGame>();
-    NetworkHistory::SavedRecordSource = [record](Ref<GameController>) { return record; };
+    s_Record = quarn::Handle<Game::SavedGame>(New<Game::SavedGame>());
+    NetworkHistory::SavedRecordSource = &Record;
     history->StartExport(game, quarn::Str("one"));
     EXPECT_FLOAT_EQ(history->ExportStep(game), 1.0f);
     const DecodedGif gif = Decode(ReadFile(Shared().back()));
