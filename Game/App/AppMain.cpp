@@ -205,9 +205,10 @@ void AppMain::LoadCatalogues()
 {
     ThemeCatalogue::GetInstance()->Load();
     // The maps after the themes: their regions are read in their theme's
-    // style. The script catalogue comes with its class.
+    // style.
     MapCatalog::GetInstance()->LoadAll();
     AchievementCatalogue::GetInstance()->Load();
+    ScriptCatalog::GetInstance()->LoadAll();
 }
 
 void AppMain::LoadProfile()
@@ -242,8 +243,9 @@ void AppMain::ChooseFirstScreen()
     if (!options->IsGameRequested())
         return;
     Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
+    Ref<ScriptRunner> script = options->script ? quarn::New<ScriptRunner>(options->script) : nullptr;
     auto game = quarn::New<GameController>(
-        options->mode, nullptr, quarn::New<WorldController>(options->map, source, 0, false), nullptr, false, nullptr);
+        options->mode, script, quarn::New<WorldController>(options->map, source, 0, false), nullptr, false, nullptr);
     if (options->checks && !game->invariants)
         game->invariants = quarn::New<GameInvariants>();
     ShowGame(game);

@@ -40,7 +40,9 @@
 // - StageLayers: the stage layer registry (both stages and their layers);
 // - Catalogues: the map themes (ThemeCatalogue.h), then the maps
 //   (MapCatalog.h; build switch A picks the alternative of the catalogue's
-//   second map; a map that cannot be read raises the reader's IOException);
+//   second map; a map that cannot be read raises the reader's IOException),
+//   then the scripted sequences (ScriptSequence.h: a faulty sequence is
+//   reported and left out);
 // - Profile: the preferences, then the profile and its saved game;
 // - PlatformUpdate: the platform object's first Update;
 // - FrameworkFrames: OnFrameworkUpdate and OnFrameworkLateUpdate follow the
@@ -50,7 +52,8 @@
 //   options name (StartOptions.h: "-game-map=<id>" with "-game-mode",
 //   "-game-script", "-game-seed", "-game-checks"; a bad option is one error
 //   line and the usual start): a new world on the map (drawing from the
-//   seed's source when one is given) in a game screen, its rules checked
+//   seed's source when one is given) in a game screen, driven by the
+//   named sequence with "-game-script", its rules checked
 //   after every frame with "-game-checks". The saved game's resume and the
 //   main menu come with their screens; until then no other screen opens
 //   here.

@@ -74,8 +74,13 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
         if (!seed)
             return Refuse(kSeedOption, "'" + *seedText + "' is not a 32-bit whole number");
     }
+    quarn::Ref<ScriptSequence> script;
     if (scriptId)
-        return Refuse(kScriptOption, "no script catalogue holds '" + *scriptId + "'");
+    {
+        script = ScriptCatalog::GetInstance()->Find(quarn::Str(*scriptId));
+        if (!script)
+            return Refuse(kScriptOption, "no scripted sequence is named '" + *scriptId + "'");
+    }
     quarn::Ref<MapDefinition> map = MapCatalog::GetInstance()->FindById(quarn::Str(*mapId));
     if (!map && start_options::IsPlainName(*mapId))
     {
@@ -95,6 +100,7 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
     options->hasSeed = seed.has_value();
     options->seed = seed.value_or(0);
     options->checks = checks.has_value();
+    options->script = script;
     return options;
 }
 

@@ -6,7 +6,8 @@
 //   -game-map=<id>      the map: the catalogue's map of that id, else the
 //                       map asset of that name (the test maps)
 //   -game-mode=<n>      its game mode, 0, 1 or 2 (default 0)
-//   -game-script=<id>   the script of the game
+//   -game-script=<id>   the scripted sequence that drives the game (the
+//                       script catalogue's sequence of that name)
 //   -game-seed=<n>      the seed of the game's random source (a 32-bit
 //                       integer; default a fresh seed)
 //   -game-checks        the game's rules checked after every frame
@@ -17,9 +18,8 @@
 //   (Debug.LogError: the option, what is wrong, and that the game starts as
 //   usual) and then asks for no game: an unknown map id, a mode or a seed
 //   that is not a whole number in range, a map option without an id, a map
-//   asset that cannot be read, or the other options without a map; and a
-//   script id, since no catalogue holds scripts in this build. Nothing
-//   raises.
+//   asset that cannot be read, a script the catalogue does not hold, or
+//   the other options without a map. Nothing raises.
 // - Without "-game-map" nothing is read and nothing is reported.
 // Main thread only (the map catalogue is loaded by then).
 
@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Services/Gameplay/ScriptSequence.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -49,6 +50,8 @@ public:
     bool hasSeed = false;
     std::int32_t seed = 0;
     bool checks = false;
+    // The sequence "-game-script" names; null: a free game.
+    quarn::Ref<ScriptSequence> script;
 
     static quarn::Ref<StartOptions> Read(const quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>>& arguments);
 
@@ -61,6 +64,7 @@ public:
         QUARN_FIELD(hasSeed);
         QUARN_FIELD(seed);
         QUARN_FIELD(checks);
+        QUARN_FIELD(script);
         QUARN_METHOD(Read);
         QUARN_METHOD(IsGameRequested);
     }

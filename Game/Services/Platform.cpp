@@ -1,5 +1,8 @@
 #include "Game/Services/Platform.h"
 
+#include <filesystem>
+#include <string>
+
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
@@ -10,6 +13,7 @@
 #include "Game/Services/ProfileStore.h"
 #include "Game/UI/Screens/MenuHooks.h"
 #include "Game/UI/Widgets/Panels/PlatformGatedContainer.h"
+#include "Platform/Host/ActivityViewController.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Player/PlayerPrefs.h"
@@ -82,6 +86,8 @@ void Platform::QuarnDescribe(quarn::ClassBuilder<Platform>& quarnBuilder)
     QUARN_METHOD(GetScreenshotSavedText, MethodFlags::Virtual);
     QUARN_METHOD(SaveAnimatedImage, MethodFlags::Virtual);
     QUARN_METHOD(GetAnimatedImageSavedText, MethodFlags::Virtual);
+    QUARN_METHOD(ShareAnimatedImage);
+    QUARN_METHOD(GetPendingMessage);
     QUARN_METHOD(CanReachStore, MethodFlags::Virtual);
     QUARN_METHOD(SetAppActive, MethodFlags::Virtual);
 }
@@ -336,6 +342,50 @@ bool Platform::SaveAnimatedImage(Bytes image, Text fileName)
 LocalizedString Platform::GetAnimatedImageSavedText()
 {
     return CurrentText(TextId::AnimationSaved);
+}
+
+bool Platform::ShareAnimatedImage(Bytes image, Text text)
+{
+    const std::string outbox = host::GetOutboxFolder();
+    if (!image || outbox.empty())
+    {
+        OmbraEngine::Debug::LogWarning(quarn::Str("Nothing can be shared: no share outbox"));
+        return false;
+    }
+    try
+    {
+        std::filesystem::create_directories(outbox);
+        for (std::int32_t n = 1; n < 10000; ++n)
+        {
+            const std::string stem = outbox + "/network-" + std::to_string(n);
+            if (std::filesystem::exists(stem + std::string(kAnimationExtension)))
+                continue;
+            GameFiles::CreateExclusive(quarn::Str(stem + std::string(kAnimationExtension)), image);
+            const std::string caption = text ? text->ToUtf8() : std::string();
+            Bytes captionBytes = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(caption.size()));
+            for (std::size_t i = 0; i < caption.size(); ++i)
+                (*captionBytes)[static_cast<std::int32_t>(i)] = static_cast<std::uint8_t>(caption[i]);
+            GameFiles::CreateExclusive(quarn::Str(stem + ".txt"), captionBytes);
+            pendingMessage = GetAnimatedImageSavedText();
+            return true;
+        }
+    }
+    catch (const quarn::ManagedException& failure)
+    {
+        OmbraEngine::Debug::LogWarning(quarn::Str(std::string("Could not share the image: ") + failure.what()));
+    }
+    catch (const std::filesystem::filesystem_error& failure)
+    {
+        OmbraEngine::Debug::LogWarning(quarn::Str(std::string("Could not share the image: ") + failure.what()));
+    }
+    return false;
+}
+
+LocalizedString Platform::GetPendingMessage()
+{
+    LocalizedString message = pendingMessage;
+    pendingMessage = LocalizedString();
+    return message;
 }
 
 }  // namespace Game

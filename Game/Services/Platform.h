@@ -206,6 +206,17 @@ public:
     virtual bool CanReachStore() { return true; }
     virtual void SetAppActive(bool active) {}
 
+    // ---- Sharing ----
+    // Hands an animated image and its text to the share sheet's stand-in:
+    // both go into the share outbox as new files ("network-<n>.gif" and
+    // "network-<n>.txt", n the first free number); false, with a log line,
+    // when there is no outbox or a file cannot be made. A shared image
+    // leaves the saved-animation text as the pending message.
+    bool ShareAnimatedImage(Bytes image, Text text);
+    // The message the last share left for the player (read once); its text
+    // is null when there is none.
+    LocalizedString GetPendingMessage();
+
     // The locale code of an engine system-language value, null for a value
     // without one.
     static const char* LanguageCode(std::int32_t systemLanguage);
@@ -218,6 +229,7 @@ private:
     static bool SaveExport(Bytes bytes, Text fileName);
 
     static inline quarn::Ref<Platform> s_Current;
+    LocalizedString pendingMessage;
 };
 
 }  // namespace Game

@@ -12,6 +12,8 @@
 #include "ScriptingApi/Core/YieldInstructions.h"
 
 #include "Game/App/Screens/AssetFlight.h"
+#include "Game/App/Screens/GameOverPanel.h"
+#include "Game/App/Screens/HistoryPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/World/GameControllerHooks.h"
@@ -225,7 +227,7 @@ Ref<quarn::Enumerator> WorldRootContainer::DetachLater(Ref<WorldRootContainer> r
 
 // ---- New game ----
 
-GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldController> gameWorld,
+GameController::GameController(std::int32_t mode, Ref<quarn::Object> runner, Ref<WorldController> gameWorld,
                                Ref<SeededRandom> source, bool challenge, Ref<quarn::Object>)
 {
     SetUpFields();
@@ -238,7 +240,10 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldC
     AttachWorld(gameWorld);
     SetUpHud();
     hintController = quarn::New<HintController>(Ref<GameController>(this));
-    // The script runner comes with scripted games.
+    // The steps before the script's first wait take effect before the first
+    // frame.
+    script = quarn::Cast<ScriptRunner>(runner);
+    RunScript();
     StartZoomSchedule();
     PlaceInitialStations();
     // The first daily statistics snapshot comes with the daily statistics.
@@ -248,7 +253,8 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldC
     SubscribeToMusic();
     FillRecordTables();
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay()));
-    // The network history's first snapshot comes with the network history.
+    if (world->CountVisibleStations() > 0)
+        networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
 }
 
 void GameController::SetUpFields()
@@ -310,7 +316,6 @@ void GameController::CreateRootAndTally()
 {
     worldRoot = quarn::New<WorldRootContainer>();
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
-    // The network history comes with the history panel.
 }
 
 void GameController::SetUpModes(std::int32_t mode, bool challenge)
@@ -321,6 +326,7 @@ void GameController::SetUpModes(std::int32_t mode, bool challenge)
 
 void GameController::AttachWorld(Ref<WorldController> gameWorld)
 {
+    networkHistory = quarn::New<NetworkHistory>(gameWorld->GetMap());
     world = gameWorld;
     world->SetGame(Ref<quarn::Object>(this));
     world->GetView()->AttachTo(worldRoot);
@@ -341,11 +347,10 @@ void GameController::SetUpHud()
 
 void GameController::StartZoomSchedule()
 {
+    // A script that fixed the zoom keeps it, and keeps a schedule it set
+    // since.
     if (!zoomScheduleEnabled)
-    {
-        zoomScheduleDone = true;
         return;
-    }
     Ref<MapDefinition> map = world->GetMap();
     zoomScheduleDone = false;
     zoom->set_Min(map->GetStartZoom());
@@ -418,7 +423,8 @@ void GameController::Restart()
     pendingPress = nullptr;
     SwitchToRestartMap();
     // Panels are told of the restart when they land; the world's restart
-    // and the network history's come with their classes.
+    // comes with its class.
+    networkHistory->Restart(world->GetMap());
     kindTally->Reset();
     // The world's start with no record comes with the world's start.
     viewSettling = gestureMoved = panGesture = pinching = edgePanning = false;
@@ -433,6 +439,13 @@ void GameController::Restart()
     statsDay = 0;
     playTime = 0.0f;
     ResetGameState();
+    // The script starts over once the game's switches are back at their
+    // start, so its first steps set them again.
+    if (script)
+    {
+        script->Reset();
+        RunScript();
+    }
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay())) + 1;
     Director()->PostEvent(
         GameEvent::Create(kRestartEventKind, world->GetClock(), nullptr, Director()->GetDspTime(), 0.5f, 1.0f));
@@ -514,11 +527,18 @@ void GameController::BuildPanels()
     if (!panels)
         panels = quarn::New<PanelList>();
     panels->Clear();
-    // Every slot's panel comes with its own class: the menu, game-over,
-    // reward, picture, history and share panels; the statistics panel (5)
-    // is built only off mobile builds, and 6 and 8 belong to other builds.
+    // Every slot's panel comes with its own class: the menu, reward,
+    // picture and share panels; the statistics panel (5) is built
+    // only off mobile builds, and 6 and 8 belong to other builds.
     for (std::int32_t slot = 0; slot < kPanelCount; ++slot)
         panels->Add(nullptr);
+    // Panels are drawn on the application's stage: a headless game (no
+    // stage layers) keeps every slot empty.
+    Ref<AppMain> app = AppMain::GetInstance();
+    if (!app || !app->GetStageLayers())
+        return;
+    (*panels)[kGameOverPanel] = quarn::New<GameOverPanel>(Ref<GameController>(this));
+    (*panels)[kHistoryPanel] = quarn::New<HistoryPanel>(Ref<GameController>(this));
 }
 
 // ---- Zoom schedule ----
@@ -654,6 +674,8 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(spawningEnabled);
     QUARN_FIELD(stationSwitchB);
     QUARN_FIELD(stepCallback);
+    QUARN_FIELD(script);
+    QUARN_FIELD(networkHistory);
     QUARN_FIELD(invariants);
     QUARN_METHOD(Restart);
     QUARN_METHOD(Leave);

@@ -36,6 +36,7 @@
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
 #include "Game/App/Hints/HintController.h"
+#include "Game/App/Control/NetworkHistory.h"
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
@@ -47,6 +48,7 @@
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/CrowdingSurge.h"
 #include "Game/Services/Gameplay/DeliveryStats.h"
+#include "Game/Services/Gameplay/ScriptSequence.h"
 #include "Game/UI/Screens/ElasticRange.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
@@ -243,6 +245,10 @@ public:
     // The player's check of the game's rules after every frame (null unless
     // the environment asks for it: GameInvariants).
     quarn::Ref<GameInvariants> invariants;
+    // The scripted sequence that drives the game; null for a free game.
+    quarn::Ref<ScriptRunner> script;
+    // How the network grew, for the history panel and its export.
+    quarn::Ref<NetworkHistory> networkHistory;
 
     // ---- Construction ----
     // A new game in `mode` on the prepared world. The script and the replay
@@ -259,7 +265,8 @@ public:
     void Leave();
     void SetGameMode(std::int32_t mode);
     // Nine slots in index order; null for the panels absent from this build
-    // or not built yet.
+    // or not built yet, and every one in a game without the application's
+    // stage (headless).
     void BuildPanels();
 
     // ---- The frame (GameControllerFrame.cpp) ----
@@ -413,7 +420,7 @@ public:
             return kModeOneStationSwitchValue;
         return stationSwitchA ? -1 : 0;
     }
-    bool IsPlainGame() { return gameMode != kModeRate && !isChallenge; }
+    bool IsPlainGame() { return gameMode != kModeRate && !script && !isChallenge; }
     static std::int32_t GetIdForType(std::int32_t type)
     {
         switch (type)
@@ -522,6 +529,18 @@ public:
     // The game's tips and hint bubbles, made before the line editor.
     quarn::Ref<HintController> hintController;
     quarn::Ref<HintController> GetHintController() { return hintController; }
+    // ---- Script (GameControllerScript.cpp) ----
+    // Runs one step of the game's script for this game; true when it is
+    // done, false while a wait (kind 32) is not satisfied. `previousStepTime`
+    // is the clock time at which the step before it finished.
+    bool ExecuteScriptStep(quarn::Ref<ScriptStep> step, float previousStepTime);
+    // Whether every condition a wait step sets holds now.
+    bool IsScriptWaitOver(quarn::Ref<ScriptStep> step, float previousStepTime);
+    // The runner's walk for this frame (nothing without a script).
+    void RunScript();
+    quarn::Ref<ScriptRunner> GetScript() { return script; }
+    bool HasScript() { return static_cast<bool>(script); }
+    quarn::Ref<NetworkHistory> GetNetworkHistory() { return networkHistory; }
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

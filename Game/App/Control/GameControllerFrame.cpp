@@ -37,8 +37,8 @@ void GameController::Update(bool replay, float frameTime)
     // ends with every touch.
     if (!replay && lineEditor->HasLine() && !IsPointerHeld())
         OnTouchEnded(nullptr);
-    // The script's step comes with scripted games, and the panels' frames
-    // with the panels.
+    // The panels' frames come with the panels.
+    RunScript();
     world->Update(timeStep, replay);
     if (!replay)
         ProcessCalendar(frameStepped);

@@ -172,6 +172,7 @@ void NetworkHistory::Clear()
 
 void NetworkHistory::Restart(Ref<MapDefinition> map)
 {
+    CancelExport();
     snapshots->Clear();
     Clear();
     replayWorld = NewReplayWorld(map);
@@ -201,6 +202,16 @@ void NetworkHistory::QuarnDescribe(quarn::ClassBuilder<NetworkHistory>& quarnBui
 {
     QUARN_FIELD(replayWorld);
     QUARN_FIELD(snapshots);
+    QUARN_FIELD(shareText);
+    QUARN_FIELD(imageStream);
+    QUARN_FIELD(encoder);
+    QUARN_FIELD(renderTarget);
+    QUARN_FIELD(frameTexture);
+    QUARN_FIELD(exportIndex);
+    QUARN_METHOD(StartExport);
+    QUARN_METHOD(ExportStep);
+    QUARN_METHOD(IsExporting);
+    QUARN_METHOD(CancelExport);
     QUARN_METHOD(AddSnapshot);
     QUARN_METHOD(GetCount);
     QUARN_METHOD(GetSnapshot);

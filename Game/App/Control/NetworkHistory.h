@@ -26,8 +26,12 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Replay/ReplayFrame.h"
+#include "Game/Services/SavedGame.h"
 #include "Game/Services/StoredHistory.h"
+#include "Game/Shapes/GifEncoder.h"
+#include "Platform/Quarn/IO/MemoryStream.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Rendering/Textures.h"
 
 namespace Game
 {
@@ -80,6 +84,17 @@ public:
 
     quarn::Ref<WorldController> replayWorld;
     quarn::Ref<SnapshotList> snapshots;
+    // ---- The running export (NetworkHistoryExport.cpp) ----
+    quarn::Ref<quarn::String> shareText;
+    quarn::Ref<quarn::MemoryStream> imageStream;
+    quarn::Ref<GifEncoder> encoder;
+    quarn::Ref<OmbraEngine::RenderTexture> renderTarget;
+    quarn::Ref<OmbraEngine::Texture2D> frameTexture;
+    std::int32_t exportIndex = 0;
+
+    // The game's saved record the export carries as its comment: installed
+    // by the game's saving (null: the image has no comment).
+    static inline quarn::Ref<SavedGame> (*SavedRecordSource)(quarn::Ref<GameController> game) = nullptr;
 
     explicit NetworkHistory(quarn::Ref<MapDefinition> map);
     NetworkHistory(quarn::Ref<MapDefinition> map, quarn::Ref<StoredHistory> stored);
@@ -95,11 +110,35 @@ public:
     quarn::Ref<WorldController> GetReplayWorld() { return replayWorld; }
     quarn::Ref<StoredHistory> ToStored();
 
+    // ---- Animated-image export (NetworkHistoryExport.cpp) ----
+    // Starts an export of every snapshot as a looping GIF shared with
+    // `text`: 3 frames a second, the last held 1 s, framed as the game's
+    // screen (a challenge's 4:3 part of it), at most kExportWidth x
+    // kExportHeightLimit. An export already running is cancelled first.
+    bool StartExport(quarn::Ref<GameController> game, quarn::Ref<quarn::String> text);
+    // Draws and encodes the next snapshot; the progress in (0, 1]. The call
+    // that encodes the last one finishes the image (the game's saved record
+    // as a comment), hands it to the platform's sharing and gives 1. Without
+    // an export: 1, touching nothing.
+    float ExportStep(quarn::Ref<GameController> game);
+    bool IsExporting() { return static_cast<bool>(encoder); }
+    // Drops a running export and releases its render target.
+    void CancelExport();
+    // The render target's and the exported frame's sizes for a screen of
+    // `aspect` (width / height).
+    static void ExportSizes(bool challenge, float aspect, std::int32_t& targetWidth, std::int32_t& targetHeight,
+                            std::int32_t& frameHeight);
+
     // Described in NetworkHistory.cpp.
     QUARN_CLASS("Game", NetworkHistory, quarn::Object);
 
 private:
     static quarn::Ref<WorldController> NewReplayWorld(quarn::Ref<MapDefinition> map);
+    // The snapshot at exportIndex drawn in the game world's place and cut
+    // into frameTexture.
+    void DrawExportFrame(const quarn::Ref<GameController>& game);
+    // The comment, the trailer, the target released and the image shared.
+    void FinishExport(const quarn::Ref<GameController>& game);
 };
 
 }  // namespace Game

@@ -244,7 +244,7 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
         {{"ombra", "-game-map=vessmouth", "-game-seed=12x"},
          "-game-seed: '12x' is not a 32-bit whole number; the game starts as usual."},
         {{"ombra", "-game-map=vessmouth", "-game-script=tutorial"},
-         "-game-script: no script catalogue holds 'tutorial'; the game starts as usual."},
+         "-game-script: no scripted sequence is named 'tutorial'; the game starts as usual."},
         {{"ombra", "-game-map=../../etc/passwd"},
          "-game-map: no map has the id '../../etc/passwd'; the game starts as usual."},
         {{"ombra", "-game-map"}, "-game-map: no map id was given; the game starts as usual."},
