@@ -220,6 +220,10 @@ bool HintController::Show(Ref<HintNode> node)
 {
     if (!node || activeHints->Count() > 0)
         return false;
+    // A bubble off the map is drawn on the application's overlay stack: a
+    // headless game (no stage layers) shows none there.
+    if (!onMap && !g_ApplicationHooks.GetStageLayers())
+        return false;
     node->ShowLabel();
     activeHints->Add(node);
     BubbleLayer()->AddChild(node);

@@ -2,6 +2,7 @@
 
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Simulation/Hints/HintPlate.h"
@@ -37,11 +38,12 @@ bool HintNode::Tick(Ref<TimeStep> step)
 
 // A hint whose font the application has not loaded shows no text and the
 // game goes on: the fault is reported, not raised out of the game's frame. A
-// game without a loaded locale (a headless game) shows no hint text either.
+// game without a loaded locale or without the application's stages (a
+// headless game) shows no hint text either.
 void HintNode::ShowLabel()
 {
     Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
-    if (!locale)
+    if (!locale || !g_ApplicationHooks.GetStageLayers())
         return;
     LocalizedString text = locale->Format(StringKey::FromTextId(GetTextId()));
     Ref<HintPlate> plate;

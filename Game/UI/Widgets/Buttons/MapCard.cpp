@@ -30,7 +30,7 @@ using quarn::Ref;
 
 namespace
 {
-float Clamp01(float value)
+float ClampToUnit(float value)
 {
     return std::clamp(value, 0.0f, 1.0f);
 }
@@ -314,10 +314,10 @@ void MapCard::UpdateAppearance()
     float b = 1.0f;
     if (faded)
     {
-        b = 1.0f - Clamp01(d / 100.0f);
+        b = 1.0f - ClampToUnit(d / 100.0f);
         if (IsEnabled)
         {
-            const float c = 1.0f - Clamp01(d / 40.0f);
+            const float c = 1.0f - ClampToUnit(d / 40.0f);
             if (c < 1.0f)
                 FocusBlend = (!BlendTween && FocusBlend > 0.0f) ? c : std::min(c, FocusBlend);
             if (c < 0.01f)
@@ -334,7 +334,7 @@ void MapCard::UpdateAppearance()
     }
     Title->set_Scale(std::max(1.0f + 0.05f * b + 0.05f * FocusBlend, ScaleFloor));
 
-    const float v = faded ? 1.0f - Clamp01(d / 35.0f) : 1.0f;
+    const float v = faded ? 1.0f - ClampToUnit(d / 35.0f) : 1.0f;
     const std::int32_t titleWeight = ToByte((0.5f * v + 0.5f) * 255.0f);
     const std::int32_t textWeight = ToByte(v * 255.0f);
     Title->SetBlendWeight(titleWeight);
