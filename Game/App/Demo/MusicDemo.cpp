@@ -51,6 +51,16 @@ void MusicDemo::Start()
     RandomSource::Reseed(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed)));
     quarn::Ref<SoundDirector> director = SoundDirector::GetInstance();
     director->Start(OmbraEngine::AudioSettings::get_dspTime() > 0.0);
+    // Without a live clock the library read no graphs and has no bank: there
+    // is nothing for the demo's graph to play on.
+    if (director->HasLivePulse())
+    {
+        graph = director->GetLibrary()->LoadGraph(quarn::Str(kGraphResource));
+        if (graph)
+            graph->Activate(nullptr);
+        else
+            OmbraEngine::Debug::LogError(quarn::Str(std::string("MusicDemo: no graph ") + kGraphResource));
+    }
     quarn::Ref<MusicDemo> self(this);
     stepHandler = StepCallback::FromCallable(
         [self](std::int32_t stepInCycle, std::int32_t step, double time) { self->OnStep(stepInCycle, step, time); });
@@ -67,6 +77,9 @@ void MusicDemo::OnDestroy()
     if (stepHandler)
         SoundDirector::GetInstance()->remove_Step(stepHandler);
     stepHandler = nullptr;
+    if (graph)
+        graph->Deactivate();
+    graph = nullptr;
 }
 
 void MusicDemo::Update()

@@ -2,8 +2,7 @@
 // MusicDemo: the sound of the game, end to end, in a scene of its own. It
 // drives the sound director as the application controller does (Start once
 // at start-up, Update every frame), so the library's pulses play the graphs
-// that activate themselves (the demo graph) from the director's beats, and
-// it adds what a game would: interface and cue events at fixed steps (the
+// from the director's beats, and it adds what a game would: interface and cue events at fixed steps (the
 // mode module's one-shots), one engine audio clip played with
 // AudioSource.PlayOneShot, a pause of the listener for a number of frames,
 // and a music synchronisation gate opened by the first announced step.
@@ -23,7 +22,12 @@
 // - The pause: pauseFrames frames from the first frame after pauseStep was
 //   announced (0 frames: no pause). The listener's pause stops the mix and
 //   the audio clock; resuming goes on from where both stopped.
-// - Start reseeds the shared random source from `seed`.
+// - Start reseeds the shared random source from `seed`. Once the director
+//   has started on a live clock, Start reads the demo's own graph (the
+//   resource kGraphResource, which only the sound demo's data holds: its
+//   chord and line wait for interface events, its one-shots answer the cue
+//   and the notification) and activates it; OnDestroy deactivates it. The
+//   game's graphs play as they do in a game.
 // - The gate is reset when the first step is announced, with that step's
 //   time as the music's start, and advanced every frame after.
 // - Main thread only.
@@ -32,6 +36,7 @@
 
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Audio/SoundGraph.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/GameClock.h"
 #include "Platform/Quarn/Quarn.h"
@@ -45,6 +50,9 @@ namespace Game
 class MusicDemo final : public OmbraEngine::QuarnBehaviour
 {
 public:
+    // The resource name of the demo's own graph definition.
+    static constexpr const char* kGraphResource = "Audio/Graphs/sounddemo";
+
     // Stored settings.
     quarn::Ref<OmbraEngine::AudioClip> clip;
     quarn::Ref<OmbraEngine::AudioSource> source;
@@ -66,6 +74,7 @@ public:
     void OnStep(std::int32_t stepInCycle, std::int32_t step, double time);
 
     std::int32_t get_StepsAnnounced() const { return stepsAnnounced; }
+    quarn::Ref<SoundGraph> get_Graph() const { return graph; }
     quarn::Ref<MusicSyncGate> get_Gate() const { return gate; }
 
     QUARN_CLASS("Game", MusicDemo, OmbraEngine::QuarnBehaviour)
@@ -82,6 +91,7 @@ public:
         QUARN_FIELD(seed);
         QUARN_FIELD(stepHandler, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(gate, FieldFlags::Private | FieldFlags::NotSerialized);
+        QUARN_FIELD(graph, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(clock, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(timeStep, FieldFlags::Private | FieldFlags::NotSerialized);
         QUARN_FIELD(stepsAnnounced, FieldFlags::Private | FieldFlags::NotSerialized);
@@ -102,6 +112,7 @@ private:
 
     quarn::Ref<StepCallback> stepHandler;
     quarn::Ref<MusicSyncGate> gate;
+    quarn::Ref<SoundGraph> graph;
     quarn::Ref<GameClock> clock;
     quarn::Ref<TimeStep> timeStep;
     std::int32_t stepsAnnounced = 0;

@@ -1,6 +1,7 @@
 // The shipped network and menu sound graphs (Assets/Game/Audio/Graphs) read
 // and built by the module factory in the running player: every node becomes
-// its module on a step trigger, with the parameters its row reads.
+// its module on a step trigger, with the parameters its row reads; the
+// game's demo graph and the sound demo's own differ only where they should.
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,39 @@ TEST_F(ShippedSoundGraphs, TheMenuGraphBuildsItsPagePatternAndCue)
     EXPECT_TRUE(cue->IsSeries());
     EXPECT_EQ(cue->GetSamples()->Length(), 1);
     EXPECT_FLOAT_EQ(cue->get_Volume(), 0.5f);
+}
+
+// The game's demo graph leaves its chord and line on the base graph's beats;
+// the sound demo's own graph makes them wait for interface events and adds
+// the one-shots. Each row: graph, node, whether the node is there, whether
+// its own pattern names event kinds.
+TEST_F(ShippedSoundGraphs, OnlyTheSoundDemosGraphWaitsForInterfaceEvents)
+{
+    struct Row
+    {
+        const char* graph;
+        const char* node;
+        bool present;
+        bool ownKinds;
+    };
+    const Row rows[] = {
+        {"demo", "chord", false, false},        {"demo", "line", true, false},      {"demo", "reference", false, false},
+        {"demo", "chime", false, false},        {"sounddemo", "chord", true, true}, {"sounddemo", "line", true, true},
+        {"sounddemo", "reference", true, true}, {"sounddemo", "chime", true, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.graph) + " " + row.node);
+        Ref<Game::SoundGraph> graph = ShippedGraph(row.graph);
+        ASSERT_TRUE(graph);
+        m_Graphs.emplace_back(graph);
+        Ref<Game::SoundGraphNode> node = graph->FindNode(quarn::Str(row.node));
+        EXPECT_EQ(static_cast<bool>(node), row.present);
+        if (node)
+        {
+            EXPECT_EQ(node->GetPattern().kinds != 0, row.ownKinds);
+        }
+    }
 }
 
 }  // namespace game_sound_graph_player_tests
