@@ -13,6 +13,7 @@
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Screens/GameScreen.h"
+#include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/StartOptions.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -164,7 +165,8 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
 {
     ErrorLines errors;
     Ref<AppMain> app = StartApp({"ombra", "-game-map=atlantis"});
-    EXPECT_FALSE(app->GetCurrentScreenObject());
+    // The usual start: the main menu.
+    EXPECT_TRUE(quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject()));
     EXPECT_EQ(errors.lines,
               (std::vector<std::string>{"-game-map: no map has the id 'atlantis'; the game starts as usual."}));
 
