@@ -21,6 +21,7 @@
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
+#include "Game/Tests/Support/WidgetKitPlayer.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -76,6 +77,7 @@ protected:
     void TearDown() override
     {
         ScenePlayerTest::TearDown();
+        Game::g_AppStartUpTrace = nullptr;
         SetCommandLine(m_PreviousLine);
         SetApplicationFoldersRoot(m_PreviousRoot);
         std::filesystem::remove_all(m_Root);
@@ -93,6 +95,9 @@ protected:
     Ref<AppMain> StartApp(const std::vector<std::string>& line)
     {
         SetCommandLine(line);
+        // The menu of the usual start lays out texts: this content has no
+        // font pages.
+        Game::g_AppStartUpTrace = widget_kit_player::EngineFontsBeforeFirstScreen;
         Wake();
         Ref<AppMain> app = s_Holder->AddComponent<AppMain>();
         RunFrames(1);
@@ -167,6 +172,9 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
     Ref<AppMain> app = StartApp({"ombra", "-game-map=atlantis"});
     // The usual start: the main menu.
     EXPECT_TRUE(quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject()));
+    // (The engine font stands in for the menu's faces here; its texture
+    // overflows at the largest sizes, which is the engine's line, not ours.)
+    std::erase_if(errors.lines, [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
     EXPECT_EQ(errors.lines,
               (std::vector<std::string>{"-game-map: no map has the id 'atlantis'; the game starts as usual."}));
 

@@ -15,12 +15,10 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/Hud/MapSelectPage.h"
-#include "Game/Scene2D/Text/FontFormat.h"
-#include "Game/Scene2D/Text/FontRegistry.h"
-#include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
+#include "Game/Tests/Support/WidgetKitPlayer.h"
 #include "Game/UI/Screens/MainMenuRootPage.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/PlatformSystem.h"
@@ -72,29 +70,11 @@ protected:
         quarn::ScriptingRuntimeSetCommandLine(static_cast<int>(arguments.size()), arguments.data());
     }
 
-    // Every font slot the engine font at the slot's size (this content has
-    // no font pages), in place before the start-up opens its first screen.
-    static void UseEngineFontSlots()
-    {
-        Game::FontSlots::specs = quarn::New<Game::FontRegistry::SpecList>();
-        for (std::size_t slot = 0; slot < Game::FontFormat::kFontSlots.size(); ++slot)
-        {
-            auto spec = quarn::New<Game::FontSpec>(quarn::Str("Slot" + std::to_string(slot)),
-                                                   quarn::Str(Game::FontFormat::kFixedFontResource), 0,
-                                                   Game::FontFormat::kFontSlots[slot].size);
-            spec->Load();
-            Game::FontSlots::specs->Add(spec);
-        }
-    }
-
     // The application started with no option, after its first frame.
     Ref<AppMain> StartApp()
     {
         SetCommandLine({"ombra"});
-        Game::g_AppStartUpTrace = [](const char* step) {
-            if (std::string(step) == "FirstScreen")
-                UseEngineFontSlots();
-        };
+        Game::g_AppStartUpTrace = widget_kit_player::EngineFontsBeforeFirstScreen;
         Wake();
         Ref<AppMain> app = s_Holder->AddComponent<AppMain>();
         RunFrames(1);
