@@ -53,6 +53,7 @@ void MapPreview::QuarnDescribe(quarn::ClassBuilder<MapPreview>& quarnBuilder)
     QUARN_FIELD(Root, FieldFlags::Private);
     QUARN_FIELD(MapAnchors, FieldFlags::Private);
     QUARN_FIELD(DemoLines, FieldFlags::Private);
+    QUARN_FIELD(DemoBuilt, FieldFlags::Private);
     QUARN_FIELD(Flight, FieldFlags::Private);
     QUARN_FIELD(AttachedGame, FieldFlags::Private);
     QUARN_FIELD(GameRunning, FieldFlags::Private);
@@ -150,8 +151,9 @@ void MapPreview::Stop()
 
 void MapPreview::BuildDemoNetwork()
 {
-    if (DemoLines->Count() > 0 || !World)
+    if (DemoBuilt || !World)
         return;
+    DemoBuilt = true;
     std::array<Ref<Station>, MapDataKeys::kMenuStationNames.size()> stations;
     for (std::size_t i = 0; i < stations.size(); ++i)
     {

@@ -129,6 +129,8 @@ public:
     quarn::Ref<SceneContainer> Root;
     quarn::Ref<PointList> MapAnchors;
     quarn::Ref<LineTable> DemoLines;
+    // The demo network is built once per preview.
+    bool DemoBuilt = false;
     quarn::Ref<CameraFlight> Flight;
     quarn::Ref<quarn::Object> AttachedGame;
     bool GameRunning = false;
