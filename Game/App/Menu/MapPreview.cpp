@@ -384,12 +384,25 @@ bool MapPreview::FlyPath(Ref<quarn::String> key, bool reverse, float x, float y,
         return false;
     Flight = quarn::New<CameraFlight>(path->GetPath(), reverse, Offset.x, Offset.y, x, y, 0.0f, 0.0f,
                                       path->GetDuration(), path->GetRatio());
+    if (!KeepFlight())
+        return false;
     Flight->SetRotationFrom(GetRotation());
     Flight->SetRotationTo(rotation);
     Flight->SetZoomFrom(Zoom);
     Flight->SetZoomTo(zoom);
     PostFlightEvent();
     return true;
+}
+
+bool MapPreview::KeepFlight()
+{
+    // A flight of no length (or no time) would end in its first frame where
+    // it started, short of its target: the caller places the camera at once
+    // instead.
+    if (Flight->GetTotalLength() > 0.0f && Flight->GetDuration() > 0.0f)
+        return true;
+    Flight = nullptr;
+    return false;
 }
 
 TransitionPath MapPreview::BuildTransitionPath(Ref<quarn::String> key, Ref<MapCameraPath> gamePath,
@@ -496,6 +509,8 @@ bool MapPreview::FlyIntoGame(std::int32_t page, Ref<quarn::Object> game)
     const float uiScale = g_ApplicationHooks.GetUiScale();
     Flight = quarn::New<CameraFlight>(transition.Path, false, start.x, start.y, end.x, end.y, 0.0f, 0.0f,
                                       kGameFlightSeconds, kGameFlightRatio);
+    if (!KeepFlight())
+        return false;
     Flight->SetRotationFrom(GetRotation());
     Flight->SetRotationTo(transition.angle);
     Flight->SetZoomFrom(Zoom);
@@ -563,6 +578,14 @@ bool MapPreview::FlyOutOfGame(Ref<quarn::String> key, Ref<quarn::Object> game)
     const float uiScale = g_ApplicationHooks.GetUiScale();
     Flight = quarn::New<CameraFlight>(transition.Path, true, end.x, end.y, start.x, start.y, 0.0f, 0.0f,
                                       kGameFlightSeconds, kGameFlightRatio);
+    if (!KeepFlight())
+    {
+        AttachedGame = nullptr;
+        LeavingGame = false;
+        if (root)
+            root->RemoveFromContainer();
+        return false;
+    }
     Flight->SetRotationFrom(root ? -root->get_Rotation() : 0.0f);
     Flight->SetRotationTo(GetRotation());
     Flight->SetZoomFrom(d / uiScale);

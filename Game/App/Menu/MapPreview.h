@@ -29,7 +29,8 @@
 //   game on page 9 with its own menu path, which hides the preview's
 //   decoration layers and runs the game during the flight), FlyOutOfGame
 //   (the same path reversed from the game to the menu). Each returns
-//   whether a flight started; a missing path is no error.
+//   whether a flight started; a missing path is no error, and a path of no
+//   length starts no flight (the caller places the camera at once).
 // - Update: the running flight moves the camera (and fades an attached
 //   game's backdrop); when it finishes the menu arrives, or the game is
 //   left (ended) or opened in its screen; then the world's frame, then a
@@ -183,6 +184,7 @@ public:
 private:
     void PlaceAnchors();
     void PostFlightEvent();
+    bool KeepFlight();
     void AttachGame(quarn::Ref<quarn::Object> game, Vector2 at, float rotation);
     static quarn::Ref<quarn::String> Format(const char* format, std::int32_t page, const char* text = nullptr);
 };

@@ -306,6 +306,24 @@ TEST_F(MainMenuInPlayer, PageChangesFlyAlongThePairsPathsOrPlaceTheCameraAtOnce)
     EXPECT_EQ(s_Trace, (Trace{"0 leave 2", "2 enter 0", "0 peer 0", "2 arrive"}));
 }
 
+TEST_F(MainMenuInPlayer, APagePathOfNoLengthPlacesTheCameraAtOnce)
+{
+    StartApp();
+    Ref<MainMenu> menu = RecordingMenu();
+    menu->ShowPage(0, false, true);
+    // Every point where the camera stands: no length to fly.
+    auto still = quarn::New<Game::MapCameraPath>();
+    for (int i = 0; i < 4; ++i)
+        still->GetPath()->AddPoint(0.0f, 0.0f);
+    menu->GetPage(3)->SetPosition(0.0f, 0.0f);
+    menu->GetPreview()->GetWorld()->GetMap()->GetNamedPaths()->set_Item(Game::MapPreview::PagePairKey(0, 3), still);
+    menu->ShowPage(3, true, true);
+    EXPECT_FALSE(menu->GetPreview()->GetFlight());
+    EXPECT_EQ(s_Trace.back(), "3 arrive");
+    EXPECT_NEAR(menu->GetPreview()->GetZoom(), 2.0f, 1e-5f);
+    menu->GetPreview()->GetWorld()->GetMap()->GetNamedPaths()->Remove(Game::MapPreview::PagePairKey(0, 3));
+}
+
 TEST_F(MainMenuInPlayer, StepsDueInOneFrameAdvanceTheCounterByTheirNumber)
 {
     StartApp();
