@@ -53,7 +53,7 @@ IntroPage::IntroPage(Ref<MainMenu> menu, float x, float y, float scale) : MenuPa
     if (Ref<AtlasRegion> region = SceneFramework::Atlases->FindRegion(quarn::Str(kTitleImage)))
     {
         TitleImage = quarn::New<SpriteNode>(region, ShapeLibrary::Layers()->GetLayer20Index(), 0);
-        TitleImage->set_Color(UiPalette::Get(0)->Resolve(Theme));
+        TitleImage->set_Color(TitleColour(Theme));
         const float width = region->sourceSize.x;
         if (width > 0.0f)
             TitleImage->set_Scale(screen->width / width / uiScale * kTitleWidthShare);
@@ -62,6 +62,14 @@ IntroPage::IntroPage(Ref<MainMenu> menu, float x, float y, float scale) : MenuPa
     const Vector2 at = Vector2(x, y) * 2.0f + Vector2(scale / kPlaceDivisor * 2.0f * screen->width, 0.0f);
     SetPosition(at.x, at.y);
     SetScale(scale);
+}
+
+OmbraEngine::Color32 IntroPage::TitleColour(Ref<MapTheme> theme)
+{
+    // The theme's first line colour: the title is drawn as a line of the map.
+    if (theme && theme->GetLineColourCount() > 0)
+        return (*theme->lineColours)[0]->Resolve(theme);
+    return UiPalette::Get(2)->Resolve(theme);
 }
 
 void IntroPage::Enter(Ref<MenuPage>)
@@ -73,7 +81,7 @@ void IntroPage::Enter(Ref<MenuPage>)
 void IntroPage::ApplyTheme(Ref<MapTheme> theme)
 {
     if (TitleImage)
-        TitleImage->set_Color(UiPalette::Get(0)->Resolve(theme));
+        TitleImage->set_Color(TitleColour(theme));
 }
 
 float IntroPage::ClockHours()

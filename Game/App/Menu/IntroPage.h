@@ -4,7 +4,8 @@
 // starts the introductory scenario on its map.
 //
 // - Construction (menu, x, y, scale): the title image (the atlas image
-//   kTitleImage, in the theme's title colour, 74 % of the screen's width)
+//   kTitleImage, in the theme's first line colour, 74 % of the screen's
+//   width)
 //   on the front layer; the page at 2 (x, y) + (scale / -0.67185 x 2 x
 //   screen width, 0), scaled by scale (the menu passes its first page's
 //   position and scale).
@@ -35,6 +36,8 @@ namespace Game
 class IntroPage final : public MenuPage
 {
 public:
+    // The title image: the atlas image, drawn in the theme's first line
+    // colour.
     static constexpr const char* kTitleImage = "title";
     static constexpr float kTitleWidthShare = 0.74f;
     static constexpr float kPlaceDivisor = -0.67185f;
@@ -79,6 +82,7 @@ private:
     void AddPlayButton();
     void Pulse();
     float ClockHours();
+    static OmbraEngine::Color32 TitleColour(quarn::Ref<MapTheme> theme);
 };
 
 }  // namespace Game
