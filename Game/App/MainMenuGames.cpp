@@ -56,12 +56,9 @@ const bool s_MainMenuGamesInstalled = [] {
     hooks.NewPage = [](std::int32_t slot, Ref<MainMenu> menu) -> Ref<MenuPage> {
         switch (slot)
         {
-        case MainMenu::kRootPage:
-            return quarn::New<MainMenuRootPage>(menu);
-        case MainMenu::kMapPage:
-            return quarn::New<MapSelectPage>(menu);
-        default:
-            return nullptr;
+        case MainMenu::kRootPage: return quarn::New<MainMenuRootPage>(menu);
+        case MainMenu::kMapPage: return quarn::New<MapSelectPage>(menu);
+        default: return nullptr;
         }
     };
     hooks.SkipTransitions = [] {

@@ -158,9 +158,10 @@ void IntroPage::Pulse()
     Ref<Tween> up = TweenManager::To(
         ButtonPanel, kPulseUpSeconds,
         quarn::New<TweenConfig>()->AddFloatProperty(scale, false, full * kPulseScale)->SetEaseType(kPulseUpEase));
-    Ref<TweenConfig> down =
-        quarn::New<TweenConfig>()->AddFloatProperty(scale, false, full)->SetEaseType(kPulseDownEase)->SetDelay(
-            kPulseUpSeconds);
+    Ref<TweenConfig> down = quarn::New<TweenConfig>()
+                                ->AddFloatProperty(scale, false, full)
+                                ->SetEaseType(kPulseDownEase)
+                                ->SetDelay(kPulseUpSeconds);
     TweenManager::To(ButtonPanel, kPulseDownSeconds, down);
     (void)up;
 }

@@ -79,8 +79,9 @@ MainMenu::MainMenu()
     Theme = Preview->GetWorld()->GetTheme();
     StepCounter = static_cast<std::int32_t>(std::nearbyint(Preview->GetWorld()->GetClock()->GetHourOfDay()));
     Ref<MainMenu> self(this);
-    StepListener = StepCallback::FromCallable(
-        [self](std::int32_t stepInBar, std::int32_t step, double time) { self->OnStepScheduled(stepInBar, step, time); });
+    StepListener = StepCallback::FromCallable([self](std::int32_t stepInBar, std::int32_t step, double time) {
+        self->OnStepScheduled(stepInBar, step, time);
+    });
     SoundDirector::GetInstance()->add_Step(StepListener);
 }
 

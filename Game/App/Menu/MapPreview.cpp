@@ -221,8 +221,8 @@ void MapPreview::BuildDemoNetwork()
         Ref<TransitLine> line = World->GetLine(i);
         for (std::int32_t t = 0; t < line->GetTrainCount(); ++t)
             if (Ref<Locomotive> locomotive = line->GetTrain(t)->GetLocomotive())
-                director->PostEvent(GameEvent::CreateForVehicle(kTrainKnownEvent, locomotive, nullptr, false,
-                                                                director->GetDspTime()));
+                director->PostEvent(
+                    GameEvent::CreateForVehicle(kTrainKnownEvent, locomotive, nullptr, false, director->GetDspTime()));
     }
     ShowMode(MenuQueries::Mode());
 }

@@ -174,7 +174,8 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
     EXPECT_TRUE(quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject()));
     // (The engine font stands in for the menu's faces here; its texture
     // overflows at the largest sizes, which is the engine's line, not ours.)
-    std::erase_if(errors.lines, [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
+    std::erase_if(errors.lines,
+                  [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
     EXPECT_EQ(errors.lines,
               (std::vector<std::string>{"-game-map: no map has the id 'atlantis'; the game starts as usual."}));
 

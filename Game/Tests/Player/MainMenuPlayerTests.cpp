@@ -527,8 +527,8 @@ TEST_F(MainMenuInPlayer, AGamePathOfTwoPointsEndsAtTheJointPoint)
 TEST_F(MainMenuInPlayer, TheDemoNetworkLeavesOutTheLinesOfAMissingStationAndSaysSoOnce)
 {
     StartApp();
-    auto world = quarn::New<Game::WorldController>(
-        Game::MapCatalog::GetInstance()->FindById(quarn::Str("menu")), nullptr, 0, false);
+    auto world = quarn::New<Game::WorldController>(Game::MapCatalog::GetInstance()->FindById(quarn::Str("menu")),
+                                                   nullptr, 0, false);
     world->SpawnPresetStations(false, 0);
     world->FindStationByKey(quarn::Str("menu-8"))->SetLabel(quarn::Str("renamed"));
     auto preview = quarn::New<Game::MapPreview>(world);
