@@ -437,7 +437,12 @@ void AppMain::ShowGame(Ref<GameController> controller)
 void AppMain::ShowMainMenu(Ref<GameController> game)
 {
     CloseScreen();
-    if (!MapCatalog::GetInstance()->FindById(quarn::Str(MapDataKeys::kMenuMapId)))
+    Ref<MapCatalog> catalogue = MapCatalog::GetInstance();
+    // A content without maps (a demo's) has no game to offer: no menu, and
+    // nothing wrong. Maps without the menu's own are a broken content.
+    if (catalogue->GetMapCount() == 0)
+        return;
+    if (!catalogue->FindById(quarn::Str(MapDataKeys::kMenuMapId)))
     {
         OmbraEngine::Debug::LogError(quarn::Str("AppMain: the map catalogue has no menu map \"" +
                                                 std::string(MapDataKeys::kMenuMapId) + "\"; no menu is shown."));

@@ -219,8 +219,9 @@ public:
     void ShowNewGame(std::int32_t mode, quarn::Ref<quarn::Object> script, quarn::Ref<MapDefinition> map);
     // A game screen on a prepared controller.
     void ShowGame(quarn::Ref<GameController> controller);
-    // The main menu, flying out of the game just left (null: none). Without
-    // the menu map in the catalogue it reports the fault and shows nothing.
+    // The main menu, flying out of the game just left (null: none). With no
+    // map in the catalogue it shows nothing; with maps but not the menu map
+    // it reports the fault and shows nothing.
     void ShowMainMenu(quarn::Ref<GameController> game);
     // The scene framework's two frame signals.
     void OnFrameworkUpdate();

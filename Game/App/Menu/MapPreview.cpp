@@ -20,6 +20,7 @@
 #include "Game/Services/Gameplay/Locomotive.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
+#include "Game/UI/Screens/MenuHooks.h"
 #include "ScriptingApi/Core/Logging.h"
 
 namespace Game
@@ -48,6 +49,7 @@ const std::array<MapPreview::DemoLine, 6> MapPreview::kDemoLines = {{
 void MapPreview::QuarnDescribe(quarn::ClassBuilder<MapPreview>& quarnBuilder)
 {
     using quarn::FieldFlags;
+    QUARN_IMPLEMENTS(ProfileModeListener);
     QUARN_FIELD(Menu, FieldFlags::Private);
     QUARN_FIELD(World, FieldFlags::Private);
     QUARN_FIELD(Root, FieldFlags::Private);
@@ -143,6 +145,7 @@ void MapPreview::AddMapAnchors(Vector2 base, std::int32_t count)
 
 void MapPreview::Stop()
 {
+    MenuQueries::RemoveModeListener(Ref<quarn::Object>(this));
     if (Root)
         Root->RemoveFromContainer();
 }
@@ -224,6 +227,7 @@ void MapPreview::BuildDemoNetwork()
                 director->PostEvent(
                     GameEvent::CreateForVehicle(kTrainKnownEvent, locomotive, nullptr, false, director->GetDspTime()));
     }
+    MenuQueries::AddModeListener(Ref<quarn::Object>(this));
     ShowMode(MenuQueries::Mode());
 }
 

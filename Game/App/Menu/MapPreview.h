@@ -19,7 +19,9 @@
 //   past its last station through the anchors to one more station at
 //   base + 156 n (1, -1); trains at each line's start; keyed lines in
 //   DemoLines. A line whose station name the map lacks is left out and
-//   reported once per missing name; the rest is built.
+//   reported once per missing name; the rest is built. Demo line 3 shows
+//   the profile's mode (ShowMode), lines 1 and 2 the other two, again on
+//   every mode change until Stop.
 // - The camera: SetOffset, SetRotation and SetZoom change only a changed
 //   value and re-apply the view offset (the offset rotated by minus the
 //   rotation, centred with remember).
@@ -40,6 +42,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Game/Foundation/ProfileModeListener.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/MapView.h"
@@ -64,7 +67,7 @@ struct TransitionPath
     float angle = 0.0f;
 };
 
-class MapPreview final : public quarn::Object
+class MapPreview final : public quarn::Object, public ProfileModeListener
 {
 public:
     using Vector2 = OmbraEngine::Vector2;
@@ -165,6 +168,7 @@ public:
     bool IsGameRunning() { return GameRunning; }
     void ApplyTheme();
     void ShowMode(std::int32_t mode);
+    void OnModeChanged(std::int32_t mode) override { ShowMode(mode); }
 
     // The anchors again from the base point for `count` visible maps.
     void AddMapAnchors(Vector2 base, std::int32_t count);

@@ -3,11 +3,8 @@
 // player reaches the map selection and plays a chosen map, which opens the
 // game screen with a running game on that map.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,13 +17,8 @@
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Services/ProfileStore.h"
-#include "Game/Tests/Support/MapPlayerContent.h"
-#include "Game/Tests/Support/ScenePlayer.h"
-#include "Game/Tests/Support/WidgetKitPlayer.h"
+#include "Game/Tests/Support/AppStartPlayer.h"
 #include "Game/UI/Screens/MainMenuRootPage.h"
-#include "Platform/Quarn/ScriptingRuntime.h"
-#include "Platform/System/PlatformSystem.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace GameTests::main_menu_player
 {
@@ -35,25 +27,6 @@ using Game::MainMenu;
 using quarn::Ref;
 
 std::vector<std::string> s_Trace;
-
-// The player's error lines while it lives.
-class ErrorLines
-{
-public:
-    ErrorLines() { RegisterLogListener(&ErrorLines::Receive, this); }
-    ~ErrorLines() { UnregisterLogListener(&ErrorLines::Receive, this); }
-    ErrorLines(const ErrorLines&) = delete;
-    ErrorLines& operator=(const ErrorLines&) = delete;
-
-    std::vector<std::string> lines;
-
-private:
-    static void Receive(void* self, const core::string& message, const core::string&, LogType type, bool)
-    {
-        if (type == kLogTypeError || type == kLogTypeException || type == kLogTypeAssert)
-            static_cast<ErrorLines*>(self)->lines.emplace_back(message.c_str());
-    }
-};
 
 // A page that writes down every call the menu makes of it, and answers
 // 10 + slot for the peer state of another slot.
@@ -94,57 +67,20 @@ using Game::MainMenu;
 using Game::MainMenuScreen;
 using quarn::Ref;
 
-class MainMenuInPlayer : public ScenePlayerTest
+class MainMenuInPlayer : public AppStartPlayerTest
 {
-public:
-    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
-    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
-
 protected:
-    void SetUp() override
-    {
-        m_PreviousLine = quarn::ScriptingRuntimeGetCommandLine();
-        m_PreviousRoot = GetApplicationFoldersRoot();
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Root = std::filesystem::temp_directory_path() /
-                 ("ombra-mainmenu-" + std::to_string(::getpid()) + "-" + test->name());
-        std::filesystem::remove_all(m_Root);
-        std::filesystem::create_directories(m_Root);
-        SetApplicationFoldersRoot(m_Root.string());
-        Game::ProfileStore::ResetInstance();
-        ScenePlayerTest::SetUp();
-    }
     void TearDown() override
     {
         for (const Ref<MainMenu>& menu : m_Menus)
             menu->Close();
         m_Menus.clear();
         Game::g_MainMenuHooks = m_Hooks;
-        ScenePlayerTest::TearDown();
-        Game::g_AppStartUpTrace = nullptr;
-        SetCommandLine(m_PreviousLine);
-        SetApplicationFoldersRoot(m_PreviousRoot);
-        std::filesystem::remove_all(m_Root);
-    }
-
-    static void SetCommandLine(const std::vector<std::string>& line)
-    {
-        std::vector<const char*> arguments;
-        for (const std::string& argument : line)
-            arguments.push_back(argument.c_str());
-        quarn::ScriptingRuntimeSetCommandLine(static_cast<int>(arguments.size()), arguments.data());
+        AppStartPlayerTest::TearDown();
     }
 
     // The application started with no option, after its first frame.
-    Ref<AppMain> StartApp()
-    {
-        SetCommandLine({"ombra"});
-        Game::g_AppStartUpTrace = widget_kit_player::EngineFontsBeforeFirstScreen;
-        Wake();
-        Ref<AppMain> app = s_Holder->AddComponent<AppMain>();
-        RunFrames(1);
-        return app;
-    }
+    Ref<AppMain> StartApp() { return AppStartPlayerTest::StartApp({"ombra"}); }
 
     // A menu of recording pages in slots 0, 2, 3 and 9 (the menu map has
     // paths between 0, 2 and 9, none to 3), over its own preview, no page
@@ -181,9 +117,6 @@ protected:
 
     std::vector<Ref<MainMenu>> m_Menus;
     Game::MainMenuHooks m_Hooks = Game::g_MainMenuHooks;
-    std::vector<std::string> m_PreviousLine;
-    std::filesystem::path m_Root;
-    std::string m_PreviousRoot;
 };
 
 TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
@@ -552,6 +485,21 @@ TEST_F(MainMenuInPlayer, TheDemoNetworkLeavesOutTheLinesOfAMissingStationAndSays
     const OmbraEngine::Vector2 base = (*preview->GetMapAnchors())[0];
     EXPECT_EQ(end->GetPosition(), base + OmbraEngine::Vector2(156.0f * n, -156.0f * n));
     EXPECT_EQ(preview->GetMapAnchors()->Count(), n);
+
+    // Line 3 shows the profile's mode, line 1 the lowest other one; a mode
+    // change recolours them until the preview stops.
+    Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
+    store->SetMode(0);
+    preview->ShowMode(0);
+    EXPECT_EQ(three->GetColorSlot(), 0);
+    EXPECT_EQ(preview->GetDemoLine(1)->GetColorSlot(), 1);
+    store->SetMode(2);
+    EXPECT_EQ(three->GetColorSlot(), 2);
+    EXPECT_EQ(preview->GetDemoLine(1)->GetColorSlot(), 0);
+    preview->Stop();
+    store->SetMode(1);
+    EXPECT_EQ(three->GetColorSlot(), 2) << "a stopped preview no longer listens";
+    store->SetMode(0);
 }
 
 TEST_F(MainMenuInPlayer, TheIntroLeavesForTheRootPageOrOffersPlayPulsingEveryThirdBeat)
