@@ -115,7 +115,7 @@ protected:
         return frames;
     }
 
-    std::vector<Ref<MainMenu>> m_Menus;
+    quarn::GcVector<Ref<MainMenu>> m_Menus;
     Game::MainMenuHooks m_Hooks = Game::g_MainMenuHooks;
 };
 
