@@ -72,9 +72,9 @@ class MainMenuInPlayer : public AppStartPlayerTest
 protected:
     void TearDown() override
     {
-        for (const Ref<MainMenu>& menu : m_Menus)
-            menu->Close();
-        m_Menus.clear();
+        if (m_Menu)
+            m_Menu->Close();
+        m_Menu = nullptr;
         Game::g_MainMenuHooks = m_Hooks;
         AppStartPlayerTest::TearDown();
     }
@@ -100,7 +100,7 @@ protected:
                           quarn::New<RecordingPage>(menu, page.slot, page.x, page.y, page.rotation, page.scale));
         menu->SetPage(MainMenu::kPageCount - 1, menu->GetPage(9));
         s_Trace.clear();
-        m_Menus.push_back(menu);
+        m_Menu = menu;
         return menu;
     }
     // Menu frames of `seconds` each until the preview's flight has ended.
@@ -115,7 +115,8 @@ protected:
         return frames;
     }
 
-    quarn::GcVector<Ref<MainMenu>> m_Menus;
+    // The test's menu, closed at the end (one per test).
+    Ref<MainMenu> m_Menu;
     Game::MainMenuHooks m_Hooks = Game::g_MainMenuHooks;
 };
 
