@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/GameInvariants.h"
@@ -9,8 +10,10 @@
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Data/UiPalette.h"
+#include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Screens/GameScreen.h"
+#include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/StartOptions.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/AnalyticsLog.h"
@@ -32,6 +35,7 @@
 #include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Player/Input.h"
 #include "ScriptingApi/Player/PlayerPrefs.h"
 #include "ScriptingApi/Player/Screen.h"
@@ -241,7 +245,10 @@ void AppMain::ChooseFirstScreen()
         return;
     Ref<StartOptions> options = StartOptions::Read(quarn::Environment::GetCommandLineArgs());
     if (!options->IsGameRequested())
+    {
+        ShowMainMenu(nullptr);
         return;
+    }
     Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
     Ref<ScriptRunner> script = options->script ? quarn::New<ScriptRunner>(options->script) : nullptr;
     auto game = quarn::New<GameController>(
@@ -428,6 +435,24 @@ void AppMain::ShowGame(Ref<GameController> controller)
 {
     CloseScreen();
     Ref<GameScreen> screen = quarn::New<GameScreen>(controller);
+    currentScreen = screen;
+}
+
+void AppMain::ShowMainMenu(Ref<GameController> game)
+{
+    CloseScreen();
+    Ref<MapCatalog> catalogue = MapCatalog::GetInstance();
+    // A content without maps (a demo's) has no game to offer: no menu, and
+    // nothing wrong. Maps without the menu's own are a broken content.
+    if (catalogue->GetMapCount() == 0)
+        return;
+    if (!catalogue->FindById(quarn::Str(MapDataKeys::kMenuMapId)))
+    {
+        OmbraEngine::Debug::LogError(quarn::Str("AppMain: the map catalogue has no menu map \"" +
+                                                std::string(MapDataKeys::kMenuMapId) + "\"; no menu is shown."));
+        return;
+    }
+    Ref<MainMenuScreen> screen = quarn::New<MainMenuScreen>(game);
     currentScreen = screen;
 }
 

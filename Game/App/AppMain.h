@@ -222,6 +222,10 @@ public:
     void ShowNewGame(std::int32_t mode, quarn::Ref<quarn::Object> script, quarn::Ref<MapDefinition> map);
     // A game screen on a prepared controller.
     void ShowGame(quarn::Ref<GameController> controller);
+    // The main menu, flying out of the game just left (null: none). With no
+    // map in the catalogue it shows nothing; with maps but not the menu map
+    // it reports the fault and shows nothing.
+    void ShowMainMenu(quarn::Ref<GameController> game);
     // The scene framework's two frame signals.
     void OnFrameworkUpdate();
     void OnFrameworkLateUpdate();
@@ -311,6 +315,7 @@ public:
         QUARN_METHOD(CloseScreen);
         QUARN_METHOD(ShowNewGame);
         QUARN_METHOD(ShowGame);
+        QUARN_METHOD(ShowMainMenu);
         QUARN_METHOD(OnFrameworkUpdate);
         QUARN_METHOD(OnFrameworkLateUpdate);
         QUARN_METHOD(RequestCollect);

@@ -109,6 +109,34 @@ def arrow(direction):
     return polygon([(x * c - y * s, x * s + y * c) for x, y in right])
 
 
+def title():
+    """The game's title mark: a line with rounded ends through four station
+    rings, and a branch leaving the third station at 45 degrees."""
+    line_y, half, ring_outer, ring_inner = 8.0, 11.0, 30.0, 19.0
+    stations = [(-190.0, line_y), (-70.0, line_y), (50.0, line_y), (190.0, line_y)]
+    branch_from, branch_to = (50.0, line_y), (120.0, line_y - 70.0)
+
+    def near_segment(x, y, a, b, radius):
+        ax, ay = a
+        bx, by = b
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        px, py = ax + t * dx - x, ay + t * dy - y
+        return px * px + py * py <= radius * radius
+
+    def inside(x, y):
+        for sx, sy in stations:
+            d = (x - sx) ** 2 + (y - sy) ** 2
+            if d <= ring_inner ** 2:
+                return False
+            if d <= ring_outer ** 2:
+                return True
+        return (near_segment(x, y, (-236.0, line_y), (236.0, line_y), half) or
+                near_segment(x, y, branch_from, branch_to, half))
+
+    return inside
+
+
 SPRITES = {
     "arrow-down.png": (64, 64, arrow("down")),
     "arrow-left.png": (64, 64, arrow("left")),
@@ -124,6 +152,7 @@ SPRITES = {
     "shape-square.png": (64, 64, rounded_square(22.0, 5.0)),
     "shape-star.png": (64, 64, polygon(star(5, 28.0, 12.0))),
     "shape-triangle.png": (64, 64, polygon(regular(3, 28.0))),
+    "title.png": (512, 160, title()),
 }
 
 

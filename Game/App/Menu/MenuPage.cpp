@@ -22,6 +22,13 @@ void MenuPage::QuarnDescribe(quarn::ClassBuilder<MenuPage>& quarnBuilder)
     QUARN_METHOD(Arrive, MethodFlags::Virtual);
     QUARN_METHOD(Leave, MethodFlags::Virtual);
     QUARN_METHOD(SetPeerState, MethodFlags::Virtual);
+    QUARN_METHOD(LateUpdate, MethodFlags::Virtual);
+    QUARN_METHOD(ApplyTheme, MethodFlags::Virtual);
+    QUARN_METHOD(OnProfileChanged, MethodFlags::Virtual);
+    QUARN_METHOD(OnOrientationChanged, MethodFlags::Virtual);
+    QUARN_METHOD(GetPeerState, MethodFlags::Virtual);
+    QUARN_METHOD(LocalToMap);
+    QUARN_METHOD(StationToMap);
     QUARN_METHOD(GetMainMenu);
     QUARN_METHOD(SetCornerTarget);
     QUARN_METHOD(GetCornerTarget);
@@ -53,10 +60,15 @@ Vector2 MenuPage::LocalToPage(float a, float b, float c, float d)
     return Vector2(a, b) + VectorMath::RotateDegrees(c, d, -GetRotation()) * GetScaleX();
 }
 
-void MenuPage::PlaceAtStation(Ref<Station> station, float x, float y)
+Vector2 MenuPage::StationToMap(Ref<Station> station, float localX, float localY)
 {
     const Vector2 origin = station ? station->GetPosition() : Vector2(0.0f, 0.0f);
-    const Vector2 at = LocalToPage(origin.x, origin.y, x, y);
+    return LocalToPage(origin.x, origin.y, localX, localY);
+}
+
+void MenuPage::PlaceAtStation(Ref<Station> station, float x, float y)
+{
+    const Vector2 at = StationToMap(station, x, y);
     SetPosition(at.x, at.y);
 }
 

@@ -44,6 +44,12 @@ public:
     virtual void Arrive() {}
     virtual void Leave(quarn::Ref<MenuPage> /*next*/) {}
     virtual void SetPeerState(std::int32_t /*state*/) {}
+    virtual void LateUpdate(quarn::Ref<TimeStep> /*step*/) {}
+    virtual void ApplyTheme(quarn::Ref<MapTheme> /*theme*/) {}
+    virtual void OnProfileChanged() {}
+    virtual void OnOrientationChanged() {}
+    // What the current page asks of the page in that slot (SetPeerState).
+    virtual std::int32_t GetPeerState(std::int32_t /*page*/) { return 0; }
 
     quarn::Ref<MainMenu> GetMainMenu() { return Menu; }
     void SetCornerTarget(std::int32_t page, std::int32_t iconKind, std::int32_t key);
@@ -51,6 +57,8 @@ public:
     void OnCornerPressed() override;
 
     Vector2 LocalToPage(float a, float b, float c, float d);
+    Vector2 LocalToMap(float x, float y, float localX, float localY) { return LocalToPage(x, y, localX, localY); }
+    Vector2 StationToMap(quarn::Ref<Station> station, float localX, float localY);
     void PlaceAtStation(quarn::Ref<Station> station, float x, float y);
 
     QUARN_CLASS("Game", MenuPage, TwinLayerPanel);

@@ -736,6 +736,7 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_FIELD(trains);
     QUARN_FIELD(inEdit);
     QUARN_FIELD(removalPending);
+    QUARN_FIELD(weight, quarn::FieldFlags::Private);
     QUARN_FIELD(startedByPlayer);
     QUARN_FIELD(pendingEventCode);
     QUARN_FIELD(pendingEventStation);
@@ -805,6 +806,7 @@ void TransitLine::QuarnDescribe(quarn::ClassBuilder<TransitLine>& quarnBuilder)
     QUARN_METHOD(Destroy);
     QUARN_METHOD(RemoveFromWorld);
     QUARN_METHOD(GetWeight);
+    QUARN_METHOD(SetWeight);
     QUARN_METHOD(GetDisplayName);
     QUARN_METHOD(IsAwaitingTrain);
     QUARN_METHOD(SetCapWidth);

@@ -119,6 +119,7 @@ public:
     quarn::Ref<Station> pendingEventStation;
     // The player is about to give the line up (its HUD button is selected).
     bool removalPending = false;
+    float weight = 1.0f;
 
     // A line the player starts at the station: one Dangling link, end 0
     // there.
@@ -245,7 +246,9 @@ public:
     void Destroy();
     void RemoveFromWorld();
     // The world's music weight of the line's colour; 1 without weights.
-    float GetWeight() { return 1.0f; }
+    // The line's share of the sound's level (1 unless set).
+    float GetWeight() { return weight; }
+    void SetWeight(float value) { weight = value; }
     // The line's links as text, for logs.
     quarn::Ref<quarn::String> GetDisplayName();
     bool IsAwaitingTrain() { return awaitingTrain; }

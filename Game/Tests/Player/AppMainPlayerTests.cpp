@@ -238,7 +238,8 @@ TEST_F(AppInFolders, StartUpRunsItsStepsInOrderAndLeavesTheGameSideReady)
     EXPECT_TRUE(Game::ProfileStore::GetInstance()->preferencesLoaded);
     EXPECT_TRUE(app->GetScreenOverlay());
     EXPECT_EQ(app->GetDataPath()->ToUtf8(), OmbraEngine::Application::get_dataPath()->ToUtf8());
-    // No menu yet and no development option: nothing is current.
+    // No development option, and this content has no menu map: the menu
+    // cannot open, so nothing is current.
     EXPECT_FALSE(app->GetCurrentScreenObject());
     EXPECT_FALSE(AppMain::IsSceneFrameworkGone());
 }

@@ -92,7 +92,11 @@ TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
     Ref<MapDefinition> menu = catalogue->FindById(quarn::Str(keys::kMenuMapId));
     ASSERT_TRUE(menu);
     EXPECT_LT(menu->GetOrder(), 0);
-    EXPECT_EQ(catalogue->allMaps->Count(), 4);
+    EXPECT_EQ(catalogue->allMaps->Count(), 5);
+    // The intro's map, found by its id and never listed.
+    Ref<MapDefinition> intro = catalogue->FindById(quarn::Str(keys::kTutorialMapId));
+    ASSERT_TRUE(intro);
+    EXPECT_TRUE(intro->IsHiddenInList());
     EXPECT_EQ(menu->GetNamedPoint(quarn::Str(keys::kMenuAnchorPoint)).y, -560.0f);
     ASSERT_EQ(menu->GetPresetStations()->Count(), static_cast<std::int32_t>(keys::kMenuStationNames.size()));
     for (std::size_t i = 0; i < keys::kMenuStationNames.size(); ++i)

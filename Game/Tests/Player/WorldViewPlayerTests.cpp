@@ -253,8 +253,10 @@ protected:
         ScenePlayerTest::SetUp();
         SetScreen(GetParam().width, GetParam().height);
         Wake();
+        shape_player::SuppressFirstScreen();
         s_Holder->AddComponent<AppMain>();
         RunFrames(1);
+        shape_player::ForgetFirstScreen();
         ASSERT_TRUE(AppMain::GetInstance());
     }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "Game/App/AppMain.h"
@@ -120,6 +121,43 @@ inline bool SamePositions(const Ref<MeshData>& a, const Ref<MeshData>& b)
     return true;
 }
 
+// What stands in for the first screen while a fixture starts the
+// application for its services only: the start-up opens no menu over what
+// the test draws (ChooseFirstScreen keeps a screen that is there).
+class NoFirstScreen final : public quarn::Object, public Game::AppScreen
+{
+public:
+    void Close() override {}
+    void Update(float) override {}
+    void FrameworkUpdate(float) override {}
+    void FrameworkLateUpdate(float) override {}
+    void ApplyAppearance() override {}
+    void OnProfileChanged() override {}
+    void OnOrientationChanged() override {}
+    void Resize(std::int32_t, std::int32_t) override {}
+    void Resume() override {}
+    void Pause() override {}
+
+    QUARN_CLASS("GameTests", NoFirstScreen, quarn::Object) { QUARN_IMPLEMENTS(Game::AppScreen); }
+};
+
+// Around the start-up of such a fixture: before it, the stand-in is put in
+// place for the first screen's step; after it, the controller is left with
+// no current screen.
+inline void SuppressFirstScreen()
+{
+    Game::g_AppStartUpTrace = [](const char* step) {
+        if (std::string_view(step) == "FirstScreen")
+            AppMain::GetInstance()->currentScreen = quarn::New<NoFirstScreen>();
+    };
+}
+inline void ForgetFirstScreen()
+{
+    Game::g_AppStartUpTrace = nullptr;
+    if (Ref<AppMain> app = AppMain::GetInstance())
+        app->currentScreen = nullptr;
+}
+
 class ShapeLibraryInPlayer : public ScenePlayerTest
 {
 public:
@@ -134,8 +172,10 @@ protected:
         ShapeLibrary::ResetInstance();
         SetScreen(m_ScreenWidth, m_ScreenHeight);
         Wake();
+        SuppressFirstScreen();
         s_Holder->AddComponent<AppMain>();
         RunFrames(1);
+        ForgetFirstScreen();
         ASSERT_TRUE(AppMain::GetInstance());
         ASSERT_EQ(Game::GameTuning::CircleSegments, 32);
     }
@@ -149,3 +189,5 @@ protected:
 };
 
 }  // namespace GameTests::shape_player
+
+QUARN_DEFINE_INLINE(GameTests::shape_player::NoFirstScreen);

@@ -63,6 +63,29 @@ inline std::string Text(Rect r)
     return text;
 }
 
+// Every slot a fixed face of the engine font at the slot's size.
+inline void UseEngineFontSlots()
+{
+    Game::FontSlots::specs = New<Game::FontRegistry::SpecList>();
+    for (std::size_t slot = 0; slot < Game::FontFormat::kFontSlots.size(); ++slot)
+    {
+        auto spec = New<Game::FontSpec>(quarn::Str("Slot" + std::to_string(slot)),
+                                        quarn::Str(Game::FontFormat::kFixedFontResource), 0,
+                                        Game::FontFormat::kFontSlots[slot].size);
+        spec->Load();
+        Game::FontSlots::specs->Add(spec);
+    }
+}
+
+// The start-up trace that gives every font slot the engine font just before
+// the first screen opens (for contents without font pages that start the
+// whole application, whose menu lays out texts).
+inline void EngineFontsBeforeFirstScreen(const char* step)
+{
+    if (std::string(step) == "FirstScreen")
+        UseEngineFontSlots();
+}
+
 class WidgetKitPlayerTest : public ShapeLibraryInPlayer
 {
 protected:
@@ -89,19 +112,7 @@ protected:
         ResetTweenManager();
     }
 
-    // Every slot a fixed face of the engine font at the slot's size.
-    static void UseEngineFontSlots()
-    {
-        Game::FontSlots::specs = New<Game::FontRegistry::SpecList>();
-        for (std::size_t slot = 0; slot < Game::FontFormat::kFontSlots.size(); ++slot)
-        {
-            auto spec = New<Game::FontSpec>(quarn::Str("Slot" + std::to_string(slot)),
-                                            quarn::Str(Game::FontFormat::kFixedFontResource), 0,
-                                            Game::FontFormat::kFontSlots[slot].size);
-            spec->Load();
-            Game::FontSlots::specs->Add(spec);
-        }
-    }
+    static void UseEngineFontSlots() { widget_kit_player::UseEngineFontSlots(); }
 
     static Ref<Game::Stage> Stage() { return Layers()->GetMainStack(); }
 

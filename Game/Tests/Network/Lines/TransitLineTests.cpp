@@ -74,6 +74,23 @@ public:
     }
 };
 
+TEST_F(TransitLineTest, ANewLineHasOneLinkFromItsFirstStationAndNoTrainsAndItsWeightIsItsOwn)
+{
+    const std::int32_t nextId = net.world->nextLinkId;
+    auto line = quarn::New<TransitLine>(net.world.Get(), 2, b, false);
+    ASSERT_EQ(line->GetLinkCount(), 1);
+    Ref<Link> link = line->GetLink(0);
+    EXPECT_EQ(link->GetId(), nextId) << "the world's next link id";
+    EXPECT_EQ(link->GetEnd0()->GetStation(), b);
+    EXPECT_FALSE(link->GetEnd1()->GetStation());
+    EXPECT_EQ(line->GetTrainCount(), 0);
+    EXPECT_EQ(line->GetIndex(), 2);
+    EXPECT_FLOAT_EQ(line->GetWeight(), 1.0f);
+    line->SetWeight(0.7f);
+    EXPECT_FLOAT_EQ(line->GetWeight(), 0.7f);
+    line->Destroy();
+}
+
 TEST_F(TransitLineTest, TheNextFreeTrainIndexSkipsUsedOnesButNotLeavingOnes)
 {
     struct Row
