@@ -48,7 +48,7 @@ bool IsRightToLeft()
     return locale && locale->IsRightToLeft();
 }
 
-Ref<ScreenOverlay> Overlay()
+Ref<ScreenOverlay> PanelOverlay()
 {
     Ref<AppMain> app = AppMain::GetInstance();
     return app ? app->GetScreenOverlay() : nullptr;
@@ -361,7 +361,7 @@ void GameOverPanel::Enter(Ref<quarn::Object> previous)
         return;
     }
     StartReveal(0.0f, 1.0f, revealDelay, RevealEnd::Shown);
-    if (Ref<ScreenOverlay> overlay = Overlay())
+    if (Ref<ScreenOverlay> overlay = PanelOverlay())
         overlay->FadeTo(2, 0.0f, 1.0f, kRevealDuration, revealDelay);
 }
 
@@ -548,7 +548,7 @@ void GameOverPanel::Continue(Ref<Button>, Ref<SceneTouch>)
     SetRowsVisible(false);
     StartReveal(reveal, 0.0f, std::max(revealDelay, 0.0f), RevealEnd::ContinueReady);
     PostUiEvent(kFlightEvent, false, kRevealDuration);
-    if (Ref<ScreenOverlay> overlay = Overlay())
+    if (Ref<ScreenOverlay> overlay = PanelOverlay())
         overlay->FadeTo(1, 1.0f, 0.0f, kRevealDuration, 0.0f);
     Ref<SoundDirector> director = SoundDirector::GetInstance();
     if (director)

@@ -28,12 +28,12 @@
 #include "Game/Scene2D/Input/TouchManager.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Tests/Support/AppStartPlayer.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Game/Tests/Support/AppStartPlayer.h"
 #include "ScriptingApi/Player/Time.h"
 
 namespace GameTests::game_screen_player
