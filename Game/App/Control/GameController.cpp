@@ -366,9 +366,12 @@ void GameController::StartZoomSchedule()
                  map->GetZoomCurveB());
 }
 
+// The map's preset stations, then the spawner's schedule of the rest: a game
+// that skipped this opened on an empty map that never gained a station. No
+// replay log records yet, so nothing asks the world to skip them.
 void GameController::PlaceInitialStations()
 {
-    // The map's initial stations are placed by the world's start.
+    world->SpawnPresetStations(false, 0);
 }
 
 void GameController::CreateScoreCounter()

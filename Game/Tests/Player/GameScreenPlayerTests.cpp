@@ -269,3 +269,23 @@ TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesO
 }
 
 }  // namespace GameTests::game_screen_player
+
+namespace GameTests::game_screen_player
+{
+TEST_F(GameScreenInPlayer, DISABLED_Diag)
+{
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
+    Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    Ref<Game::GameController> game = screen->GetController();
+    for (int i = 0; i < 15; ++i)
+    {
+        RunFrames(60);
+        auto world = game->GetWorld();
+        auto view = world->GetView();
+        std::printf("f=%d t=%f stations=%d zoom=%f pos=%f,%f gate=%d paused=%d stageScale=%f\n",
+                    OmbraEngine::Time::get_frameCount(), world->GetClock()->GetTime(), world->stations->Count(),
+                    view->GetZoom(), view->GetPosition().x, view->GetPosition().y,
+                    game->GetClockStartGate()->GetState(), game->IsPaused(), view->GetTransformNode()->get_ScaleX());
+    }
+}
+}  // namespace GameTests::game_screen_player
