@@ -16,6 +16,7 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 
@@ -341,7 +342,11 @@ void GameController::AttachWorld(Ref<WorldController> gameWorld)
 
 void GameController::SetUpHud()
 {
-    // The HUD screen comes with the in-game HUD.
+    if (SceneFramework::Touches)
+    {
+        hud = quarn::New<HudScreen>(Ref<quarn::Object>(this));
+        hud->EnsureCounter();
+    }
     hudIntroPending = true;
     hudIntroFlag = false;
     zoomScheduleEnabled = true;
@@ -492,7 +497,8 @@ void GameController::Leave()
         world->SetGame(nullptr);
     world = nullptr;
     worldRoot->Detach(true);
-    // The replay log, the panels and the HUD are closed when they land.
+    CloseHud();
+    // The replay log and the panels are closed when they land.
 }
 
 // ---- Modes and panels ----
@@ -665,6 +671,13 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(stationSwitchB);
     QUARN_FIELD(stepCallback);
     QUARN_FIELD(invariants);
+    QUARN_FIELD(hud);
+    QUARN_METHOD(GetHud);
+    QUARN_METHOD(LateUpdate);
+    QUARN_METHOD(ApplyTheme);
+    QUARN_METHOD(OnProfileChanged);
+    QUARN_METHOD(CloseHud);
+    QUARN_METHOD(ResetZoomRange);
     QUARN_METHOD(Restart);
     QUARN_METHOD(Leave);
     QUARN_METHOD(SetGameMode);

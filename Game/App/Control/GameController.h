@@ -44,6 +44,7 @@
 #include "Game/Services/Gameplay/CrowdingSurge.h"
 #include "Game/Services/Gameplay/DeliveryStats.h"
 #include "Game/UI/Screens/ElasticRange.h"
+#include "Game/UI/Screens/InGame/HudScreen.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"
@@ -349,6 +350,33 @@ public:
     float GetSpeedMultiplier() { return speedMultiplier; }
     std::int32_t GetHourCounter() { return hourCounter; }
     quarn::Ref<MusicSyncGate> GetClockStartGate() { return clockStartGate; }
+
+    // ---- The HUD (GameControllerHud.cpp) ----
+    // The game's HUD screen, made with the game on its map view's panel
+    // layer; null where no scene framework runs (the model's headless
+    // tests), and after Leave.
+    quarn::Ref<HudScreen> hud;
+    quarn::Ref<HudScreen> GetHud() { return hud; }
+    // The late per-frame step, after Update (the game screen's framework
+    // step).
+    void LateUpdate();
+    // The map theme's background colour on the camera, then the theme on
+    // the world and the HUD.
+    void ApplyTheme();
+    // A profile change (the panels refresh when they land).
+    void OnProfileChanged();
+    // Space toggles the pause, the right and left arrows step the speed up
+    // and down (the HUD clock's key operations); only while the menu is
+    // closed and the clock has started with the music.
+    void HandleTimeKeys();
+    // The HUD's frame with the game's time step.
+    void UpdateHud();
+    // The HUD leaves the touch manager and the map view: it ends with its
+    // game.
+    void CloseHud();
+    // The value of the zoom range back to its minimum; `apply` also sets
+    // the world view to it.
+    void ResetZoomRange(bool apply);
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

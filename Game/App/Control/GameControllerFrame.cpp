@@ -48,7 +48,8 @@ void GameController::Update(bool replay, float frameTime)
         panY->Update(timeStep);
     }
     UpdateScore();
-    // The HUD's frame and the hints come with their classes.
+    UpdateHud();
+    // The hints come with their class.
     if (!gameEnded)
         stationReport->Update();
     // The reference network match comes with the network records.
@@ -242,7 +243,7 @@ void GameController::EndGameAt(Ref<Station> station)
 void GameController::ProcessCalendar(bool frameStepped)
 {
     Ref<GameClock> clock = world->GetClock();
-    // The time control's keys come with the HUD's time control.
+    HandleTimeKeys();
     if (clock->GetDay() > lastDay)
     {
         // The day's keyframe, achievements and history snapshot come with

@@ -36,6 +36,10 @@ void GameScreen::SetUp(Ref<GameController> gameController)
     if (Ref<Platform> platform = Platform::GetCurrent())
         platform->set_KeepAwake(true);
     controller = gameController;
+    // The HUD takes touches from the start; the item panels' state flags
+    // and the map's backdrop shapes come with their classes.
+    if (Ref<HudScreen> hud = controller->GetHud())
+        hud->Front->set_InputLocked(false);
     Ref<WorldController> world = controller->GetWorld();
     Ref<MapView> view = world->GetView();
 
@@ -83,15 +87,21 @@ void GameScreen::Update(float dt)
     controller->Update(false, dt);
 }
 
-// The controller's late step (its touches and panels) comes with them.
-void GameScreen::FrameworkUpdate(float dt) {}
+void GameScreen::FrameworkUpdate(float dt)
+{
+    controller->LateUpdate();
+}
 
 void GameScreen::ApplyAppearance()
 {
+    controller->ApplyTheme();
     AppMain::GetInstance()->GetScreenOverlay()->ApplyTheme(controller->GetWorld()->GetTheme(), true);
 }
 
-void GameScreen::OnProfileChanged() {}
+void GameScreen::OnProfileChanged()
+{
+    controller->OnProfileChanged();
+}
 
 void GameScreen::Resume()
 {

@@ -3,13 +3,9 @@
 // start), the screen's set-up of the game on the stage, its forwarding and
 // its close.
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Game/App/AppMain.h"
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Screens/GameScreen.h"
@@ -17,99 +13,13 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/MapView.h"
-#include "Game/Services/ProfileStore.h"
-#include "Game/Tests/Support/MapPlayerContent.h"
-#include "Game/Tests/Support/ScenePlayer.h"
-#include "Platform/Quarn/ScriptingRuntime.h"
-#include "Platform/System/PlatformSystem.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Game/Tests/Support/GameScreenPlayer.h"
 #include "ScriptingApi/Player/Time.h"
 
 namespace GameTests::game_screen_player
 {
 
-using Game::AppMain;
 using Game::GameScreen;
-using Game::SceneFramework;
-using quarn::Ref;
-
-// The player's error lines while it lives.
-class ErrorLines
-{
-public:
-    ErrorLines() { RegisterLogListener(&ErrorLines::Receive, this); }
-    ~ErrorLines() { UnregisterLogListener(&ErrorLines::Receive, this); }
-    ErrorLines(const ErrorLines&) = delete;
-    ErrorLines& operator=(const ErrorLines&) = delete;
-
-    std::vector<std::string> lines;
-
-private:
-    static void Receive(void* self, const core::string& message, const core::string&, LogType type, bool)
-    {
-        if (type == kLogTypeError || type == kLogTypeException || type == kLogTypeAssert)
-            static_cast<ErrorLines*>(self)->lines.emplace_back(message.c_str());
-    }
-};
-
-class GameScreenInPlayer : public ScenePlayerTest
-{
-public:
-    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
-    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
-
-protected:
-    void SetUp() override
-    {
-        m_PreviousLine = quarn::ScriptingRuntimeGetCommandLine();
-        m_PreviousRoot = GetApplicationFoldersRoot();
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Root = std::filesystem::temp_directory_path() /
-                 ("ombra-gamescreen-" + std::to_string(::getpid()) + "-" + test->name());
-        std::filesystem::remove_all(m_Root);
-        std::filesystem::create_directories(m_Root);
-        SetApplicationFoldersRoot(m_Root.string());
-        Game::ProfileStore::ResetInstance();
-        ScenePlayerTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ScenePlayerTest::TearDown();
-        SetCommandLine(m_PreviousLine);
-        SetApplicationFoldersRoot(m_PreviousRoot);
-        std::filesystem::remove_all(m_Root);
-    }
-
-    static void SetCommandLine(const std::vector<std::string>& line)
-    {
-        std::vector<const char*> arguments;
-        for (const std::string& argument : line)
-            arguments.push_back(argument.c_str());
-        quarn::ScriptingRuntimeSetCommandLine(static_cast<int>(arguments.size()), arguments.data());
-    }
-
-    // The controller started on this command line, after its first frame.
-    Ref<AppMain> StartApp(const std::vector<std::string>& line)
-    {
-        SetCommandLine(line);
-        Wake();
-        Ref<AppMain> app = s_Holder->AddComponent<AppMain>();
-        RunFrames(1);
-        return app;
-    }
-
-    static Ref<quarn::Array<Ref<quarn::String>>> Arguments(const std::vector<std::string>& line)
-    {
-        auto arguments = quarn::Array<Ref<quarn::String>>::New(static_cast<std::int32_t>(line.size()));
-        for (std::size_t i = 0; i < line.size(); ++i)
-            (*arguments)[static_cast<std::int32_t>(i)] = quarn::Str(line[i]);
-        return arguments;
-    }
-
-    std::vector<std::string> m_PreviousLine;
-    std::filesystem::path m_Root;
-    std::string m_PreviousRoot;
-};
 
 TEST_F(GameScreenInPlayer, AMapFromTheCommandLineOpensInAGameScreenOnTheStage)
 {
@@ -268,24 +178,4 @@ TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesO
     EXPECT_EQ(store->GetSavedGame(), record);
 }
 
-}  // namespace GameTests::game_screen_player
-
-namespace GameTests::game_screen_player
-{
-TEST_F(GameScreenInPlayer, DISABLED_Diag)
-{
-    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
-    Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
-    Ref<Game::GameController> game = screen->GetController();
-    for (int i = 0; i < 15; ++i)
-    {
-        RunFrames(60);
-        auto world = game->GetWorld();
-        auto view = world->GetView();
-        std::printf("f=%d t=%f stations=%d zoom=%f pos=%f,%f gate=%d paused=%d stageScale=%f\n",
-                    OmbraEngine::Time::get_frameCount(), world->GetClock()->GetTime(), world->stations->Count(),
-                    view->GetZoom(), view->GetPosition().x, view->GetPosition().y,
-                    game->GetClockStartGate()->GetState(), game->IsPaused(), view->GetTransformNode()->get_ScaleX());
-    }
-}
 }  // namespace GameTests::game_screen_player

@@ -147,7 +147,7 @@ struct Stroke
 class LineTouchScriptInPlayer : public ShapeLibraryInPlayer
 {
 public:
-    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
+    static player_test_data::ExtraContent SuiteContent() { return map_player_content::GameContent(); }
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
     // How far the finger moves in one frame, map units.
