@@ -372,11 +372,14 @@ void GameController::StartZoomSchedule()
 }
 
 // The map's preset stations, then the spawner's schedule of the rest: a game
-// that skipped this opened on an empty map that never gained a station. No
-// replay log records yet, so nothing asks the world to skip them.
+// that skipped this opened on an empty map that never gained a station. A
+// world that comes with stations (rebuilt from a record, or given its own by
+// whoever prepared it) keeps them and is not given the presets a second
+// time. No replay log records yet, so nothing else asks to skip them.
 void GameController::PlaceInitialStations()
 {
-    world->SpawnPresetStations(false, 0);
+    if (world->stations->Count() == 0)
+        world->SpawnPresetStations(false, 0);
 }
 
 void GameController::CreateScoreCounter()

@@ -24,9 +24,10 @@
 //   lasts one step.
 // - Panels: nine slots by fixed index; a slot of a panel this build lacks,
 //   or whose class has not landed, is null and keeps its index.
-// - The HUD, hints, asset dragging, history, daily statistics, script and
+// - The hints, asset dragging, history, daily statistics, script and
 //   replay log are parts the game gains with their classes; until then
-//   every step that would call them is skipped.
+//   every step that would call them is skipped. The HUD is made with the
+//   game where a scene framework runs (GameControllerHud.cpp).
 // Main thread only.
 
 #include <array>

@@ -500,7 +500,6 @@ protected:
         Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
         world->SetZoom(1.0f);
         ASSERT_TRUE(world->RestoreInventory(nullptr));
-        world->SpawnPresetStations(false, 0);
         AttachTouches();
         fullFrames = true;
         frame = 0;

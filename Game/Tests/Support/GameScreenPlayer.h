@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
+#include "Game/Hud/ButtonMarker.h"
+#include "Game/Hud/ClockWidget.h"
+#include "Game/Hud/KindButton.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
@@ -63,8 +66,14 @@ protected:
         std::filesystem::create_directories(m_Root);
         SetApplicationFoldersRoot(m_Root.string());
         Game::ProfileStore::ResetInstance();
-        // The tween manager of the player before this one stopped with it.
+        // The tween manager of the player before this one stopped with it,
+        // and so did the HUD's shared meshes and marker frame.
         ResetTweenManager();
+        Game::ClockWidget::RingMesh = nullptr;
+        Game::ClockWidget::TicksMesh = nullptr;
+        Game::ClockWidget::HandMesh = nullptr;
+        Game::KindButton::RingMesh = nullptr;
+        Game::ButtonMarker::s_Image = nullptr;
         ScenePlayerTest::SetUp();
     }
     void TearDown() override
