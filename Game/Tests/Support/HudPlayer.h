@@ -39,6 +39,15 @@ protected:
         m_Game = MakeGame(false, 1);
     }
 
+    // The game's own HUD ended: the tests make the HUD's pieces (and a HUD
+    // screen) of their own on the game, which alone take the touches and
+    // draw.
+    static Ref<GameController> WithoutItsHud(Ref<GameController> game)
+    {
+        game->CloseHud();
+        return game;
+    }
+
     static Ref<GameController> MakeGame(bool dark, std::int32_t itemStyle)
     {
         auto map = New<Game::MapDefinition>();
@@ -46,7 +55,8 @@ protected:
         map->itemStyle = itemStyle;
         // The game's zoom schedule holds the view at zoom 1.
         map->startZoom = map->endZoom = 1.0f;
-        return New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr);
+        return WithoutItsHud(
+            New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr));
     }
 
     Ref<HudPanel> SidePanel()
