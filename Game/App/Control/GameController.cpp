@@ -447,6 +447,8 @@ void GameController::Restart()
     panX->Stop();
     panY->Stop();
     StartZoomSchedule();
+    if (hud)
+        hud->Reset(world->GetClock());
     hudIntroPending = true;
     hudIntroFlag = false;
     scriptedRewardChoices = nullptr;

@@ -2,8 +2,8 @@
 // line: made with the game on its map view's panel layer and taking
 // touches, its clock coming in on the first afternoon, the time control's
 // keys (1-3 pick a speed through the clock's buttons, Space toggles the
-// pause, the arrows step the speed) reaching the game, and the HUD ended
-// with its game.
+// pause, the arrows step the speed) reaching the game, the HUD reset by a
+// restart and ended with its game.
 
 #include <cmath>
 #include <string>
@@ -134,6 +134,22 @@ TEST_F(GameHudInPlayer, TheTimeControlKeysPauseAndSetTheGamesSpeed)
     EXPECT_EQ(clock->get_SelectedSpeed(), Game::ClockWidget::kPause);
     Press(50);
     RunFrames(5);
+    EXPECT_FLOAT_EQ(clock->get_PauseTint(), 0.0f);
+}
+
+TEST_F(GameHudInPlayer, ARestartPutsTheClockBackAtPlayAndHidden)
+{
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    Ref<Game::ClockWidget> clock = game->GetHud()->get_Clock();
+    for (int frame = 0; frame < 300 && !game->IsClockRunning(); ++frame)
+        RunFrames(1);
+    Press(49);
+    RunFrames(5);
+    ASSERT_EQ(clock->get_SelectedSpeed(), Game::ClockWidget::kPause);
+    game->Restart();
+    EXPECT_FALSE(clock->get_IsVisible());
+    EXPECT_EQ(clock->get_SelectedSpeed(), Game::ClockWidget::kPlay);
     EXPECT_FLOAT_EQ(clock->get_PauseTint(), 0.0f);
 }
 
