@@ -10,6 +10,7 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/Hud/ButtonMarker.h"
+#include "Game/Hud/ClockWidget.h"
 #include "Game/Hud/HudPanel.h"
 #include "Game/Hud/HudSlot.h"
 #include "Game/Hud/KindButton.h"
@@ -32,10 +33,14 @@ protected:
     void SetUp() override
     {
         WidgetKitPlayerTest::SetUp();
-        // The marker frame and the ring's engine mesh belong to the player
+        // The marker frame, the ring's engine mesh and the clock's shared
+        // meshes (every game makes its HUD's clock) belong to the player
         // they were made in: each test's player makes its own.
         Game::ButtonMarker::s_Image = nullptr;
         Game::KindButton::RingMesh = nullptr;
+        Game::ClockWidget::RingMesh = nullptr;
+        Game::ClockWidget::TicksMesh = nullptr;
+        Game::ClockWidget::HandMesh = nullptr;
         m_Game = MakeGame(false, 1);
     }
 
