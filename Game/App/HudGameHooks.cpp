@@ -1,9 +1,11 @@
 // The HUD's calls up (Hud/HudGameHooks.h), answered by the composition
-// floor: the game's speed setting and its interaction mode by its game
-// controller (a null game raises NullReferenceException, a game of another
-// class InvalidCastException), the screen overlay by the application
-// controller of the moment (none before it started, or without one). The
-// entries the controller has no member for yet keep their defaults.
+// floor: the game's speed setting, pause, interaction mode and zoom range
+// reset by its game controller (a null game raises NullReferenceException,
+// a game of another class InvalidCastException), the screen overlay by the
+// application controller of the moment (none before it started, or without
+// one). The entries the controller has no public member for yet keep their
+// defaults: the open menu, the scripted actions, the end-of-game record, the
+// action bar's two counts and the switch of the interaction mode.
 
 #include "Game/Hud/HudGameHooks.h"
 #include "Game/App/AppMain.h"
@@ -30,7 +32,11 @@ quarn::Ref<GameController> HudGameOf(const quarn::Ref<quarn::Object>& game)
     g_HudGameHooks.SetTimeScale = [](quarn::Ref<quarn::Object> game, quarn::Ref<TimeScale> scale) {
         HudGameOf(game)->SetTargetTimeScale(scale);
     };
+    g_HudGameHooks.SetPaused = [](quarn::Ref<quarn::Object> game, bool paused) { HudGameOf(game)->SetPaused(paused); };
     g_HudGameHooks.GetActiveMode = [](quarn::Ref<quarn::Object> game) { return HudGameOf(game)->GetActivePanel(); };
+    g_HudGameHooks.ResetZoomRange = [](quarn::Ref<quarn::Object> game, bool apply) {
+        HudGameOf(game)->ResetZoomRange(apply);
+    };
     g_HudGameHooks.GetScreenOverlay = []() -> quarn::Ref<ScreenOverlay> {
         quarn::Ref<AppMain> app = AppMain::GetInstance();
         return app ? app->GetScreenOverlay() : nullptr;

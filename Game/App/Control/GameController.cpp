@@ -18,6 +18,7 @@
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 
@@ -337,7 +338,11 @@ void GameController::AttachWorld(Ref<WorldController> gameWorld)
 
 void GameController::SetUpHud()
 {
-    // The HUD screen comes with the in-game HUD.
+    if (SceneFramework::Touches)
+    {
+        hud = quarn::New<HudScreen>(Ref<quarn::Object>(this));
+        hud->EnsureCounter();
+    }
     hudIntroPending = true;
     hudIntroFlag = false;
     zoomScheduleEnabled = true;
@@ -361,9 +366,15 @@ void GameController::StartZoomSchedule()
                  map->GetZoomCurveB());
 }
 
+// The map's preset stations, then the spawner's schedule of the rest: a game
+// that skipped this opened on an empty map that never gained a station. A
+// world that comes with stations (rebuilt from a record, or given its own by
+// whoever prepared it) keeps them and is not given the presets a second
+// time. No replay log records yet, so nothing else asks to skip them.
 void GameController::PlaceInitialStations()
 {
-    // The map's initial stations are placed by the world's start.
+    if (world->stations->Count() == 0)
+        world->SpawnPresetStations(false, 0);
 }
 
 void GameController::CreateScoreCounter()
@@ -432,6 +443,8 @@ void GameController::Restart()
     panX->Stop();
     panY->Stop();
     StartZoomSchedule();
+    if (hud)
+        hud->Reset(world->GetClock());
     hudIntroPending = true;
     hudIntroFlag = false;
     scriptedRewardChoices = nullptr;
@@ -495,7 +508,8 @@ void GameController::Leave()
         world->SetGame(nullptr);
     world = nullptr;
     worldRoot->Detach(true);
-    // The replay log, the panels and the HUD are closed when they land.
+    CloseHud();
+    // The replay log and the panels are closed when they land.
 }
 
 // ---- Modes and panels ----
@@ -677,6 +691,13 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(script);
     QUARN_FIELD(networkHistory);
     QUARN_FIELD(invariants);
+    QUARN_FIELD(hud);
+    QUARN_METHOD(GetHud);
+    QUARN_METHOD(LateUpdate);
+    QUARN_METHOD(ApplyTheme);
+    QUARN_METHOD(OnProfileChanged);
+    QUARN_METHOD(CloseHud);
+    QUARN_METHOD(ResetZoomRange);
     QUARN_METHOD(Restart);
     QUARN_METHOD(Leave);
     QUARN_METHOD(SetGameMode);

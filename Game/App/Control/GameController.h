@@ -24,9 +24,10 @@
 //   lasts one step.
 // - Panels: nine slots by fixed index; a slot of a panel this build lacks,
 //   or whose class has not landed, is null and keeps its index.
-// - The HUD, hints, asset dragging, history, daily statistics, script and
+// - The hints, asset dragging, history, daily statistics, script and
 //   replay log are parts the game gains with their classes; until then
-//   every step that would call them is skipped.
+//   every step that would call them is skipped. The HUD is made with the
+//   game where a scene framework runs (GameControllerHud.cpp).
 // Main thread only.
 
 #include <array>
@@ -50,6 +51,7 @@
 #include "Game/Services/Gameplay/DeliveryStats.h"
 #include "Game/Services/Gameplay/ScriptSequence.h"
 #include "Game/UI/Screens/ElasticRange.h"
+#include "Game/UI/Screens/InGame/HudScreen.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"
@@ -541,6 +543,33 @@ public:
     quarn::Ref<ScriptRunner> GetScript() { return script; }
     bool HasScript() { return static_cast<bool>(script); }
     quarn::Ref<NetworkHistory> GetNetworkHistory() { return networkHistory; }
+
+    // ---- The HUD (GameControllerHud.cpp) ----
+    // The game's HUD screen, made with the game on its map view's panel
+    // layer; null where no scene framework runs (the model's headless
+    // tests), and after Leave.
+    quarn::Ref<HudScreen> hud;
+    quarn::Ref<HudScreen> GetHud() { return hud; }
+    // The late per-frame step, after Update (the game screen's framework
+    // step).
+    void LateUpdate();
+    // The map theme's background colour on the camera, then the theme on
+    // the world and the HUD.
+    void ApplyTheme();
+    // A profile change (the panels refresh when they land).
+    void OnProfileChanged();
+    // Space toggles the pause, the right and left arrows step the speed up
+    // and down (the HUD clock's key operations); only while the menu is
+    // closed and the clock has started with the music.
+    void HandleTimeKeys();
+    // The HUD's frame with the game's time step.
+    void UpdateHud();
+    // The HUD leaves the touch manager and the map view: it ends with its
+    // game.
+    void CloseHud();
+    // The value of the zoom range back to its minimum; `apply` also sets
+    // the world view to it.
+    void ResetZoomRange(bool apply);
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

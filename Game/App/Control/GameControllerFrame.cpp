@@ -48,7 +48,7 @@ void GameController::Update(bool replay, float frameTime)
     if (!menuOpen)
         UpdateCamera();
     UpdateScore();
-    // The HUD's frame comes with the HUD.
+    UpdateHud();
     if (!replay)
         hintController->Update(timeStep, gameEnded);
     assetDrag->Update();
@@ -246,7 +246,7 @@ void GameController::EndGameAt(Ref<Station> station)
 void GameController::ProcessCalendar(bool frameStepped)
 {
     Ref<GameClock> clock = world->GetClock();
-    // The time control's keys come with the HUD's time control.
+    HandleTimeKeys();
     if (clock->GetDay() > lastDay)
     {
         // The day's keyframe and history snapshot come with their classes.

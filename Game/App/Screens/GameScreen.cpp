@@ -36,6 +36,10 @@ void GameScreen::SetUp(Ref<GameController> gameController)
     if (Ref<Platform> platform = Platform::GetCurrent())
         platform->set_KeepAwake(true);
     controller = gameController;
+    // The HUD takes touches from the start; the item panels' state flags
+    // and the map's backdrop shapes come with their classes.
+    if (Ref<HudScreen> hud = controller->GetHud())
+        hud->Front->set_InputLocked(false);
     Ref<WorldController> world = controller->GetWorld();
     Ref<MapView> view = world->GetView();
 
@@ -92,6 +96,7 @@ void GameScreen::FrameworkUpdate(float dt)
 
 void GameScreen::ApplyAppearance()
 {
+    controller->ApplyTheme();
     AppMain::GetInstance()->GetScreenOverlay()->ApplyTheme(controller->GetWorld()->GetTheme(), true);
 }
 

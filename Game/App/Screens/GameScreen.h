@@ -17,7 +17,8 @@
 // script passed in plays as no script.
 //
 // Set-up, in order: replayStepsPerFrame 1; the platform keeps the display
-// awake (a game is being played); the controller is stored; the world root
+// awake (a game is being played); the controller is stored; its HUD's front
+// layer takes touches; the world root
 // (roots[0] of the world's view) leaves the parent it has, at (0, 0) with
 // scale 1 and rotation 0 (a rotated root is then redrawn in full); the
 // view's layer 1 (the map's areas) is shown; the root goes into the main
@@ -26,9 +27,13 @@
 // the scene camera's background takes the map theme's main colour (current
 // palette), the screen overlay the map's theme (animated); the sound
 // director plays at normal speed; the platform's status text is the map's
-// display name; a screen recording under way is discarded. (The HUD, its
-// item panels, the map's backdrop shapes, the replay log and the notices
-// come with their classes; until then those steps do nothing.)
+// display name; a screen recording under way is discarded. (The HUD's item
+// panels, the map's backdrop shapes, the replay log and the notices come
+// with their classes; until then those steps do nothing.)
+//
+// Forwarding: the framework step is the controller's LateUpdate, the
+// appearance its ApplyTheme before the overlay takes the map's theme, a
+// profile change its OnProfileChanged.
 //
 // Frame step (Update): nothing while the engine's frame count is below 3 (a
 // game resumed at start-up does not jump ahead over the frames the engine

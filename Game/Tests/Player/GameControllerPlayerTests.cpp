@@ -66,7 +66,7 @@ void Frame(const Ref<GameController>& game)
 class GameControllerInPlayer : public ShapeLibraryInPlayer
 {
 public:
-    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
+    static player_test_data::ExtraContent SuiteContent() { return map_player_content::GameContent(); }
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
 protected:

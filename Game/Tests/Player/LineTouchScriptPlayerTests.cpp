@@ -148,7 +148,7 @@ struct Stroke
 class LineTouchScriptInPlayer : public ShapeLibraryInPlayer
 {
 public:
-    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
+    static player_test_data::ExtraContent SuiteContent() { return map_player_content::GameContent(); }
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
     // How far the finger moves in one frame, map units.
@@ -501,7 +501,6 @@ protected:
         Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
         world->SetZoom(1.0f);
         ASSERT_TRUE(world->RestoreInventory(nullptr));
-        world->SpawnPresetStations(false, 0);
         AttachTouches();
         fullFrames = true;
         frame = 0;

@@ -78,7 +78,8 @@ protected:
         map->lineColourCount = kLineColours;
         // The game's zoom schedule holds the view at zoom 1.
         map->startZoom = map->endZoom = 1.0f;
-        return New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr);
+        return WithoutItsHud(
+            New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr));
     }
 
     Ref<WorldController> World() { return GameInProgress()->GetWorld(); }

@@ -10,6 +10,7 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/Hud/ButtonMarker.h"
+#include "Game/Hud/ClockWidget.h"
 #include "Game/Hud/HudPanel.h"
 #include "Game/Hud/HudSlot.h"
 #include "Game/Hud/KindButton.h"
@@ -32,11 +33,24 @@ protected:
     void SetUp() override
     {
         WidgetKitPlayerTest::SetUp();
-        // The marker frame and the ring's engine mesh belong to the player
+        // The marker frame, the ring's engine mesh and the clock's shared
+        // meshes (every game makes its HUD's clock) belong to the player
         // they were made in: each test's player makes its own.
         Game::ButtonMarker::s_Image = nullptr;
         Game::KindButton::RingMesh = nullptr;
+        Game::ClockWidget::RingMesh = nullptr;
+        Game::ClockWidget::TicksMesh = nullptr;
+        Game::ClockWidget::HandMesh = nullptr;
         m_Game = MakeGame(false, 1);
+    }
+
+    // The game's own HUD ended: the tests make the HUD's pieces (and a HUD
+    // screen) of their own on the game, which alone take the touches and
+    // draw.
+    static Ref<GameController> WithoutItsHud(Ref<GameController> game)
+    {
+        game->CloseHud();
+        return game;
     }
 
     static Ref<GameController> MakeGame(bool dark, std::int32_t itemStyle)
@@ -46,7 +60,8 @@ protected:
         map->itemStyle = itemStyle;
         // The game's zoom schedule holds the view at zoom 1.
         map->startZoom = map->endZoom = 1.0f;
-        return New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr);
+        return WithoutItsHud(
+            New<GameController>(0, nullptr, New<WorldController>(map, nullptr, 0, false), nullptr, false, nullptr));
     }
 
     Ref<HudPanel> SidePanel()

@@ -5,7 +5,7 @@
 // under the map catalogue's prefix, next to what the application's start-up
 // reads and the train sets. MapCatalog::LoadMap then finds the test maps by
 // name ("test-river", "test-plain"); the catalogue lists only the shipped
-// ones.
+// ones. GameContent adds the game's font pages.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +77,25 @@ inline player_test_data::ExtraContent MapContent()
     fs::remove_all(work);
     content.assets.emplace_back("Maps/Maps.json", R"({"objects": [)" + objects + "]}");
     content.files += R"({"output": "maps.assets", "content": "Maps/Maps.json"},)";
+    return content;
+}
+
+// The maps with the game's font slots rendered for Latin text at both
+// levels, as the game's build renders them: what a game's HUD (its clock's
+// day name, its corner and counter) draws with.
+inline player_test_data::ExtraContent GameContent()
+{
+    player_test_data::ExtraContent content = MapContent();
+    FontFixture fixture;
+    fixture.fontList = R"({"families": {"NotoSans": "Noto Sans", "DejaVuSans": "DejaVu Sans"},
+      "localeFonts": [{"name": "latin", "characters": ["0020-007E", "00A0-00FF"]}]})";
+    fixture.slots = Game::FontFormat::kFontSlots;
+    const player_test_data::ExtraContent fonts = FontContent(fixture);
+    for (const auto& asset : fonts.assets)
+        if (asset.first.starts_with("Fonts/Built/"))
+            content.assets.push_back(asset);
+    content.files += R"({"output": "fontfaces.assets", "content": "Fonts/Built/Fonts.json"},)";
+    content.copies = fonts.copies;
     return content;
 }
 

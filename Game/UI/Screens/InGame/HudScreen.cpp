@@ -83,6 +83,7 @@ Ref<WorldController> WorldOf(const Ref<quarn::Object>& game)
 
 HudScreen::HudScreen(Ref<quarn::Object> game) : TwinLayerPanel(WorldOf(game)->GetTheme()), Controller(game)
 {
+    AttachToGame(game, false);
     SetActive(true);
     Focus = New<FocusGroup>();
     Panels = New<PanelGroup>(Front, game);

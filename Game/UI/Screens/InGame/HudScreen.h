@@ -9,8 +9,11 @@
 // to its parts and turns speed choices into pause and game-speed changes.
 //
 // Contract:
-// - Touches: the screen is a single-touch target of the framework's touch
-//   manager. A new touch goes to the panels first (PanelGroup::
+// - Made attached to its game (the map view's panel layer, where its layers
+//   go at once) and registered as a single-touch target of the framework's
+//   touch manager; whoever ends the game ends the HUD: it leaves the touch
+//   manager and takes its layers down (the game controller's CloseHud).
+// - Touches: a new touch goes to the panels first (PanelGroup::
 //   FindTouchTarget), then to the clock; the part that takes it is Touched
 //   and alone hears the touch's later phases; ended and cancelled clear it.
 //   Later phases with nothing Touched do nothing.
