@@ -806,8 +806,6 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(GetTouchOffset);
     QUARN_METHOD(SetActiveMode);
     QUARN_METHOD(SetAllPanelsVisible);
-    QUARN_METHOD(OnProfileChanged);
-    QUARN_METHOD(LateUpdate);
 }
 
 }  // namespace Game

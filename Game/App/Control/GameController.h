@@ -550,14 +550,9 @@ public:
     // tests), and after Leave.
     quarn::Ref<HudScreen> hud;
     quarn::Ref<HudScreen> GetHud() { return hud; }
-    // The late per-frame step, after Update (the game screen's framework
-    // step).
-    void LateUpdate();
     // The map theme's background colour on the camera, then the theme on
     // the world and the HUD.
     void ApplyTheme();
-    // A profile change (the panels refresh when they land).
-    void OnProfileChanged();
     // Space toggles the pause, the right and left arrows step the speed up
     // and down (the HUD clock's key operations); only while the menu is
     // closed and the clock has started with the music.

@@ -19,12 +19,6 @@ void GameController::UpdateHud()
         hud->Update(timeStep);
 }
 
-void GameController::LateUpdate()
-{
-    // The HUD panel's per-item step and the asset drag's hint marker come
-    // with their classes.
-}
-
 void GameController::HandleTimeKeys()
 {
     if (!hud || menuOpen)
@@ -49,11 +43,6 @@ void GameController::ApplyTheme()
     world->ApplyTheme();
     if (hud)
         hud->SetTheme(theme);
-}
-
-void GameController::OnProfileChanged()
-{
-    // The interaction panels refresh after a profile change when they land.
 }
 
 void GameController::ResetZoomRange(bool apply)

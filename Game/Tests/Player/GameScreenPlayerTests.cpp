@@ -43,7 +43,6 @@ using Game::SceneFramework;
 using OmbraEngine::Vector2;
 using quarn::Ref;
 
-
 TEST_F(GameScreenInPlayer, AMapFromTheCommandLineOpensInAGameScreenOnTheStage)
 {
     ErrorLines errors;
