@@ -14,6 +14,7 @@
 #include "Game/App/Screens/AssetFlight.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
+#include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Map/LineEndLink.h"
@@ -237,7 +238,7 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldC
     SetUpChallenge(challenge);
     SetUpRandom(source, gameWorld);
     LogMapScreen(gameWorld);
-    CreateRootAndTally();
+    CreateRootAndTally(gameWorld);
     SetUpModes(mode, challenge);
     AttachWorld(gameWorld);
     SetUpHud();
@@ -245,14 +246,14 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object>, Ref<WorldC
     // The script runner comes with scripted games.
     StartZoomSchedule();
     PlaceInitialStations();
-    // The first daily statistics snapshot comes with the daily statistics.
+    SnapshotDailyStats();
     CreateScoreCounter();
     TakeClockMarks();
     CreateControllers();
     SubscribeToMusic();
     FillRecordTables();
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay()));
-    // The network history's first snapshot comes with the network history.
+    AddFirstSnapshot();
 }
 
 void GameController::SetUpFields()
@@ -272,6 +273,7 @@ void GameController::SetUpFields()
     audioStepValues = quarn::New<IntList>();
     expectedHour = -1;
     targetTimeScale = TimeScale::get_Normal();
+    dailyStats = quarn::New<DailyStats>();
     networkMinima = RecordTable::New(kRecordRows);
     networkMaxima = RecordTable::New(kRecordRows);
     activeTouches = quarn::New<IntList>();
@@ -316,11 +318,11 @@ void GameController::LogMapScreen(const Ref<WorldController>& gameWorld)
         AnalyticsLog::LogScreen(gameWorld->GetMap()->GetId());
 }
 
-void GameController::CreateRootAndTally()
+void GameController::CreateRootAndTally(const Ref<WorldController>& gameWorld)
 {
     worldRoot = quarn::New<WorldRootContainer>();
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
-    // The network history comes with the history panel.
+    networkHistory = quarn::New<NetworkHistory>(gameWorld->GetMap());
 }
 
 void GameController::SetUpModes(std::int32_t mode, bool challenge)
@@ -334,8 +336,10 @@ void GameController::AttachWorld(Ref<WorldController> gameWorld)
     world = gameWorld;
     world->SetGame(Ref<quarn::Object>(this));
     world->GetView()->AttachTo(worldRoot);
-    // The world's start-up call and its line weights come with the world's
-    // start; the weights are built here when the map's music is known.
+    // The world's start: the map's starting assets into the tally. The
+    // replay log that would keep the music's weights off comes with action
+    // recording.
+    world->RestoreInventory(nullptr);
     world->CreateLineWeights(nullptr);
 }
 
@@ -368,7 +372,14 @@ void GameController::StartZoomSchedule()
 
 void GameController::PlaceInitialStations()
 {
-    // The map's initial stations are placed by the world's start.
+    // Every preset of a game is placed: nothing records a replay yet.
+    world->SpawnPresetStations(false, 1);
+}
+
+void GameController::AddFirstSnapshot()
+{
+    if (world->CountVisibleStations() > 0)
+        networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
 }
 
 void GameController::CreateScoreCounter()
@@ -427,10 +438,11 @@ void GameController::Restart()
     gameOverStation = nullptr;
     pendingPress = nullptr;
     SwitchToRestartMap();
-    // Panels are told of the restart when they land; the world's restart
-    // and the network history's come with their classes.
+    // Panels are told of the restart when they land.
+    world->Reset();
+    networkHistory->Restart(world->GetMap());
     kindTally->Reset();
-    // The world's start with no record comes with the world's start.
+    world->RestoreInventory(nullptr);
     viewSettling = gestureMoved = panGesture = pinching = edgePanning = false;
     zoom->Stop();
     panX->Stop();
@@ -440,9 +452,12 @@ void GameController::Restart()
     hudIntroFlag = false;
     scriptedRewardChoices = nullptr;
     PlaceInitialStations();
+    dailyStats->Restart();
     statsDay = 0;
     playTime = 0.0f;
+    SnapshotDailyStats();
     ResetGameState();
+    AddFirstSnapshot();
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay())) + 1;
     Director()->PostEvent(
         GameEvent::Create(kRestartEventKind, world->GetClock(), nullptr, Director()->GetDspTime(), 0.5f, 1.0f));
@@ -460,10 +475,22 @@ void GameController::ResetMusicLock(std::int32_t nextGateState)
 
 bool GameController::SwitchToRestartMap()
 {
-    // A restart map switches to a new world through the map catalogue,
-    // which comes with the menu's maps; until then a restart keeps the same
-    // world and resets it.
-    return false;
+    Ref<MapDefinition> map = restartMapId ? MapCatalog::GetInstance()->FindById(restartMapId) : nullptr;
+    if (!map)
+        return false;
+    // The HUD's own parts are shown again when the HUD lands; the script of
+    // the restart comes with scripted games (none until then).
+    zoomScheduleEnabled = spawningEnabled = stationSwitchB = stationSwitchA = true;
+    world->Destroy();
+    // The new world draws from the game's one source.
+    world = quarn::New<WorldController>(map, random, 0, false);
+    world->SetGame(Ref<quarn::Object>(this));
+    world->GetView()->AttachTo(worldRoot);
+    world->GetView()->SetStageTransform(true);
+    world->CreateLineWeights(nullptr);
+    // The asset drag icon, the HUD and the panels hear of the new world
+    // when they land.
+    return true;
 }
 
 void GameController::ResetGameState()
@@ -483,11 +510,15 @@ void GameController::Leave()
         Director()->remove_Step(stepCallback);
     stepCallback = nullptr;
     // The pause overlays let go of the world when they land.
-    // The world's clear comes with the world's teardown; its view leaves
-    // the game's root.
     if (world)
+    {
+        world->Destroy();
         world->SetGame(nullptr);
+    }
     world = nullptr;
+    if (networkHistory)
+        networkHistory->Clear();
+    networkHistory = nullptr;
     worldRoot->Detach(true);
     // The replay log, the panels and the HUD are closed when they land.
 }
@@ -620,6 +651,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(audioStepValues);
     QUARN_FIELD(expectedHour);
     QUARN_FIELD(targetTimeScale);
+    QUARN_FIELD(dailyStats);
     QUARN_FIELD(statsDay);
     QUARN_FIELD(playTime);
     QUARN_FIELD(networkMinima);
@@ -647,6 +679,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(pinchStartPan);
     QUARN_FIELD(pinchStartZoom);
     QUARN_FIELD(pinchStartZoomShown);
+    QUARN_FIELD(networkHistory);
     QUARN_FIELD(referenceNetworkFound);
     QUARN_FIELD(restartMapId);
     QUARN_FIELD(restartScriptId);

@@ -34,6 +34,7 @@
 
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
+#include "Game/App/Control/NetworkHistory.h"
 #include "Game/Audio/MusicSyncGate.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/SeededRandom.h"
@@ -43,6 +44,8 @@
 #include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Services/Gameplay/CrowdingSurge.h"
 #include "Game/Services/Gameplay/DeliveryStats.h"
+#include "Game/Services/SavedGame.h"
+#include "Game/Simulation/Stats/DailyStats.h"
 #include "Game/UI/Screens/ElasticRange.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
@@ -70,6 +73,16 @@ public:
 
 private:
     static quarn::Ref<quarn::Enumerator> DetachLater(quarn::Ref<WorldRootContainer> root);
+};
+
+// What the reward-choice panel tells a save taken while it is open: how
+// many assets of a kind it has put into the tally that the player has not
+// confirmed yet (the save leaves them out).
+class UnconfirmedRewards
+{
+public:
+    virtual ~UnconfirmedRewards() = default;
+    virtual std::int32_t CountUnconfirmed(std::int32_t kind) = 0;
 };
 
 class GameController final : public quarn::Object
@@ -190,6 +203,7 @@ public:
     quarn::Ref<IntList> audioStepValues;
     std::int32_t expectedHour = -1;
     quarn::Ref<TimeScale> targetTimeScale;
+    quarn::Ref<DailyStats> dailyStats;
     std::int32_t statsDay = 0;
     float playTime = 0.0f;
     quarn::Ref<RecordTable> networkMinima;
@@ -217,6 +231,7 @@ public:
     Vector2 pinchStartPan;
     float pinchStartZoom = 0.0f;
     float pinchStartZoomShown = 0.0f;
+    quarn::Ref<NetworkHistory> networkHistory;
     bool referenceNetworkFound = false;
     quarn::Ref<quarn::String> restartMapId;
     quarn::Ref<quarn::String> restartScriptId;
@@ -245,6 +260,27 @@ public:
     // from one; `challenge` marks the daily challenge.
     GameController(std::int32_t mode, quarn::Ref<quarn::Object> script, quarn::Ref<WorldController> gameWorld,
                    quarn::Ref<SeededRandom> source, bool challenge, quarn::Ref<quarn::Object> log);
+
+    // A saved game resumed (GameControllerResume.cpp): the world rebuilt
+    // from the record, the game's state taken back from it, the clock
+    // waiting for the music's next step. A record that cannot become a
+    // whole game raises (InvalidOperationException for a record without a
+    // world or with malformed tables, the world's own exceptions for a
+    // world it refuses) after undoing what was built: nothing of it stays
+    // subscribed, drawn or attached.
+    explicit GameController(quarn::Ref<SavedGame> record);
+
+    // ---- Saving (GameControllerResume.cpp) ----
+    // False once the game has ended, and while a script still has steps.
+    bool CanSave();
+    // The record of the game now (null while a script has steps left): the
+    // line being drawn and an asset being dragged are cancelled first; the
+    // tally leaves out the reward choices not yet confirmed.
+    quarn::Ref<SavedGame> CreateSavedGame();
+    // Today's values of the daily statistics from the world's counters.
+    void SnapshotDailyStats();
+    quarn::Ref<DailyStats> GetDailyStats() { return dailyStats; }
+    quarn::Ref<NetworkHistory> GetNetworkHistory() { return networkHistory; }
 
     // Restarts in place (the same controller): the restart map's new world
     // when one is set, else the same world reset.
@@ -360,7 +396,7 @@ private:
     void SetUpChallenge(bool challenge);
     void SetUpRandom(quarn::Ref<SeededRandom> source, const quarn::Ref<WorldController>& gameWorld);
     void LogMapScreen(const quarn::Ref<WorldController>& gameWorld);
-    void CreateRootAndTally();
+    void CreateRootAndTally(const quarn::Ref<WorldController>& gameWorld);
     void SetUpModes(std::int32_t mode, bool challenge);
     void AttachWorld(quarn::Ref<WorldController> gameWorld);
     void SetUpHud();
@@ -371,6 +407,22 @@ private:
     void CreateControllers();
     void SubscribeToMusic();
     void FillRecordTables();
+
+    // ---- Resume, in order (GameControllerResume.cpp) ----
+    static void CheckResumable(const quarn::Ref<SavedGame>& record);
+    void ResumeSteps(const quarn::Ref<SavedGame>& record);
+    void RebuildWorld(const quarn::Ref<SavedGame>& record);
+    void RestoreInventory(const quarn::Ref<SavedGame>& record);
+    void RestoreZoomSchedule(const quarn::Ref<SavedGame>& record);
+    void RestoreRecords(const quarn::Ref<SavedGame>& record);
+    // Undoes a resume that failed part-way.
+    void AbandonResume();
+    // The asset kinds of the reward choice on screen the player has not
+    // confirmed (0 unless that panel is active).
+    std::int32_t CountUnconfirmedChoices(std::int32_t kind);
+    // Whether a script drives the game and has steps left.
+    bool HasScriptStepsLeft();
+    void AddFirstSnapshot();
 
     // ---- Restart, in order ----
     void ResetMusicLock(std::int32_t nextGateState);

@@ -234,7 +234,7 @@ void GameController::EndGameAt(Ref<Station> station)
     // of the game over with their classes.
     pendingPanel = kGameOverPanel;
     Director()->PostEvent(GameEvent::CreateForStation(kOverflowEventKind, station, 0, Director()->GetDspTime()));
-    // The network history's snapshot comes with the network history.
+    networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
 }
 
 // ---- Calendar ----
@@ -245,9 +245,9 @@ void GameController::ProcessCalendar(bool frameStepped)
     // The time control's keys come with the HUD's time control.
     if (clock->GetDay() > lastDay)
     {
-        // The day's keyframe, achievements and history snapshot come with
-        // their classes.
+        // The day's keyframe and achievements come with their classes.
         lastDay = clock->GetDay();
+        networkHistory->AddSnapshot(world, clock->GetTime());
     }
     if (clock->GetWeek() > lastWeek && !menuOpen)
     {
@@ -256,10 +256,12 @@ void GameController::ProcessCalendar(bool frameStepped)
             AnalyticsLog::LogEvent(quarn::Str("Game"), quarn::Str("Week " + std::to_string(lastWeek)), quarn::Str(""),
                                    0);
     }
-    // The daily statistics' snapshot of each new day comes with the daily
-    // statistics.
     while (statsDay < clock->GetDay())
+    {
         ++statsDay;
+        dailyStats->AdvanceDay();
+        SnapshotDailyStats();
+    }
     if (frameStepped && activePanel == -1 && pendingPanel != -1)
     {
         SetActiveMode(pendingPanel);

@@ -20,7 +20,6 @@
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
-#include "Game/Simulation/Map/StationDefinition.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
@@ -76,23 +75,21 @@ protected:
         ResetTweenManager();
     }
 
-    // A game on the playable map: its preset stations, its starting assets
-    // (as the world's start grants them) and its schedule of stations; with
-    // `line`, a line through the preset stations with a first train.
+    // A game on the playable map: the game's start places its preset
+    // stations, grants its starting assets and plans its schedule of
+    // stations; with `line`, a line through the preset stations with a
+    // first train.
     Ref<GameController> NewGame(std::int32_t seed, std::int32_t mode, bool line)
     {
         Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
         if (!map)
             return nullptr;
         auto world = New<WorldController>(map, New<Game::SeededRandom>(seed), 0, false);
-        for (const Ref<Game::StationDefinition>& preset : *map->GetPresetStations())
-            world->AddStation(preset->GetShape(), 0, false, -1, false, preset->GetPosition());
         Ref<GameController> game = New<GameController>(mode, nullptr, world, nullptr, false, nullptr);
         m_Games.push_back(quarn::Handle<GameController>(game));
         Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
-        for (std::int32_t kind : *map->GetStartingItems())
-            game->GetKindTally()->Increment(kind, true);
-        const std::int32_t presets = world->stations->Count();
+        // The presets lead the world's stations; the schedule's follow.
+        const std::int32_t presets = map->GetPresetStations()->Count();
         if (line)
         {
             Ref<TransitLine> built = world->CreateLine((*world->stations)[0], -1, true);
@@ -106,7 +103,6 @@ protected:
             built->Commit(nullptr, nullptr);
             built->FinishEdit(false, nullptr, true, false);
         }
-        world->GetSpawner()->BuildSchedule(game, -1);
         return game;
     }
 
