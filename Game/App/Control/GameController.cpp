@@ -486,7 +486,10 @@ bool GameController::SwitchToRestartMap()
     world = quarn::New<WorldController>(map, random, 0, false);
     world->SetGame(Ref<quarn::Object>(this));
     world->GetView()->AttachTo(worldRoot);
-    world->GetView()->SetStageTransform(true);
+    // A game on screen keeps its view's transform on the stage; one not on
+    // a stage yet moves it there when its screen shows it.
+    if (worldRoot->get_Stage())
+        world->GetView()->SetStageTransform(true);
     world->CreateLineWeights(nullptr);
     // The asset drag icon, the HUD and the panels hear of the new world
     // when they land.

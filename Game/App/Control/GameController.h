@@ -81,8 +81,10 @@ private:
 class UnconfirmedRewards
 {
 public:
-    virtual ~UnconfirmedRewards() = default;
     virtual std::int32_t CountUnconfirmed(std::int32_t kind) = 0;
+
+protected:
+    ~UnconfirmedRewards() = default;
 };
 
 class GameController final : public quarn::Object
