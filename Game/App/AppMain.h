@@ -51,8 +51,13 @@
 //   "-game-script", "-game-seed", "-game-checks"; a bad option is one error
 //   line and the usual start): a new world on the map (drawing from the
 //   seed's source when one is given) in a game screen, its rules checked
-//   after every frame with "-game-checks". The saved game's resume and the
-//   main menu come with their screens; until then no other screen opens
+//   after every frame with "-game-checks". Without a game option, the
+//   profile store's saved game is resumed into a game screen through the
+//   store's hand-over (ProfileStore::MarkResuming, then EndResume): the
+//   file is moved aside before the attempt, so a run that dies in it never
+//   tries it again; a record that does not become a game is one warning
+//   and its file is kept aside, and the start goes on as without one. The
+//   main menu comes with its screen; until then no other screen opens
 //   here.
 // A missing scene framework raises NullReferenceException.
 //
@@ -103,6 +108,10 @@
 // stays until a newer save replaces it or its game is left, so a crash or
 // a kill in the foreground does not lose the game. Then the platform object
 // hears whether the application is active.
+//
+// OnApplicationQuit: a game on screen saves its game, as when the
+// application goes to the background: a desktop window that is closed
+// never goes there first.
 
 #include <cstdint>
 
@@ -199,6 +208,7 @@ public:
     void StartUp();
     void Update();
     void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
     // A parameterless notification of the shell's: the game-over panel asks
     // no rating question afterwards.
     void SuppressPrompts() { promptSuppressed = true; }
@@ -297,6 +307,7 @@ public:
         QUARN_METHOD(StartUp);
         QUARN_METHOD(Update);
         QUARN_METHOD(OnApplicationPause);
+        QUARN_METHOD(OnApplicationQuit);
         QUARN_METHOD(SuppressPrompts);
         QUARN_METHOD(IsPromptSuppressed);
         QUARN_METHOD(RefreshScreen);
@@ -354,6 +365,8 @@ private:
     void FollowFrameworkFrames();
     void CreateScreenOverlay();
     void ChooseFirstScreen();
+    // The held saved game as a game (null without one, or when it fails).
+    quarn::Ref<GameController> ResumeSavedGame();
     void UpdateKeyHint();
     void UpdateTimers(float deltaTime);
 };

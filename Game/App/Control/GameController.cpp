@@ -522,6 +522,9 @@ void GameController::Leave()
     if (networkHistory)
         networkHistory->Clear();
     networkHistory = nullptr;
+    // A game left is over: the record it saved when it last paused goes.
+    if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetSavedGame())
+        ProfileStore::GetInstance()->DeleteSavedGame();
     worldRoot->Detach(true);
     // The replay log, the panels and the HUD are closed when they land.
 }
