@@ -281,7 +281,7 @@ TEST_F(ProfileStoreTest, AResumeThatFailedKeepsItsFileAsideAndOneThatWorkedDelet
         EXPECT_FALSE(store->GetSavedGame());
         EXPECT_EQ(platform->cloudDeletes, row.resumed ? 1 : 0) << "a failed resume keeps the cloud copy";
         EXPECT_EQ(Named(".damaged-").size(), row.resumed ? 0u : 1u) << "kept aside for inspection";
-        EXPECT_EQ(Named(".resuming").size(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(Utf8(ProfileStore::GetResumingPath())));
         LogCapture log;
         EXPECT_FALSE(Restart()->GetSavedGame()) << "never tried again";
         EXPECT_EQ(log.Lines().size(), 0u) << "the next start finds nothing to report";
