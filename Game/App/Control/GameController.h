@@ -6,7 +6,8 @@
 // a game reaches the others through it (the world holds it as its game).
 //
 // Sections: fields; the two constructors (each a list of named private
-// steps, run in order); restart and teardown; modes; the frame
+// steps, run in order; the resume and the saved-game record in
+// GameControllerResume.cpp); restart and teardown; modes; the frame
 // (GameControllerFrame.cpp: Update, the audio step queue, the hours, the
 // speed); the accessor table; the hooks the model, widgets and HUD reach the
 // game through (installed in GameController.cpp while the library loads).
@@ -14,7 +15,16 @@
 // Contract:
 // - The new-game constructor takes a prepared world (built on the chosen map
 //   with `random`, or with none): the controller's source is the world's, so
-//   every draw of a game comes from one seeded source.
+//   every draw of a game comes from one seeded source. The world's start
+//   is the game's: the map's starting assets granted (RestoreInventory),
+//   its presets placed and its stations planned (SpawnPresetStations).
+// - Restart resets the same world (WorldController::Reset), or, with a
+//   restart map the catalogue knows, destroys it and plays a new world on
+//   that map from the game's source; Leave destroys the world and deletes
+//   the profile store's saved game (the game is over).
+// - A resumed game draws from a source seeded by the record's game time:
+//   one record always resumes into the same game; the record keeps no
+//   state of the source the saved game drew from.
 // - The controller subscribes OnAudioStep to the sound director instance
 //   when it is built and unsubscribes in Leave; a controller that is never
 //   left keeps hearing steps.
@@ -24,9 +34,10 @@
 //   lasts one step.
 // - Panels: nine slots by fixed index; a slot of a panel this build lacks,
 //   or whose class has not landed, is null and keeps its index.
-// - The HUD, hints, asset dragging, history, daily statistics, script and
-//   replay log are parts the game gains with their classes; until then
-//   every step that would call them is skipped.
+// - The HUD, hints, asset dragging, script and replay log are parts the
+//   game gains with their classes; until then every step that would call
+//   them is skipped (a game has no script: CanSave is false only once the
+//   game has ended).
 // Main thread only.
 
 #include <array>
