@@ -509,10 +509,20 @@ void GameController::ResetGameState()
 
 void GameController::Leave()
 {
+    // The pause overlays let go of the world when they land.
+    ReleaseWorld();
+    // A game left is over: the record it saved when it last paused goes.
+    if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetSavedGame())
+        ProfileStore::GetInstance()->DeleteSavedGame();
+    worldRoot->Detach(true);
+    // The replay log, the panels and the HUD are closed when they land.
+}
+
+void GameController::ReleaseWorld()
+{
     if (stepCallback)
         Director()->remove_Step(stepCallback);
     stepCallback = nullptr;
-    // The pause overlays let go of the world when they land.
     if (world)
     {
         world->Destroy();
@@ -522,11 +532,6 @@ void GameController::Leave()
     if (networkHistory)
         networkHistory->Clear();
     networkHistory = nullptr;
-    // A game left is over: the record it saved when it last paused goes.
-    if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetSavedGame())
-        ProfileStore::GetInstance()->DeleteSavedGame();
-    worldRoot->Detach(true);
-    // The replay log, the panels and the HUD are closed when they land.
 }
 
 // ---- Modes and panels ----

@@ -437,6 +437,10 @@ private:
     bool HasScriptStepsLeft();
     void AddFirstSnapshot();
 
+    // The music's steps unsubscribed, the world destroyed, the history
+    // cleared (Leave, and a resume that failed).
+    void ReleaseWorld();
+
     // ---- Restart, in order ----
     void ResetMusicLock(std::int32_t nextGateState);
     bool SwitchToRestartMap();

@@ -8,7 +8,6 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/Foundation/AnalyticsLog.h"
-#include "Game/Network/Sound/LineWeights.h"
 
 namespace Game
 {
@@ -144,15 +143,9 @@ void GameController::RestoreInventory(const Ref<SavedGame>& record)
     // The world's start with the record: the map's assets as the map's,
     // topped up to the stored totals, less what the network holds.
     world->RestoreInventory(totals);
-    if (world->CreateLineWeights(nullptr))
-    {
-        Ref<LineWeights> weights = quarn::Cast<LineWeights>(world->GetLineWeights());
-        if (weights)
-        {
-            weights->SetCounterA(record->GetLineWeightA());
-            weights->SetCounterB(record->GetLineWeightB());
-        }
-    }
+    world->CreateLineWeights(nullptr);
+    world->SetLineWeightValue(0, record->GetLineWeightA());
+    world->SetLineWeightValue(1, record->GetLineWeightB());
 }
 
 void GameController::RestoreZoomSchedule(const Ref<SavedGame>& record)
@@ -206,18 +199,7 @@ void GameController::RestoreRecords(const Ref<SavedGame>& record)
 
 void GameController::AbandonResume()
 {
-    if (stepCallback)
-        Director()->remove_Step(stepCallback);
-    stepCallback = nullptr;
-    if (world)
-    {
-        world->Destroy();
-        world->SetGame(nullptr);
-    }
-    world = nullptr;
-    if (networkHistory)
-        networkHistory->Clear();
-    networkHistory = nullptr;
+    ReleaseWorld();
     if (worldRoot)
         worldRoot->Detach(false);
 }
@@ -280,11 +262,8 @@ Ref<SavedGame> GameController::CreateSavedGame()
     record->SetDailyStats(dailyStats->Store());
     record->SetNetworkMinima(CopyTable(networkMinima));
     record->SetNetworkMaxima(CopyTable(networkMaxima));
-    if (Ref<LineWeights> weights = quarn::Cast<LineWeights>(world->GetLineWeights()))
-    {
-        record->SetLineWeightA(weights->GetCounterA());
-        record->SetLineWeightB(weights->GetCounterB());
-    }
+    record->SetLineWeightA(world->GetLineWeightValue(0));
+    record->SetLineWeightB(world->GetLineWeightValue(1));
     return record;
 }
 

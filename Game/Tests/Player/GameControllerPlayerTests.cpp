@@ -254,6 +254,9 @@ TEST_F(GameControllerInPlayer, AGameSavedMidwayResumesIntoTheSameGame)
     ASSERT_GT(game->GetWorld()->CountVisibleStations(), game->GetWorld()->GetMap()->GetPresetStations()->Count());
 
     ASSERT_TRUE(game->CanSave());
+    // The music's two counters, when the map's music is known.
+    game->GetWorld()->SetLineWeightValue(0, 3);
+    game->GetWorld()->SetLineWeightValue(1, 5);
     const Bytes saved = SavedBytes(game->CreateSavedGame());
     Ref<Game::SavedGame> record = Game::SavedGame::Read(ReaderOver(saved));
     ASSERT_TRUE(record) << "the catalogue knows the map";
@@ -280,6 +283,12 @@ TEST_F(GameControllerInPlayer, AGameSavedMidwayResumesIntoTheSameGame)
             EXPECT_EQ(resumed->GetDailyStats()->Get(series, day), game->GetDailyStats()->Get(series, day));
     EXPECT_EQ(resumed->GetNetworkHistory()->GetCount(), game->GetNetworkHistory()->GetCount());
     EXPECT_EQ(resumed->GetHourCounter(), game->GetHourCounter());
+    EXPECT_EQ(world->GetLineWeightValue(0), game->GetWorld()->GetLineWeightValue(0));
+    EXPECT_EQ(world->GetLineWeightValue(1), game->GetWorld()->GetLineWeightValue(1));
+    if (game->GetWorld()->GetLineWeights())
+    {
+        EXPECT_EQ(world->GetLineWeightValue(1), 5);
+    }
 
     // Played on. The record keeps no state of the random source (a resumed
     // game draws from a source seeded by its game time), so the
