@@ -59,12 +59,13 @@ option(OMBRA_BATCH_TESTS "Compile test binaries in batches of sources" ON)
 # run starting processes. Turn this on to list, select (-R) and run each case on
 # its own, e.g. to hunt a case that depends on an earlier one.
 option(OMBRA_TEST_EACH_CASE "Register every test case with ctest as its own process" OFF)
-# Thirty-two: a batch's sources share the headers they parse and the inline
-# functions they emit, so thirty-two test sources compile in three quarters of
-# the time of two batches of sixteen (and the game library's in 80-90 %), and
-# the objects are smaller by the copies they no longer each carry; a change to
-# one source recompiles its whole batch.
-set(OMBRA_BATCH_SIZE 32 CACHE STRING "C++ sources per batch")
+# Sixty-four: a batch's sources share the headers they parse and the inline
+# functions they emit, so sixty-four game test sources compile in three
+# quarters of the time of two batches of thirty-two, and the game library's
+# in seven eighths (1.7 and 1.0 GB at their peaks); the objects are smaller by
+# the copies they no longer each carry. A change to one source recompiles its
+# whole batch.
+set(OMBRA_SOURCES_PER_BATCH 64 CACHE STRING "C++ sources per batch")
 # Whether a test source runs the collector itself (quarn::Collect(),
 # CollectUntil, ScriptingGCCollect, GC_gcollect): such a source checks what a
 # collection frees, so its own frames must not keep dead references (see
@@ -91,7 +92,7 @@ function(ombra_write_batches target sources prefix files)
     math(EXPR position "${position} + 1")
     list(APPEND batch ${path})
     list(LENGTH batch size)
-    if(size GREATER_EQUAL OMBRA_BATCH_SIZE OR position EQUAL count)
+    if(size GREATER_EQUAL OMBRA_SOURCES_PER_BATCH OR position EQUAL count)
       set(content "// Generated: one translation unit for several sources of ${target}.\n")
       foreach(member IN LISTS batch)
         string(APPEND content "#include \"${member}\"\n")
@@ -113,7 +114,7 @@ function(ombra_write_batches target sources prefix files)
   set(${files} ${written} PARENT_SCOPE)
 endfunction()
 
-# Compiles a target's C++ sources OMBRA_BATCH_SIZE at a time: each batch is a
+# Compiles a target's C++ sources OMBRA_SOURCES_PER_BATCH at a time: each batch is a
 # generated source that includes them, and the sources themselves are no longer
 # compiled on their own. A batch file is rewritten only when its list changes,
 # so configuring again rebuilds nothing. With TEST_CODE, the sources that run

@@ -11,7 +11,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/MemoryFiles/MemoryFile.h"
 
-namespace
+namespace fuzz_archive_reader
 {
 constexpr uint64_t kMaxBytesRead = 2u << 20;
 constexpr uint64_t kReadSize = 40000;  // not a divisor of any block size
@@ -48,7 +48,6 @@ void ReadRange(ArchiveStorageReader& reader, uint64_t offset, uint64_t size, std
         at = next > offset + at + kReadSize ? next - offset : at + kReadSize;
     }
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -69,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader->Release();
     return 0;
 }
+
+}  // namespace fuzz_archive_reader

@@ -12,7 +12,7 @@
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"
 
-namespace
+namespace fuzz_block_decoder
 {
 DecompressorTable& Decompressors()
 {
@@ -75,7 +75,6 @@ void DecodeStream(IDecompressor& decompressor, const uint8_t* block, size_t size
     }
     decompressor.ReleaseStreamContext(context);
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -93,3 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DecodeWhole(*decompressor, data + 3, size - 3, output);
     return 0;
 }
+
+}  // namespace fuzz_block_decoder

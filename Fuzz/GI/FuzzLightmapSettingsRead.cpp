@@ -10,7 +10,7 @@
 
 #include "Fuzz/GI/FuzzLightmapSettingsSupport.h"
 
-namespace
+namespace fuzz_lightmap_settings_read
 {
 using namespace fuzz_lightmap_settings;
 
@@ -20,7 +20,6 @@ struct Setup
     LightmapSettings& settings;
     TypeTree tree;
 };
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -37,3 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DestroySingleObject(&merged);
     return 0;
 }
+
+}  // namespace fuzz_lightmap_settings_read

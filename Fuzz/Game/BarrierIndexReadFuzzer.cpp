@@ -15,7 +15,7 @@
 #include "Game/Network/Links/LinkPath.h"
 #include "Game/Services/Gameplay/BarrierIndex.h"
 
-namespace
+namespace barrier_index_read_fuzzer
 {
 
 constexpr const char* kTarget = "BarrierIndexReadFuzzer";
@@ -100,8 +100,6 @@ void Query(const quarn::Ref<BarrierIndex>& index)
     index->Crosses(path);
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     GameFuzz::StartRuntime();
@@ -129,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+}  // namespace barrier_index_read_fuzzer

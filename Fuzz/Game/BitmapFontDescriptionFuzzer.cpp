@@ -17,7 +17,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Logging.h"
 
-namespace
+namespace bitmap_font_description_fuzzer
 {
 
 // The engine's console is not here: the face's report of skipped records
@@ -29,8 +29,6 @@ void Fail(const char* what)
     std::fprintf(stderr, "%s\n", what);
     std::abort();
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -90,3 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("a space glyph with offsets");
     return 0;
 }
+
+}  // namespace bitmap_font_description_fuzzer

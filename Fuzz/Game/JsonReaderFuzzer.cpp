@@ -17,7 +17,7 @@
 #include "Game/App/Json/JsonWriter.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
-namespace
+namespace json_reader_fuzzer
 {
 
 void Fail(const char* what, const quarn::Ref<quarn::String>& detail)
@@ -53,8 +53,6 @@ void ReadEveryValue(const quarn::Ref<quarn::Object>& tree)
     }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_Started = [] {
@@ -88,3 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("written text does not read back", second);
     return 0;
 }
+
+}  // namespace json_reader_fuzzer

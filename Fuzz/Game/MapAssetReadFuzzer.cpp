@@ -20,7 +20,7 @@
 #include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Simulation/Trains/TrainSetCatalogue.h"
 
-namespace
+namespace map_asset_read_fuzzer
 {
 
 constexpr const char* kTarget = "MapAssetReadFuzzer";
@@ -110,8 +110,6 @@ void CheckMap(const quarn::Ref<MapDefinition>& map)
     (void)map->GetStartZoomRange();
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     GameFuzz::StartRuntime();
@@ -128,3 +126,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GameFuzz::Fail(kTarget, "a written map reads back to other bytes");
     return 0;
 }
+
+}  // namespace map_asset_read_fuzzer

@@ -20,7 +20,7 @@
 #include "Game/Services/Gameplay/MapRegionDef.h"
 #include "Game/Services/Gameplay/RegionOutline.h"
 
-namespace
+namespace map_region_read_fuzzer
 {
 
 constexpr const char* kTarget = "MapRegionReadFuzzer";
@@ -98,8 +98,6 @@ void QueryOutline(const quarn::Ref<MapRegionDef>& region)
             (void)spans->Count();
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     GameFuzz::StartRuntime();
@@ -124,3 +122,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QueryOutline(region);
     return 0;
 }
+
+}  // namespace map_region_read_fuzzer

@@ -9,7 +9,7 @@
 #include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Scene2D/Geometry/MeshData.h"
 
-namespace
+namespace mesh_data_read_fuzzer
 {
 
 constexpr const char* kTarget = "MeshDataReadFuzzer";
@@ -18,8 +18,6 @@ quarn::Ref<Game::MeshData> ReadFrom(const quarn::Ref<quarn::Array<std::uint8_t>>
 {
     return Game::MeshData::Read(quarn::New<quarn::BinaryReader>(quarn::New<quarn::MemoryStream>(bytes, false)));
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -48,3 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GameFuzz::Fail(kTarget, "a written mesh reads back to other bytes");
     return 0;
 }
+
+}  // namespace mesh_data_read_fuzzer

@@ -12,7 +12,7 @@
 #include "Fuzz/Game/BinaryFormFuzzSupport.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 
-namespace
+namespace point_path_read_fuzzer
 {
 
 constexpr const char* kTarget = "PointPathReadFuzzer";
@@ -38,8 +38,6 @@ void CheckSegments(const quarn::Ref<Game::PointPath>& path, float end, float spl
             GameFuzz::Fail(kTarget, "a segment of moderate points is not finite");
     }
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -74,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckSegments(path, length / 2, length / 4);
     return 0;
 }
+
+}  // namespace point_path_read_fuzzer

@@ -8,7 +8,7 @@
 #include "Fuzz/Game/BinaryFormFuzzSupport.h"
 #include "Game/Services/SavedGame.h"
 
-namespace
+namespace saved_game_read_fuzzer
 {
 
 constexpr const char* kTarget = "SavedGameReadFuzzer";
@@ -25,8 +25,6 @@ quarn::Ref<Game::SavedGame> ReadFrom(const quarn::Ref<quarn::Array<std::uint8_t>
     }
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     GameFuzz::StartRuntime();
@@ -41,3 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GameFuzz::Fail(kTarget, "a record read back writes other bytes");
     return 0;
 }
+
+}  // namespace saved_game_read_fuzzer

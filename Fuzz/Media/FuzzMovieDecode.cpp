@@ -12,7 +12,7 @@
 
 #include "Platform/MediaKit/MediaKit.h"
 
-namespace
+namespace fuzz_movie_decode
 {
 constexpr int kMaxFrames = 64;
 
@@ -67,7 +67,6 @@ void DecodeMovie(const uint8_t* data, size_t size)
     }
     reader->CancelReading();
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -76,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecodeMovie(data, size / 4);
     return 0;
 }
+
+}  // namespace fuzz_movie_decode

@@ -8,7 +8,7 @@
 
 #include "Fuzz/MeshRendering/FuzzMeshSupport.h"
 
-namespace
+namespace fuzz_compressed_mesh_decode
 {
 using namespace fuzz_mesh;
 
@@ -18,7 +18,6 @@ struct Setup
     Mesh& mesh;
     Mesh& scratch;
 };
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -50,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Use(mesh, setup.scratch);
     return 0;
 }
+
+}  // namespace fuzz_compressed_mesh_decode

@@ -9,7 +9,7 @@
 
 #include "Fuzz/MeshRendering/FuzzMeshSupport.h"
 
-namespace
+namespace fuzz_mesh_read
 {
 using namespace fuzz_mesh;
 
@@ -23,7 +23,6 @@ struct Setup
     Mesh& scratch;
     TypeTree tree;
 };
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,3 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Use(setup.mesh, setup.scratch);
     return 0;
 }
+
+}  // namespace fuzz_mesh_read

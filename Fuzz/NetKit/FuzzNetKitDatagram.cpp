@@ -7,7 +7,7 @@
 #include "Fuzz/FuzzSupport.h"
 #include "Platform/NetKit/Reliability.h"
 
-namespace
+namespace fuzz_net_kit_datagram
 {
 struct Discard final : NetKit::DatagramSink, NetKit::MessageSink
 {
@@ -15,7 +15,6 @@ struct Discard final : NetKit::DatagramSink, NetKit::MessageSink
     void SendDatagram(const std::uint8_t*, std::size_t size) override { bytes += size; }
     void DeliverMessage(const std::uint8_t*, std::size_t size) override { bytes += size; }
 };
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -50,3 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layer.EncodeAck(ack);
     return 0;
 }
+
+}  // namespace fuzz_net_kit_datagram

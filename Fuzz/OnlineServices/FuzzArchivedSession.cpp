@@ -21,7 +21,7 @@
 
 using namespace OmbraEngine::CloudWebService;
 
-namespace
+namespace fuzz_archived_session
 {
 const std::string& ArchiveFolder()
 {
@@ -44,7 +44,6 @@ std::vector<std::string> Events(const SessionBuffer& buffer)
         texts.push_back(std::to_string(record->flags) + ":" + std::string(record->text.c_str(), record->text.size()));
     return texts;
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -79,3 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::remove_all(folder);
     return 0;
 }
+
+}  // namespace fuzz_archived_session

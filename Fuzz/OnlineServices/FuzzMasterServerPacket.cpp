@@ -10,13 +10,12 @@
 #include "Fuzz/OnlineServices/FuzzNetworkSupport.h"
 #include "Runtime/OnlineServices/Networking/MasterServerInterface.h"
 
-namespace
+namespace fuzz_master_server_packet
 {
 size_t NoAddresses(AddressSlots& slots)
 {
     return 0;
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DestroySingleObject(network);
     return 0;
 }
+
+}  // namespace fuzz_master_server_packet

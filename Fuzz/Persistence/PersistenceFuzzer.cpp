@@ -12,7 +12,7 @@
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
-namespace
+namespace persistence_fuzzer
 {
 bool Quiet(ConsoleLevel, const char*, std::va_list)
 {
@@ -67,7 +67,6 @@ void CheckAcceptedTree(const TypeTree& tree)
         __builtin_trap();
     (void)tree.Dump();
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {
@@ -99,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     ReadPlain<BinaryReadSwappedTransfer>(data);
     return 0;
 }
+
+}  // namespace persistence_fuzzer

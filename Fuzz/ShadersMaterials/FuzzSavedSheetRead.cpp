@@ -15,7 +15,7 @@
 #include "Runtime/ShadersMaterials/Material/OmbraPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 
-namespace
+namespace fuzz_saved_sheet_read
 {
 using namespace fuzz_shader;
 
@@ -115,7 +115,6 @@ dynamic_array<uint8_t> Write(Holder<OmbraPropertySheet>& holder)
     transfer.FinishWriting();
     return buffer;
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -136,3 +135,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     return 0;
 }
+
+}  // namespace fuzz_saved_sheet_read

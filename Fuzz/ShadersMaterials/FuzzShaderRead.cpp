@@ -11,7 +11,7 @@
 
 #include "Fuzz/ShadersMaterials/FuzzShaderSupport.h"
 
-namespace
+namespace fuzz_shader_read
 {
 using namespace fuzz_shader;
 
@@ -51,7 +51,6 @@ void UseVariants(Shader& shader)
                 }
             }
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -69,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetRealGfxDevice(nullptr);
     return 0;
 }
+
+}  // namespace fuzz_shader_read

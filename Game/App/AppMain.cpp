@@ -5,6 +5,7 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/GameInvariants.h"
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Data/UiPalette.h"
@@ -204,8 +205,9 @@ void AppMain::LoadCatalogues()
 {
     ThemeCatalogue::GetInstance()->Load();
     // The maps after the themes: their regions are read in their theme's
-    // style. The achievement and script catalogues come with their classes.
+    // style. The script catalogue comes with its class.
     MapCatalog::GetInstance()->LoadAll();
+    AchievementCatalogue::GetInstance()->Load();
 }
 
 void AppMain::LoadProfile()

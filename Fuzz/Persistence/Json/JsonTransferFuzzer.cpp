@@ -14,7 +14,7 @@
 #include "Runtime/Persistence/Transfer/JsonReadTransfer.h"
 #include "Runtime/Persistence/Transfer/JsonWriteTransfer.h"
 
-namespace
+namespace json_transfer_fuzzer
 {
 struct FuzzReference
 {
@@ -99,7 +99,6 @@ core::string Write(FuzzSample& sample)
     write.WriteToString(text);
     return text;
 }
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -124,3 +123,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();  // a value did not survive the trip through text
     return 0;
 }
+
+}  // namespace json_transfer_fuzzer

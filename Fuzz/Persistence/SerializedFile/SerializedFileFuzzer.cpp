@@ -18,7 +18,7 @@
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
-namespace
+namespace serialized_file_fuzzer
 {
 struct FuzzReference
 {
@@ -131,7 +131,6 @@ void AskAndRead(SerializedObjectFile& file)
         }
     }
 }
-}  // namespace
 
 OMBRA_INSTANTIATE_TRANSFER(FuzzAsset);
 
@@ -154,3 +153,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file->Release();
     return 0;
 }
+
+}  // namespace serialized_file_fuzzer

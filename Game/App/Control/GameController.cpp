@@ -62,18 +62,9 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         const std::int32_t kind = ControllerOf(game)->GetKindTally()->GetFirstLineKind();
         return kind == 0 ? -1 : kind;
     };
-    // After a loop closes every live line lays out its links and caps again.
-    g_GameControllerHooks.RefreshNetwork = [](Ref<quarn::Object> game) {
-        Ref<WorldController> world = ControllerOf(game)->GetWorld();
-        for (std::int32_t i = 0; world && i < world->GetLineCount(); ++i)
-        {
-            Ref<TransitLine> line = world->GetLine(i);
-            if (line->IsRetiring())
-                continue;
-            line->RefreshCaps();
-            line->RefreshLinks();
-        }
-    };
+    // After a loop closes or an edit ends the network's record is taken and
+    // every live line lays out its links and caps again.
+    g_GameControllerHooks.RefreshNetwork = [](Ref<quarn::Object> game) { ControllerOf(game)->RecordAllNetworkStats(); };
     // The game is heard whenever its world's sound is on; the action log,
     // the action recorder's line panel and the HUD's line buttons come with
     // their screens, and until then a line's placement, selection and
@@ -285,12 +276,6 @@ void GameController::SetUpFields()
     speedMultiplier = 1.0f;
     if (GameInvariants::IsEnabledByEnvironment())
         invariants = quarn::New<GameInvariants>();
-}
-
-void GameController::ClearAchievementFlags()
-{
-    // The achievement catalogue keeps no per-game failure flag until the
-    // game's achievement checks land.
 }
 
 void GameController::SetUpChallenge(bool challenge)
@@ -505,6 +490,7 @@ void GameController::ResetGameState()
     gameEnded = false;
     stationSwitchA = true;
     FillRecordTables();
+    ClearAchievementFlags();
 }
 
 void GameController::Leave()
@@ -599,12 +585,6 @@ float GameController::GetScheduledZoom(float t)
 }
 
 // ---- Passengers ----
-
-void GameController::OnPassengerDelivered()
-{
-    scoreCounter->RecordDelivery();
-    // The HUD's score and the delivery event come with the HUD.
-}
 
 void GameController::ReportStation(Ref<Station> station)
 {
@@ -763,6 +743,26 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(GetStationSwitchValue);
     QUARN_METHOD(IsPlainGame);
     QUARN_METHOD(GetIdForType);
+    QUARN_METHOD(GetScore);
+    QUARN_METHOD(GetNextThreshold);
+    QUARN_METHOD(GetPreviousThreshold);
+    QUARN_METHOD(GetThresholdsLeft);
+    QUARN_METHOD(GrantThresholdReward);
+    QUARN_METHOD(ApplyOverflowGraceToAll);
+    QUARN_METHOD(SetPaused);
+    QUARN_METHOD(PauseForMenu);
+    QUARN_METHOD(ResumeAfterMenu);
+    QUARN_METHOD(SetMenuOpen);
+    QUARN_METHOD(SetOverlayA);
+    QUARN_METHOD(SetOverlayB);
+    QUARN_METHOD(IsOverlayAShown);
+    QUARN_METHOD(IsOverlayBShown);
+    QUARN_METHOD(SetGameEnded);
+    QUARN_METHOD(SubmitResult);
+    QUARN_METHOD(RecordAllNetworkStats);
+    QUARN_METHOD(RecordNetworkStat);
+    QUARN_METHOD(CheckAchievements);
+    QUARN_METHOD(MatchesReferenceNetwork);
 }
 
 }  // namespace Game

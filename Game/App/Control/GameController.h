@@ -65,6 +65,8 @@
 namespace Game
 {
 
+class NetworkRecord;
+
 // The root node of a game's world drawing, attached to the map view.
 class WorldRootContainer final : public SceneContainer
 {
@@ -356,7 +358,6 @@ public:
     bool IsBlockedByPanel() { return paused || pendingPanel == kGameOverPanel; }
     // Nothing records while the game has no replay log.
     bool IsNotRecording() { return true; }
-    std::int32_t GetRewardsAvailable() { return rewardsAvailable; }
     void SetRewardsAvailable(std::int32_t value) { rewardsAvailable = value; }
     quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> GetScriptedRewardChoices() { return scriptedRewardChoices; }
     void SetScriptedRewardChoices(quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> value)
@@ -398,6 +399,70 @@ public:
     float GetSpeedMultiplier() { return speedMultiplier; }
     std::int32_t GetHourCounter() { return hourCounter; }
     quarn::Ref<MusicSyncGate> GetClockStartGate() { return clockStartGate; }
+
+    // ---- Score, rewards, the end of a game and the network record
+    // (GameControllerScore.cpp); the pause and the menu
+    // (GameControllerPause.cpp) ----
+    // A delivered passenger's sound event; the grace every station's
+    // overflow countdown gets back from the overflow reward; the item kinds
+    // that are vehicles (the locomotives); the placed kinds whose record
+    // RecordNetworkStat takes (a carriage, a locomotive).
+    static constexpr std::uint64_t kDeliveryEventKind = 1024;
+    static constexpr float kOverflowGrace = 5.0f;
+    static constexpr std::array<std::int32_t, 3> kVehicleKinds = {2, 3, 4};
+    static constexpr std::int32_t kRecordCarriageKind = 6;
+    static constexpr std::int32_t kRecordLocomotiveKind = 2;
+    std::int32_t GetScore();
+    // Mode 1's delivery-rate thresholds: the next (-1 after the last), the
+    // one reached last (0 before the first) and how many are left.
+    std::int32_t GetNextThreshold();
+    std::int32_t GetPreviousThreshold();
+    std::int32_t GetThresholdsLeft();
+    // Modes 0 and 2: the weekly rewards not yet taken; mode 1: thresholds
+    // reached less the vehicles earned.
+    std::int32_t GetRewardsAvailable();
+    void GrantThresholdReward();
+    // The overflow reward: no rewards left, every appeared station's
+    // countdown rewound by kOverflowGrace.
+    void ApplyOverflowGraceToAll();
+    // The first SetGameEnded(true) submits the result; false forgets the
+    // station that ended the game.
+    void SetGameEnded(bool value);
+    void SubmitResult();
+    // The game's record tables as a NetworkRecord (updated in place).
+    quarn::Ref<NetworkRecord> GetNetworkRecord();
+    void UpdateNetworkRecord(std::int32_t subject, std::int32_t variant, std::int32_t value);
+    // One subject each; nothing while paused.
+    void RecordTrainStats();
+    void RecordLineStats1();
+    void RecordSharedStations();
+    void RecordLinkKinds();
+    void RecordLineStats4();
+    void RecordLoops();
+    void RecordLineStats6();
+    // Subjects 1-6 and every live line's caps and links laid out again:
+    // after a line changed or an edit ended.
+    void RecordAllNetworkStats();
+    // After a vehicle was placed: carriages (kind 6) or locomotives (2).
+    void RecordNetworkStat(std::int32_t kind);
+    // All seven subjects, as on resuming from a pause.
+    void RecordEveryNetworkStat();
+    // `trigger`: 1 after a delivery (score kind), 2 on a new day (day kind);
+    // nothing in mode 1.
+    void CheckAchievements(std::int32_t trigger);
+    bool MatchesReferenceNetwork();
+    // The frame's check: on the reference map, with the menu closed, the
+    // first match opens the share screen.
+    void CheckReferenceNetwork();
+    void PauseForMenu();
+    void ResumeAfterMenu();
+    void SetMenuOpen(bool open);
+    bool IsResumeAfterMenu() { return resumeAfterMenu; }
+    // The two pause overlays, never both shown (the world's pick reads A).
+    void SetOverlayA(bool shown);
+    void SetOverlayB(bool shown);
+    bool IsOverlayAShown() { return overlayAShown; }
+    bool IsOverlayBShown() { return overlayBShown; }
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

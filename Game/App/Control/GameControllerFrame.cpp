@@ -51,7 +51,7 @@ void GameController::Update(bool replay, float frameTime)
     // The HUD's frame and the hints come with their classes.
     if (!gameEnded)
         stationReport->Update();
-    // The reference network match comes with the network records.
+    CheckReferenceNetwork();
     lineEditor->FrameEnd(timeStep);
     ClearHighlightedLine();
     if (invariants)
@@ -245,8 +245,9 @@ void GameController::ProcessCalendar(bool frameStepped)
     // The time control's keys come with the HUD's time control.
     if (clock->GetDay() > lastDay)
     {
-        // The day's keyframe and achievements come with their classes.
+        // The day's keyframe comes with action records.
         lastDay = clock->GetDay();
+        CheckAchievements(static_cast<std::int32_t>(AchievementKind::Day));
         networkHistory->AddSnapshot(world, clock->GetTime());
     }
     if (clock->GetWeek() > lastWeek && !menuOpen)

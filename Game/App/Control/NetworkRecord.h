@@ -25,12 +25,15 @@
 #include <limits>
 
 #include "Game/App/Data/AchievementCatalogue.h"
+#include "Game/Network/Lines/TransitLine.h"
 #include "Game/Services/PlayerProfile.h"
 #include "Game/Services/SavedGame.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
+
+class Station;
 
 class NetworkRecord final : public quarn::Object
 {
@@ -40,6 +43,11 @@ public:
     static constexpr std::int32_t kNoMinimum = std::numeric_limits<std::int32_t>::max();
 
     NetworkRecord() : minima(NewTable(kNoMinimum)), maxima(NewTable(0)) {}
+    // A record over existing tables (a game's), which it updates in place.
+    NetworkRecord(quarn::Ref<Table> minimaTable, quarn::Ref<Table> maximaTable)
+        : minima(minimaTable), maxima(maximaTable)
+    {
+    }
 
     quarn::Ref<Table> minima;
     quarn::Ref<Table> maxima;
@@ -54,6 +62,20 @@ public:
     quarn::Ref<IdList> CheckAchievements(AchievementKind trigger, quarn::Ref<quarn::String> mapId, std::int32_t score,
                                          std::int32_t day, quarn::Ref<PlayerProfile> profile);
 
+    // ---- The measures of a network ----
+    using LineList = quarn::List<quarn::Ref<TransitLine>>;
+    using StationList = quarn::List<quarn::Ref<Station>>;
+    // A line on its way out: retiring, or with every link Retired. The
+    // measures leave it out.
+    static bool IsClosing(quarn::Ref<TransitLine> line);
+    void RecordTrainStats(quarn::Ref<LineList> lines);
+    void RecordFlaggedLinks(quarn::Ref<LineList> lines);
+    void RecordSharedStations(quarn::Ref<LineList> lines, quarn::Ref<StationList> stations);
+    void RecordLineKinds(quarn::Ref<LineList> lines);
+    void RecordRunningTrains(quarn::Ref<LineList> lines);
+    void RecordLoops(quarn::Ref<LineList> lines);
+    void RecordLineStops(quarn::Ref<LineList> lines);
+
     QUARN_CLASS("Game", NetworkRecord, quarn::Object)
     {
         QUARN_FIELD(minima);
@@ -64,10 +86,19 @@ public:
         QUARN_METHOD(GetMaximum);
         QUARN_METHOD(Breaks);
         QUARN_METHOD(CheckAchievements);
+        QUARN_METHOD(IsClosing);
+        QUARN_METHOD(RecordTrainStats);
+        QUARN_METHOD(RecordFlaggedLinks);
+        QUARN_METHOD(RecordSharedStations);
+        QUARN_METHOD(RecordLineKinds);
+        QUARN_METHOD(RecordRunningTrains);
+        QUARN_METHOD(RecordLoops);
+        QUARN_METHOD(RecordLineStops);
     }
 
 private:
     static quarn::Ref<Table> NewTable(std::int32_t value);
+    void Record(NetworkSubject subject, NetworkVariant variant, std::int32_t value);
 };
 
 }  // namespace Game

@@ -10,21 +10,21 @@
 namespace Game
 {
 
-namespace Keys = LocaleDataKeys;
+namespace LocaleKeys = LocaleDataKeys;
 using quarn::Ref;
 
 namespace
 {
 
-Keys::InflectionRule RuleOf(const Ref<quarn::String>& localeName)
+LocaleKeys::InflectionRule RuleOf(const Ref<quarn::String>& localeName)
 {
     if (!localeName)
-        return Keys::InflectionRule::None;
+        return LocaleKeys::InflectionRule::None;
     const std::string name = localeName->ToUtf8();
-    for (const Keys::InflectionLocale& entry : Keys::kInflectionLocales)
+    for (const LocaleKeys::InflectionLocale& entry : LocaleKeys::kInflectionLocales)
         if (entry.locale == name)
             return entry.rule;
-    return Keys::InflectionRule::None;
+    return LocaleKeys::InflectionRule::None;
 }
 
 bool EndsWith(std::u16string_view word, std::u16string_view ending)
@@ -63,7 +63,7 @@ Ref<quarn::String> AsString(const Ref<quarn::String>& text, const std::u16string
 
 std::u16string LocaleInfo::InflectA(std::u16string word)
 {
-    Ref<quarn::String> suffix = InflectionText(Keys::kSuffixA);
+    Ref<quarn::String> suffix = InflectionText(LocaleKeys::kSuffixA);
     if (word.empty() || !suffix)
         return word;
     if (word.back() == u'a')
@@ -87,11 +87,11 @@ std::u16string LocaleInfo::SwapEnding(std::u16string word, std::string_view from
 
 std::u16string LocaleInfo::InflectC(std::u16string word)
 {
-    Ref<quarn::String> suffix = InflectionText(Keys::kSuffixC);
+    Ref<quarn::String> suffix = InflectionText(LocaleKeys::kSuffixC);
     if (word.empty() || !suffix)
         return word;
-    Ref<quarn::String> finalLetters = InflectionText(Keys::kFinalC);
-    Ref<quarn::String> replacement = InflectionText(Keys::kReplaceC);
+    Ref<quarn::String> finalLetters = InflectionText(LocaleKeys::kFinalC);
+    Ref<quarn::String> replacement = InflectionText(LocaleKeys::kReplaceC);
     const char16_t last = word.back();
     if (last == u'a' || last == u'\u0430')
         word.back() = u'\u0438';
@@ -104,10 +104,10 @@ std::u16string LocaleInfo::InflectC(std::u16string word)
 
 std::u16string LocaleInfo::InflectH(std::u16string word)
 {
-    Ref<quarn::String> firstSet = InflectionText(Keys::kSetH1);
-    Ref<quarn::String> secondSet = InflectionText(Keys::kSetH2);
-    Ref<quarn::String> firstSuffix = InflectionText(Keys::kSuffixH1);
-    Ref<quarn::String> secondSuffix = InflectionText(Keys::kSuffixH2);
+    Ref<quarn::String> firstSet = InflectionText(LocaleKeys::kSetH1);
+    Ref<quarn::String> secondSet = InflectionText(LocaleKeys::kSetH2);
+    Ref<quarn::String> firstSuffix = InflectionText(LocaleKeys::kSuffixH1);
+    Ref<quarn::String> secondSuffix = InflectionText(LocaleKeys::kSuffixH2);
     if (word.empty() || !firstSet || !secondSet || !firstSuffix || !secondSuffix)
         return word;
     if (const char16_t longVowel = Lengthened(word.back()))
@@ -128,14 +128,14 @@ std::u16string LocaleInfo::InflectH(std::u16string word)
 
 std::u16string LocaleInfo::InflectP(std::u16string word)
 {
-    Ref<quarn::String> suffixA = InflectionText(Keys::kSuffixA);
-    Ref<quarn::String> suffix1 = InflectionText(Keys::kSuffixP1);
-    Ref<quarn::String> suffix2 = InflectionText(Keys::kSuffixP2);
-    Ref<quarn::String> suffix3 = InflectionText(Keys::kSuffixP3);
-    Ref<quarn::String> ending1 = InflectionText(Keys::kEndingE1);
-    Ref<quarn::String> replace1 = InflectionText(Keys::kReplaceR1);
-    Ref<quarn::String> ending2 = InflectionText(Keys::kEndingE2);
-    Ref<quarn::String> replace2 = InflectionText(Keys::kReplaceR2);
+    Ref<quarn::String> suffixA = InflectionText(LocaleKeys::kSuffixA);
+    Ref<quarn::String> suffix1 = InflectionText(LocaleKeys::kSuffixP1);
+    Ref<quarn::String> suffix2 = InflectionText(LocaleKeys::kSuffixP2);
+    Ref<quarn::String> suffix3 = InflectionText(LocaleKeys::kSuffixP3);
+    Ref<quarn::String> ending1 = InflectionText(LocaleKeys::kEndingE1);
+    Ref<quarn::String> replace1 = InflectionText(LocaleKeys::kReplaceR1);
+    Ref<quarn::String> ending2 = InflectionText(LocaleKeys::kEndingE2);
+    Ref<quarn::String> replace2 = InflectionText(LocaleKeys::kReplaceR2);
     if (word.empty() || !suffixA || !suffix1 || !suffix2 || !suffix3 || !ending1 || !replace1 || !ending2 || !replace2)
         return word;
     switch (word.back())
@@ -166,8 +166,8 @@ std::u16string LocaleInfo::InflectP(std::u16string word)
 
 std::u16string LocaleInfo::InflectF(std::u16string word)
 {
-    Ref<quarn::String> vowels = InflectionText(Keys::kVowelsF);
-    Ref<quarn::String> suffix = InflectionText(Keys::kSuffixF);
+    Ref<quarn::String> vowels = InflectionText(LocaleKeys::kVowelsF);
+    Ref<quarn::String> suffix = InflectionText(LocaleKeys::kSuffixF);
     if (word.size() < 2 || !vowels || !suffix)
         return word;
     if (Holds(vowels, word.back()))
@@ -176,8 +176,8 @@ std::u16string LocaleInfo::InflectF(std::u16string word)
         word += suffix->View();
         return word;
     }
-    Ref<quarn::String> ending = InflectionText(Keys::kEndingF1);
-    Ref<quarn::String> otherSuffix = InflectionText(Keys::kSuffixF2);
+    Ref<quarn::String> ending = InflectionText(LocaleKeys::kEndingF1);
+    Ref<quarn::String> otherSuffix = InflectionText(LocaleKeys::kSuffixF2);
     if (ending && otherSuffix && EndsWith(word, ending->View()))
         word += otherSuffix->View();
     return word;
@@ -186,7 +186,7 @@ std::u16string LocaleInfo::InflectF(std::u16string word)
 Ref<quarn::String> LocaleInfo::InflectWords(const Ref<quarn::String>& text,
                                             std::u16string (LocaleInfo::*rule)(std::u16string))
 {
-    Ref<quarn::String> joiner = InflectionText(Keys::kJoiner);
+    Ref<quarn::String> joiner = InflectionText(LocaleKeys::kJoiner);
     const std::u16string_view join = joiner ? joiner->View() : std::u16string_view(u" ");
     const std::u16string_view units = text->View();
     std::u16string result;
@@ -211,10 +211,10 @@ Ref<quarn::String> LocaleInfo::InflectCityName(Ref<quarn::String> cityName)
     const std::u16string word(cityName->View());
     switch (RuleOf(name))
     {
-    case Keys::InflectionRule::A: return AsString(cityName, InflectA(word));
-    case Keys::InflectionRule::C: return AsString(cityName, InflectC(word));
-    case Keys::InflectionRule::H: return AsString(cityName, InflectH(word));
-    case Keys::InflectionRule::P: return InflectWords(cityName, &LocaleInfo::InflectP);
+    case LocaleKeys::InflectionRule::A: return AsString(cityName, InflectA(word));
+    case LocaleKeys::InflectionRule::C: return AsString(cityName, InflectC(word));
+    case LocaleKeys::InflectionRule::H: return AsString(cityName, InflectH(word));
+    case LocaleKeys::InflectionRule::P: return InflectWords(cityName, &LocaleInfo::InflectP);
     default: return cityName;
     }
 }
@@ -226,16 +226,18 @@ Ref<quarn::String> LocaleInfo::InflectNounPhrase(Ref<quarn::String> text)
     const std::u16string word(text->View());
     switch (RuleOf(name))
     {
-    case Keys::InflectionRule::A: return AsString(text, SwapEnding(word, Keys::kEndingA1, Keys::kEndingA2));
-    case Keys::InflectionRule::C: return AsString(text, SwapEnding(word, Keys::kEndingC1, Keys::kEndingC2));
-    case Keys::InflectionRule::P: return InflectWords(text, &LocaleInfo::InflectP);
+    case LocaleKeys::InflectionRule::A:
+        return AsString(text, SwapEnding(word, LocaleKeys::kEndingA1, LocaleKeys::kEndingA2));
+    case LocaleKeys::InflectionRule::C:
+        return AsString(text, SwapEnding(word, LocaleKeys::kEndingC1, LocaleKeys::kEndingC2));
+    case LocaleKeys::InflectionRule::P: return InflectWords(text, &LocaleInfo::InflectP);
     default: return text;
     }
 }
 
 Ref<quarn::String> LocaleInfo::InflectShareTarget(Ref<quarn::String> target)
 {
-    if (!target || RuleOf(name) != Keys::InflectionRule::F)
+    if (!target || RuleOf(name) != LocaleKeys::InflectionRule::F)
         return target;
     return AsString(target, InflectF(std::u16string(target->View())));
 }

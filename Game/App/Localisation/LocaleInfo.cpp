@@ -11,13 +11,13 @@
 namespace Game
 {
 
-namespace Keys = LocaleDataKeys;
+namespace LocaleKeys = LocaleDataKeys;
 using quarn::Ref;
 
 namespace
 {
 
-Ref<quarn::String> Key(std::string_view key)
+Ref<quarn::String> TextKey(std::string_view key)
 {
     return quarn::Str(key);
 }
@@ -28,9 +28,9 @@ template <class E, std::size_t N>
 E ReadMember(const Ref<JsonDict>& document, std::string_view key, const std::array<std::string_view, N>& names,
              E fallback, const Ref<quarn::String>& locale)
 {
-    if (!document->ContainsKey(Key(key)))
+    if (!document->ContainsKey(TextKey(key)))
         return fallback;
-    Ref<quarn::String> text = document->GetString(Key(key));
+    Ref<quarn::String> text = document->GetString(TextKey(key));
     const std::string value = text ? text->ToUtf8() : std::string();
     const auto found = std::find(names.begin(), names.end(), value);
     if (!text || found == names.end())
@@ -58,25 +58,25 @@ Ref<LocaleInfo::TextForms> ReadForms(const Ref<quarn::Object>& value)
 }  // namespace
 
 LocaleInfo::LocaleInfo(Ref<quarn::String> localeName)
-    : texts(quarn::New<TextTable>()), name(localeName), fontName(quarn::Str(Keys::kDefaultFontName))
+    : texts(quarn::New<TextTable>()), name(localeName), fontName(quarn::Str(LocaleKeys::kDefaultFontName))
 {
 }
 
 Ref<LocaleInfo> LocaleInfo::FromJson(Ref<JsonDict> document)
 {
-    return FromJson(document, Keys::kTextIdNames);
+    return FromJson(document, LocaleKeys::kTextIdNames);
 }
 
-Ref<LocaleInfo> LocaleInfo::FromJson(const Ref<JsonDict>& document, std::span<const Keys::TextIdName> textIds)
+Ref<LocaleInfo> LocaleInfo::FromJson(const Ref<JsonDict>& document, std::span<const LocaleKeys::TextIdName> textIds)
 {
     if (!document)
         return nullptr;
-    Ref<quarn::String> id = document->GetString(Key(Keys::kId));
+    Ref<quarn::String> id = document->GetString(TextKey(LocaleKeys::kId));
     if (!id)
         return nullptr;
     auto locale = quarn::New<LocaleInfo>(id);
     locale->ReadSettings(document);
-    Ref<JsonDict> textsObject = document->GetDict(Key(Keys::kTexts));
+    Ref<JsonDict> textsObject = document->GetDict(TextKey(LocaleKeys::kTexts));
     if (!textsObject)
         return nullptr;
     locale->ReadTexts(textsObject, textIds);
@@ -85,31 +85,34 @@ Ref<LocaleInfo> LocaleInfo::FromJson(const Ref<JsonDict>& document, std::span<co
 
 void LocaleInfo::ReadSettings(const Ref<JsonDict>& document)
 {
-    if (document->ContainsKey(Key(Keys::kEnabled)))
-        enabled = document->GetBool(Key(Keys::kEnabled));
-    Ref<quarn::String> direction = document->GetString(Key(Keys::kDirection));
-    rightToLeft = direction && direction->View() == quarn::Utf8ToUtf16(Keys::kRightToLeft);
-    numberStyle = ReadMember(document, Keys::kNumberStyle, Keys::kNumberStyleNames, NumberStyle::CommaGroups, name);
-    pluralRule = ReadMember(document, Keys::kPluralRule, Keys::kPluralRuleNames, PluralRule::OneOther, name);
-    weekStart = ReadMember(document, Keys::kWeekStart, Keys::kWeekStartNames, WeekStart::MondayFirst, name);
-    keepCase = document->ContainsKey(Key(Keys::kKeepCase)) && document->GetBool(Key(Keys::kKeepCase));
+    if (document->ContainsKey(TextKey(LocaleKeys::kEnabled)))
+        enabled = document->GetBool(TextKey(LocaleKeys::kEnabled));
+    Ref<quarn::String> direction = document->GetString(TextKey(LocaleKeys::kDirection));
+    rightToLeft = direction && direction->View() == quarn::Utf8ToUtf16(LocaleKeys::kRightToLeft);
+    numberStyle =
+        ReadMember(document, LocaleKeys::kNumberStyle, LocaleKeys::kNumberStyleNames, NumberStyle::CommaGroups, name);
+    pluralRule =
+        ReadMember(document, LocaleKeys::kPluralRule, LocaleKeys::kPluralRuleNames, PluralRule::OneOther, name);
+    weekStart = ReadMember(document, LocaleKeys::kWeekStart, LocaleKeys::kWeekStartNames, WeekStart::MondayFirst, name);
+    keepCase =
+        document->ContainsKey(TextKey(LocaleKeys::kKeepCase)) && document->GetBool(TextKey(LocaleKeys::kKeepCase));
     // A font that is not a text keeps the default: every locale has a font.
-    if (Ref<quarn::String> font = document->GetString(Key(Keys::kFont)))
+    if (Ref<quarn::String> font = document->GetString(TextKey(LocaleKeys::kFont)))
         fontName = font;
-    displayName = document->GetString(Key(Keys::kDisplayName));
-    if (Ref<JsonDict> lineBreaking = document->GetDict(Key(Keys::kLineBreaking)))
+    displayName = document->GetString(TextKey(LocaleKeys::kDisplayName));
+    if (Ref<JsonDict> lineBreaking = document->GetDict(TextKey(LocaleKeys::kLineBreaking)))
     {
-        noBreakBefore = lineBreaking->GetString(Key(Keys::kNoBreakBefore));
-        noBreakAfter = lineBreaking->GetString(Key(Keys::kNoBreakAfter));
-        noBreakAround = lineBreaking->GetString(Key(Keys::kNoBreakAround));
+        noBreakBefore = lineBreaking->GetString(TextKey(LocaleKeys::kNoBreakBefore));
+        noBreakAfter = lineBreaking->GetString(TextKey(LocaleKeys::kNoBreakAfter));
+        noBreakAround = lineBreaking->GetString(TextKey(LocaleKeys::kNoBreakAround));
     }
-    inflection = document->GetDict(Key(Keys::kInflection));
+    inflection = document->GetDict(TextKey(LocaleKeys::kInflection));
 }
 
-void LocaleInfo::ReadTexts(const Ref<JsonDict>& textsObject, std::span<const Keys::TextIdName> textIds)
+void LocaleInfo::ReadTexts(const Ref<JsonDict>& textsObject, std::span<const LocaleKeys::TextIdName> textIds)
 {
-    for (const Keys::TextIdName& id : textIds)
-        if (Ref<TextForms> forms = ReadForms(textsObject->Get(Key(id.name))))
+    for (const LocaleKeys::TextIdName& id : textIds)
+        if (Ref<TextForms> forms = ReadForms(textsObject->Get(TextKey(id.name))))
             texts->Set(id.value, forms);
 }
 
@@ -157,12 +160,12 @@ bool Substitute(std::u16string& text, std::u16string_view placeholder, const Ref
 
 Ref<quarn::String> LocaleInfo::GetTextIdName(TextId id)
 {
-    return MemberNameOf(Keys::kTextIdNames, static_cast<std::int32_t>(id));
+    return MemberNameOf(LocaleKeys::kTextIdNames, static_cast<std::int32_t>(id));
 }
 
 Ref<quarn::String> LocaleInfo::GetTextParamName(TextParam id)
 {
-    return MemberNameOf(Keys::kTextParamNames, static_cast<std::int32_t>(id));
+    return MemberNameOf(LocaleKeys::kTextParamNames, static_cast<std::int32_t>(id));
 }
 
 LocalizedString LocaleInfo::Format(StringKey key)
@@ -184,8 +187,8 @@ LocalizedString LocaleInfo::Format(StringKey key)
     for (auto entry : *key.parameters)
     {
         const std::u16string placeholder =
-            quarn::Utf8ToUtf16(std::string(Keys::kPlaceholderOpen) + GetTextParamName(entry.key)->ToUtf8() +
-                               std::string(Keys::kPlaceholderClose));
+            quarn::Utf8ToUtf16(std::string(LocaleKeys::kPlaceholderOpen) + GetTextParamName(entry.key)->ToUtf8() +
+                               std::string(LocaleKeys::kPlaceholderClose));
         changed = Substitute(units, placeholder, entry.value) || changed;
     }
     return LocalizedString(this, changed ? quarn::String::FromUtf16(units) : text);
@@ -266,7 +269,7 @@ TextId LocaleInfo::GetDayNameKey(std::int32_t position)
 
 Ref<quarn::String> LocaleInfo::InflectionText(std::string_view key)
 {
-    return inflection ? inflection->GetString(Key(key)) : nullptr;
+    return inflection ? inflection->GetString(TextKey(key)) : nullptr;
 }
 
 Ref<quarn::String> LocaleInfo::ChooseForm(const Ref<TextForms>& forms, const StringKey& key)

@@ -30,7 +30,7 @@ constexpr std::int32_t kSpriteFlag = 1;
 constexpr std::int32_t kLightThemeAlpha = 255;
 constexpr std::int32_t kDarkThemeAlpha = 0;
 
-Ref<TweenConfig> Config()
+Ref<TweenConfig> OverlayTween()
 {
     return quarn::New<TweenConfig>();
 }
@@ -125,8 +125,10 @@ void ScreenOverlay::FadeLevel(float value, float duration, float delay)
         SetLevel(value);
         return;
     }
-    Ref<TweenConfig> config =
-        Config()->AddFloatProperty(quarn::Str(kLevelProperty), false, value)->SetEaseType(kFadeEase)->SetDelay(delay);
+    Ref<TweenConfig> config = OverlayTween()
+                                  ->AddFloatProperty(quarn::Str(kLevelProperty), false, value)
+                                  ->SetEaseType(kFadeEase)
+                                  ->SetDelay(delay);
     TweenManager::To(Ref<ScreenOverlay>(this), duration, config);
 }
 
@@ -152,13 +154,13 @@ void ScreenOverlay::FadeTo(std::int32_t mode, float first, float second, float d
         imageEffect->set_TextureAlpha(third);
         return;
     }
-    Ref<TweenConfig> both = Config()
+    Ref<TweenConfig> both = OverlayTween()
                                 ->AddFloatProperty(quarn::Str(kStrengthProperty), false, first)
                                 ->AddFloatProperty(quarn::Str(kDivisorProperty), false, second)
                                 ->SetEaseType(kFadeEase)
                                 ->SetDelay(delay);
     (*effectTweens)[kStrengthSlot] = TweenManager::To(imageEffect, duration, both);
-    Ref<TweenConfig> texture = Config()
+    Ref<TweenConfig> texture = OverlayTween()
                                    ->AddFloatProperty(quarn::Str(kTextureAlphaProperty), false, third)
                                    ->SetEaseType(kFadeEase)
                                    ->SetDelay(delay);
@@ -180,7 +182,7 @@ void ScreenOverlay::Flash()
     flashRectangle->set_IsVisible(true);
     flashRectangle->set_Alpha(255);
     OverlayStage()->AddChild(flashRectangle);
-    Ref<TweenConfig> config = Config()
+    Ref<TweenConfig> config = OverlayTween()
                                   ->AddIntProperty(quarn::Str(kAlphaProperty), 0, false)
                                   ->SetDelay(kFlashDelay)
                                   ->SetEaseType(kFlashEase)
@@ -226,7 +228,7 @@ void ScreenOverlay::ApplyTheme(Ref<MapTheme> theme, bool animate)
     TweenManager::KillTweensOf(textureSprite);
     if (animated)
     {
-        Ref<TweenConfig> config = Config()
+        Ref<TweenConfig> config = OverlayTween()
                                       ->AddIntProperty(quarn::Str(kAlphaProperty), target, false)
                                       ->SetEaseType(GameTuning::ShortTweenEase);
         TweenManager::To(textureSprite, GameTuning::ShortTweenTime, config);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Screens/AppScreen.h"
@@ -185,8 +186,9 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
               (std::vector<std::int32_t>{17, 18, 19, 20, 21, 25, 26, 27, 28, 29, 30}));
     EXPECT_EQ(layers->GetLayer28Index(), 27);
 
-    // The map themes, after the layers.
+    // The map themes, after the layers, and the achievements.
     Ref<Game::ThemeCatalogue> themes = Game::ThemeCatalogue::GetInstance();
+    EXPECT_TRUE(Game::AchievementCatalogue::GetInstance()->FindById(quarn::Str("vessmouth-score-500")));
     ASSERT_TRUE(themes->GetDefaultTheme());
     EXPECT_EQ(themes->GetDefaultTheme()->GetId()->ToUtf8(), "default");
     EXPECT_TRUE(themes->GetOverrideTheme());

@@ -6,13 +6,19 @@
 // end of a game when a station's overflow countdown has run out, which
 // needs the countdown's ring and so the player.
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/GameInvariants.h"
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
@@ -20,6 +26,7 @@
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Services/ProfileStore.h"
 #include "Game/Services/SavedGame.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/Station.h"
@@ -28,6 +35,7 @@
 #include "Game/Tests/Support/RecordBytes.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
+#include "Platform/System/PlatformSystem.h"
 
 namespace GameTests::shape_player::game_controller_player_tests
 {
@@ -348,6 +356,88 @@ TEST_F(GameControllerInPlayer, ARunOutCountdownEndsTheGameUnlessTheMenuIsOpenOrI
             EXPECT_EQ(game->GetGameOverStation(), station) << "caught up after the menu";
         }
     }
+}
+
+// The application's folders in a temporary one, a fresh profile store and
+// an empty achievement catalogue, while the scope lives.
+class ProfileFolderScope
+{
+public:
+    ProfileFolderScope() : m_Previous(GetApplicationFoldersRoot())
+    {
+        m_Root = std::filesystem::temp_directory_path() / ("ombra-game-result-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_Root);
+        std::filesystem::create_directories(m_Root);
+        SetApplicationFoldersRoot(m_Root.string());
+        Game::ProfileStore::ResetInstance();
+        Game::AchievementCatalogue::ResetInstance();
+    }
+    ~ProfileFolderScope()
+    {
+        Game::ProfileStore::ResetInstance();
+        Game::AchievementCatalogue::ResetInstance();
+        SetApplicationFoldersRoot(m_Previous);
+        std::filesystem::remove_all(m_Root);
+    }
+    ProfileFolderScope(const ProfileFolderScope&) = delete;
+    ProfileFolderScope& operator=(const ProfileFolderScope&) = delete;
+
+private:
+    std::filesystem::path m_Root;
+    std::string m_Previous;
+};
+
+TEST_F(GameControllerInPlayer, AnOverflowEndsTheGameAndItsResultReachesTheProfile)
+{
+    ProfileFolderScope folders;
+    auto first = New<Game::AchievementDef>(Game::AchievementKind::Score, quarn::Str("vessmouth-first"));
+    first->mapId = quarn::Str("vessmouth");
+    first->scoreTarget = 1;
+    Game::AchievementCatalogue::GetInstance()->definitions->Add(first);
+    Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
+
+    Ref<GameController> game = NewGame(11, 0, true);
+    ASSERT_TRUE(game);
+    std::int32_t frames = 0;
+    std::int32_t violations = 0;
+    const std::string summary = PlayDays(game.Get(), 2.0f, frames, violations);
+    const std::int32_t score = game->GetScore();
+    ASSERT_GT(score, 0) << summary;
+    EXPECT_TRUE(store->IsAchievementComplete(quarn::Str("vessmouth-first"), false)) << "unlocked while playing";
+
+    // A run-out countdown the overflow reward rewinds does not end the game.
+    Ref<Game::GameClock> clock = game->GetWorld()->GetClock();
+    Ref<Station> station = (*game->GetWorld()->stations)[1];
+    station->RemoveOverflowTimer();
+    station->overflowTimer = New<Game::OverflowTimer>(station, 45.0f, 0.0f, 0.0f);
+    game->SetRewardsAvailable(1);
+    game->ApplyOverflowGraceToAll();
+    EXPECT_EQ(game->GetRewardsAvailable(), 0);
+    EXPECT_FALSE(station->IsOverflowExpired());
+    game->hourCounter = static_cast<std::int32_t>(std::floor(clock->GetTotalHoursAt(0.0f))) - 1;
+    game->ProcessHours(game->GetTimeStep());
+    EXPECT_FALSE(game->GetGameOverStation());
+
+    // One that is not rewound does; the game-over panel ends the game on its
+    // way back to the menu, and a second end submits nothing.
+    station->RemoveOverflowTimer();
+    station->overflowTimer = New<Game::OverflowTimer>(station, 45.0f, 0.0f, 0.0f);
+    game->hourCounter = static_cast<std::int32_t>(std::floor(clock->GetTotalHoursAt(0.0f))) - 1;
+    game->ProcessHours(game->GetTimeStep());
+    ASSERT_EQ(game->GetGameOverStation(), station);
+    game->SetGameEnded(true);
+    game->SetGameEnded(true);
+
+    Ref<Game::ModeRecord> record = store->GetOrCreateEntry(quarn::Str("vessmouth"))->GetRecord(0);
+    EXPECT_EQ(record->BestScore, score);
+    EXPECT_EQ(record->TotalScore, score) << "submitted once";
+    EXPECT_EQ(record->BestScoreDay, clock->GetDay());
+    EXPECT_EQ(record->BestAltScore, game->GetScoreCounter()->GetBestRate());
+    std::ifstream file(Utf8(store->GetProfilePath()));
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("vessmouth-first"), std::string::npos) << "the profile on disk holds the unlock";
+    EXPECT_NE(text.str().find("\"vessmouth\""), std::string::npos) << "and the map's record";
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ inline void AddContentFolder(player_test_data::ExtraContent& content, const std:
 
 // What the application controller's start-up reads besides the font pages:
 // the engine font, the locale tables, the game's atlases and textures, the
-// map themes, in the data files Assets/Build.json builds them into.
+// map themes and the achievements, in the data files Assets/Build.json
+// builds them into.
 inline player_test_data::ExtraContent AppStartUpContent()
 {
     player_test_data::ExtraContent content = EngineFontContent();
@@ -75,6 +76,7 @@ inline player_test_data::ExtraContent AppStartUpContent()
         {"resources.assets", "Game/Atlases/Atlases.json"},
         {"textures.assets", "Game/Textures/Textures.json"},
         {"themes.assets", "Game/Themes/Themes.json"},
+        {"achievements.assets", "Game/Achievements/Achievements.json"},
     };
     for (const auto& [output, file] : files)
     {

@@ -34,11 +34,14 @@ public:
     static constexpr std::int32_t kFramesPerSecond = 10;
     // The collector runs every this many managed allocations while a test
     // runs. A collection here marks the whole booted player's heap (≈0.5 ms),
-    // so the player tests collect a quarter as often as the unit tests (16):
-    // at 16 they spent 95 % of their time collecting, and at 32, with the
-    // game's screens booted, they still held the 2-core CI run above its 20
-    // minutes; at 64 a lost reference still fails within a few frames.
-    static constexpr std::uint32_t kStressEvery = 64;
+    // so the player tests collect an eighth as often as the unit tests (16):
+    // at 16 they spent 95 % of their time collecting, and at 32 and 64, with
+    // the game's screens booted, they still held the 2-core CI run above its
+    // 20 minutes (a shard took 106 CPU seconds at 64, 64 at 128). A frame
+    // that builds something (a screen, a panel, a game: thousands of
+    // allocations) still collects dozens of times; a quiet frame allocates
+    // a handful.
+    static constexpr std::uint32_t kStressEvery = 128;
 
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_Folder); }

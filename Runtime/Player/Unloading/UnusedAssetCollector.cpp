@@ -65,7 +65,7 @@ void MarkThroughCollector(GenericSlowGarbageCollector& collector, int32_t instan
     collector.MarkInstanceID(instanceID);
 }
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start)
+double MillisecondsFrom(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -194,15 +194,15 @@ int GenericSlowGarbageCollector::Collect()
     const size_t liveAtStart = Object::GetLiveObjectCount();
 
     FindLiveObjects();
-    const double findMs = MillisecondsSince(start);
+    const double findMs = MillisecondsFrom(start);
     auto phase = Clock::now();
     CreateObjectMapping();
-    const double mappingMs = MillisecondsSince(phase);
+    const double mappingMs = MillisecondsFrom(phase);
 
     phase = Clock::now();
     MarkRoots();
     Drain();
-    const double markMs = MillisecondsSince(phase);
+    const double markMs = MillisecondsFrom(phase);
     if (Object::GetLiveObjectCount() != liveAtStart)
         ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
                     "crashes.");
@@ -218,14 +218,14 @@ int GenericSlowGarbageCollector::Collect()
         unused.push_back(candidate.object->GetInstanceID());
     }
     DeleteObjectsByInstanceID(unused.data(), unused.size());
-    const double deleteMs = MillisecondsSince(phase);
+    const double deleteMs = MillisecondsFrom(phase);
 
     const size_t liveNow = Object::GetLiveObjectCount();
     PrintConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                  int(liveAtStart > liveNow ? liveAtStart - liveNow : 0), int(liveNow));
     PrintConsole("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: "
                  "%f ms)\n\n",
-                 MillisecondsSince(start), findMs, mappingMs, markMs, deleteMs);
+                 MillisecondsFrom(start), findMs, mappingMs, markMs, deleteMs);
     return int(unused.size());
 }
 

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Game/App/Control/NetworkRecord.h"
+#include "Game/Services/Gameplay/Carriage.h"
+#include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
+#include "Game/Tests/Support/LineTestSupport.h"
 
 namespace GameTests::network_record_tests
 {
@@ -132,6 +135,83 @@ TEST_F(NetworkRecordTest, TheCheckUnlocksWhatIsReachedOnThisMapWithItsConditions
     EXPECT_EQ(Ids(record->CheckAchievements(AchievementKind::Day, Str("harbour"), 0, 2, profile)), "Day-2");
     EXPECT_EQ(Ids(record->CheckAchievements(AchievementKind::Day, Str("Harbour"), 0, 9, profile)), "")
         << "map ids compare exactly";
+}
+
+// The measures of a network: an open line A-B-C with a train of a
+// locomotive and two carriages (one leaving), its B-C link over a crossing
+// and C of shape 4; a loop A-B-D-A without trains; a closing line C-D and a
+// retiring one.
+class NetworkMeasuresTest : public LineTestMap
+{
+protected:
+    void SetUp() override
+    {
+        StockStandIn::s_Stock[2] = 1;
+        Ref<Game::TransitLine> open = Build({a, b, c}, true, 0);
+        Ref<Game::TransitLine> loop = net.NewLine(a, 1);
+        Ref<Game::Link> link = NetworkScope::Finish(loop->GetLink(0), b);
+        link = NetworkScope::Finish(loop->ExtendFrom(link, false, true), d);
+        link = NetworkScope::Finish(loop->ExtendFrom(link, false, true), a);
+        loop->Commit(nullptr, nullptr);
+        loop->FinishEdit(false, link, false, false);
+        ASSERT_TRUE(loop->IsLoop());
+        Ref<Game::TransitLine> closing = Build({c, d}, false, 2);
+        for (std::int32_t i = 0; i < closing->GetLinkCount(); ++i)
+            closing->GetLink(i)->kind = Game::LinkKind::Retired;
+        // A retiring line whose links are not all Retired yet.
+        net.NewLine(d, 3)->retiring = true;
+        ASSERT_EQ(open->GetTrainCount(), 1);
+        Ref<Game::Train> train = open->GetTrain(0);
+        train->AddCarriage(nullptr, -1.0f);
+        train->AddCarriage(nullptr, -1.0f)->state = Game::Train::kLeaving;
+        open->GetLink(1)->usesCrossing = true;
+        c->shape = 4;
+    }
+};
+
+TEST_F(NetworkMeasuresTest, EachMeasureRecordsItsCellsOverTheLiveLines)
+{
+    auto record = quarn::New<NetworkRecord>();
+    Ref<NetworkRecord::LineList> lines = net.world->lines;
+    record->RecordTrainStats(lines);
+    record->RecordFlaggedLinks(lines);
+    record->RecordSharedStations(lines, net.world->stations);
+    record->RecordLineKinds(lines);
+    record->RecordRunningTrains(lines);
+    record->RecordLoops(lines);
+    record->RecordLineStops(lines);
+    struct Row
+    {
+        const char* name;
+        NetworkSubject subject;
+        NetworkVariant variant;
+        std::int32_t minimum, maximum;
+    };
+    const Row rows[] = {
+        {"carriages of the train, the leaving one not counted", NetworkSubject::TrainStats, NetworkVariant::Train, 1,
+         1},
+        {"carriages per line", NetworkSubject::TrainStats, NetworkVariant::Line, 0, 1},
+        {"carriages in all", NetworkSubject::TrainStats, NetworkVariant::All, 1, 1},
+        {"links over crossings per line", NetworkSubject::LineStats1, NetworkVariant::Line, 0, 1},
+        {"links over crossings in all", NetworkSubject::LineStats1, NetworkVariant::All, 1, 1},
+        {"stations on every live line", NetworkSubject::SharedStations, NetworkVariant::All, 2, 2},
+        {"live lines", NetworkSubject::LinkKinds, NetworkVariant::All, 2, 2},
+        {"lines with a link at a shape-4 station", NetworkSubject::LinkKinds, NetworkVariant::Shape4, 1, 1},
+        {"lines with a link over a crossing", NetworkSubject::LinkKinds, NetworkVariant::Flagged, 1, 1},
+        {"running trains per line", NetworkSubject::LineStats4, NetworkVariant::Line, 0, 1},
+        {"running trains in all", NetworkSubject::LineStats4, NetworkVariant::All, 1, 1},
+        {"loop or not per line", NetworkSubject::Loops, NetworkVariant::Line, 0, 1},
+        {"loops", NetworkSubject::Loops, NetworkVariant::All, 1, 1},
+        {"stops of each line", NetworkSubject::LineStats6, NetworkVariant::Line, 3, 3},
+        {"a cell no measure takes", NetworkSubject::LineStats6, NetworkVariant::All, NetworkRecord::kNoMinimum, 0},
+    };
+    for (const Row& row : rows)
+    {
+        const auto subject = static_cast<std::int32_t>(row.subject);
+        const auto variant = static_cast<std::int32_t>(row.variant);
+        EXPECT_EQ(record->GetMinimum(subject, variant), row.minimum) << row.name;
+        EXPECT_EQ(record->GetMaximum(subject, variant), row.maximum) << row.name;
+    }
 }
 
 }  // namespace GameTests::network_record_tests

@@ -33,7 +33,7 @@ Ref<StageLayers> Layers()
     return g_ApplicationHooks.GetStageLayers();
 }
 
-Ref<SceneScreenManager> Screen()
+Ref<SceneScreenManager> ScreenManager()
 {
     return SceneFramework::ScreenManager;
 }
@@ -86,7 +86,7 @@ CountdownBadge::CountdownBadge(Ref<MapTheme> theme, bool compact, float rightMar
     }
 
     Height = std::max(2.0f * Radius, Label->GetTextRect().height);
-    set_X(Screen()->halfWidth - (rightMargin + kRightMarginExtra));
+    set_X(ScreenManager()->halfWidth - (rightMargin + kRightMarginExtra));
     ShownOffset = compact ? kCompactShownOffset : Height * 0.5f + kShownMargin;
     if (compact)
         Symbol->set_X(kCompactSymbolX);
@@ -137,7 +137,7 @@ Ref<quarn::String> CountdownBadge::ValueText(float value)
 
 float CountdownBadge::get_ShownY()
 {
-    return Screen()->halfHeight - ShownOffset;
+    return ScreenManager()->halfHeight - ShownOffset;
 }
 
 void CountdownBadge::Update(std::int32_t total, std::int32_t start, float value)
@@ -195,7 +195,7 @@ void CountdownBadge::SlideOut()
     if (!get_IsVisible())
         return;
     TweenManager::KillTweensOf(this);
-    TweenY(this, Screen()->height + kSlideOutAbove, EaseType::QuadIn, kSlideOutDuration);
+    TweenY(this, ScreenManager()->height + kSlideOutAbove, EaseType::QuadIn, kSlideOutDuration);
 }
 
 void CountdownBadge::Hide()
