@@ -26,6 +26,7 @@
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Simulation/Map/StationDefinition.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
@@ -65,6 +66,12 @@ Ref<Game::MapDefinition> PlayableMap()
         map_compiler::Options options;
         options.assets = OMBRA_ASSETS_FOLDER;
         s_Map = quarn::Handle<Game::MapDefinition>(map_compiler::CompileSource(text.str(), kMapSource, options));
+        // Headless, the stations draw no shapes (nothing here makes meshes),
+        // and the game plays on its preset stations alone: the map plans no
+        // waves of stations.
+        for (const Ref<Game::StationDefinition>& preset : *s_Map.Get()->GetPresetStations())
+            preset->hideShape = true;
+        s_Map.Get()->GetWaves()->Clear();
     }
     return s_Map.Get();
 }
