@@ -66,26 +66,29 @@ Ref<Game::MapDefinition> PlayableMap()
         map_compiler::Options options;
         options.assets = OMBRA_ASSETS_FOLDER;
         s_Map = quarn::Handle<Game::MapDefinition>(map_compiler::CompileSource(text.str(), kMapSource, options));
+        // Headless, the stations draw no shapes (nothing here makes meshes),
+        // and the game plays on its preset stations alone: the map plans no
+        // waves of stations.
+        for (const Ref<Game::StationDefinition>& preset : *s_Map.Get()->GetPresetStations())
+            preset->hideShape = true;
+        s_Map.Get()->GetWaves()->Clear();
     }
     return s_Map.Get();
 }
 
-// A new game on the map: its preset stations joined by one line with a
-// train, its starting assets granted.
+// A new game on the map (its start places the preset stations and grants
+// the starting assets), the presets joined by one line with a train.
 Ref<GameController> NewGame()
 {
     Ref<Game::MapDefinition> map = PlayableMap();
     auto world = New<WorldController>(map, New<Game::SeededRandom>(2024), 0, false);
-    for (const Ref<Game::StationDefinition>& preset : *map->GetPresetStations())
-        world->AddStation(preset->GetShape(), 0, false, -1, true, preset->GetPosition());
     Ref<GameController> game = New<GameController>(1, nullptr, world, nullptr, false, nullptr);
     game->SetSpawningEnabled(false);
-    for (std::int32_t kind : *map->GetStartingItems())
-        game->GetKindTally()->Increment(kind, true);
     Ref<Game::TransitLine> line = world->CreateLine((*world->stations)[0], -1, true);
     Ref<Game::Link> link = line->GetLink(0);
     link->GetEnd1()->SetStation((*world->stations)[1]);
-    for (std::int32_t i = 2; i < world->stations->Count(); ++i)
+    // The presets lead the world's stations.
+    for (std::int32_t i = 2; i < map->GetPresetStations()->Count(); ++i)
     {
         link = line->ExtendFrom(link, false, true);
         link->GetEnd1()->SetStation((*world->stations)[i]);

@@ -246,7 +246,10 @@ void AppMain::ChooseFirstScreen()
     Ref<StartOptions> options = StartOptions::Read(quarn::Environment::GetCommandLineArgs());
     if (!options->IsGameRequested())
     {
-        ShowMainMenu(nullptr);
+        if (Ref<GameController> resumed = ResumeSavedGame())
+            ShowGame(resumed);
+        else
+            ShowMainMenu(nullptr);
         return;
     }
     Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
@@ -256,6 +259,28 @@ void AppMain::ChooseFirstScreen()
     if (options->checks && !game->invariants)
         game->invariants = quarn::New<GameInvariants>();
     ShowGame(game);
+}
+
+Ref<GameController> AppMain::ResumeSavedGame()
+{
+    Ref<ProfileStore> store = ProfileStore::GetInstance();
+    Ref<SavedGame> record = store->GetSavedGame();
+    if (!record)
+        return nullptr;
+    store->MarkResuming();
+    try
+    {
+        Ref<GameController> game = quarn::New<GameController>(record);
+        store->EndResume(true);
+        return game;
+    }
+    catch (const quarn::ManagedException& failure)
+    {
+        OmbraEngine::Debug::LogWarning(
+            quarn::Str(std::string("The saved game could not be resumed; it is kept aside: ") + failure.what()));
+        store->EndResume(false);
+        return nullptr;
+    }
 }
 
 void AppMain::LoadAtlases()
@@ -401,6 +426,12 @@ void AppMain::OnApplicationPause(bool paused)
     }
     if (Ref<Platform> current = Platform::GetCurrent())
         current->SetAppActive(!paused);
+}
+
+void AppMain::OnApplicationQuit()
+{
+    if (auto* game = dynamic_cast<GameScreen*>(GetCurrentScreen()))
+        game->SaveGame();
 }
 
 void AppMain::RefreshScreen()

@@ -54,9 +54,12 @@
 //   line and the usual start): a new world on the map (drawing from the
 //   seed's source when one is given) in a game screen, driven by the
 //   named sequence with "-game-script", its rules checked
-//   after every frame with "-game-checks". The saved game's resume and the
-//   main menu come with their screens; until then no other screen opens
-//   here.
+//   after every frame with "-game-checks". Without a game option, the
+//   profile store's saved game is resumed into a game screen through the
+//   store's hand-over (ProfileStore::MarkResuming, then EndResume): the
+//   file is moved aside before the attempt, so a run that dies in it never
+//   tries it again; a record that does not become a game is one warning
+//   and its file is kept aside, and the start goes on to the main menu.
 // A missing scene framework raises NullReferenceException.
 //
 // FontPathPrefix, set when the controller is made, is the first part of
@@ -106,6 +109,10 @@
 // stays until a newer save replaces it or its game is left, so a crash or
 // a kill in the foreground does not lose the game. Then the platform object
 // hears whether the application is active.
+//
+// OnApplicationQuit: a game on screen saves its game, as when the
+// application goes to the background: a desktop window that is closed
+// never goes there first.
 
 #include <cstdint>
 
@@ -202,6 +209,7 @@ public:
     void StartUp();
     void Update();
     void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
     // A parameterless notification of the shell's: the game-over panel asks
     // no rating question afterwards.
     void SuppressPrompts() { promptSuppressed = true; }
@@ -304,6 +312,7 @@ public:
         QUARN_METHOD(StartUp);
         QUARN_METHOD(Update);
         QUARN_METHOD(OnApplicationPause);
+        QUARN_METHOD(OnApplicationQuit);
         QUARN_METHOD(SuppressPrompts);
         QUARN_METHOD(IsPromptSuppressed);
         QUARN_METHOD(RefreshScreen);
@@ -362,6 +371,8 @@ private:
     void FollowFrameworkFrames();
     void CreateScreenOverlay();
     void ChooseFirstScreen();
+    // The held saved game as a game (null without one, or when it fails).
+    quarn::Ref<GameController> ResumeSavedGame();
     void UpdateKeyHint();
     void UpdateTimers(float deltaTime);
 };

@@ -68,6 +68,7 @@ void ProfileStore::QuarnDescribe(quarn::ClassBuilder<ProfileStore>& quarnBuilder
     QUARN_METHOD(SaveGame);
     QUARN_METHOD(DeleteSavedGame);
     QUARN_METHOD(MarkResuming);
+    QUARN_METHOD(EndResume);
     QUARN_METHOD(GetSavedGame);
     QUARN_METHOD(SetSavedGame);
     QUARN_METHOD(SetSavedGameAndSave);
@@ -790,7 +791,28 @@ void ProfileStore::DeleteSavedGame()
 bool ProfileStore::MarkResuming()
 {
     Text path = GetSavedGamePath();
-    return path && std::rename(path->ToUtf8().c_str(), GetResumingPath()->ToUtf8().c_str()) == 0;
+    if (!path)
+        return false;
+    // The record read came from the backup when the file itself is gone.
+    const std::string file = GameFiles::Exists(path) ? path->ToUtf8() : BackupPathOf(path->ToUtf8());
+    return std::rename(file.c_str(), GetResumingPath()->ToUtf8().c_str()) == 0;
+}
+
+void ProfileStore::EndResume(bool resumed)
+{
+    if (resumed)
+    {
+        DeleteSavedGame();
+        return;
+    }
+    savedGame = nullptr;
+    Text resuming = GetResumingPath();
+    if (!resuming || !GameFiles::Exists(resuming))
+        return;
+    const std::string aside = SetFileAside(resuming->ToUtf8());
+    if (aside.empty())
+        OmbraEngine::Debug::LogWarning(quarn::Str("The saved game that failed to resume stays at " +
+                                                  resuming->ToUtf8() + ": it could not be set aside"));
 }
 
 // --- Export paths ---------------------------------------------------------

@@ -145,10 +145,17 @@ public:
     bool SaveProfile();
     bool SaveGame(quarn::Ref<SavedGame> record);
     void DeleteSavedGame();
-    // Just before a resume of the held saved game is tried: the file moves
-    // to GetResumingPath, so a run that dies in the resume never tries it
-    // again. True when the file was moved.
+    // Just before a resume of the held saved game is tried: the file (its
+    // backup when the record came from there) moves to GetResumingPath, so
+    // a run that dies in the resume never tries it again. True when the
+    // file was moved.
     bool MarkResuming();
+    // The end of that resume: a resumed game has taken the record over (it
+    // saves again when it pauses), so the save is deleted, cloud copy
+    // included; a resume that failed keeps the file it tried, set aside as
+    // "<file>.damaged-<seconds>" for inspection, and keeps the cloud copy.
+    // Either way the store holds no saved game afterwards.
+    void EndResume(bool resumed);
     // The bytes of the saved-game file for a record (record, mark,
     // checksum); the record's encoder may raise.
     static quarn::Ref<quarn::Array<std::uint8_t>> EncodeSavedGame(quarn::Ref<SavedGame> record);

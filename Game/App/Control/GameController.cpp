@@ -16,6 +16,7 @@
 #include "Game/App/Screens/HistoryPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
+#include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
@@ -236,7 +237,7 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object> runner, Ref
     SetUpChallenge(challenge);
     SetUpRandom(source, gameWorld);
     LogMapScreen(gameWorld);
-    CreateRootAndTally();
+    CreateRootAndTally(gameWorld);
     SetUpModes(mode, challenge);
     AttachWorld(gameWorld);
     SetUpHud();
@@ -247,15 +248,14 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object> runner, Ref
     RunScript();
     StartZoomSchedule();
     PlaceInitialStations();
-    // The first daily statistics snapshot comes with the daily statistics.
+    SnapshotDailyStats();
     CreateScoreCounter();
     TakeClockMarks();
     CreateControllers();
     SubscribeToMusic();
     FillRecordTables();
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay()));
-    if (world->CountVisibleStations() > 0)
-        networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
+    AddFirstSnapshot();
 }
 
 void GameController::SetUpFields()
@@ -275,6 +275,7 @@ void GameController::SetUpFields()
     audioStepValues = quarn::New<IntList>();
     expectedHour = -1;
     targetTimeScale = TimeScale::get_Normal();
+    dailyStats = quarn::New<DailyStats>();
     networkMinima = RecordTable::New(kRecordRows);
     networkMaxima = RecordTable::New(kRecordRows);
     activeTouches = quarn::New<IntList>();
@@ -313,10 +314,11 @@ void GameController::LogMapScreen(const Ref<WorldController>& gameWorld)
         AnalyticsLog::LogScreen(gameWorld->GetMap()->GetId());
 }
 
-void GameController::CreateRootAndTally()
+void GameController::CreateRootAndTally(const Ref<WorldController>& gameWorld)
 {
     worldRoot = quarn::New<WorldRootContainer>();
     kindTally = quarn::New<KindTally>(Ref<GameController>(this));
+    networkHistory = quarn::New<NetworkHistory>(gameWorld->GetMap());
 }
 
 void GameController::SetUpModes(std::int32_t mode, bool challenge)
@@ -327,12 +329,13 @@ void GameController::SetUpModes(std::int32_t mode, bool challenge)
 
 void GameController::AttachWorld(Ref<WorldController> gameWorld)
 {
-    networkHistory = quarn::New<NetworkHistory>(gameWorld->GetMap());
     world = gameWorld;
     world->SetGame(Ref<quarn::Object>(this));
     world->GetView()->AttachTo(worldRoot);
-    // The world's start-up call and its line weights come with the world's
-    // start; the weights are built here when the map's music is known.
+    // The world's start: the map's starting assets into the tally. The
+    // replay log that would keep the music's weights off comes with action
+    // recording.
+    world->RestoreInventory(nullptr);
     world->CreateLineWeights(nullptr);
 }
 
@@ -375,6 +378,12 @@ void GameController::PlaceInitialStations()
 {
     if (world->stations->Count() == 0)
         world->SpawnPresetStations(false, 0);
+}
+
+void GameController::AddFirstSnapshot()
+{
+    if (world->CountVisibleStations() > 0)
+        networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
 }
 
 void GameController::CreateScoreCounter()
@@ -433,11 +442,11 @@ void GameController::Restart()
     gameOverStation = nullptr;
     pendingPress = nullptr;
     SwitchToRestartMap();
-    // Panels are told of the restart when they land; the world's restart
-    // comes with its class.
+    // Panels are told of the restart when they land.
+    world->Reset();
     networkHistory->Restart(world->GetMap());
     kindTally->Reset();
-    // The world's start with no record comes with the world's start.
+    world->RestoreInventory(nullptr);
     viewSettling = gestureMoved = panGesture = pinching = edgePanning = false;
     zoom->Stop();
     panX->Stop();
@@ -449,9 +458,12 @@ void GameController::Restart()
     hudIntroFlag = false;
     scriptedRewardChoices = nullptr;
     PlaceInitialStations();
+    dailyStats->Restart();
     statsDay = 0;
     playTime = 0.0f;
+    SnapshotDailyStats();
     ResetGameState();
+    AddFirstSnapshot();
     // The script starts over once the game's switches are back at their
     // start, so its first steps set them again.
     if (script)
@@ -476,10 +488,25 @@ void GameController::ResetMusicLock(std::int32_t nextGateState)
 
 bool GameController::SwitchToRestartMap()
 {
-    // A restart map switches to a new world through the map catalogue,
-    // which comes with the menu's maps; until then a restart keeps the same
-    // world and resets it.
-    return false;
+    Ref<MapDefinition> map = restartMapId ? MapCatalog::GetInstance()->FindById(restartMapId) : nullptr;
+    if (!map)
+        return false;
+    // The HUD's own parts are shown again when the HUD lands; the script of
+    // the restart comes with scripted games (none until then).
+    zoomScheduleEnabled = spawningEnabled = stationSwitchB = stationSwitchA = true;
+    world->Destroy();
+    // The new world draws from the game's one source.
+    world = quarn::New<WorldController>(map, random, 0, false);
+    world->SetGame(Ref<quarn::Object>(this));
+    world->GetView()->AttachTo(worldRoot);
+    // A game on screen keeps its view's transform on the stage; one not on
+    // a stage yet moves it there when its screen shows it.
+    if (worldRoot->get_Stage())
+        world->GetView()->SetStageTransform(true);
+    world->CreateLineWeights(nullptr);
+    // The asset drag icon, the HUD and the panels hear of the new world
+    // when they land.
+    return true;
 }
 
 void GameController::ResetGameState()
@@ -497,19 +524,32 @@ void GameController::ResetGameState()
 
 void GameController::Leave()
 {
-    if (stepCallback)
-        Director()->remove_Step(stepCallback);
-    stepCallback = nullptr;
     // The pause overlays let go of the world when they land.
-    // The world's clear comes with the world's teardown; its view leaves
-    // the game's root.
-    hintController->ClearAll();
-    if (world)
-        world->SetGame(nullptr);
-    world = nullptr;
+    ReleaseWorld();
+    // A game left is over: the record it saved when it last paused goes.
+    if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetSavedGame())
+        ProfileStore::GetInstance()->DeleteSavedGame();
     worldRoot->Detach(true);
     CloseHud();
     // The replay log and the panels are closed when they land.
+}
+
+void GameController::ReleaseWorld()
+{
+    if (stepCallback)
+        Director()->remove_Step(stepCallback);
+    stepCallback = nullptr;
+    if (hintController)
+        hintController->ClearAll();
+    if (world)
+    {
+        world->Destroy();
+        world->SetGame(nullptr);
+    }
+    world = nullptr;
+    if (networkHistory)
+        networkHistory->Clear();
+    networkHistory = nullptr;
 }
 
 // ---- Modes and panels ----
@@ -645,6 +685,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(audioStepValues);
     QUARN_FIELD(expectedHour);
     QUARN_FIELD(targetTimeScale);
+    QUARN_FIELD(dailyStats);
     QUARN_FIELD(statsDay);
     QUARN_FIELD(playTime);
     QUARN_FIELD(networkMinima);
@@ -672,6 +713,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(pinchStartPan);
     QUARN_FIELD(pinchStartZoom);
     QUARN_FIELD(pinchStartZoomShown);
+    QUARN_FIELD(networkHistory);
     QUARN_FIELD(referenceNetworkFound);
     QUARN_FIELD(restartMapId);
     QUARN_FIELD(restartScriptId);

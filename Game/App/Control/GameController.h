@@ -6,7 +6,8 @@
 // a game reaches the others through it (the world holds it as its game).
 //
 // Sections: fields; the two constructors (each a list of named private
-// steps, run in order); restart and teardown; modes; the frame
+// steps, run in order; the resume and the saved-game record in
+// GameControllerResume.cpp); restart and teardown; modes; the frame
 // (GameControllerFrame.cpp: Update, the audio step queue, the hours, the
 // speed); the accessor table; the hooks the model, widgets and HUD reach the
 // game through (installed in GameController.cpp while the library loads).
@@ -14,7 +15,16 @@
 // Contract:
 // - The new-game constructor takes a prepared world (built on the chosen map
 //   with `random`, or with none): the controller's source is the world's, so
-//   every draw of a game comes from one seeded source.
+//   every draw of a game comes from one seeded source. The world's start
+//   is the game's: the map's starting assets granted (RestoreInventory),
+//   its presets placed and its stations planned (SpawnPresetStations).
+// - Restart resets the same world (WorldController::Reset), or, with a
+//   restart map the catalogue knows, destroys it and plays a new world on
+//   that map from the game's source; Leave destroys the world and deletes
+//   the profile store's saved game (the game is over).
+// - A resumed game draws from a source seeded by the record's game time:
+//   one record always resumes into the same game; the record keeps no
+//   state of the source the saved game drew from.
 // - The controller subscribes OnAudioStep to the sound director instance
 //   when it is built and unsubscribes in Leave; a controller that is never
 //   left keeps hearing steps.
@@ -24,10 +34,10 @@
 //   lasts one step.
 // - Panels: nine slots by fixed index; a slot of a panel this build lacks,
 //   or whose class has not landed, is null and keeps its index.
-// - The hints, asset dragging, history, daily statistics, script and
-//   replay log are parts the game gains with their classes; until then
-//   every step that would call them is skipped. The HUD is made with the
-//   game where a scene framework runs (GameControllerHud.cpp).
+// - The replay log is a part the game gains with its class; until then
+//   every step that would call it is skipped. The HUD is made with the
+//   game where a scene framework runs (GameControllerHud.cpp); CanSave is
+//   false once the game has ended.
 // Main thread only.
 
 #include <array>
@@ -50,6 +60,8 @@
 #include "Game/Services/Gameplay/CrowdingSurge.h"
 #include "Game/Services/Gameplay/DeliveryStats.h"
 #include "Game/Services/Gameplay/ScriptSequence.h"
+#include "Game/Services/SavedGame.h"
+#include "Game/Simulation/Stats/DailyStats.h"
 #include "Game/UI/Screens/ElasticRange.h"
 #include "Game/UI/Screens/InGame/HudScreen.h"
 #include "Platform/Quarn/Quarn.h"
@@ -80,6 +92,18 @@ public:
 
 private:
     static quarn::Ref<quarn::Enumerator> DetachLater(quarn::Ref<WorldRootContainer> root);
+};
+
+// What the reward-choice panel tells a save taken while it is open: how
+// many assets of a kind it has put into the tally that the player has not
+// confirmed yet (the save leaves them out).
+class UnconfirmedRewards
+{
+public:
+    virtual std::int32_t CountUnconfirmed(std::int32_t kind) = 0;
+
+protected:
+    ~UnconfirmedRewards() = default;
 };
 
 class GameController final : public quarn::Object, public SlotTouchTarget, public MultiTouchTarget
@@ -200,6 +224,7 @@ public:
     quarn::Ref<IntList> audioStepValues;
     std::int32_t expectedHour = -1;
     quarn::Ref<TimeScale> targetTimeScale;
+    quarn::Ref<DailyStats> dailyStats;
     std::int32_t statsDay = 0;
     float playTime = 0.0f;
     quarn::Ref<RecordTable> networkMinima;
@@ -227,6 +252,7 @@ public:
     Vector2 pinchStartPan;
     float pinchStartZoom = 0.0f;
     float pinchStartZoomShown = 0.0f;
+    quarn::Ref<NetworkHistory> networkHistory;
     bool referenceNetworkFound = false;
     quarn::Ref<quarn::String> restartMapId;
     quarn::Ref<quarn::String> restartScriptId;
@@ -259,6 +285,27 @@ public:
     // from one; `challenge` marks the daily challenge.
     GameController(std::int32_t mode, quarn::Ref<quarn::Object> script, quarn::Ref<WorldController> gameWorld,
                    quarn::Ref<SeededRandom> source, bool challenge, quarn::Ref<quarn::Object> log);
+
+    // A saved game resumed (GameControllerResume.cpp): the world rebuilt
+    // from the record, the game's state taken back from it, the clock
+    // waiting for the music's next step. A record that cannot become a
+    // whole game raises (InvalidOperationException for a record without a
+    // world or with malformed tables, the world's own exceptions for a
+    // world it refuses) after undoing what was built: nothing of it stays
+    // subscribed, drawn or attached.
+    explicit GameController(quarn::Ref<SavedGame> record);
+
+    // ---- Saving (GameControllerResume.cpp) ----
+    // False once the game has ended, and while a script still has steps.
+    bool CanSave();
+    // The record of the game now (null while a script has steps left): the
+    // line being drawn and an asset being dragged are cancelled first; the
+    // tally leaves out the reward choices not yet confirmed.
+    quarn::Ref<SavedGame> CreateSavedGame();
+    // Today's values of the daily statistics from the world's counters.
+    void SnapshotDailyStats();
+    quarn::Ref<DailyStats> GetDailyStats() { return dailyStats; }
+    quarn::Ref<NetworkHistory> GetNetworkHistory() { return networkHistory; }
 
     // Restarts in place (the same controller): the restart map's new world
     // when one is set, else the same world reset.
@@ -576,7 +623,7 @@ private:
     void SetUpChallenge(bool challenge);
     void SetUpRandom(quarn::Ref<SeededRandom> source, const quarn::Ref<WorldController>& gameWorld);
     void LogMapScreen(const quarn::Ref<WorldController>& gameWorld);
-    void CreateRootAndTally();
+    void CreateRootAndTally(const quarn::Ref<WorldController>& gameWorld);
     void SetUpModes(std::int32_t mode, bool challenge);
     void AttachWorld(quarn::Ref<WorldController> gameWorld);
     void SetUpHud();
@@ -587,6 +634,26 @@ private:
     void CreateControllers();
     void SubscribeToMusic();
     void FillRecordTables();
+
+    // ---- Resume, in order (GameControllerResume.cpp) ----
+    static void CheckResumable(const quarn::Ref<SavedGame>& record);
+    void ResumeSteps(const quarn::Ref<SavedGame>& record);
+    void RebuildWorld(const quarn::Ref<SavedGame>& record);
+    void RestoreInventory(const quarn::Ref<SavedGame>& record);
+    void RestoreZoomSchedule(const quarn::Ref<SavedGame>& record);
+    void RestoreRecords(const quarn::Ref<SavedGame>& record);
+    // Undoes a resume that failed part-way.
+    void AbandonResume();
+    // The asset kinds of the reward choice on screen the player has not
+    // confirmed (0 unless that panel is active).
+    std::int32_t CountUnconfirmedChoices(std::int32_t kind);
+    // Whether a script drives the game and has steps left.
+    bool HasScriptStepsLeft();
+    void AddFirstSnapshot();
+
+    // The music's steps unsubscribed, the world destroyed, the history
+    // cleared (Leave, and a resume that failed).
+    void ReleaseWorld();
 
     // ---- Restart, in order ----
     void ResetMusicLock(std::int32_t nextGateState);

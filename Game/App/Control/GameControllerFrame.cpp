@@ -238,7 +238,7 @@ void GameController::EndGameAt(Ref<Station> station)
     assetDrag->CancelDrag();
     pendingPanel = kGameOverPanel;
     Director()->PostEvent(GameEvent::CreateForStation(kOverflowEventKind, station, 0, Director()->GetDspTime()));
-    // The network history's snapshot comes with the network history.
+    networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
 }
 
 // ---- Calendar ----
@@ -249,9 +249,10 @@ void GameController::ProcessCalendar(bool frameStepped)
     HandleTimeKeys();
     if (clock->GetDay() > lastDay)
     {
-        // The day's keyframe and history snapshot come with their classes.
+        // The day's keyframe comes with action records.
         lastDay = clock->GetDay();
         CheckAchievements(static_cast<std::int32_t>(AchievementKind::Day));
+        networkHistory->AddSnapshot(world, clock->GetTime());
     }
     if (clock->GetWeek() > lastWeek && !menuOpen)
     {
@@ -260,10 +261,12 @@ void GameController::ProcessCalendar(bool frameStepped)
             AnalyticsLog::LogEvent(quarn::Str("Game"), quarn::Str("Week " + std::to_string(lastWeek)), quarn::Str(""),
                                    0);
     }
-    // The daily statistics' snapshot of each new day comes with the daily
-    // statistics.
     while (statsDay < clock->GetDay())
+    {
         ++statsDay;
+        dailyStats->AdvanceDay();
+        SnapshotDailyStats();
+    }
     if (frameStepped && activePanel == -1 && pendingPanel != -1)
     {
         SetActiveMode(pendingPanel);

@@ -120,7 +120,10 @@ bool NetworkSnapshot::AreEqual(Ref<NetworkSnapshot> a, Ref<NetworkSnapshot> b)
 
 Ref<WorldController> NetworkHistory::NewReplayWorld(Ref<MapDefinition> map)
 {
-    return quarn::New<WorldController>(map, nullptr, kReplayRenderVariant, false);
+    // The replay world only shows stored snapshots, framed as the game's
+    // world is: its own source is fixed, so making it asks nothing of the
+    // engine's random numbers and draws nothing from the game's.
+    return quarn::New<WorldController>(map, quarn::New<SeededRandom>(kReplaySeed), kReplayRenderVariant, false);
 }
 
 NetworkHistory::NetworkHistory(Ref<MapDefinition> map)

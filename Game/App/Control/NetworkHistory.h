@@ -81,6 +81,7 @@ public:
     static constexpr std::int32_t kExportHeightLimit = 610;
     // The replay world draws into its own target, as the map pictures do.
     static constexpr std::int32_t kReplayRenderVariant = 1;
+    static constexpr std::int32_t kReplaySeed = 1;
 
     quarn::Ref<WorldController> replayWorld;
     quarn::Ref<SnapshotList> snapshots;

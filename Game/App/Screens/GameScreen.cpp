@@ -7,6 +7,7 @@
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Services/Platform.h"
+#include "Game/Services/ProfileStore.h"
 #include "Game/Services/ScreenRecorder.h"
 #include "ScriptingApi/Player/Time.h"
 
@@ -113,9 +114,30 @@ void GameScreen::Resume()
 
 void GameScreen::Pause()
 {
-    // The save of the game comes with the saved-game record.
+    SaveGame();
     controller->resumeAfterMenu = !controller->IsPaused();
     controller->SetPaused(true);
+}
+
+void GameScreen::SaveGame()
+{
+    Ref<ProfileStore> store = ProfileStore::GetInstance();
+    if (!controller->CanSave())
+    {
+        if (store->GetSavedGame())
+            store->DeleteSavedGame();
+        return;
+    }
+    try
+    {
+        if (Ref<SavedGame> record = controller->CreateSavedGame())
+            store->SetSavedGameAndSave(record);
+    }
+    catch (const quarn::ManagedException& failure)
+    {
+        // The file on disk keeps the last whole save.
+        OmbraEngine::Debug::LogWarning(quarn::Str(std::string("The game could not be saved: ") + failure.what()));
+    }
 }
 
 }  // namespace Game

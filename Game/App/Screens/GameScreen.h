@@ -40,8 +40,8 @@
 // needs to settle); from frame 3 on the controller's frame with the frame
 // time.
 //
-// Pause: the controller's resumeAfterMenu flag = it was running, then it
-// pauses. Resume: unpaused only when the flag is set: a game the player had
+// Pause: the game is saved (SaveGame), the controller's resumeAfterMenu
+// flag = it was running, then it pauses. Resume: unpaused only when the flag is set: a game the player had
 // paused stays paused. Close: the controller leaves the touch manager's
 // lists and the screen forgets it.
 // Main thread only.
@@ -82,6 +82,10 @@ public:
     void Resize(std::int32_t width, std::int32_t height) override {}
     void Resume() override;
     void Pause() override;
+    // The game's record into the profile store when the game may be saved;
+    // a game that may not (it ended, a script has steps left) leaves no
+    // earlier record of itself behind. Nothing here throws.
+    void SaveGame();
 
     QUARN_CLASS("Game", GameScreen, quarn::Object)
     {

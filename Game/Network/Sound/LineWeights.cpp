@@ -51,6 +51,15 @@ Ref<LineWeights> WeightsOf(const Ref<quarn::Object>& weights)
                                          bool flag) { return WeightsOf(weights)->GetTrackTime(a, mask, filter, flag); };
     g_LineWeightsHooks.Reset = [](Ref<quarn::Object> weights) { WeightsOf(weights)->Reset(); };
     g_LineWeightsHooks.Destroy = [](Ref<quarn::Object> weights) { WeightsOf(weights)->Destroy(); };
+    g_LineWeightsHooks.GetCounter = [](Ref<quarn::Object> weights, std::int32_t which) {
+        return which == 0 ? WeightsOf(weights)->GetCounterA() : WeightsOf(weights)->GetCounterB();
+    };
+    g_LineWeightsHooks.SetCounter = [](Ref<quarn::Object> weights, std::int32_t which, std::int32_t value) {
+        if (which == 0)
+            WeightsOf(weights)->SetCounterA(value);
+        else
+            WeightsOf(weights)->SetCounterB(value);
+    };
     return true;
 }();
 

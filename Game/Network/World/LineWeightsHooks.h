@@ -52,6 +52,9 @@ struct LineWeightsHooks
     // A game restarting on the same world; the world going.
     void (*Reset)(quarn::Ref<quarn::Object> weights);
     void (*Destroy)(quarn::Ref<quarn::Object> weights);
+    // The music's two counters a saved game keeps (0 and 1).
+    std::int32_t (*GetCounter)(quarn::Ref<quarn::Object> weights, std::int32_t which);
+    void (*SetCounter)(quarn::Ref<quarn::Object> weights, std::int32_t which, std::int32_t value);
 };
 
 inline LineWeightsHooks g_LineWeightsHooks = {
@@ -65,6 +68,8 @@ inline LineWeightsHooks g_LineWeightsHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t, std::uint64_t, std::int32_t, bool) { return 0.0f; },
     [](quarn::Ref<quarn::Object>) {},
     [](quarn::Ref<quarn::Object>) {},
+    [](quarn::Ref<quarn::Object>, std::int32_t) { return std::int32_t(0); },
+    [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t) {},
 };
 
 }  // namespace Game

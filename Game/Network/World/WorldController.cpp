@@ -566,6 +566,8 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(CreateLineWeights);
     QUARN_METHOD(SetLineWeights);
     QUARN_METHOD(GetLineWeight);
+    QUARN_METHOD(GetLineWeightValue);
+    QUARN_METHOD(SetLineWeightValue);
     QUARN_METHOD(GetStationById);
     QUARN_METHOD(GetLineCount);
     QUARN_METHOD(GetLine);

@@ -41,6 +41,7 @@
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Network/World/StationSpawner.h"
 #include "Game/Simulation/Stations/Station.h"
@@ -462,6 +463,17 @@ public:
     void SetLineWeights(quarn::Ref<quarn::Object> weights) { lineWeights = weights; }
     // The music weight of a line colour: 1 without line weights.
     float GetLineWeight(std::int32_t colour);
+    // The line weights' two counters a saved game keeps (`which` 0 or 1):
+    // 0 without line weights, and setting one then does nothing.
+    std::int32_t GetLineWeightValue(std::int32_t which)
+    {
+        return lineWeights ? g_LineWeightsHooks.GetCounter(lineWeights, which) : 0;
+    }
+    void SetLineWeightValue(std::int32_t which, std::int32_t value)
+    {
+        if (lineWeights)
+            g_LineWeightsHooks.SetCounter(lineWeights, which, value);
+    }
     // The first station with the id, else null.
     quarn::Ref<Station> GetStationById(std::int32_t id);
     quarn::Ref<quarn::Object> GetGame() { return game; }

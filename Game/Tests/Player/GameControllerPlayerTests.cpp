@@ -27,11 +27,12 @@
 #include "Game/Network/World/WorldController.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Services/ProfileStore.h"
-#include "Game/Simulation/Map/StationDefinition.h"
+#include "Game/Services/SavedGame.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
+#include "Game/Tests/Support/RecordBytes.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Platform/System/PlatformSystem.h"
@@ -84,23 +85,21 @@ protected:
         ResetTweenManager();
     }
 
-    // A game on the playable map: its preset stations, its starting assets
-    // (as the world's start grants them) and its schedule of stations; with
-    // `line`, a line through the preset stations with a first train.
+    // A game on the playable map: the game's start places its preset
+    // stations, grants its starting assets and plans its schedule of
+    // stations; with `line`, a line through the preset stations with a
+    // first train.
     Ref<GameController> NewGame(std::int32_t seed, std::int32_t mode, bool line)
     {
         Ref<Game::MapDefinition> map = Game::MapCatalog::LoadMap(quarn::Str("vessmouth"));
         if (!map)
             return nullptr;
         auto world = New<WorldController>(map, New<Game::SeededRandom>(seed), 0, false);
-        for (const Ref<Game::StationDefinition>& preset : *map->GetPresetStations())
-            world->AddStation(preset->GetShape(), 0, false, -1, false, preset->GetPosition());
         Ref<GameController> game = New<GameController>(mode, nullptr, world, nullptr, false, nullptr);
         m_Games.push_back(quarn::Handle<GameController>(game));
         Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
-        for (std::int32_t kind : *map->GetStartingItems())
-            game->GetKindTally()->Increment(kind, true);
-        const std::int32_t presets = world->stations->Count();
+        // The presets lead the world's stations; the schedule's follow.
+        const std::int32_t presets = map->GetPresetStations()->Count();
         if (line)
         {
             Ref<TransitLine> built = world->CreateLine((*world->stations)[0], -1, true);
@@ -114,7 +113,6 @@ protected:
             built->Commit(nullptr, nullptr);
             built->FinishEdit(false, nullptr, true, false);
         }
-        world->GetSpawner()->BuildSchedule(game, -1);
         return game;
     }
 
@@ -221,6 +219,101 @@ TEST_F(GameControllerInPlayer, TwoGamesFromOneSeedPlayTheSameDays)
         game->Leave();
     }
     EXPECT_EQ(summaries[0], summaries[1]);
+}
+
+// The saved-game record's bytes, and a record read back from bytes.
+Bytes SavedBytes(const Ref<Game::SavedGame>& record)
+{
+    return Written([&](auto w) { record->Write(w); });
+}
+
+Bytes WorldBytes(const Ref<WorldController>& world)
+{
+    return Written([&](auto w) { world->BuildStoredWorld()->Write(w); });
+}
+
+// `frames` replayed frames of one fixed game delta each, the rules kept
+// after every frame: no music decides how far a frame goes.
+std::int32_t ReplayFrames(const Ref<GameController>& game, std::int32_t frames)
+{
+    StressScope stress;
+    auto invariants = New<GameInvariants>();
+    game->speedMultiplier = 1.0f;
+    game->audioStepTimes->Clear();
+    game->audioStepValues->Clear();
+    for (std::int32_t i = 0; i < frames; ++i)
+    {
+        game->Update(true, 2.0f * kFrame);
+        invariants->Check(game);
+    }
+    return invariants->GetViolations();
+}
+
+TEST_F(GameControllerInPlayer, AGameSavedMidwayResumesIntoTheSameGame)
+{
+    Ref<GameController> game = NewGame(31, 0, true);
+    ASSERT_TRUE(game);
+    std::int32_t frames = 0;
+    std::int32_t violations = 0;
+    const std::string summary = PlayDays(game.Get(), 3.0f, frames, violations);
+    ASSERT_EQ(violations, 0) << summary;
+    ASSERT_GT(game->GetScoreCounter()->GetCount(), 0) << "a game under way\n" << summary;
+    ASSERT_GT(game->GetWorld()->CountWaitingAndAboard(), 0) << "with passengers on their way";
+    ASSERT_GT(game->GetWorld()->CountVisibleStations(), game->GetWorld()->GetMap()->GetPresetStations()->Count());
+
+    ASSERT_TRUE(game->CanSave());
+    // The music's two counters, when the map's music is known.
+    game->GetWorld()->SetLineWeightValue(0, 3);
+    game->GetWorld()->SetLineWeightValue(1, 5);
+    const Bytes saved = SavedBytes(game->CreateSavedGame());
+    Ref<Game::SavedGame> record = Game::SavedGame::Read(ReaderOver(saved));
+    ASSERT_TRUE(record) << "the catalogue knows the map";
+    Ref<GameController> resumed = New<GameController>(record);
+    m_Games.push_back(quarn::Handle<GameController>(resumed));
+    Layers()->GetMainStack()->AddChild(resumed->GetWorldRoot());
+
+    // The same world: its stations, lines, trains and passengers, the
+    // spawner's plan and the clock, stored again byte for byte; and the
+    // whole record of the game, its tally and statistics with it.
+    Ref<WorldController> world = resumed->GetWorld();
+    EXPECT_EQ(WorldBytes(world), WorldBytes(game->GetWorld()));
+    EXPECT_EQ(SavedBytes(resumed->CreateSavedGame()), saved) << "saving again gives the same bytes";
+    EXPECT_EQ(Summary(resumed), Summary(game));
+    EXPECT_EQ(world->GetClock()->GetTime(), game->GetWorld()->GetClock()->GetTime());
+    for (std::int32_t kind = 0; kind < Game::kTallyKindCount; ++kind)
+    {
+        EXPECT_EQ(resumed->GetKindTally()->GetCount(kind), game->GetKindTally()->GetCount(kind)) << kind;
+        EXPECT_EQ(resumed->GetKindTally()->GetAvailable(kind), game->GetKindTally()->GetAvailable(kind)) << kind;
+        EXPECT_EQ(resumed->GetKindTally()->GetEarnedCount(kind), game->GetKindTally()->GetEarnedCount(kind)) << kind;
+    }
+    for (std::int32_t series = 0; series < Game::DailyStats::kSeriesCount; ++series)
+        for (std::int32_t day = 0; day <= game->GetDailyStats()->GetDay(); ++day)
+            EXPECT_EQ(resumed->GetDailyStats()->Get(series, day), game->GetDailyStats()->Get(series, day));
+    EXPECT_EQ(resumed->GetNetworkHistory()->GetCount(), game->GetNetworkHistory()->GetCount());
+    EXPECT_EQ(resumed->GetHourCounter(), game->GetHourCounter());
+    EXPECT_EQ(world->GetLineWeightValue(0), game->GetWorld()->GetLineWeightValue(0));
+    EXPECT_EQ(world->GetLineWeightValue(1), game->GetWorld()->GetLineWeightValue(1));
+    if (game->GetWorld()->GetLineWeights())
+    {
+        EXPECT_EQ(world->GetLineWeightValue(1), 5);
+    }
+
+    // Played on. The record keeps no state of the random source (a resumed
+    // game draws from a source seeded by its game time), so the
+    // uninterrupted game's passengers part from the resumed one's; two
+    // resumes of one record play on alike, and the resumed game keeps
+    // every rule with its network running.
+    Ref<GameController> again = New<GameController>(Game::SavedGame::Read(ReaderOver(saved)));
+    m_Games.push_back(quarn::Handle<GameController>(again));
+    constexpr std::int32_t kPlayOn = 1200;
+    EXPECT_EQ(ReplayFrames(resumed, kPlayOn), 0);
+    EXPECT_EQ(ReplayFrames(again, kPlayOn), 0);
+    EXPECT_EQ(WorldBytes(again->GetWorld()), WorldBytes(resumed->GetWorld()));
+    EXPECT_EQ(SavedBytes(again->CreateSavedGame()), SavedBytes(resumed->CreateSavedGame()));
+    EXPECT_GT(world->GetClock()->GetTime(), game->GetWorld()->GetClock()->GetTime() + 30.0f);
+    EXPECT_GT(resumed->GetScoreCounter()->GetCount(), game->GetScoreCounter()->GetCount()) << "still delivering";
+    ASSERT_EQ(world->GetLineCount(), 1);
+    EXPECT_EQ(world->GetLine(0)->GetTrainCount(), game->GetWorld()->GetLine(0)->GetTrainCount());
 }
 
 TEST_F(GameControllerInPlayer, ARunOutCountdownEndsTheGameUnlessTheMenuIsOpenOrInModeOne)

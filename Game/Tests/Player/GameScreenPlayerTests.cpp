@@ -29,6 +29,7 @@
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
+#include "Game/Tests/Support/RecordBytes.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/PlatformSystem.h"
@@ -179,17 +180,20 @@ TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesO
     ASSERT_TRUE(screen);
     Ref<Game::GameController> game = screen->GetController();
     RunFrames(4);
-    // A saved game is kept when the application comes back: it goes only
-    // when a newer one replaces it or its game is left.
+    // The pause saves the game; the saved game is kept when the application
+    // comes back: it goes only when a newer one replaces it or its game is
+    // left.
     Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
-    auto record = quarn::New<Game::SavedGame>();
-    store->SetSavedGame(record);
+    const std::string file = Game::ProfileStore::GetSavedGamePath()->ToUtf8();
 
     ASSERT_FALSE(game->IsPaused());
     app->OnApplicationPause(true);
     EXPECT_TRUE(game->IsPaused());
     EXPECT_TRUE(game->resumeAfterMenu);
     EXPECT_TRUE(game->GetTimeStep()->IsPaused());
+    Ref<Game::SavedGame> record = store->GetSavedGame();
+    ASSERT_TRUE(record) << "saved on pause";
+    EXPECT_TRUE(std::filesystem::exists(file));
     app->OnApplicationPause(false);
     EXPECT_FALSE(game->IsPaused());
     EXPECT_EQ(store->GetSavedGame(), record);
@@ -200,9 +204,102 @@ TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesO
     app->OnApplicationPause(true);
     EXPECT_TRUE(game->IsPaused());
     EXPECT_FALSE(game->resumeAfterMenu);
+    EXPECT_NE(store->GetSavedGame(), record) << "a newer save replaces the last";
+    record = store->GetSavedGame();
     app->OnApplicationPause(false);
     EXPECT_TRUE(game->IsPaused());
     EXPECT_EQ(store->GetSavedGame(), record);
+
+    // An ended game is not saved, and leaves no earlier save of itself.
+    game->gameEnded = true;
+    app->OnApplicationPause(true);
+    EXPECT_FALSE(store->GetSavedGame());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    app->OnApplicationPause(false);
+
+    // Quitting saves a game that may be saved; leaving it deletes the save.
+    game->gameEnded = false;
+    app->OnApplicationQuit();
+    EXPECT_TRUE(store->GetSavedGame());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    app->CloseScreen();
+    game->Leave();
+    EXPECT_FALSE(store->GetSavedGame());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The next start as the player makes it: a new profile store reading the
+// files, then the start-up's first-screen step.
+void StartAgain(const Ref<AppMain>& app)
+{
+    app->CloseScreen();
+    Game::ProfileStore::ResetInstance();
+    Game::ProfileStore::GetInstance()->LoadPreferences();
+    Game::ProfileStore::GetInstance()->LoadProfile();
+    for (std::size_t i = 0; i < AppMain::kStartUpStepCount; ++i)
+        if (std::string(AppMain::kStartUpSteps[i].name) == "FirstScreen")
+            (app.Get()->*AppMain::kStartUpSteps[i].run)();
+}
+
+Bytes WorldBytes(const Ref<Game::StoredWorld>& world)
+{
+    return Written([&](auto w) { world->Write(w); });
+}
+
+TEST_F(GameScreenInPlayer, AGameSavedInTheBackgroundIsResumedAtTheNextStart)
+{
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
+    Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(screen);
+    RunFrames(30);
+    app->OnApplicationPause(true);
+    Ref<Game::SavedGame> saved = Game::ProfileStore::GetInstance()->GetSavedGame();
+    ASSERT_TRUE(saved);
+    const Bytes world = WorldBytes(saved->GetWorld());
+
+    SetCommandLine({"ombra"});
+    StartAgain(app);
+    Ref<GameScreen> resumed = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(resumed) << "the saved game opens in a game screen";
+    ASSERT_NE(resumed->GetController(), screen->GetController());
+    EXPECT_EQ(WorldBytes(resumed->GetController()->GetWorld()->BuildStoredWorld()), world);
+    EXPECT_FALSE(Game::ProfileStore::GetInstance()->GetSavedGame()) << "the resumed game took the record over";
+    EXPECT_FALSE(std::filesystem::exists(Game::ProfileStore::GetSavedGamePath()->ToUtf8()));
+    EXPECT_FALSE(std::filesystem::exists(Game::ProfileStore::GetResumingPath()->ToUtf8()));
+    RunFrames(5);
+    EXPECT_GT(resumed->GetController()->playTime, 0.0f) << "it plays on";
+}
+
+TEST_F(GameScreenInPlayer, ASavedGameThatCannotBeResumedIsKeptAsideAndTheStartGoesOn)
+{
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
+    RunFrames(10);
+    app->OnApplicationPause(true);
+    Ref<Game::SavedGame> saved = Game::ProfileStore::GetInstance()->GetSavedGame();
+    ASSERT_TRUE(saved);
+    // Its world on a map this game does not have.
+    auto elsewhere = quarn::New<Game::MapDefinition>();
+    elsewhere->id = quarn::Str("nowhere");
+    saved->GetWorld()->map = elsewhere;
+    ASSERT_TRUE(Game::ProfileStore::GetInstance()->SaveGame(saved));
+
+    SetCommandLine({"ombra"});
+    ErrorLines errors;
+    StartAgain(app);
+    EXPECT_FALSE(app->GetCurrentScreenObject()) << "the usual start: no game";
+    EXPECT_TRUE(errors.lines.empty());
+    EXPECT_FALSE(Game::ProfileStore::GetInstance()->GetSavedGame());
+    std::int32_t aside = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Root))
+        aside += entry.path().filename().string().find(".damaged-") != std::string::npos;
+    EXPECT_EQ(aside, 1) << "kept for inspection";
+    // The file is never tried again; the save before it, kept as its
+    // backup, is what the next start finds.
+    StartAgain(app);
+    ASSERT_TRUE(quarn::As<GameScreen>(app->GetCurrentScreenObject()));
+    EXPECT_EQ(
+        quarn::As<GameScreen>(app->GetCurrentScreenObject())->GetController()->GetWorld()->GetMap()->GetId()->ToUtf8(),
+        "vessmouth");
 }
 
 TEST_F(GameScreenInPlayer, AFingerDraggedFromStationToStationDrawsALine)

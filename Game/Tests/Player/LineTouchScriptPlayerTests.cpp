@@ -53,6 +53,7 @@
 #include "Game/Network/World/StoredWorld.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Input/TouchManager.h"
+#include "Game/Services/SavedGame.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GLESPlayer.h"
@@ -190,12 +191,12 @@ protected:
         for (const auto& [shape, at] : stations)
             world->AddStation(shape, 0, false, -1, false, at);
         // The stations are the world's before it has a game: they appear at
-        // once. The game's zoom schedule gives way to zoom 1.
+        // once, in place of the map's presets. The game's start grants the
+        // map's starting assets; its zoom schedule gives way to zoom 1.
+        world->GetMap()->GetPresetStations()->Clear();
         game = New<GameController>(0, nullptr, world, nullptr, false, nullptr);
         Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
         world->SetZoom(1.0f);
-        for (std::int32_t kind : *world->GetMap()->GetStartingItems())
-            game->GetKindTally()->Increment(kind, true);
         AttachTouches();
         RunFrames(1);
     }
@@ -500,7 +501,6 @@ protected:
         game = New<GameController>(0, nullptr, world, New<Game::SeededRandom>(11), false, nullptr);
         Layers()->GetMainStack()->AddChild(game->GetWorldRoot());
         world->SetZoom(1.0f);
-        ASSERT_TRUE(world->RestoreInventory(nullptr));
         AttachTouches();
         fullFrames = true;
         frame = 0;
@@ -520,23 +520,18 @@ protected:
         }
     }
 
-    // The game resumed from the bytes: a new game on the world they
-    // rebuild, its stock taken back from the old game's tally; the old
-    // world goes.
+    // The game saved and resumed as a start-up resumes it: the saved-game
+    // record written and read back, a game rebuilt from it; the old world
+    // goes. `bytes` is the world the old game stored.
     void Resume(const Bytes& bytes)
     {
-        Ref<Game::StoredWorld> record = Game::StoredWorld::Read(ReaderOver(bytes));
-        ASSERT_TRUE(record->GetMap());
-        Ref<Game::KindTally> tally = game->GetKindTally();
-        // The world is rebuilt for the old game, which the new one then
-        // takes it over from.
-        auto world = New<WorldController>(game.Get(), record);
-        auto resumed = New<GameController>(0, nullptr, world, New<Game::SeededRandom>(13), false, nullptr);
-        world->random = New<Game::SeededRandom>(17);
-        world->GetView()->AttachTo(Layers()->GetMainStack());
-        world->SetZoom(1.0f);
-        world->SetStationCentroid(record->GetStationCentroid());
-        EXPECT_TRUE(world->RestoreInventory(tally->totalCounts));
+        Bytes saved = Written([&](auto w) { game->CreateSavedGame()->Write(w); });
+        Ref<Game::SavedGame> record = Game::SavedGame::Read(ReaderOver(saved));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(Written([&](auto w) { record->GetWorld()->Write(w); }), bytes);
+        auto resumed = New<GameController>(record);
+        Layers()->GetMainStack()->AddChild(resumed->GetWorldRoot());
+        resumed->GetWorld()->SetZoom(1.0f);
         World()->Destroy();
         game = resumed;
         touches->game = resumed;

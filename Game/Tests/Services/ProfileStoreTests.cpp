@@ -251,6 +251,45 @@ TEST_F(ProfileStoreTest, TheSavedGameCarriesAChecksumAndAResumeIsTriedOnce)
     EXPECT_FALSE(Restart()->GetSavedGame());
 }
 
+TEST_F(ProfileStoreTest, AResumeThatFailedKeepsItsFileAsideAndOneThatWorkedDeletesIt)
+{
+    struct Row
+    {
+        const char* name;
+        bool fromBackup;
+        bool resumed;
+    };
+    const Row rows[] = {
+        {"resumed", false, true},
+        {"failed", false, false},
+        {"failed, read from the backup", true, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        for (const std::string& name : Named("savedgame"))
+            std::filesystem::remove(m_Folder + "/" + name);
+        Ref<ProfileStore> store = ProfileStore::GetInstance();
+        ASSERT_TRUE(store->SetSavedGameAndSave(Record(1, 20, 'r')));
+        if (row.fromBackup)
+            std::filesystem::rename(File("savedgame.dat"), File("savedgame.dat.bak"));
+        store = Restart();
+        ASSERT_TRUE(store->GetSavedGame());
+        auto platform = quarn::New<services::RecordingPlatform>();
+        ASSERT_TRUE(store->MarkResuming());
+        store->EndResume(row.resumed);
+        EXPECT_FALSE(store->GetSavedGame());
+        EXPECT_EQ(platform->cloudDeletes, row.resumed ? 1 : 0) << "a failed resume keeps the cloud copy";
+        EXPECT_EQ(Named(".damaged-").size(), row.resumed ? 0u : 1u) << "kept aside for inspection";
+        EXPECT_FALSE(std::filesystem::exists(Utf8(ProfileStore::GetResumingPath())));
+        LogCapture log;
+        EXPECT_FALSE(Restart()->GetSavedGame()) << "never tried again";
+        EXPECT_EQ(log.Lines().size(), 0u) << "the next start finds nothing to report";
+        for (const std::string& name : Named(".damaged-"))
+            std::filesystem::remove(m_Folder + "/" + name);
+    }
+}
+
 std::string Repeat(const std::string& text, int times)
 {
     std::string result;
