@@ -731,7 +731,6 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(stationSwitchB);
     QUARN_FIELD(stepCallback);
     QUARN_FIELD(script);
-    QUARN_FIELD(networkHistory);
     QUARN_FIELD(invariants);
     QUARN_FIELD(hud);
     QUARN_METHOD(GetHud);

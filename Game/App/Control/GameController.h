@@ -275,8 +275,6 @@ public:
     quarn::Ref<GameInvariants> invariants;
     // The scripted sequence that drives the game; null for a free game.
     quarn::Ref<ScriptRunner> script;
-    // How the network grew, for the history panel and its export.
-    quarn::Ref<NetworkHistory> networkHistory;
 
     // ---- Construction ----
     // A new game in `mode` on the prepared world. The script and the replay
@@ -589,7 +587,6 @@ public:
     void RunScript();
     quarn::Ref<ScriptRunner> GetScript() { return script; }
     bool HasScript() { return static_cast<bool>(script); }
-    quarn::Ref<NetworkHistory> GetNetworkHistory() { return networkHistory; }
 
     // ---- The HUD (GameControllerHud.cpp) ----
     // The game's HUD screen, made with the game on its map view's panel

@@ -286,8 +286,11 @@ TEST_F(GameScreenInPlayer, ASavedGameThatCannotBeResumedIsKeptAsideAndTheStartGo
     SetCommandLine({"ombra"});
     ErrorLines errors;
     StartAgain(app);
-    EXPECT_FALSE(app->GetCurrentScreenObject()) << "the usual start: no game";
-    EXPECT_TRUE(errors.lines.empty());
+    EXPECT_FALSE(quarn::As<GameScreen>(app->GetCurrentScreenObject())) << "the usual start: no game";
+    // The usual start opens the main menu; the only error lines are the
+    // test font's, whose one small texture does not hold the menu's texts.
+    for (const std::string& line : errors.lines)
+        EXPECT_NE(line.find("dynamic font"), std::string::npos) << line;
     EXPECT_FALSE(Game::ProfileStore::GetInstance()->GetSavedGame());
     std::int32_t aside = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Root))

@@ -125,7 +125,7 @@ Bytes ReadFile(const std::filesystem::path& path)
 class HistoryExportInPlayer : public ShapeLibraryInPlayer
 {
 public:
-    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
+    static player_test_data::ExtraContent SuiteContent() { return map_player_content::GameContent(); }
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
 protected:
