@@ -30,7 +30,7 @@ using Game::ScriptRunner;
 class ScriptedGameInPlayer : public ShapeLibraryInPlayer
 {
 public:
-    static player_test_data::ExtraContent SuiteContent() { return map_player_content::MapContent(); }
+    static player_test_data::ExtraContent SuiteContent() { return map_player_content::GameContent(); }
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
 protected:
