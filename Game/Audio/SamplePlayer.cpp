@@ -2,6 +2,7 @@
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundLibrary.h"
+#include "Game/Audio/Toolkit/AudioToolkitManager.h"
 
 namespace Game
 {
@@ -20,6 +21,10 @@ double SamplePlayer::ClampLevel(double x)
 Ref<VoiceHandle> SamplePlayer::FindVoice(Name name)
 {
     if (g_SoundOnQuery != nullptr && !g_SoundOnQuery())
+        return nullptr;
+    // Without the toolkit's voice player (a scene without its manager)
+    // nothing can sound: the sound is off, not an error of the caller.
+    if (!AudioToolkitManager::get_DefaultPlayer())
         return nullptr;
     try
     {

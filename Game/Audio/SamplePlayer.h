@@ -9,7 +9,9 @@
 // Contract:
 // - FindVoice (name): null while the player's sound switch is off
 //   (g_SoundOnQuery; sound counts as on until the profile store installs
-//   it); null without a director library or a loaded slice of that name;
+//   it); null without the toolkit's default voice player (a scene without
+//   its manager: nothing could sound); null without a director library or
+//   a loaded slice of that name;
 //   null when looking the slice up or preparing the handle raised a managed
 //   error (the error is dropped: a module must take null in any case).
 //   Otherwise the director's AcquireVoiceHandle for the slice's source.

@@ -26,6 +26,10 @@
 # ("-game-checks"), 600 frames headless: status 0 and nothing on the error
 # stream; then an unknown map id: one error line naming
 # it, and the run goes on as usual to its last frame.
+# gamemenu: the game's data folder without options: the main menu's intro
+# page, its Play pressed by a script (a new player's Play opens the first
+# game), 1800 frames with the mix written as a WAV file: status 0, no
+# report, and the menu's and the game's sound in the mix.
 # The player's per-user folders (its log among them) go below WORK, never to
 # the real home.
 
@@ -116,6 +120,33 @@ elseif(MODE STREQUAL "gamemap")
     message(FATAL_ERROR "expected one error line for the unknown map:\n${err}")
   endif()
   expect_frames("${out}" 400)
+elseif(MODE STREQUAL "gamemenu")
+  set(ENV{EGL_PLATFORM} surfaceless)
+  file(WRITE ${WORK}/menu.hs "1000 touch 1 began 490 523\n1005 touch 1 ended 490 523\n")
+  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} --screen 1024x768 --script ${WORK}/menu.hs
+                          --frames 1800 -audio-output=wav:${WORK}/mix.wav
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 250)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+  endif()
+  string(FIND "${out}" "(Filename:" reported)
+  if(NOT err STREQUAL "" OR NOT reported EQUAL -1)
+    message(FATAL_ERROR "the menu or the game reported a warning or an error:\n${out}\n${err}")
+  endif()
+  expect_frames("${out}" 1800)
+  # The last ten seconds of the mix (16-bit stereo at the output's rate):
+  # the game's music is heard there.
+  file(SIZE ${WORK}/mix.wav bytes)
+  math(EXPR tail "${bytes} - 800000")
+  if(tail LESS 44)
+    message(FATAL_ERROR "the mix is too short: ${bytes} bytes")
+  endif()
+  file(READ ${WORK}/mix.wav heard HEX OFFSET ${tail})
+  string(REGEX REPLACE "0" "" loud "${heard}")
+  string(LENGTH "${loud}" loudDigits)
+  if(loudDigits LESS 100000)
+    message(FATAL_ERROR "the game's mix is silent at its end (${loudDigits} non-zero digits)")
+  endif()
 elseif(MODE STREQUAL "noegl")
   # EGL without any vendor library: no context can be made, and the frames
   # still run on the null device.

@@ -15,6 +15,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/SoundLibrary.h"
 #include "Game/Audio/Toolkit/AudioOutputInfo.h"
+#include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Tests/Support/AudioToolkitPlayer.h"
 #include "Platform/AudioKit/AudioKitTesting.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -124,6 +125,20 @@ TEST_F(SamplePlayerInPlayer, AScheduledSliceStartsAtItsFramePannedAndItsHandleCo
     EXPECT_EQ((*director->GetFreeVoices())[0], handle);
     EXPECT_EQ(handle->GetStartTime(), -1.0);
     EXPECT_EQ(Game::SamplePlayer::PlayNamed(Str("pluck_00"), 0.5, -1.0, 1.0, 1.0f, 0.0), handle);
+}
+
+// A scene without the toolkit's manager has no voice player: a named sound
+// is not played and nothing is raised (a button's sound once broke its
+// press this way), and the handle is not kept as active.
+TEST_F(SamplePlayerInPlayer, WithoutAVoicePlayerANamedSoundIsNotPlayed)
+{
+    ASSERT_FALSE(Game::AudioToolkitManager::get_DefaultPlayer());
+    Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
+    director->GetActiveVoices()->Clear();
+    ASSERT_TRUE(director->GetLibrary()->FindSlice(Str("pluck_00")));
+    EXPECT_FALSE(Game::SamplePlayer::PlayNamed(Str("pluck_00"), 0.5, -1.0, 1.0, 1.0f, 0.0));
+    EXPECT_FALSE(Game::SamplePlayer::PlayNamed(Ref<quarn::Object>(), Str("pluck_00"), 0.5, -1.0, 1.0, 1.0f, 0.0));
+    EXPECT_EQ(director->GetActiveVoices()->Count(), 0);
 }
 
 }  // namespace sample_player_player_tests
