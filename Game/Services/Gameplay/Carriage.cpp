@@ -193,6 +193,10 @@ void Carriage::SetSeatCount(std::int32_t seatCount)
     seats = quarn::New<PeepQueue>(seatCount, kSeatsPerRow, true, vehicleId * 2, kSeatWidth, spacing);
     seats->SetPosition(kSeatOffsetX, halfSpan);
     seats->set_Scale(kSeatScale);
+    // The seated passengers are drawn as copies of the seats' batch, on the
+    // vehicles' layer.
+    seats->SetIndicatorLayer(DrawLayers::IndexOf(DrawLayers::kVehiclesLayerName));
+    seats->ShowIndicator();
     AddChild(seats);
     SetLength(bodyLength);
 }

@@ -89,6 +89,8 @@ Station::Station(Ref<WorldController> owner, std::int32_t stationShape, std::int
         perRow = perRow * 3 / 4;
     queue = quarn::New<PeepQueue>(-1, std::clamp(perRow, 1, kMaxPerRow), false, 0, kQueueSpacingX, kQueueSpacingY);
     queue->SetIndicatorLayer(DrawLayers::IndexOf(DrawLayers::kPassengerQueueLayerName));
+    // The waiting passengers are drawn as copies of the queue's batch.
+    queue->ShowIndicator();
     // 6. The tap flash of touch builds.
     lastSpawnDay = -1;
     if (BuildSwitches::kIsMobileBuild)

@@ -22,6 +22,8 @@
 #include "Game/Network/World/MapView.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Drawables/MeshNodeHolder.h"
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Simulation/Map/LineEndLink.h"
 #include "Game/Simulation/Stations/LineHalo.h"
 #include "Game/Simulation/Stations/Station.h"
@@ -315,6 +317,12 @@ TEST_F(StationsOnGLES, FiveShapesAnInterchangeAMarkedStationAHaloAndTwoLineEnds)
     terminus->RefreshColours();
     AddHandle(New<TransitLine>(world, 0, terminus, true), terminus, 2);
     AddHandle(New<TransitLine>(world, 2, terminus, true), terminus, 6);
+    // Three passengers waiting at the circle: drawn through the queue's
+    // batch beside the symbol (once they were not drawn at all).
+    Ref<Station> waiting = (*world->stations)[0];
+    for (std::int32_t symbol : {2, 4, 8})
+        waiting->AddPeep(New<Game::Peep>(theme, symbol, world->TakePeepId()));
+    waiting->GetQueue()->Update(step, 1.0f);
     RunTweens(1.0f);
     RunFrames(2);
     Image image;
