@@ -19,6 +19,15 @@ using quarn::Ref;
 void GameController::Update(bool replay, float frameTime)
 {
     // The HUD's intro plays on the first running frame once the HUD lands.
+    if (frameTime > 0.0f && !paused && hudIntroPending)
+    {
+        if (hud)
+        {
+            hud->get_Panels()->Show(false);
+            kindTally->AnnounceStock();
+        }
+        hudIntroPending = false;
+    }
     AdvanceTime(replay, frameTime);
     if (!timeStep->IsPaused())
         playTime += timeStep->GetRealDelta();

@@ -1,6 +1,7 @@
 #include "Game/App/Control/KindTally.h"
 
 #include "Game/App/Control/GameController.h"
+#include "Game/Hud/PanelGroup.h"
 
 namespace Game
 {
@@ -20,6 +21,7 @@ void KindTally::QuarnDescribe(quarn::ClassBuilder<KindTally>& quarnBuilder)
     QUARN_METHOD(GetAvailable);
     QUARN_METHOD(TryTake);
     QUARN_METHOD(Return);
+    QUARN_METHOD(AnnounceStock);
     QUARN_METHOD(GetFirstLineKind);
     QUARN_METHOD(HasAnyPlaceable);
     QUARN_METHOD(CreateAssetAction);
@@ -49,8 +51,19 @@ void KindTally::Increment(std::int32_t kind, bool fromMap)
     if (fromMap)
         ++(*startCounts)[kind];
     ++total;
-    ++(*availableCounts)[kind];
-    // The HUD's asset bar hears of the count with the HUD.
+    const bool gained = ++(*availableCounts)[kind] == 1;
+    if (Ref<PanelGroup> panels = HudPanels())
+    {
+        panels->OnTallyChanged(kind);
+        if (gained)
+            panels->OnKindAvailability(kind, true);
+    }
+}
+
+Ref<PanelGroup> KindTally::HudPanels()
+{
+    Ref<HudScreen> hud = game ? game->GetHud() : nullptr;
+    return hud ? hud->get_Panels() : nullptr;
 }
 
 bool KindTally::TryTake(std::int32_t kind)
@@ -59,12 +72,34 @@ bool KindTally::TryTake(std::int32_t kind)
     if (available < 1)
         return false;
     --available;
+    if (Ref<PanelGroup> panels = HudPanels())
+    {
+        panels->RefreshKind(kind);
+        if (available == 0)
+            panels->OnKindAvailability(kind, false);
+    }
     return true;
 }
 
 void KindTally::Return(std::int32_t kind)
 {
-    ++(*availableCounts)[kind];
+    const bool gained = ++(*availableCounts)[kind] == 1;
+    if (Ref<PanelGroup> panels = HudPanels())
+    {
+        panels->RefreshKind(kind);
+        if (gained)
+            panels->OnKindAvailability(kind, true);
+    }
+}
+
+void KindTally::AnnounceStock()
+{
+    Ref<PanelGroup> panels = HudPanels();
+    if (!panels)
+        return;
+    for (std::int32_t kind = 0; kind < kTallyKindCount; ++kind)
+        if (GetAvailable(kind) > 0)
+            panels->OnKindAvailability(kind, true);
 }
 
 std::int32_t KindTally::GetFirstLineKind()

@@ -20,8 +20,11 @@
 //   CreateAssetAction: a new drag of the kind (AssetAction); null for
 //   kinds 1 and 7 and for an empty stock. It takes nothing: the line or
 //   station the asset lands on takes it.
-// - Every change is meant for the HUD's asset bar; a game without a HUD
-//   still counts (the notification comes with the HUD).
+// - The HUD's panels hear of every change when the game has a HUD: each
+//   increment (OnTallyChanged), each stock change (RefreshKind) and a
+//   stock that becomes non-empty or empty (OnKindAvailability).
+//   AnnounceStock tells them of every kind in stock (the HUD's intro).
+//   A game without a HUD still counts.
 // Main thread only.
 
 #include <cstdint>
@@ -34,6 +37,7 @@ namespace Game
 {
 
 class GameController;
+class PanelGroup;
 
 class KindTally final : public quarn::Object
 {
@@ -54,6 +58,7 @@ public:
     std::int32_t GetAvailable(std::int32_t kind) { return (*availableCounts)[kind]; }
     bool TryTake(std::int32_t kind);
     void Return(std::int32_t kind);
+    void AnnounceStock();
     std::int32_t GetFirstLineKind();
     bool HasAnyPlaceable();
     quarn::Ref<AssetAction> CreateAssetAction(std::int32_t kind);
@@ -61,6 +66,10 @@ public:
     // its stored total: the order a restored game relies on.
     void Restore(quarn::Ref<quarn::List<std::int32_t>> startingAssets, quarn::Ref<Counts> storedTotals);
 
+private:
+    quarn::Ref<PanelGroup> HudPanels();
+
+public:
     // Described in KindTally.cpp, where the controller is complete.
     QUARN_CLASS("Game", KindTally, quarn::Object);
 };

@@ -14,7 +14,11 @@
 
 #include <string>
 
+#include "Game/App/Control/KindTally.h"
 #include "Game/App/Screens/GameScreen.h"
+#include "Game/Hud/KindButton.h"
+#include "Game/Hud/PanelGroup.h"
+#include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
 
@@ -62,19 +66,25 @@ TEST_F(GameScreenOnGLES, ADirectlyOpenedMapShowsItsStationsAndTheHud)
     // untinted), so its hand stands the same in every run.
     game->SetPaused(true);
     clock->SetTime(kPictureTime);
+    // Who waits where by then follows the same steps: the pictured map
+    // shows its stations without their passengers.
+    for (const Ref<Game::Station>& station : *game->GetWorld()->stations)
+        station->SetSpawningDisabled(true);
     RunFrames(1);
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
 
-    // Three pieces of the screen (top-down boxes): the corner button, the
-    // clock, and two stations of the north bank over the river.
+    // Five pieces of the screen (top-down boxes): the corner button, the
+    // clock, two stations of the north bank over the river, and the HUD's
+    // two side panels, revealed by its intro: the kinds in stock on the
+    // left (the map's locomotives and tunnels), the line colours on the
+    // right.
     const struct
     {
         const char* name;
         int x, y, width, height;
     } pieces[] = {
-        {"corner", 0, 0, 96, 80},
-        {"clock", 864, 0, 160, 80},
-        {"map", 480, 112, 288, 224},
+        {"corner", 0, 0, 96, 80},   {"clock", 864, 0, 160, 80},   {"map", 480, 112, 288, 224},
+        {"kinds", 0, 336, 96, 160}, {"lines", 944, 336, 80, 416},
     };
     Image image;
     ReadBack(image);
@@ -82,6 +92,21 @@ TEST_F(GameScreenOnGLES, ADirectlyOpenedMapShowsItsStationsAndTheHud)
         png_file_test_support::ExpectMatchesGoldenPNG(
             image.GetSubImage(piece.x, kHeight - piece.y - piece.height, piece.width, piece.height),
             std::string("Player/Data/GameScreen-vessmouth-") + piece.name + ".png");
+
+    // The stock's changes reach the HUD's button of their kind: a
+    // locomotive taken out of stock and given back shows its count.
+    Ref<Game::KindTally> tally = game->GetKindTally();
+    Ref<Game::KindButton> locomotives = game->GetHud()->get_Panels()->FindKindButton(2);
+    ASSERT_TRUE(locomotives);
+    const std::int32_t stock = tally->GetAvailable(2);
+    ASSERT_GE(stock, 1);
+    EXPECT_EQ(locomotives->get_Count(), stock);
+    ASSERT_TRUE(tally->TryTake(2));
+    EXPECT_EQ(locomotives->get_Count(), stock - 1);
+    tally->Return(2);
+    EXPECT_EQ(locomotives->get_Count(), stock);
+    tally->Increment(2, false);
+    EXPECT_EQ(locomotives->get_Count(), stock + 1);
 }
 
 }  // namespace
