@@ -75,10 +75,10 @@ protected:
         return quarn::Cast<GameOverPanel>((*game->GetPanels())[GameController::kGameOverPanel]);
     }
 
-    static Ref<Game::ModeRecord> RecordOf(const Ref<GameController>& game)
+    static Ref<Game::ModeRecord> RecordOf(const Ref<quarn::String>& mapId, std::int32_t mode)
     {
         Ref<Game::PlayerProfile> profile = Game::ProfileStore::GetInstance()->GetProfile();
-        return profile->GetOrCreateMapProgress(game->GetWorld()->GetMap()->GetId())->GetRecord(game->GetGameMode());
+        return profile->GetOrCreateMapProgress(mapId)->GetRecord(mode);
     }
 
     // The game ended at an overflowing station and its panel shown in full.
@@ -126,14 +126,16 @@ TEST_F(GameEndInPlayer, AnOverflowEndsTheGameAndLeaveGoesToTheMainMenuWithTheRes
     EXPECT_EQ(game->GetWorld()->GetClock()->GetTime(), stood);
 
     // The result is in the profile already, once.
-    Ref<Game::ModeRecord> record = RecordOf(game);
-    EXPECT_EQ(record->TotalScore, 17);
+    const Ref<quarn::String> mapId = game->GetWorld()->GetMap()->GetId();
+    EXPECT_EQ(RecordOf(mapId, 0)->TotalScore, 17);
 
     panel->LeaveToMenu(nullptr, nullptr);
     EXPECT_TRUE(quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject()));
-    EXPECT_EQ(RecordOf(game)->TotalScore, 17) << "leaving submits nothing more";
-    Rest(5);
+    EXPECT_EQ(RecordOf(mapId, 0)->TotalScore, 17) << "leaving submits nothing more";
+    // The menu flies out of the left game, then lets it go.
+    EXPECT_TRUE(RunUntil([&] { return !game->GetWorld(); }, 60 * 6)) << "the left game was torn down";
     EXPECT_TRUE(quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject()));
+    EXPECT_EQ(RecordOf(mapId, 0)->TotalScore, 17);
     std::erase_if(errors.lines,
                   [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
