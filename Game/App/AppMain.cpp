@@ -12,6 +12,7 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Screens/GameOverPanel.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/StartOptions.h"
@@ -78,6 +79,16 @@ constexpr const char* kStartAction = "Launch";
     g_ScreenRefreshHook = [] {
         if (Ref<AppMain> app = AppMain::GetInstance())
             app->RefreshScreen();
+    };
+    return true;
+}();
+
+// A game left from its game-over panel goes on to the main menu, which
+// takes the left game (its map stays on show).
+[[maybe_unused]] const bool s_GameOverMenuInstalled = [] {
+    GameOverPanel::ShowMainMenuHook = [](Ref<GameController> game) {
+        if (Ref<AppMain> app = AppMain::GetInstance())
+            app->ShowMainMenu(game);
     };
     return true;
 }();

@@ -3,9 +3,10 @@
 // reset by its game controller (a null game raises NullReferenceException,
 // a game of another class InvalidCastException), the screen overlay by the
 // application controller of the moment (none before it started, or without
-// one). The entries the controller has no public member for yet keep their
-// defaults: the open menu, the scripted actions, the end-of-game record, the
-// action bar's two counts and the switch of the interaction mode.
+// one), the end of the game by the controller's end station and ended flag.
+// The entries the controller has no public member for yet keep their
+// defaults: the open menu, the scripted actions, the action bar's two counts
+// and the switch of the interaction mode.
 
 #include "Game/Hud/HudGameHooks.h"
 #include "Game/App/AppMain.h"
@@ -34,6 +35,12 @@ quarn::Ref<GameController> HudGameOf(const quarn::Ref<quarn::Object>& game)
     };
     g_HudGameHooks.SetPaused = [](quarn::Ref<quarn::Object> game, bool paused) { HudGameOf(game)->SetPaused(paused); };
     g_HudGameHooks.GetActiveMode = [](quarn::Ref<quarn::Object> game) { return HudGameOf(game)->GetActivePanel(); };
+    // The end of the game: 1 from the hour a station's overflow ended it
+    // (or it was left) until a Continue plays it on, else none.
+    g_HudGameHooks.GetEndState = [](quarn::Ref<quarn::Object> game) {
+        quarn::Ref<GameController> controller = HudGameOf(game);
+        return controller->GetGameOverStation() || controller->IsGameEnded() ? std::int32_t{1} : std::int32_t{-1};
+    };
     g_HudGameHooks.ResetZoomRange = [](quarn::Ref<quarn::Object> game, bool apply) {
         HudGameOf(game)->ResetZoomRange(apply);
     };

@@ -20,7 +20,7 @@
 //   director (the controller's own rule); the HUD never calls the director
 //   for it.
 // - GetEndState: the state of the end-of-game record, -1 while there is
-//   none.
+//   none; 1 (the HUD's selectors suspended) while the game stands ended.
 // - GetPlayedMapCount and GetModeEntryCount: the count and the list the
 //   action bar's second and third buttons are shown by.
 // - ResetZoomRange: the zoom range back to its minimum; `apply` also sets

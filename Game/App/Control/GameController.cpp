@@ -195,10 +195,10 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object> game, std::int32_t kind, std::int32_t,
                                                 Ref<Carriage> vehicle, float x,
                                                 float y) { ControllerOf(game)->BeginVehicleDrag(kind, vehicle, x, y); };
-    // The world's frame: the end of a game and the overlays that quieten it
-    // come with the controller's frame; until then a game runs on and is
-    // heard. A grant is counted in the tally.
-    g_GameControllerHooks.IsGameOver = [](Ref<quarn::Object>) { return false; };
+    // The world's frame: an ended game's clock stands (until a Continue
+    // plays it on); the overlays that quieten it come with the controller's
+    // frame, until then a game is heard. A grant is counted in the tally.
+    g_GameControllerHooks.IsGameOver = [](Ref<quarn::Object> game) { return ControllerOf(game)->IsGameEnded(); };
     g_GameControllerHooks.IsSoundSuppressed = [](Ref<quarn::Object>) { return false; };
     g_GameControllerHooks.GrantItem = [](Ref<quarn::Object> game, std::int32_t kind, bool fromMap) {
         ControllerOf(game)->GetKindTally()->Increment(kind, fromMap);

@@ -662,6 +662,7 @@ private:
 
     // ---- The frame's parts (GameControllerFrame.cpp) ----
     void AdvanceTime(bool replay, float frameTime);
+    void UpdatePanels();
     std::int32_t TakeReachedSteps(double& stepTime, std::int32_t& stepValue);
     void OnStepsReached(std::int32_t reached, double stepTime, std::int32_t stepValue);
     void ApplySpeedChangeAtStep(double stepTime);

@@ -46,7 +46,7 @@ void GameController::Update(bool replay, float frameTime)
     // ends with every touch.
     if (!replay && lineEditor->HasLine() && !IsPointerHeld())
         OnTouchEnded(nullptr);
-    // The panels' frames come with the panels.
+    UpdatePanels();
     RunScript();
     world->Update(timeStep, replay);
     if (!replay)
@@ -54,7 +54,9 @@ void GameController::Update(bool replay, float frameTime)
     ApplyZoomSchedule();
     if (edgePanning)
         UpdateEdgePanning();
-    if (!menuOpen)
+    // The game-over panel frames the end station itself: its reveal owns
+    // the view while it is open.
+    if (!menuOpen && activePanel != kGameOverPanel)
         UpdateCamera();
     UpdateScore();
     UpdateHud();
@@ -68,6 +70,14 @@ void GameController::Update(bool replay, float frameTime)
     ClearHighlightedLine();
     if (invariants)
         invariants->Check(Ref<GameController>(this));
+}
+
+void GameController::UpdatePanels()
+{
+    // Every panel there is, open or not: a closed one has nothing to run.
+    for (const Ref<quarn::Object>& panel : *panels)
+        if (Ref<TwinLayerPanel> screen = quarn::As<TwinLayerPanel>(panel))
+            screen->Update(timeStep);
 }
 
 // ---- Time ----

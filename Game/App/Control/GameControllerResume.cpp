@@ -17,6 +17,13 @@ using quarn::Ref;
 namespace
 {
 
+// The network history's animated image carries the game's saved record as
+// its comment (the record of the moment the export finishes).
+[[maybe_unused]] const bool s_SavedRecordSourceInstalled = [] {
+    NetworkHistory::SavedRecordSource = [](Ref<GameController> game) { return game->CreateSavedGame(); };
+    return true;
+}();
+
 // The resumed game's one source: seeded from the record's game time, so a
 // record always resumes into the same draws.
 std::int32_t SeedOf(float clockTime)

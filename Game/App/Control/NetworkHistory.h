@@ -93,8 +93,9 @@ public:
     quarn::Ref<OmbraEngine::Texture2D> frameTexture;
     std::int32_t exportIndex = 0;
 
-    // The game's saved record the export carries as its comment: installed
-    // by the game's saving (null: the image has no comment).
+    // The game's saved record the export carries as its comment: the game
+    // controller installs its CreateSavedGame while the library loads (null,
+    // or a null record: the image has no comment).
     static inline quarn::Ref<SavedGame> (*SavedRecordSource)(quarn::Ref<GameController> game) = nullptr;
 
     explicit NetworkHistory(quarn::Ref<MapDefinition> map);

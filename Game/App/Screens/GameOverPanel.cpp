@@ -66,6 +66,7 @@ float StageWidth()
 void GameOverPanel::QuarnDescribe(quarn::ClassBuilder<GameOverPanel>& quarnBuilder)
 {
     using quarn::FieldFlags;
+    QUARN_IMPLEMENTS(InteractionPanel);
     QUARN_FIELD(controller, FieldFlags::Private);
     QUARN_FIELD(endStation, FieldFlags::Private);
     QUARN_FIELD(rowItems, FieldFlags::Private);
@@ -334,9 +335,9 @@ void GameOverPanel::Enter(Ref<quarn::Object> previous)
     if (AnalyticsLog::instance)
         AnalyticsLog::LogEvent(quarn::Str("Game"), quarn::Str("Game over"), quarn::Str(""),
                                controller->GetScoreCounter()->GetCount());
-    // The result is recorded once: a panel entered again after a continue
-    // finds the game ended already.
-    controller->gameEnded = true;
+    // The result is recorded once: a game already marked ended (a panel
+    // entered again) submits nothing more.
+    controller->SetGameEnded(true);
     Ref<MapView> view = controller->GetWorld()->GetView();
     const float scale = view->GetZoom();
     const OmbraEngine::Vector2 centre =
@@ -561,14 +562,14 @@ void GameOverPanel::Continue(Ref<Button>, Ref<SceneTouch>)
 void GameOverPanel::RunContinue()
 {
     controller->SetGameMode(GameController::kModeRate);
-    controller->gameEnded = false;
-    controller->gameOverStation = nullptr;
+    // Forgets the end station too: mode 1 plays on without an end.
+    controller->SetGameEnded(false);
     controller->SetPaused(false);
-    controller->menuOpen = false;
+    controller->SetMenuOpen(false);
     controller->GetWorld()->GetView()->SetRotation(0.0f);
     controller->GetWorld()->SetPanOffset(0.0f, 0.0f);
     OnHidden();
-    controller->activePanel = -1;
+    controller->SetActiveMode(-1);
 }
 
 void GameOverPanel::PlayAgain(Ref<Button>, Ref<SceneTouch>)
@@ -576,7 +577,7 @@ void GameOverPanel::PlayAgain(Ref<Button>, Ref<SceneTouch>)
     if (controller->IsChallenge())
         return;
     OnHidden();
-    controller->activePanel = -1;
+    controller->SetActiveMode(-1);
     controller->GetWorld()->GetView()->SetRotation(0.0f);
     controller->Restart();
 }
@@ -587,7 +588,7 @@ void GameOverPanel::LeaveToMenu(Ref<Button>, Ref<SceneTouch>)
         return;
     leaving = true;
     LockPanels(true);
-    controller->gameEnded = true;
+    controller->SetGameEnded(true);
     if (ShowMainMenuHook)
     {
         ShowMainMenuHook(controller);

@@ -39,6 +39,7 @@
 #include <cstdint>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/InteractionPanel.h"
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
 #include "Game/UI/Widgets/Panels/TwinLayerPanel.h"
 #include "Platform/Quarn/Quarn.h"
@@ -50,7 +51,7 @@ namespace Game
 class Platform;
 class ProfileStore;
 
-class GameOverPanel : public TwinLayerPanel
+class GameOverPanel : public TwinLayerPanel, public InteractionPanel
 {
 public:
     using Vector2 = OmbraEngine::Vector2;
@@ -99,8 +100,9 @@ public:
     // The page OpenLink shows.
     static constexpr const char* kLinkAddress = "https://ombra-metro.example/about";
 
-    // Opens the main menu for a left game (the application installs it);
-    // null: the game screen is only closed.
+    // Opens the main menu for a left game (the application controller
+    // installs AppMain::ShowMainMenu while the library loads); null: the
+    // game screen is only closed.
     static inline ShowMenuHook ShowMainMenuHook = nullptr;
 
     quarn::Ref<GameController> controller;
@@ -129,8 +131,11 @@ public:
     explicit GameOverPanel(quarn::Ref<GameController> game);
 
     // ---- Entering and leaving ----
-    void Enter(quarn::Ref<quarn::Object> previous);
-    void Leave(quarn::Ref<quarn::Object> next);
+    // The controller's SetActiveMode enters and leaves the panel.
+    void Enter(quarn::Ref<quarn::Object> previous) override;
+    void Leave(quarn::Ref<quarn::Object> next) override;
+    // The card and buttons are built anew on every entry: nothing to redo.
+    void OnProfileChanged() override {}
     void Update(quarn::Ref<TimeStep> step) override;
     void SetReveal(float value);
     float GetReveal() { return reveal; }

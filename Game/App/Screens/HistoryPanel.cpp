@@ -24,6 +24,7 @@ using quarn::Ref;
 void HistoryPanel::QuarnDescribe(quarn::ClassBuilder<HistoryPanel>& quarnBuilder)
 {
     using quarn::FieldFlags;
+    QUARN_IMPLEMENTS(InteractionPanel);
     QUARN_FIELD(controller, FieldFlags::Private);
     QUARN_FIELD(scrubber, FieldFlags::Private);
     QUARN_FIELD(history, FieldFlags::Private);
@@ -190,8 +191,16 @@ void HistoryPanel::Close()
     LockInput();
     Front->set_IsVisible(false);
     SetShown(false);
-    if (controller->activePanel == GameController::kHistoryPanel)
-        controller->activePanel = -1;
+    // Closed by its own button: the slot is given up too (the panel, no
+    // longer shown, does not close again when left).
+    if (controller->GetActivePanel() == GameController::kHistoryPanel)
+        controller->SetActiveMode(-1);
+}
+
+void HistoryPanel::Leave(Ref<quarn::Object>)
+{
+    if (get_IsShown())
+        Close();
 }
 
 // ---- The frame ----

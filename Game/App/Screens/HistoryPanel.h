@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/InteractionPanel.h"
 #include "Game/App/Control/NetworkHistory.h"
 #include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/UI/Widgets/Buttons/IconButton.h"
@@ -38,7 +39,7 @@
 namespace Game
 {
 
-class HistoryPanel : public TwinLayerPanel
+class HistoryPanel : public TwinLayerPanel, public InteractionPanel
 {
 public:
     static constexpr float kScrubberWidth = 512.0f;
@@ -77,6 +78,10 @@ public:
 
     void Open();
     void Close();
+    // The controller's SetActiveMode opens and closes the panel (slot 4).
+    void Enter(quarn::Ref<quarn::Object>) override { Open(); }
+    void Leave(quarn::Ref<quarn::Object> next) override;
+    void OnProfileChanged() override {}
     void Update(quarn::Ref<TimeStep> step) override;
     void SetTheme(quarn::Ref<MapTheme> theme) override;
 

@@ -442,8 +442,7 @@ void StationSpawner::Step()
 float StationSpawner::DemandFactor()
 {
     Ref<quarn::Object> game = GetGame();
-    const bool modeOne = game && g_GameControllerHooks.GetGameMode(game) == 1;
-    const float rate = modeOne ? kModeOneDemandRate : kDemandRate;
+    const float rate = game && world->IsModeOneForSpawnRate() ? kModeOneDemandRate : kDemandRate;
     float factor = 1.0f + static_cast<float>(ticksPassed) * rate;
     const float now = world->GetClock()->GetTime();
     if (now > lastScheduledTime && game && g_GameControllerHooks.IsSpawningOn(game))

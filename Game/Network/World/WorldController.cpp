@@ -286,14 +286,21 @@ float WorldController::GetSpawnRate()
     return game ? base * spawner->DemandFactor() : base;
 }
 
-std::int32_t WorldController::GetCapacityGrace()
+std::int32_t WorldController::GetGameExtra()
 {
     return game ? g_GameControllerHooks.GetStationSwitchValue(game) : 0;
 }
 
-bool WorldController::IsCapacityRuleOn()
+bool WorldController::IsGameLive()
 {
+    if (restoring)
+        return false;
     return game ? g_GameControllerHooks.IsStationSwitchOff(game) : true;
+}
+
+bool WorldController::IsPlainMode()
+{
+    return game && g_GameControllerHooks.GetGameMode(game) != 1;
 }
 
 bool WorldController::IsModeOne()
@@ -503,8 +510,10 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(CountVisibleStations);
     QUARN_METHOD(GetVisibleStation);
     QUARN_METHOD(GetSpawnRate);
-    QUARN_METHOD(GetCapacityGrace);
-    QUARN_METHOD(IsCapacityRuleOn);
+    QUARN_METHOD(GetGameExtra);
+    QUARN_METHOD(IsGameLive);
+    QUARN_METHOD(IsPlainMode);
+    QUARN_METHOD(IsModeOneForSpawnRate);
     QUARN_METHOD(IsModeOne);
     QUARN_METHOD(RecordDelivery);
     QUARN_METHOD(RecordSpawn);

@@ -374,12 +374,19 @@ public:
     // The map's passenger rate: its base rate, in a game times the station
     // spawner's demand factor.
     float GetSpawnRate();
-    // The game's station switches, as the stations read them: the grace
-    // beyond capacity (0 without a game), whether the capacity rule applies
-    // (always without a game), game mode 1.
-    std::int32_t GetCapacityGrace();
-    bool IsCapacityRuleOn();
+    // The game's state, as the stations read it. GetGameExtra: the grace
+    // beyond capacity (the game's station switch value; 0 without a game).
+    // IsGameLive: whether the capacity rule applies: never while the world
+    // is rebuilt from a stored one, else in game mode 1 or with the game's
+    // first station switch cleared, and always without a game. The mode
+    // tests compare the game mode with 1 and answer false without a game:
+    // IsPlainMode (not 1), IsModeOne and IsModeOneForSpawnRate (the station
+    // spawner's demand rate).
+    std::int32_t GetGameExtra();
+    bool IsGameLive();
+    bool IsPlainMode();
     bool IsModeOne();
+    bool IsModeOneForSpawnRate() { return IsModeOne(); }
     // A passenger delivered with its transfers, riding time and age: the
     // game scores it, the statistics count it.
     void RecordDelivery(std::int32_t transfers, float journeyTime, float age);

@@ -318,8 +318,8 @@ bool Station::ShouldSpawn(Ref<PlannedPeep> plan, std::int32_t announced)
     const std::int32_t waiting = GetWaitingCount();
     const std::int32_t ahead = waiting + announced;
     const std::int32_t capacity = GetCapacity();
-    const std::int32_t grace = world->GetCapacityGrace();
-    if (world->IsCapacityRuleOn() && capacity > 0 && grace >= 0)
+    const std::int32_t grace = world->GetGameExtra();
+    if (world->IsGameLive() && capacity > 0 && grace >= 0)
     {
         // How far over capacity this passenger would stand.
         const std::int32_t over = announced + waiting - capacity + 1;

@@ -19,6 +19,7 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Data/AchievementCatalogue.h"
+#include "Game/App/Screens/GameOverPanel.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
@@ -158,12 +159,22 @@ std::string PlayDays(GameController* fixtureGame, float days, std::int32_t& fram
     frames = 0;
     // At twice the speed ten days take some 6,000 frames; the bound only
     // stops a clock that does not run.
+    bool continued = false;
     while (clock->GetTime() < end && frames < 20000)
     {
         Frame(game);
         ++frames;
         if (invariants->Check(game) != 0)
             break;
+        // An ended game's clock stands: one that ends by an overflow plays
+        // on in mode 1, as the player's Continue lets it.
+        if (!continued && game->GetActivePanel() == GameController::kGameOverPanel)
+            if (Ref<Game::GameOverPanel> panel =
+                    quarn::As<Game::GameOverPanel>((*game->GetPanels())[GameController::kGameOverPanel]))
+            {
+                panel->Continue(nullptr, nullptr);
+                continued = true;
+            }
     }
     violations = invariants->GetViolations();
     game->SetTargetTimeScale(Game::TimeScale::get_Normal());

@@ -73,6 +73,8 @@ TEST_F(GameOverPanelOnGLES, TheCardAndItsButtonsInBothDirections)
         SCOPED_TRACE(locale);
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str(locale));
         Ref<GameController> game = MakeGame(false, 1);
+        // The profile keeps the result under the map's id.
+        game->GetWorld()->GetMap()->id = quarn::Str("panel-test");
         Ref<Game::Station> station =
             game->GetWorld()->AddStation(1, 0, false, -1, true, OmbraEngine::Vector2(0.0f, 0.0f));
         game->gameOverStation = station;

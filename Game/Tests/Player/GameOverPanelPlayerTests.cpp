@@ -42,12 +42,15 @@ protected:
         HudPlayerTest::SetUp();
         ProfileStore::ResetInstance();
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
+        // The profile keeps an ended game's result under its map's id.
+        GameInProgress()->GetWorld()->GetMap()->id = quarn::Str("panel-test");
         s_MenuGames = 0;
+        m_InstalledHook = GameOverPanel::ShowMainMenuHook;
         GameOverPanel::ShowMainMenuHook = [](Ref<GameController>) { ++s_MenuGames; };
     }
     void TearDown() override
     {
-        GameOverPanel::ShowMainMenuHook = nullptr;
+        GameOverPanel::ShowMainMenuHook = m_InstalledHook;
         ProfileStore::ResetInstance();
         HudPlayerTest::TearDown();
     }
@@ -87,6 +90,7 @@ protected:
     }
 
     static inline int s_MenuGames = 0;
+    GameOverPanel::ShowMenuHook m_InstalledHook = nullptr;
 };
 
 TEST_F(GameOverPanelTest, TheSlotHoldsAHiddenPanelOnTheMapsPanelLayer)

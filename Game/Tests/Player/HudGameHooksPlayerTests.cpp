@@ -1,7 +1,8 @@
 // The HUD's calls up answer in the program as linked: the game controller
 // of a game in the running player gives its speed setting (and stores a new
 // one), takes the pause and the zoom range reset and gives its interaction
-// mode, the application controller its screen overlay; a null game raises.
+// mode and the end of the game, the application controller its screen
+// overlay; a null game raises.
 
 #include <gtest/gtest.h>
 
@@ -68,13 +69,31 @@ TEST_F(HudGameHooksTest, ThePauseAndTheZoomResetReachTheControllerAndTheRestAnsw
     // The entries whose members the controller does not have yet answer as
     // a game with nothing to say, and change nothing.
     EXPECT_FALSE(g_HudGameHooks.HasScriptedActions(game));
-    EXPECT_EQ(g_HudGameHooks.GetEndState(game), -1);
     EXPECT_EQ(g_HudGameHooks.GetPlayedMapCount(game), 0);
     EXPECT_EQ(g_HudGameHooks.GetModeEntryCount(game), 0);
     g_HudGameHooks.SetMenuOpen(game, true);
     EXPECT_FALSE(game->IsMenuOpen());
     g_HudGameHooks.SetActiveMode(game, 0);
     EXPECT_EQ(game->GetActivePanel(), -1);
+}
+
+TEST_F(HudGameHooksTest, TheEndStateHoldsFromTheEndUntilTheGamePlaysOn)
+{
+    Ref<GameController> game = GameInProgress();
+    // The profile keeps the ended game's result under its map's id.
+    game->GetWorld()->GetMap()->id = quarn::Str("hooks-test");
+    EXPECT_EQ(g_HudGameHooks.GetEndState(game), -1);
+    // A station's overflow ended the game; its panel is still to open.
+    game->gameOverStation = game->GetWorld()->AddStation(1, 0, false, -1, true, OmbraEngine::Vector2(0.0f, 0.0f));
+    EXPECT_EQ(g_HudGameHooks.GetEndState(game), 1);
+    game->SetGameEnded(true);
+    EXPECT_EQ(g_HudGameHooks.GetEndState(game), 1);
+    // Continue: the end and its station forgotten.
+    game->SetGameEnded(false);
+    EXPECT_EQ(g_HudGameHooks.GetEndState(game), -1);
+    // Left from the in-game menu without an overflow.
+    game->SetGameEnded(true);
+    EXPECT_EQ(g_HudGameHooks.GetEndState(game), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Platform/Host/ActivityViewController.h"
+#include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
 
@@ -134,10 +136,11 @@ protected:
         ResetTweenManager();
         ShapeLibraryInPlayer::SetUp();
         m_Platform = New<Game::Platform>();
+        m_InstalledSource = NetworkHistory::SavedRecordSource;
     }
     void TearDown() override
     {
-        NetworkHistory::SavedRecordSource = nullptr;
+        NetworkHistory::SavedRecordSource = m_InstalledSource;
         s_Record = quarn::Handle<Game::SavedGame>();
         if (m_Game.Get() && m_Game.Get()->GetWorld())
             m_Game.Get()->Leave();
@@ -178,7 +181,32 @@ protected:
 
     Ref<Game::Platform> m_Platform;
     quarn::Handle<GameController> m_Game;
+    decltype(NetworkHistory::SavedRecordSource) m_InstalledSource = nullptr;
 };
+
+TEST_F(HistoryExportInPlayer, TheGamesOwnSavedRecordIsTheComment)
+{
+    Ref<GameController> game = NewGame(false);
+    game->GetScoreCounter()->count = 31;
+    game->GetWorld()->GetClock()->SetTime(47.5f);
+    Ref<NetworkHistory> history = game->GetNetworkHistory();
+    history->AddSnapshot(game->GetWorld(), 47.5f);
+    ASSERT_GT(history->GetCount(), 0);
+    ASSERT_TRUE(history->StartExport(game, quarn::Str("mine")));
+    while (history->IsExporting())
+        history->ExportStep(game);
+    const DecodedGif gif = Decode(ReadFile(Shared().back()));
+    ASSERT_FALSE(gif.comment.empty());
+    auto bytes = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(gif.comment.size()));
+    std::copy(gif.comment.begin(), gif.comment.end(), bytes->begin());
+    Ref<Game::SavedGame> record =
+        Game::SavedGame::Read(New<quarn::BinaryReader>(New<quarn::MemoryStream>(bytes, false)));
+    ASSERT_TRUE(record) << "the comment is a whole saved game";
+    EXPECT_EQ(record->GetScore(), 31);
+    EXPECT_EQ(record->GetGameMode(), 0);
+    ASSERT_TRUE(record->GetWorld());
+    EXPECT_FLOAT_EQ(record->GetWorld()->GetClockTime(), 47.5f);
+}
 
 TEST_F(HistoryExportInPlayer, FiveSnapshotsBecomeFiveFramesWithTheSavedGame)
 {

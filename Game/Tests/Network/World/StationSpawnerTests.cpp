@@ -66,6 +66,8 @@ struct GameStandIn
         hooks.GetZoomEndTime = [](Ref<quarn::Object>) { return s_ZoomEnd; };
         hooks.IsSpawningOn = [](Ref<quarn::Object>) { return s_Spawning; };
         hooks.GetGameMode = [](Ref<quarn::Object>) { return s_Mode; };
+        // The stand-in game never ends: its world's clock runs.
+        hooks.IsGameOver = [](Ref<quarn::Object>) { return false; };
         return hooks;
     }
 };

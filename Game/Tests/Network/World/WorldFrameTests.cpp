@@ -645,5 +645,55 @@ TEST_F(WorldFrameTest, ADestroyedWorldIsEmptyAndStaysSo)
     EXPECT_EQ(net.world->GetClock()->GetTime(), time) << "a destroyed world has no frame";
 }
 
+// The game's state as the world forwards it to its stations.
+TEST_F(WorldFrameTest, TheGameStateQueriesForwardTheGamesFlags)
+{
+    struct Row
+    {
+        const char* name;
+        bool game;
+        bool restoring;
+        std::int32_t mode;
+        bool switchOff;
+        std::int32_t switchValue;
+        bool live;
+        std::int32_t extra;
+        bool plain;
+        bool modeOne;
+    };
+    const std::vector<Row> rows = {
+        {"without a game", false, false, 1, false, 2, true, 0, false, false},
+        {"without a game, rebuilding", false, true, 0, true, -1, false, 0, false, false},
+        {"mode 0, the first station switch set", true, false, 0, false, -1, false, -1, true, false},
+        {"mode 0, the first station switch cleared", true, false, 0, true, 0, true, 0, true, false},
+        {"mode 1", true, false, 1, true, 2, true, 2, false, true},
+        {"mode 1 while rebuilding", true, true, 1, true, 2, false, 2, false, true},
+        {"mode 2", true, false, 2, false, -1, false, -1, true, false},
+    };
+    static std::int32_t s_Mode = 0;
+    static bool s_SwitchOff = false;
+    static std::int32_t s_SwitchValue = 0;
+    Game::g_GameControllerHooks.GetGameMode = [](Ref<quarn::Object>) { return s_Mode; };
+    Game::g_GameControllerHooks.IsStationSwitchOff = [](Ref<quarn::Object>) { return s_SwitchOff; };
+    Game::g_GameControllerHooks.GetStationSwitchValue = [](Ref<quarn::Object>) { return s_SwitchValue; };
+    Ref<WorldController> world = net.world.Get();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        s_Mode = row.mode;
+        s_SwitchOff = row.switchOff;
+        s_SwitchValue = row.switchValue;
+        world->SetGame(row.game ? New<quarn::Object>() : nullptr);
+        world->restoring = row.restoring;
+        EXPECT_EQ(world->IsGameLive(), row.live);
+        EXPECT_EQ(world->GetGameExtra(), row.extra);
+        EXPECT_EQ(world->IsPlainMode(), row.plain);
+        EXPECT_EQ(world->IsModeOne(), row.modeOne);
+        EXPECT_EQ(world->IsModeOneForSpawnRate(), row.modeOne);
+    }
+    world->restoring = false;
+    world->SetGame(nullptr);
+}
+
 }  // namespace
 }  // namespace GameTests::world_frame_tests

@@ -1,0 +1,169 @@
+// The end of a game in the running application: a station of a real game on
+// Vessmouth overflows until its countdown runs out, the game ends at the
+// next hour, the game-over panel opens on a music step and shows its card,
+// and Leave takes the player to the main menu with the result recorded in
+// the profile once; Continue plays the game on in mode 1 instead.
+
+#include <string>
+#include <vector>
+
+#include "Game/App/Screens/GameOverPanel.h"
+#include "Game/App/Screens/MainMenuScreen.h"
+#include "Game/Hud/MapProgress.h"
+#include "Game/Network/GameClock.h"
+#include "Game/Services/Gameplay/Peep.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Services/PlayerProfile.h"
+#include "Game/Services/ProfileStore.h"
+#include "Game/Simulation/Stations/OverflowTimer.h"
+#include "Game/Simulation/Stations/Station.h"
+#include "Game/Tests/Support/GameScreenPlayer.h"
+
+namespace GameTests::game_screen_player
+{
+namespace
+{
+
+using Game::GameController;
+using Game::GameOverPanel;
+using Game::Station;
+
+class GameEndInPlayer : public GameScreenInPlayer
+{
+protected:
+    // Frames until `done` holds, at most `limit`; whether it came.
+    template <typename Done>
+    bool RunUntil(Done done, int limit)
+    {
+        for (int frame = 0; frame < limit; ++frame)
+        {
+            if (done())
+                return true;
+            Rest(1);
+        }
+        return done();
+    }
+
+    // The game's first appeared station crowded past its capacity until its
+    // countdown starts, then the countdown moved to a breath before its
+    // end (a whole countdown is 47 game units of frames).
+    Ref<Station> OverflowAStation(const Ref<GameController>& game)
+    {
+        Ref<Game::WorldController> world = game->GetWorld();
+        Ref<Station> station;
+        if (!RunUntil(
+                [&] {
+                    for (const Ref<Station>& candidate : *world->stations)
+                        if (candidate->HasAppeared())
+                            station = candidate;
+                    return static_cast<bool>(station) && game->IsClockRunning();
+                },
+                600))
+            return nullptr;
+        const std::int32_t symbol = station->GetShape() == 1 ? 2 : 1;
+        for (std::int32_t i = 0; i <= station->GetCapacity() + 2; ++i)
+            station->GetQueue()->Add(quarn::New<Game::Peep>(world->GetTheme(), symbol, world->TakePeepId()), -1);
+        if (!RunUntil([&] { return static_cast<bool>(station->GetOverflowTimer()); }, 10))
+            return nullptr;
+        Ref<Game::OverflowTimer> timer = station->GetOverflowTimer();
+        timer->Advance(0.05f - timer->GetGrace());
+        return station;
+    }
+
+    static Ref<GameOverPanel> PanelOf(const Ref<GameController>& game)
+    {
+        return quarn::Cast<GameOverPanel>((*game->GetPanels())[GameController::kGameOverPanel]);
+    }
+
+    static Ref<Game::ModeRecord> RecordOf(const Ref<quarn::String>& mapId, std::int32_t mode)
+    {
+        Ref<Game::PlayerProfile> profile = Game::ProfileStore::GetInstance()->GetProfile();
+        return profile->GetOrCreateMapProgress(mapId)->GetRecord(mode);
+    }
+
+    // The game ended at an overflowing station and its panel shown in full.
+    Ref<GameOverPanel> EndTheGame(const Ref<GameController>& game, Ref<Station>& station)
+    {
+        station = OverflowAStation(game);
+        if (!station)
+            return nullptr;
+        // The end waits for the next game hour, the panel for a music step.
+        if (!RunUntil([&] { return game->GetActivePanel() == GameController::kGameOverPanel; }, 240))
+            return nullptr;
+        Ref<GameOverPanel> panel = PanelOf(game);
+        RunUntil([&] { return panel->GetReveal() >= 1.0f; }, 60 * 4);
+        return panel;
+    }
+};
+
+TEST_F(GameEndInPlayer, AnOverflowEndsTheGameAndLeaveGoesToTheMainMenuWithTheResultOnce)
+{
+    ErrorLines errors;
+    Ref<AppMain> app;
+    Ref<GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    game->GetScoreCounter()->count = 17;
+    Ref<Station> station;
+    Ref<GameOverPanel> panel = EndTheGame(game, station);
+    ASSERT_TRUE(panel) << "no game over within the frames";
+
+    EXPECT_EQ(game->GetGameOverStation().Get(), station.Get());
+    EXPECT_TRUE(game->IsGameEnded());
+    EXPECT_EQ(panel->endStation.Get(), station.Get());
+    EXPECT_TRUE(panel->get_IsShown());
+    EXPECT_TRUE(panel->get_Front()->get_IsVisible());
+    EXPECT_TRUE(panel->pingDone);
+    EXPECT_FLOAT_EQ(panel->GetReveal(), 1.0f);
+    EXPECT_FLOAT_EQ(game->GetWorld()->GetZoom(), GameOverPanel::kFramingZoom);
+    ASSERT_TRUE(panel->get_ResultCard());
+    ASSERT_EQ(panel->rowItems->Count(), 2);
+    const std::string result = (*panel->rowItems)[1]->get_Text()->ToUtf8();
+    EXPECT_EQ(result.substr(0, result.find(' ')), "17") << result;
+
+    // The clock of an ended game stands.
+    const float stood = game->GetWorld()->GetClock()->GetTime();
+    Rest(10);
+    EXPECT_EQ(game->GetWorld()->GetClock()->GetTime(), stood);
+
+    // The result is in the profile already, once.
+    const Ref<quarn::String> mapId = game->GetWorld()->GetMap()->GetId();
+    EXPECT_EQ(RecordOf(mapId, 0)->TotalScore, 17);
+
+    panel->LeaveToMenu(nullptr, nullptr);
+    EXPECT_TRUE(quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject()));
+    EXPECT_EQ(RecordOf(mapId, 0)->TotalScore, 17) << "leaving submits nothing more";
+    // The menu flies out of the left game, then lets it go.
+    EXPECT_TRUE(RunUntil([&] { return !game->GetWorld(); }, 60 * 6)) << "the left game was torn down";
+    EXPECT_TRUE(quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject()));
+    EXPECT_EQ(RecordOf(mapId, 0)->TotalScore, 17);
+    std::erase_if(errors.lines,
+                  [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
+    EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
+}
+
+TEST_F(GameEndInPlayer, ContinuePlaysTheEndedGameOnInModeOne)
+{
+    Ref<AppMain> app;
+    Ref<GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Station> station;
+    Ref<GameOverPanel> panel = EndTheGame(game, station);
+    ASSERT_TRUE(panel) << "no game over within the frames";
+    panel->Continue(nullptr, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return game->GetActivePanel() == -1; }, 60 * 4));
+    EXPECT_EQ(game->GetGameMode(), GameController::kModeRate);
+    EXPECT_FALSE(game->IsGameEnded());
+    EXPECT_FALSE(game->GetGameOverStation());
+    EXPECT_FALSE(panel->get_IsShown());
+    EXPECT_TRUE(quarn::As<GameScreen>(app->GetCurrentScreenObject()));
+    // The clock runs again, and the overflowing station ends nothing in
+    // mode 1.
+    const float before = game->GetWorld()->GetClock()->GetTime();
+    Rest(120);
+    EXPECT_GT(game->GetWorld()->GetClock()->GetTime(), before);
+    EXPECT_EQ(game->GetActivePanel(), -1);
+    EXPECT_FALSE(game->IsGameEnded());
+}
+
+}  // namespace
+}  // namespace GameTests::game_screen_player
