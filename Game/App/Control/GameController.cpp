@@ -345,6 +345,7 @@ void GameController::SetUpHud()
     {
         hud = quarn::New<HudScreen>(Ref<quarn::Object>(this));
         hud->EnsureCounter();
+        CreatePauseOverlay();
     }
     hudIntroPending = true;
     hudIntroFlag = false;
@@ -733,6 +734,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(script);
     QUARN_FIELD(invariants);
     QUARN_FIELD(hud);
+    QUARN_FIELD(pauseOverlay);
     QUARN_METHOD(GetHud);
     QUARN_METHOD(LateUpdate);
     QUARN_METHOD(ApplyTheme);
