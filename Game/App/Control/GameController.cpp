@@ -574,7 +574,13 @@ void GameController::SetGameMode(std::int32_t mode)
         for (std::int32_t n = 0; n < station->GetWaitingCount(); ++n)
             station->GetPeepAt(n)->RestartWait(now);
     }
-    // Panels and the HUD hear of the mode change when they land.
+    // The HUD takes the read-out of the new mode (mode 1's badge, the
+    // others' counter); the panels hear of the change when they land.
+    if (hud)
+    {
+        hud->EnsureCounter();
+        ShowScoreOnHud();
+    }
 }
 
 void GameController::BuildPanels()

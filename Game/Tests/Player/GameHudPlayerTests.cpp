@@ -16,6 +16,7 @@
 #include "Game/Services/Presentation/CounterWidget.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
 #include "Game/UI/Screens/InGame/PauseOverlay.h"
+#include "Game/UI/Widgets/Panels/CountdownBadge.h"
 #include "Runtime/Player/Input/InputManager.h"
 
 namespace GameTests::game_screen_player
@@ -234,6 +235,31 @@ TEST_F(GameHudInPlayer, TheHudsCounterShowsTheScore)
     EXPECT_EQ(game->GetScore(), 0);
     game->OnPassengerDelivered();
     EXPECT_EQ(counter->get_Value(), 1);
+}
+
+TEST_F(GameHudInPlayer, ModeOneShowsItsRateOnTheBadgeAndTheOtherModesTheScore)
+{
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    Ref<HudScreen> hud = game->GetHud();
+    game->OnPassengerDelivered();
+    game->OnPassengerDelivered();
+
+    game->SetGameMode(GameController::kModeRate);
+    EXPECT_FALSE(hud->get_Counter());
+    Ref<Game::CountdownBadge> badge = hud->get_Badge();
+    ASSERT_TRUE(badge);
+    // The frame's score step puts today's rate on the badge: on day 0 the
+    // deliveries so far.
+    game->OnPassengerDelivered();
+    RunFrames(1);
+    const std::string shown = badge->Label->get_Text()->ToUtf8();
+    EXPECT_NE(shown.find('3'), std::string::npos) << shown;
+
+    game->SetGameMode(GameController::kModeNormal);
+    EXPECT_FALSE(hud->get_Badge());
+    ASSERT_TRUE(hud->get_Counter());
+    EXPECT_EQ(hud->get_Counter()->get_Value(), 3) << "the new counter shows the score at once";
 }
 
 TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHud)
