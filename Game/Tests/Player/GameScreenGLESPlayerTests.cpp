@@ -7,7 +7,10 @@
 //
 // The pictures are three pieces of the screen, Player/Data/GameScreen-
 // vessmouth-<piece>.png (the corner button, the clock, two stations over the
-// river), compared within one level per channel. To draw it anew (after a deliberate change of what a game
+// river), compared within one level per channel. The same game paused from
+// its HUD shows the pause overlay over the dimmed screen: two pieces of its
+// sheet, Player/Data/GameScreen-paused-<piece>.png (the title, the two lines
+// under it). To draw it anew (after a deliberate change of what a game
 // shows), run
 //   OMBRA_UPDATE_GOLDEN=1 ../../build/Game/GamePlayerTests --gtest_filter='GameScreenOnGLES.*'
 // in Game/Tests, then look at the picture before committing it.
@@ -82,6 +85,44 @@ TEST_F(GameScreenOnGLES, ADirectlyOpenedMapShowsItsStationsAndTheHud)
         png_file_test_support::ExpectMatchesGoldenPNG(
             image.GetSubImage(piece.x, kHeight - piece.y - piece.height, piece.width, piece.height),
             std::string("Player/Data/GameScreen-vessmouth-") + piece.name + ".png");
+}
+
+TEST_F(GameScreenOnGLES, APauseFromTheHudShowsThePauseOverlayOverTheDimmedGame)
+{
+    ErrorLines errors;
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth", "-game-seed=1234"});
+    Ref<Game::GameScreen> screen = quarn::As<Game::GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(screen);
+    Ref<Game::GameController> game = screen->GetController();
+    Ref<Game::GameClock> clock = game->GetWorld()->GetClock();
+    for (int frame = 0; frame < 400 && clock->GetTime() < kPictureTime; ++frame)
+        RunFrames(1);
+    ASSERT_GE(clock->GetTime(), kPictureTime);
+    // The clock's pause button, as Space presses it: the game pauses, the
+    // overlay comes up over the dimmed screen, the clock's face tints.
+    game->GetHud()->OnSpeedSelected(Game::ClockWidget::kPause);
+    ASSERT_TRUE(game->IsOverlayAShown());
+    RunFrames(10);
+    clock->SetTime(kPictureTime);
+    RunFrames(1);
+    EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
+
+    // Two pieces of the overlay's sheet over the dimmed game: its title and
+    // the two lines under it.
+    const struct
+    {
+        const char* name;
+        int x, y, width, height;
+    } pieces[] = {
+        {"title", 304, 168, 432, 88},
+        {"notice", 256, 320, 624, 72},
+    };
+    Image image;
+    ReadBack(image);
+    for (const auto& piece : pieces)
+        png_file_test_support::ExpectMatchesGoldenPNG(
+            image.GetSubImage(piece.x, kHeight - piece.y - piece.height, piece.width, piece.height),
+            std::string("Player/Data/GameScreen-paused-") + piece.name + ".png");
 }
 
 }  // namespace
