@@ -44,7 +44,14 @@ quarn::Ref<GameController> HudGameOf(const quarn::Ref<quarn::Object>& game)
     g_HudGameHooks.HasScriptedActions = [](quarn::Ref<quarn::Object> game) { return HudGameOf(game)->HasScript(); };
     g_HudGameHooks.GetActiveMode = [](quarn::Ref<quarn::Object> game) { return HudGameOf(game)->GetActivePanel(); };
     g_HudGameHooks.SetActiveMode = [](quarn::Ref<quarn::Object> game, std::int32_t mode) {
-        HudGameOf(game)->SetActiveMode(mode);
+        // A mode whose panel this build lacks would leave the game in a mode
+        // nothing ever leaves (and its waiting panels unopened): the HUD's
+        // switch to it changes nothing.
+        quarn::Ref<GameController> controller = HudGameOf(game);
+        quarn::Ref<GameController::PanelList> panels = controller->GetPanels();
+        const bool present = mode >= 0 && panels && mode < panels->Count() && (*panels)[mode];
+        if (mode == -1 || present)
+            controller->SetActiveMode(mode);
     };
     g_HudGameHooks.GetPlayedMapCount = [](quarn::Ref<quarn::Object> game) {
         return HudGameOf(game)->GetStatsDayCount();

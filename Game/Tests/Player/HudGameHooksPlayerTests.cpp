@@ -60,11 +60,22 @@ TEST_F(HudGameHooksTest, ThePauseTheMenuTheModeAndTheZoomResetReachTheController
     g_HudGameHooks.SetMenuOpen(game, false);
     EXPECT_FALSE(game->IsMenuOpen());
 
-    g_HudGameHooks.SetActiveMode(game, 0);
-    EXPECT_EQ(game->GetActivePanel(), 0);
-    EXPECT_EQ(g_HudGameHooks.GetActiveMode(game), 0);
+    // The HUD's switch reaches the controller for a slot with a panel and
+    // leaves the mode alone for a slot without one, or out of range.
+    game->BuildPanels();
+    const std::int32_t history = GameController::kHistoryPanel;
+    ASSERT_TRUE((*game->GetPanels())[history]);
+    g_HudGameHooks.SetActiveMode(game, history);
+    EXPECT_EQ(game->GetActivePanel(), history);
+    EXPECT_EQ(g_HudGameHooks.GetActiveMode(game), history);
     g_HudGameHooks.SetActiveMode(game, -1);
     EXPECT_EQ(game->GetActivePanel(), -1);
+    for (const std::int32_t absent : {GameController::kEffectPanel, GameController::kPanelCount, -2})
+    {
+        ASSERT_TRUE(absent < 0 || absent >= GameController::kPanelCount || !(*game->GetPanels())[absent]);
+        g_HudGameHooks.SetActiveMode(game, absent);
+        EXPECT_EQ(game->GetActivePanel(), -1) << absent;
+    }
 
     // The zoom range's value back to its minimum: only applied to the world
     // view when asked.
