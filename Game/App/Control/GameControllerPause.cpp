@@ -13,10 +13,10 @@
 // keeps the display awake only while the game runs. Setting the flag it has
 // changes nothing.
 //
-// An open overlay menu ends the line edit in progress and locks the input of
-// the HUD's front layer (its clock, counter and panels) until it closes;
-// while it is open the frame processes no hour past the current one and
-// leaves the camera alone.
+// An open overlay menu ends the line edit and the asset drag in progress and
+// locks the input of the HUD's front layer (its clock, counter and panels)
+// until it closes; while it is open the frame processes no hour past the
+// current one and leaves the camera alone.
 //
 // Overlay A is the pause overlay (made with the HUD): showing it opens the
 // overlay, which pauses the game, marks the menu open and dims the screen;
@@ -93,10 +93,12 @@ void GameController::SetMenuOpen(bool open)
     if (open == menuOpen)
         return;
     menuOpen = open;
-    // A half-drawn line ends as if the finger had lifted; an asset drag is
-    // cancelled once asset placement is the game's.
+    // A half-drawn line ends as if the finger had lifted; an asset on its
+    // way to the map goes back.
     if (open && lineEditor->HasLine())
         lineEditor->EndDrag();
+    if (open && assetDrag && assetDrag->IsDragging())
+        assetDrag->CancelDrag();
     // The clock's speed buttons are children of the front layer, not among
     // its lists: they take the lock of their own.
     if (hud)

@@ -262,7 +262,7 @@ TEST_F(GameHudInPlayer, ModeOneShowsItsRateOnTheBadgeAndTheOtherModesTheScore)
     EXPECT_EQ(hud->get_Counter()->get_Value(), 3) << "the new counter shows the score at once";
 }
 
-TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHud)
+TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHudAndEndsAnAssetDrag)
 {
     Ref<GameController> game = OpenGame();
     ASSERT_TRUE(game);
@@ -273,7 +273,14 @@ TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHud)
     ASSERT_TRUE(clock->get_IsVisible());
     RunFrames(60);
 
+    // An asset on its way from the HUD to the map goes back as the menu
+    // opens.
+    game->GetKindTally()->Increment(2, false);
+    Ref<Game::AssetDragController> drag = game->GetAssetDragController();
+    ASSERT_TRUE(drag->StartDrag(2, 0, nullptr, 0.0f, 0.0f));
+
     game->SetMenuOpen(true);
+    EXPECT_FALSE(drag->IsDragging());
     EXPECT_TRUE(hud->Front->get_InputLocked());
     EXPECT_TRUE(clock->get_InputLocked());
     // Neither the speed keys nor the time keys reach the clock, nor does a
