@@ -12,8 +12,10 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Hud/BackdropEffect.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Services/Presentation/CounterWidget.h"
+#include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
 #include "Game/UI/Screens/InGame/PauseOverlay.h"
 #include "Game/UI/Widgets/Panels/CountdownBadge.h"
@@ -230,6 +232,14 @@ TEST_F(GameHudInPlayer, TheHudsCounterShowsTheScore)
         EXPECT_TRUE(counter->get_IsVisible()) << "a score above 0 slides the edge counter in";
     }
     EXPECT_EQ(counter->get_Label()->get_Text()->ToUtf8(), "3");
+    // The game resumed from its record shows the score it had.
+    {
+        auto resumed = New<GameController>(game->CreateSavedGame());
+        ASSERT_TRUE(resumed->GetHud());
+        ASSERT_TRUE(resumed->GetHud()->get_Counter());
+        EXPECT_EQ(resumed->GetHud()->get_Counter()->get_Value(), 3);
+        resumed->Leave();
+    }
     // A restart starts the counter again.
     game->Restart();
     EXPECT_EQ(game->GetScore(), 0);
@@ -315,8 +325,22 @@ TEST_F(GameHudInPlayer, TheHudEndsWithItsGame)
     ASSERT_TRUE(game);
     Ref<HudScreen> hud = game->GetHud();
     ASSERT_TRUE(hud);
+    // Left while paused from the HUD: the pause overlay goes with it, and
+    // the screen it dimmed clears.
+    Ref<Game::PauseOverlay> overlay = game->GetPauseOverlay();
+    ASSERT_TRUE(overlay);
+    hud->OnSpeedSelected(Game::ClockWidget::kPause);
+    ASSERT_TRUE(overlay->get_Front()->get_IsVisible());
     AppMain::GetInstance()->CloseScreen();
     game->Leave();
+    EXPECT_FALSE(game->GetPauseOverlay());
+    EXPECT_FALSE(game->IsOverlayAShown());
+    EXPECT_FALSE(overlay->Front->get_Container());
+    EXPECT_FALSE(overlay->Back->get_Container());
+    Ref<Game::BackdropEffect> effect = AppMain::GetInstance()->GetScreenOverlay()->GetImageEffect();
+    ASSERT_TRUE(effect);
+    RunFrames(12);
+    EXPECT_FLOAT_EQ(effect->Strength, 0.0f);
     EXPECT_FALSE(game->GetHud());
     const Ref<quarn::Object> target = hud;
     EXPECT_FALSE(SceneFramework::Touches->captureTargets->Contains(target));
