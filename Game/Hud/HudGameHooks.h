@@ -22,7 +22,11 @@
 // - GetEndState: the state of the end-of-game record, -1 while there is
 //   none; 1 (the HUD's selectors suspended) while the game stands ended.
 // - GetPlayedMapCount and GetModeEntryCount: the count and the list the
-//   action bar's second and third buttons are shown by.
+//   action bar's third and second buttons are shown by: the days the
+//   game's statistics hold (the statistics mode) and the snapshots of its
+//   network history (the history mode).
+// - SetPaused(true) is the player's pause: the game also shows its pause
+//   overlay, which its resume takes away.
 // - ResetZoomRange: the zoom range back to its minimum; `apply` also sets
 //   the world view to it.
 // - GetScreenOverlay: the application's full-screen overlay, null before

@@ -345,6 +345,7 @@ void GameController::SetUpHud()
     {
         hud = quarn::New<HudScreen>(Ref<quarn::Object>(this));
         hud->EnsureCounter();
+        CreatePauseOverlay();
     }
     hudIntroPending = true;
     hudIntroFlag = false;
@@ -573,7 +574,13 @@ void GameController::SetGameMode(std::int32_t mode)
         for (std::int32_t n = 0; n < station->GetWaitingCount(); ++n)
             station->GetPeepAt(n)->RestartWait(now);
     }
-    // Panels and the HUD hear of the mode change when they land.
+    // The HUD takes the read-out of the new mode (mode 1's badge, the
+    // others' counter); the panels hear of the change when they land.
+    if (hud)
+    {
+        hud->EnsureCounter();
+        ShowScoreOnHud();
+    }
 }
 
 void GameController::BuildPanels()
@@ -733,6 +740,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(script);
     QUARN_FIELD(invariants);
     QUARN_FIELD(hud);
+    QUARN_FIELD(pauseOverlay);
     QUARN_METHOD(GetHud);
     QUARN_METHOD(LateUpdate);
     QUARN_METHOD(ApplyTheme);

@@ -72,6 +72,7 @@ namespace Game
 {
 
 class NetworkRecord;
+class PauseOverlay;
 
 // The root node of a game's world drawing, attached to the map view.
 class WorldRootContainer final : public SceneContainer
@@ -594,6 +595,18 @@ public:
     // tests), and after Leave.
     quarn::Ref<HudScreen> hud;
     quarn::Ref<HudScreen> GetHud() { return hud; }
+    // Overlay A: the pause overlay over the game, made with the HUD where
+    // the application's overlay stack is (null otherwise, and after Leave).
+    // SetOverlayA opens and closes it; a pause the player asks for in the
+    // HUD shows it, resuming (its resume button, a speed key) hides it.
+    quarn::Ref<PauseOverlay> pauseOverlay;
+    quarn::Ref<PauseOverlay> GetPauseOverlay() { return pauseOverlay; }
+    // The action bar's counts: the days the daily statistics hold, the
+    // snapshots of the network history.
+    std::int32_t GetStatsDayCount() { return dailyStats ? dailyStats->GetDay() + 1 : 0; }
+    std::int32_t GetHistoryCount() { return networkHistory ? networkHistory->GetCount() : 0; }
+    // The HUD's counter shows the score (modes 0 and 2).
+    void ShowScoreOnHud();
     // The map theme's background colour on the camera, then the theme on
     // the world and the HUD.
     void ApplyTheme();
@@ -624,6 +637,7 @@ private:
     void SetUpModes(std::int32_t mode, bool challenge);
     void AttachWorld(quarn::Ref<WorldController> gameWorld);
     void SetUpHud();
+    void CreatePauseOverlay();
     void StartZoomSchedule();
     void PlaceInitialStations();
     void CreateScoreCounter();

@@ -324,7 +324,9 @@ void GameController::UpdateScore()
     scoreCounter->Update();
     if (gameMode != kModeRate)
         return;
-    // The HUD's thresholds and rate come with the HUD.
+    // The HUD's badge: the next and the last threshold around today's rate.
+    if (hud)
+        hud->SetBadge(GetNextThreshold(), GetPreviousThreshold(), scoreCounter->GetRate());
     const std::int32_t rate = scoreCounter->GetRateRounded();
     while (rewardThresholdIndex < rewardThresholds->Count() && rate >= (*rewardThresholds)[rewardThresholdIndex])
     {

@@ -8,18 +8,25 @@
 // paused speed back to its running one, restarts the hour synchronisation
 // and takes every row of the network record (none is taken while paused).
 // Either way the sound director hears a pause event with its music state
-// (the index of its speed preset) and the flag, and the platform keeps the
-// display awake only while the game runs. Setting the flag it has changes
-// nothing. (The panels hear of a pause when they land.)
+// (the index of its speed preset) and the flag, every panel of the nine
+// slots hears of the pause (InteractionPanel::OnPause), and the platform
+// keeps the display awake only while the game runs. Setting the flag it has
+// changes nothing.
 //
-// An open overlay menu ends the line edit in progress; while it is open the
-// frame processes no hour past the current one and leaves the camera alone.
-// The HUD's input lock and its time control's look follow the flag once the
-// HUD is the game's.
+// An open overlay menu ends the line edit and the asset drag in progress and
+// locks the input of the HUD's front layer (its clock, counter and panels)
+// until it closes; while it is open the frame processes no hour past the
+// current one and leaves the camera alone.
+//
+// Overlay A is the pause overlay (made with the HUD): showing it opens the
+// overlay, which pauses the game, marks the menu open and dims the screen;
+// hiding it closes the overlay, which undoes the three.
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/InteractionPanel.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Services/Platform.h"
+#include "Game/UI/Screens/InGame/PauseOverlay.h"
 
 namespace Game
 {
@@ -60,6 +67,9 @@ void GameController::SetPaused(bool value)
         hourSyncStarted = false;
         RecordEveryNetworkStat();
     }
+    for (const quarn::Ref<quarn::Object>& panel : *panels)
+        if (InteractionPanel* target = panel ? quarn::AsInterface<InteractionPanel>(panel) : nullptr)
+            target->OnPause(paused);
     director->PostEvent(
         GameEvent::CreatePauseEvent(game_controller_pause::PresetIndex(director->GetTimeScale()), paused));
     if (quarn::Ref<Platform> platform = Platform::GetCurrent())
@@ -83,10 +93,19 @@ void GameController::SetMenuOpen(bool open)
     if (open == menuOpen)
         return;
     menuOpen = open;
-    // A half-drawn line ends as if the finger had lifted; an asset drag is
-    // cancelled once asset placement is the game's.
+    // A half-drawn line ends as if the finger had lifted; an asset on its
+    // way to the map goes back.
     if (open && lineEditor->HasLine())
         lineEditor->EndDrag();
+    if (open && assetDrag && assetDrag->IsDragging())
+        assetDrag->CancelDrag();
+    // The clock's speed buttons are children of the front layer, not among
+    // its lists: they take the lock of their own.
+    if (hud)
+    {
+        hud->get_Front()->set_InputLocked(open);
+        hud->get_Clock()->set_InputLocked(open);
+    }
 }
 
 void GameController::SetOverlayA(bool shown)
@@ -96,8 +115,12 @@ void GameController::SetOverlayA(bool shown)
     overlayAShown = shown;
     if (shown)
         overlayBShown = false;
-    // The overlays' own drawing shows and hides with these flags once the
-    // overlays are the game's.
+    if (!pauseOverlay)
+        return;
+    if (shown)
+        pauseOverlay->Open();
+    else
+        pauseOverlay->Close();
 }
 
 void GameController::SetOverlayB(bool shown)

@@ -127,6 +127,7 @@ void GameController::ResumeSteps(const Ref<SavedGame>& record)
     SubscribeToMusic();
     // 12-15.
     RestoreRecords(record);
+    ShowScoreOnHud();
     // 16. The clock waits for the music's next step.
     expectedHour = static_cast<std::int32_t>(std::ceil(world->GetClock()->GetHourOfDay()));
     clockStartGate->Reset(MusicSyncGate::kAligningPhase);

@@ -44,7 +44,7 @@ void GameController::OnPassengerDelivered()
     // step refreshes, and it keeps no achievements.
     if (gameMode != kModeRate)
     {
-        // The HUD's counter shows the score once the HUD is the game's.
+        ShowScoreOnHud();
         Director()->PostEvent(
             GameEvent::Create(kDeliveryEventKind, world->GetClock(), nullptr, Director()->GetDspTime(), 0.5f, 1.0f));
     }

@@ -286,6 +286,10 @@ void GameController::CancelPress()
 
 void GameController::SetActiveMode(std::int32_t index)
 {
+    // Leaving every mode is the pause overlay's resume: the game runs again
+    // and the overlay goes.
+    if (index == -1 && overlayAShown)
+        SetPaused(false);
     if (index == activePanel)
         return;
     auto slot = [this](std::int32_t i) -> Ref<quarn::Object> {

@@ -3,7 +3,8 @@
 // slots (GameController::SetActiveMode and the relays). Entering and
 // leaving name the panel that was open before or opens next (null: none,
 // or a slot without a panel); a profile change makes a panel show the
-// profile's new state. A panel that is a scene node is shown and hidden
+// profile's new state; every panel hears when the game pauses and resumes
+// (nothing by default). A panel that is a scene node is shown and hidden
 // with the others. Main thread only.
 
 #include "Platform/Quarn/Quarn.h"
@@ -17,12 +18,14 @@ public:
     virtual void Enter(quarn::Ref<quarn::Object> previous) = 0;
     virtual void Leave(quarn::Ref<quarn::Object> next) = 0;
     virtual void OnProfileChanged() = 0;
+    virtual void OnPause(bool /*paused*/) {}
 
     QUARN_INTERFACE("Game", InteractionPanel)
     {
         QUARN_METHOD(Enter);
         QUARN_METHOD(Leave);
         QUARN_METHOD(OnProfileChanged);
+        QUARN_METHOD(OnPause);
     }
 
 protected:

@@ -12,8 +12,13 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Hud/BackdropEffect.h"
 #include "Game/Network/World/MapView.h"
+#include "Game/Services/Presentation/CounterWidget.h"
+#include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
+#include "Game/UI/Screens/InGame/PauseOverlay.h"
+#include "Game/UI/Widgets/Panels/CountdownBadge.h"
 #include "Runtime/Player/Input/InputManager.h"
 
 namespace GameTests::game_screen_player
@@ -132,7 +137,8 @@ TEST_F(GameHudInPlayer, TheTimeControlKeysPauseAndSetTheGamesSpeed)
     RunFrames(5);
     EXPECT_FLOAT_EQ(clock->get_PauseTint(), 1.0f);
     EXPECT_EQ(clock->get_SelectedSpeed(), Game::ClockWidget::kPause);
-    Press(50);
+    // The pause overlay is up and locks the speed buttons: Space plays.
+    Press(32);
     RunFrames(5);
     EXPECT_FLOAT_EQ(clock->get_PauseTint(), 0.0f);
 }
@@ -153,14 +159,188 @@ TEST_F(GameHudInPlayer, ARestartPutsTheClockBackAtPlayAndHidden)
     EXPECT_FLOAT_EQ(clock->get_PauseTint(), 0.0f);
 }
 
+TEST_F(GameHudInPlayer, APauseShowsThePauseOverlayAndAResumeTakesItAway)
+{
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    Ref<HudScreen> hud = game->GetHud();
+    Ref<Game::PauseOverlay> overlay = game->GetPauseOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->Stack.Get(),
+              static_cast<Game::SceneContainer*>(AppMain::GetInstance()->GetStageLayers()->GetOverlayStack().Get()));
+    EXPECT_FALSE(overlay->get_Front()->get_IsVisible());
+    for (int frame = 0; frame < 100 && !game->IsClockRunning(); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(game->IsClockRunning());
+
+    // How the game, its overlay and its HUD stand, as one line.
+    auto state = [&] {
+        std::string line = game->IsPaused() ? "paused" : "running";
+        line += overlay->get_Front()->get_IsVisible() ? ", overlay" : ", no overlay";
+        line += game->IsMenuOpen() ? ", menu open" : "";
+        line += hud->Front->get_InputLocked() ? ", hud locked" : "";
+        line += hud->get_Clock()->get_InputLocked() ? ", clock locked" : "";
+        return line;
+    };
+    const std::string paused = "paused, overlay, menu open, hud locked, clock locked";
+    const struct
+    {
+        std::int32_t key;
+        const char* what;
+        std::string expected;
+    } rows[] = {
+        {32, "Space pauses", paused},
+        {50, "the locked play button takes no key", paused},
+        {13, "Return presses the overlay's resume button", "running, no overlay"},
+        {49, "the clock's pause button", paused},
+        {32, "Space resumes", "running, no overlay"},
+        {276, "left pauses from play", paused},
+        {275, "right plays", "running, no overlay"},
+    };
+    for (const auto& row : rows)
+    {
+        Press(row.key);
+        EXPECT_EQ(state(), row.expected) << row.what;
+    }
+    // The sheet is built once for every opening.
+    EXPECT_TRUE(overlay->get_Sheet());
+
+    // A pause the game takes for its menu shows no pause overlay.
+    game->PauseForMenu();
+    RunFrames(1);
+    EXPECT_EQ(state(), "paused, no overlay");
+    game->ResumeAfterMenu();
+    RunFrames(1);
+    EXPECT_EQ(state(), "running, no overlay");
+}
+
+TEST_F(GameHudInPlayer, TheHudsCounterShowsTheScore)
+{
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    Ref<Game::CounterWidget> counter = game->GetHud()->get_Counter();
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->get_Value(), 0);
+    for (int delivered = 1; delivered <= 3; ++delivered)
+    {
+        game->OnPassengerDelivered();
+        EXPECT_EQ(counter->get_Value(), delivered);
+        EXPECT_EQ(counter->get_Value(), game->GetScore());
+    }
+    if (!counter->get_Fixed())
+    {
+        EXPECT_TRUE(counter->get_IsVisible()) << "a score above 0 slides the edge counter in";
+    }
+    EXPECT_EQ(counter->get_Label()->get_Text()->ToUtf8(), "3");
+    // The game resumed from its record shows the score it had.
+    {
+        auto resumed = New<GameController>(game->CreateSavedGame());
+        ASSERT_TRUE(resumed->GetHud());
+        ASSERT_TRUE(resumed->GetHud()->get_Counter());
+        EXPECT_EQ(resumed->GetHud()->get_Counter()->get_Value(), 3);
+        resumed->Leave();
+    }
+    // A restart starts the counter again.
+    game->Restart();
+    EXPECT_EQ(game->GetScore(), 0);
+    game->OnPassengerDelivered();
+    EXPECT_EQ(counter->get_Value(), 1);
+}
+
+TEST_F(GameHudInPlayer, ModeOneShowsItsRateOnTheBadgeAndTheOtherModesTheScore)
+{
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    Ref<HudScreen> hud = game->GetHud();
+    game->OnPassengerDelivered();
+    game->OnPassengerDelivered();
+
+    game->SetGameMode(GameController::kModeRate);
+    EXPECT_FALSE(hud->get_Counter());
+    Ref<Game::CountdownBadge> badge = hud->get_Badge();
+    ASSERT_TRUE(badge);
+    // The frame's score step puts today's rate on the badge: on day 0 the
+    // deliveries so far.
+    game->OnPassengerDelivered();
+    RunFrames(1);
+    const std::string shown = badge->Label->get_Text()->ToUtf8();
+    EXPECT_NE(shown.find('3'), std::string::npos) << shown;
+
+    game->SetGameMode(GameController::kModeNormal);
+    EXPECT_FALSE(hud->get_Badge());
+    ASSERT_TRUE(hud->get_Counter());
+    EXPECT_EQ(hud->get_Counter()->get_Value(), 3) << "the new counter shows the score at once";
+}
+
+TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHudAndEndsAnAssetDrag)
+{
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    Ref<HudScreen> hud = game->GetHud();
+    Ref<Game::ClockWidget> clock = hud->get_Clock();
+    for (int frame = 0; frame < 300 && !(game->IsClockRunning() && clock->get_IsVisible()); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(clock->get_IsVisible());
+    RunFrames(60);
+
+    // An asset on its way from the HUD to the map goes back as the menu
+    // opens.
+    game->GetKindTally()->Increment(2, false);
+    Ref<Game::AssetDragController> drag = game->GetAssetDragController();
+    ASSERT_TRUE(drag->StartDrag(2, 0, nullptr, 0.0f, 0.0f));
+
+    game->SetMenuOpen(true);
+    EXPECT_FALSE(drag->IsDragging());
+    EXPECT_TRUE(hud->Front->get_InputLocked());
+    EXPECT_TRUE(clock->get_InputLocked());
+    // Neither the speed keys nor the time keys reach the clock, nor does a
+    // touch on it reach the HUD.
+    for (const std::int32_t key : {49, 32, 276})
+    {
+        Press(key);
+        EXPECT_FALSE(game->IsPaused()) << key;
+    }
+    // A tap on the clock folds its speed buttons out only while unlocked.
+    const OmbraEngine::Vector2 onClock = clock->LocalToGlobal(OmbraEngine::Vector2(0.0f, 0.0f));
+    auto tapClock = [&] {
+        Frame({FingerAtGlobal(0, onClock, TouchPhase::Began)});
+        Frame({FingerAtGlobal(0, onClock, TouchPhase::Ended)});
+        RunFrames(2);
+    };
+    tapClock();
+    EXPECT_FALSE(clock->get_IsExpanded());
+
+    game->SetMenuOpen(false);
+    EXPECT_FALSE(hud->Front->get_InputLocked());
+    EXPECT_FALSE(clock->get_InputLocked());
+    tapClock();
+    EXPECT_TRUE(clock->get_IsExpanded()) << "the clock takes the tap again";
+    Press(49);
+    EXPECT_TRUE(game->IsPaused());
+}
+
 TEST_F(GameHudInPlayer, TheHudEndsWithItsGame)
 {
     Ref<GameController> game = OpenGame();
     ASSERT_TRUE(game);
     Ref<HudScreen> hud = game->GetHud();
     ASSERT_TRUE(hud);
+    // Left while paused from the HUD: the pause overlay goes with it, and
+    // the screen it dimmed clears.
+    Ref<Game::PauseOverlay> overlay = game->GetPauseOverlay();
+    ASSERT_TRUE(overlay);
+    hud->OnSpeedSelected(Game::ClockWidget::kPause);
+    ASSERT_TRUE(overlay->get_Front()->get_IsVisible());
     AppMain::GetInstance()->CloseScreen();
     game->Leave();
+    EXPECT_FALSE(game->GetPauseOverlay());
+    EXPECT_FALSE(game->IsOverlayAShown());
+    EXPECT_FALSE(overlay->Front->get_Container());
+    EXPECT_FALSE(overlay->Back->get_Container());
+    Ref<Game::BackdropEffect> effect = AppMain::GetInstance()->GetScreenOverlay()->GetImageEffect();
+    ASSERT_TRUE(effect);
+    RunFrames(12);
+    EXPECT_FLOAT_EQ(effect->Strength, 0.0f);
     EXPECT_FALSE(game->GetHud());
     const Ref<quarn::Object> target = hud;
     EXPECT_FALSE(SceneFramework::Touches->captureTargets->Contains(target));

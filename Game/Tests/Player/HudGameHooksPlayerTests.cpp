@@ -1,8 +1,9 @@
 // The HUD's calls up answer in the program as linked: the game controller
 // of a game in the running player gives its speed setting (and stores a new
-// one), takes the pause and the zoom range reset and gives its interaction
-// mode and the end of the game, the application controller its screen
-// overlay; a null game raises.
+// one), takes the pause, the open menu, the interaction mode and the zoom
+// range reset, and gives its script, the action bar's counts and the end of
+// the game; the application controller gives its screen overlay; a null
+// game raises.
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,37 @@ TEST_F(HudGameHooksTest, TheControllersAnswer)
     Game::SoundDirector::GetInstance()->SetTimeScale(TimeScale::get_Normal());
 }
 
-TEST_F(HudGameHooksTest, ThePauseAndTheZoomResetReachTheControllerAndTheRestAnswerNothingYet)
+TEST_F(HudGameHooksTest, ThePauseTheMenuTheModeAndTheZoomResetReachTheController)
 {
     Ref<GameController> game = GameInProgress();
     g_HudGameHooks.SetPaused(game, true);
     EXPECT_TRUE(game->IsPaused());
+    EXPECT_TRUE(game->IsOverlayAShown()) << "the player's pause asks for the pause overlay";
     g_HudGameHooks.SetPaused(game, false);
     EXPECT_FALSE(game->IsPaused());
+    EXPECT_FALSE(game->IsOverlayAShown()) << "a resume takes it away";
+
+    g_HudGameHooks.SetMenuOpen(game, true);
+    EXPECT_TRUE(game->IsMenuOpen());
+    g_HudGameHooks.SetMenuOpen(game, false);
+    EXPECT_FALSE(game->IsMenuOpen());
+
+    // The HUD's switch reaches the controller for a slot with a panel and
+    // leaves the mode alone for a slot without one, or out of range.
+    game->BuildPanels();
+    const std::int32_t history = GameController::kHistoryPanel;
+    ASSERT_TRUE((*game->GetPanels())[history]);
+    g_HudGameHooks.SetActiveMode(game, history);
+    EXPECT_EQ(game->GetActivePanel(), history);
+    EXPECT_EQ(g_HudGameHooks.GetActiveMode(game), history);
+    g_HudGameHooks.SetActiveMode(game, -1);
+    EXPECT_EQ(game->GetActivePanel(), -1);
+    for (const std::int32_t absent : {GameController::kEffectPanel, GameController::kPanelCount, -2})
+    {
+        ASSERT_TRUE(absent < 0 || absent >= GameController::kPanelCount || !(*game->GetPanels())[absent]);
+        g_HudGameHooks.SetActiveMode(game, absent);
+        EXPECT_EQ(game->GetActivePanel(), -1) << absent;
+    }
 
     // The zoom range's value back to its minimum: only applied to the world
     // view when asked.
@@ -65,16 +90,18 @@ TEST_F(HudGameHooksTest, ThePauseAndTheZoomResetReachTheControllerAndTheRestAnsw
         EXPECT_FLOAT_EQ(game->zoom->get_Value(), minimum) << apply;
         EXPECT_FLOAT_EQ(world->GetZoom(), apply ? minimum : minimum + 0.25f) << apply;
     }
+}
 
-    // The entries whose members the controller does not have yet answer as
-    // a game with nothing to say, and change nothing.
-    EXPECT_FALSE(g_HudGameHooks.HasScriptedActions(game));
-    EXPECT_EQ(g_HudGameHooks.GetPlayedMapCount(game), 0);
-    EXPECT_EQ(g_HudGameHooks.GetModeEntryCount(game), 0);
-    g_HudGameHooks.SetMenuOpen(game, true);
-    EXPECT_FALSE(game->IsMenuOpen());
-    g_HudGameHooks.SetActiveMode(game, 0);
-    EXPECT_EQ(game->GetActivePanel(), -1);
+TEST_F(HudGameHooksTest, TheScriptAndTheActionBarsCountsComeFromTheGame)
+{
+    Ref<GameController> game = GameInProgress();
+    EXPECT_FALSE(g_HudGameHooks.HasScriptedActions(game)) << "a free game";
+    // A new game holds day 0's statistics and its first network snapshot.
+    EXPECT_EQ(g_HudGameHooks.GetPlayedMapCount(game), 1);
+    EXPECT_EQ(g_HudGameHooks.GetModeEntryCount(game), game->GetNetworkHistory()->GetCount());
+    game->GetNetworkHistory()->AddSnapshot(game->GetWorld(), 1.0f);
+    EXPECT_GT(g_HudGameHooks.GetModeEntryCount(game), 0);
+    EXPECT_EQ(g_HudGameHooks.GetModeEntryCount(game), game->GetNetworkHistory()->GetCount());
 }
 
 TEST_F(HudGameHooksTest, TheEndStateHoldsFromTheEndUntilTheGamePlaysOn)

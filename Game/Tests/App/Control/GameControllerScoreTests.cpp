@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/InteractionPanel.h"
 #include "Game/App/Control/NetworkRecord.h"
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/Audio/GameEvent.h"
@@ -341,6 +342,35 @@ TEST_F(GameScoreTest, ThePauseOverlaysShowOneAtATimeAndAResumeHidesTheFirst)
     EXPECT_FALSE(game->IsOverlayBShown());
 }
 
+// A panel of a slot that writes down the pauses it hears.
+class PausePanelProbe final : public quarn::Object, public Game::InteractionPanel
+{
+public:
+    std::vector<bool> heard;
+
+    void Enter(Ref<quarn::Object>) override {}
+    void Leave(Ref<quarn::Object>) override {}
+    void OnProfileChanged() override {}
+    void OnPause(bool paused) override { heard.push_back(paused); }
+
+    QUARN_CLASS("GameTests", PausePanelProbe, quarn::Object) { QUARN_IMPLEMENTS(Game::InteractionPanel); }
+};
+
+TEST_F(GameScoreTest, EveryPanelHearsOfAPauseAndOfTheResumeOnce)
+{
+    Ref<GameController> game = NewGame();
+    auto first = New<PausePanelProbe>();
+    auto last = New<PausePanelProbe>();
+    (*game->GetPanels())[GameController::kRewardPanel] = first;
+    (*game->GetPanels())[GameController::kEffectPanel] = last;
+    game->SetPaused(true);
+    game->SetPaused(true);
+    game->SetPaused(false);
+    game->SetPaused(false);
+    for (const Ref<PausePanelProbe>& panel : {first, last})
+        EXPECT_EQ(panel->heard, (std::vector<bool>{true, false}));
+}
+
 // ---- The end of a game ----
 
 TEST_F(GameScoreTest, TheEndOfAGameSubmitsItsResultOnce)
@@ -490,3 +520,5 @@ TEST_F(GameScoreTest, AnEditThatEndsTakesTheNetworksRecord)
 }
 
 }  // namespace GameTests::game_controller_score_tests
+
+QUARN_DEFINE(GameTests::game_controller_score_tests::PausePanelProbe);

@@ -333,6 +333,8 @@ void HudScreen::SetTheme(Ref<MapTheme> theme)
 
 bool HudScreen::TouchBegan(Ref<SceneTouch> touch)
 {
+    if (Front->get_InputLocked())
+        return false;
     if (Ref<HudPanel> panel = Panels->FindTouchTarget(touch))
     {
         Touched = panel;

@@ -16,7 +16,8 @@
 // - Touches: a new touch goes to the panels first (PanelGroup::
 //   FindTouchTarget), then to the clock; the part that takes it is Touched
 //   and alone hears the touch's later phases; ended and cancelled clear it.
-//   Later phases with nothing Touched do nothing.
+//   Later phases with nothing Touched do nothing. While the front layer's
+//   input is locked (an overlay menu is open) the HUD takes no new touch.
 // - ApplyViewCorrection, while FollowsView: position -offset / zoom and
 //   scale 1 / zoom of the world's map view (the zoom is never 0 while a
 //   game is shown); otherwise position (0, 0) and scale 1. The frame update
