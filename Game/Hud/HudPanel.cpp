@@ -44,6 +44,7 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_FIELD(Slots);
     QUARN_FIELD(KindButtons);
     QUARN_FIELD(TouchOwner);
+    QUARN_FIELD(DragsItem);
     QUARN_FIELD(LineButtons);
     QUARN_FIELD(LinesShown);
     QUARN_FIELD(LineSlotsShown);

@@ -50,7 +50,7 @@ void KindTally::Increment(std::int32_t kind, bool fromMap)
         ++(*startCounts)[kind];
     ++total;
     ++(*availableCounts)[kind];
-    // The HUD's asset bar hears of the count with the HUD.
+    Changed(kind);
 }
 
 bool KindTally::TryTake(std::int32_t kind)
@@ -59,12 +59,20 @@ bool KindTally::TryTake(std::int32_t kind)
     if (available < 1)
         return false;
     --available;
+    Changed(kind);
     return true;
 }
 
 void KindTally::Return(std::int32_t kind)
 {
     ++(*availableCounts)[kind];
+    Changed(kind);
+}
+
+void KindTally::Changed(std::int32_t kind)
+{
+    if (game)
+        game->OnTallyChanged(kind);
 }
 
 std::int32_t KindTally::GetFirstLineKind()

@@ -20,8 +20,9 @@
 //   CreateAssetAction: a new drag of the kind (AssetAction); null for
 //   kinds 1 and 7 and for an empty stock. It takes nothing: the line or
 //   station the asset lands on takes it.
-// - Every change is meant for the HUD's asset bar; a game without a HUD
-//   still counts (the notification comes with the HUD).
+// - Every change is told to the game (GameController::OnTallyChanged),
+//   whose HUD shows the kind's new count; a game without a HUD still
+//   counts.
 // Main thread only.
 
 #include <cstdint>
@@ -63,6 +64,9 @@ public:
 
     // Described in KindTally.cpp, where the controller is complete.
     QUARN_CLASS("Game", KindTally, quarn::Object);
+
+private:
+    void Changed(std::int32_t kind);
 };
 
 }  // namespace Game
