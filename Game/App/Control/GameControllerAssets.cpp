@@ -4,6 +4,7 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Screens/AssetFlight.h"
+#include "Game/Hud/ShapeCountButton.h"
 #include "Game/Network/Editor/LineEditHints.h"
 #include "Game/Network/World/MapView.h"
 
@@ -46,7 +47,12 @@ void GameController::DropItemDrag(float x, float y)
     const std::int32_t kind = assetDrag->GetAction()->GetKind();
     const Vector2 from = assetDrag->GetIcon()->LocalToGlobal(Vector2(0.0f, 0.0f));
     if (assetDrag->Release(at))
+    {
+        // The item left its button: an icon row shows no icon leaving.
+        if (Ref<ShapeCountButton> row = quarn::As<ShapeCountButton>(FindKindButton(kind)))
+            row->MarkItemTaken();
         return;
+    }
     // Let go where nothing takes it, the item flies back into its button.
     if (Ref<KindButton> button = FindKindButton(kind))
         AssetFlight::FlyToHudFrom(Ref<GameController>(this), kind, from, button);
