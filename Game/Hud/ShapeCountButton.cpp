@@ -27,14 +27,6 @@ Color32 KindColour(std::int32_t kind, const Ref<MapTheme>& theme)
     return UiPalette::Get(KindButton::IsSpecialKind(kind) ? 6 : 2)->Resolve(theme);
 }
 
-Color32 Blend(Color32 a, Color32 b, float w)
-{
-    auto channel = [w](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(
-            std::clamp(static_cast<float>(x) * w + static_cast<float>(y) * (1.0f - w) + 0.5f, 0.0f, 255.0f));
-    };
-    return Color32(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a));
-}
 }  // namespace
 
 // ---- ShapeCountIcon ----
@@ -57,11 +49,13 @@ ShapeCountIcon::ShapeCountIcon(std::int32_t kind, Ref<MapTheme> theme, float rad
     : Kind(kind), Theme(theme)
 {
     const std::int32_t layer = ShapeLibrary::Layers()->GetLayer20Index();
-    Plate = New<MeshObjectNode>(ShapeLibrary::GetInstance()->GetUnitCircle(), layer, 1);
+    // In the disc's layer and order: drawn in tree order, each icon over the
+    // one before it and the disc over them all.
+    Plate = New<MeshObjectNode>(ShapeLibrary::GetInstance()->GetUnitCircle(), layer, 0);
     Plate->set_Scale(radius);
     AddChild(Plate);
     Icon = ShapeLibrary::GetInstance()->BuildShapeContainer(kind, ColorPair::ResolveCurrent(UiPalette::Get(0)),
-                                                            KindColour(kind, theme), layer, 1, radius);
+                                                            KindColour(kind, theme), layer, 0, radius);
     if (Icon)
         AddChild(Icon);
     set_Scale(scale);
@@ -93,17 +87,10 @@ void ShapeCountIcon::Recolour()
 {
     const Color32 own = KindColour(Kind, Theme);
     const Color32 map = Theme ? ColorPair::ResolveCurrent(Theme->GetColour()) : own;
-    const Color32 plate = Blend(own, map, UiPalette::IconBlendWeight(RowPosition));
+    // own x w + map x (1 - w)
+    const Color32 plate = Color32::Lerp(map, own, UiPalette::IconBlendWeight(RowPosition));
     Plate->set_Color(plate);
-    if (!Icon)
-        return;
-    bool first = true;
-    for (Ref<SceneNode> child = Icon->bottomChild; child; child = child->above)
-    {
-        if (Ref<MeshObjectNode> mesh = quarn::As<MeshObjectNode>(child))
-            mesh->set_Color(first ? ColorPair::ResolveCurrent(UiPalette::Get(0)) : plate);
-        first = false;
-    }
+    KindButton::ColourOutlines(Icon, ColorPair::ResolveCurrent(UiPalette::Get(0)), plate);
 }
 
 // ---- ShapeCountButton ----
@@ -111,6 +98,8 @@ void ShapeCountIcon::Recolour()
 void ShapeCountButton::QuarnDescribe(quarn::ClassBuilder<ShapeCountButton>& quarnBuilder)
 {
     QUARN_FIELD(Icons, quarn::FieldFlags::Private);
+    QUARN_FIELD(Row, quarn::FieldFlags::Private);
+    QUARN_FIELD(DiscPoint);
     QUARN_FIELD(Spacing);
     QUARN_FIELD(SingleItem);
     QUARN_FIELD(CountDropped);
@@ -125,8 +114,11 @@ void ShapeCountButton::QuarnDescribe(quarn::ClassBuilder<ShapeCountButton>& quar
 
 ShapeCountButton::ShapeCountButton(Ref<HudPanel> panel, Ref<quarn::Object> controller, std::int32_t kind,
                                    Ref<FocusGroup> group)
-    : KindButton(panel, controller, kind, group), Icons(IconArray::New(kIconCount))
+    : KindButton(panel, controller, kind, group), Icons(IconArray::New(kIconCount)), Row(New<SceneContainer>())
 {
+    AddChild(Row);
+    Body->RemoveFromContainer();
+    AddChild(Body);
     // The row runs into the screen from the panel's edge.
     Spacing = Vector2(panel->get_InwardX(), panel->get_InwardY());
     BuildIcons();
@@ -183,7 +175,7 @@ void ShapeCountButton::RefreshRow()
         Ref<ShapeCountIcon> icon = (*Icons)[i];
         TweenManager::KillTweensOf(icon);
         icon->RemoveFromContainer();
-        AddChild(icon);
+        Row->AddChild(icon);
         icon->set_Scale(1.0f);
         icon->set_Alpha(255);
         icon->SetRowPosition(last - i);
@@ -193,10 +185,8 @@ void ShapeCountButton::RefreshRow()
 
     // The disc at the row's end, on top.
     const bool plain = n == 0 || (n == 1 && SingleItem);
-    const Vector2 disc = plain ? Vector2(0.0f, 0.0f) : RowPoint(std::max(last, 0));
-    Body->SetPosition(disc.x, disc.y);
-    Body->RemoveFromContainer();
-    AddChild(Body);
+    DiscPoint = plain ? Vector2(0.0f, 0.0f) : RowPoint(std::max(last, 0));
+    FollowRadius();
 
     // The icons past the new count leave from their places.
     std::int32_t from = SingleItem ? n - 1 : n + (dropped ? 1 : 0);
@@ -213,9 +203,7 @@ void ShapeCountButton::RefreshRow()
             g_GameControllerHooks.FlyKindToMap(Panel->get_Controller(), Ref<KindButton>(this), FlyTargetX, FlyTargetY);
             continue;
         }
-        AddChild(icon);
-        Body->RemoveFromContainer();
-        AddChild(Body);
+        Row->AddChild(icon);
         icon->SetRowPosition(0);
         icon->set_Alpha(255);
         TweenManager::KillTweensOf(icon);
@@ -237,20 +225,20 @@ void ShapeCountButton::RefreshColours()
         plain ? ColorPair::ResolveCurrent(Theme ? Theme->GetColour() : UiPalette::Get(6)) : KindColour(Kind, Theme);
     const Color32 first = UiPalette::Get(plain ? 6 : 0)->Resolve(Theme);
     set_Colour(tint);
-    if (!Symbol)
-        return;
-    bool isFirst = true;
-    for (Ref<SceneNode> child = Symbol->bottomChild; child; child = child->above)
-    {
-        if (Ref<MeshObjectNode> mesh = quarn::As<MeshObjectNode>(child))
-            mesh->set_Color(isFirst ? first : tint);
-        isFirst = false;
-    }
+    ColourOutlines(Symbol, first, tint);
+}
+
+void ShapeCountButton::FollowRadius()
+{
+    const float scale = RadiusNormal > 0.0f ? Body->get_Scale() / RadiusNormal : 1.0f;
+    Row->set_Scale(scale);
+    Body->SetPosition(DiscPoint.x * scale, DiscPoint.y * scale);
 }
 
 void ShapeCountButton::Update(Ref<TimeStep> step)
 {
     KindButton::Update(step);
+    FollowRadius();
     const float dt = step ? step->GetRealDelta() : 0.0f;
     for (const Ref<ShapeCountIcon>& icon : *Icons)
         if (icon)
@@ -269,7 +257,7 @@ void ShapeCountButton::SetTheme(Ref<MapTheme> theme)
 
 Vector2 ShapeCountButton::GetNextIconPosition()
 {
-    const Vector2 at = GetPosition() + RowPoint(std::max(std::min(Count, kIconCount) - 1, 0));
+    const Vector2 at = GetPosition() + RowPoint(std::max(std::min(Count, kIconCount) - 1, 0)) * Row->get_Scale();
     return Panel ? Panel->LocalToGlobal(at) : at;
 }
 

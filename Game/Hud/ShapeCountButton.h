@@ -9,7 +9,9 @@
 // - The row runs along Spacing (the panel's inward direction) in steps of
 //   kStep (12): icon i always stands at Spacing x 12 x i; the disc at
 //   Spacing x 12 x last, last = min(n - 1, 3) (at the start for n of 0 or
-//   1). The icons are drawn in row order under the disc.
+//   1). The icons are drawn in row order under the disc. All of it is at
+//   the normal radius and scales with the disc's drawn radius (a button
+//   growing in, or highlighted, takes its row along).
 // - An icon's RowPosition is its distance from the disc (last - i); its
 //   plate blends the kind's colour (palette entry 6 for the special kinds
 //   1, 7, 9, else 2) with the theme's colour by UiPalette::IconBlendWeight
@@ -85,6 +87,11 @@ public:
     using IconArray = quarn::Array<quarn::Ref<ShapeCountIcon>>;
 
     quarn::Ref<IconArray> Icons;
+    // The icons' container, under the disc, scaled with the disc's drawn
+    // radius (1 at the normal radius) so the row grows and shrinks with it.
+    quarn::Ref<SceneContainer> Row;
+    // Where the disc stands in the row, at the normal radius.
+    OmbraEngine::Vector2 DiscPoint;
     OmbraEngine::Vector2 Spacing;
     bool SingleItem = false;
     bool CountDropped = false;
@@ -108,12 +115,16 @@ public:
     // The row point of index i (button space).
     OmbraEngine::Vector2 RowPoint(std::int32_t index) { return Spacing * (kStep * static_cast<float>(index)); }
     quarn::Ref<ShapeCountIcon> GetIcon(std::int32_t index) { return (*Icons)[index]; }
+    quarn::Ref<SceneContainer> get_Row() { return Row; }
+    OmbraEngine::Vector2 get_DiscPoint() { return DiscPoint; }
     quarn::Ref<quarn::String> ToText();
 
     QUARN_CLASS("Game", ShapeCountButton, KindButton);
 
 private:
     void BuildIcons();
+    // The row's scale and the disc's place for the disc's drawn radius.
+    void FollowRadius();
 };
 
 }  // namespace Game

@@ -31,7 +31,7 @@ std::vector<std::int32_t> IconsIn(const Ref<ShapeCountButton>& button)
 {
     std::vector<std::int32_t> in;
     for (std::int32_t i = 0; i < ShapeCountButton::kIconCount; ++i)
-        if (button->GetIcon(i)->get_Container().Get() == static_cast<Game::SceneContainer*>(button.Get()))
+        if (button->GetIcon(i)->get_Container() == button->get_Row())
             in.push_back(i);
     return in;
 }
@@ -63,8 +63,8 @@ TEST_F(ShapeCountButtonTest, ASidePanelShowsItsCountsAsRowsOfIconsBeforeTheDisc)
         button->SetCount(row.count);
         button->RefreshRow();
         EXPECT_EQ(IconsIn(button), row.icons);
-        EXPECT_FLOAT_EQ(button->Body->GetPosition().x, row.discX);
-        EXPECT_FLOAT_EQ(button->Body->GetPosition().y, 0.0f);
+        EXPECT_FLOAT_EQ(button->get_DiscPoint().x, row.discX);
+        EXPECT_FLOAT_EQ(button->get_DiscPoint().y, 0.0f);
         EXPECT_EQ(button->get_Interactable(), row.interactable);
         // The disc is drawn over the row; icon i stands 12 x i along it
         // and is last - i from the disc.
@@ -127,7 +127,14 @@ TEST_F(ShapeCountButtonTest, AFallingCountFadesItsLastIconAtTheDiscsOldPlaceFlie
         RunFrames(30);
         ASSERT_EQ(button->get_DisplayedCount(), 4);
         ASSERT_EQ(IconsIn(button), (std::vector<std::int32_t>{0, 1, 2}));
-        ASSERT_FLOAT_EQ(button->Body->GetPosition().x, 36.0f);
+        ASSERT_FLOAT_EQ(button->get_DiscPoint().x, 36.0f);
+        // The row and the disc's place scale with the disc's drawn radius.
+        button->SnapAll();
+        button->Update(Step(0.0f));
+        const float scale = button->Body->get_Scale() / button->get_RadiusNormal();
+        EXPECT_GT(scale, 0.5f);
+        EXPECT_FLOAT_EQ(button->get_Row()->get_Scale(), scale);
+        EXPECT_FLOAT_EQ(button->Body->GetPosition().x, 36.0f * scale);
 
         if (row.leave == Leave::Fly)
             button->SetFlyTarget(20.0f, 30.0f);
@@ -136,7 +143,7 @@ TEST_F(ShapeCountButtonTest, AFallingCountFadesItsLastIconAtTheDiscsOldPlaceFlie
         button->SetCount(3);
         button->Update(Step(0.0f));
         // Icons 0 and 1 laid out again, the disc over icon 2, which stays.
-        EXPECT_FLOAT_EQ(button->Body->GetPosition().x, 24.0f);
+        EXPECT_FLOAT_EQ(button->get_DiscPoint().x, 24.0f);
         EXPECT_EQ(button->GetIcon(0)->GetRowPosition(), 2);
         EXPECT_EQ(button->GetIcon(1)->GetRowPosition(), 1);
         const Ref<ShapeCountIcon> leaving = button->GetIcon(3);
