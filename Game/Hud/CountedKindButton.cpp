@@ -72,15 +72,7 @@ void CountedKindButton::RefreshColours()
     const Color32 tint = UiPalette::Get(muted ? 6 : 2)->Resolve(Theme);
     const Color32 first = UiPalette::Get(0)->Resolve(Theme);
     set_Colour(tint);
-    if (!Symbol)
-        return;
-    bool isFirst = true;
-    for (Ref<SceneNode> child = Symbol->bottomChild; child; child = child->above)
-    {
-        if (Ref<MeshObjectNode> mesh = quarn::As<MeshObjectNode>(child))
-            mesh->set_Color(isFirst ? first : tint);
-        isFirst = false;
-    }
+    ColourOutlines(Symbol, first, tint);
 }
 
 void CountedKindButton::OnColourChanged()

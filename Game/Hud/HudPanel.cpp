@@ -8,6 +8,7 @@
 #include "Game/Hud/DragHandleButton.h"
 #include "Game/Hud/HudSlot.h"
 #include "Game/Hud/KindButton.h"
+#include "Game/Hud/ShapeCountButton.h"
 #include "Game/Network/Hud/LineButton.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
@@ -44,6 +45,7 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_FIELD(Slots);
     QUARN_FIELD(KindButtons);
     QUARN_FIELD(TouchOwner);
+    QUARN_FIELD(DragsItem);
     QUARN_FIELD(LineButtons);
     QUARN_FIELD(LinesShown);
     QUARN_FIELD(LineSlotsShown);
@@ -317,10 +319,12 @@ float HudPanel::BuildButtons()
     return LayoutSlots(nullptr, true);
 }
 
-// The side panels' own counted button comes with its class; both panels
-// show their counts with the counted kind button until then.
+// A side panel has no room beside its buttons for a number: its buttons
+// show their counts as rows of icons; the bottom panel's show the number.
 Ref<KindButton> HudPanel::CreateKindButton(std::int32_t kind)
 {
+    if (!IsHorizontal())
+        return New<ShapeCountButton>(Ref<HudPanel>(this), Controller, kind, Group);
     return New<CountedKindButton>(Ref<HudPanel>(this), Controller, kind, Group);
 }
 

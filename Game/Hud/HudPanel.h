@@ -55,6 +55,9 @@
 //   cell scales. Reset also empties the queue.
 // - Walks over the buttons while handlers run (the touch forwarding, the
 //   per-frame update) go over snapshots of the lists.
+// - A press on a kind button starts the item's drag onto the map; when the
+//   game took it up, the touch's later phases also reach the game's drag
+//   (moved, let go, cancelled) until the touch ends or the panel resets.
 // Main thread only.
 
 #include <cstdint>
@@ -217,6 +220,8 @@ public:
     quarn::Ref<SlotList> Slots;
     quarn::Ref<KindButtonList> KindButtons;
     quarn::Ref<KindButton> TouchOwner;
+    // The touch that owns the panel started an item drag in the game.
+    bool DragsItem = false;
     quarn::Ref<LineButtonList> LineButtons;
     bool LinesShown = true;
     bool LineSlotsShown = true;
@@ -292,6 +297,7 @@ public:
     void OnTouchMoved(quarn::Ref<SceneTouch> touch);
     void OnTouchEnded(quarn::Ref<SceneTouch> touch);
     void OnTouchCanceled(quarn::Ref<SceneTouch> touch);
+    bool get_DragsItem() { return DragsItem; }
 
     // ---- Handlers on the buttons ----
     void OnKindButtonPressed(quarn::Ref<Button> button, quarn::Ref<SceneTouch> touch);

@@ -219,6 +219,7 @@ void HudPanel::Reset()
     QueueTimer = -1.0f;
     RevealTimer = -1.0f;
     TouchOwner = nullptr;
+    DragsItem = false;
     HoldTimer = -1.0f;
     ExpandedByHold = false;
     CollapsedWhilePressed = false;
@@ -300,6 +301,8 @@ void HudPanel::OnTouchMoved(Ref<SceneTouch> touch)
 {
     if (TouchOwner)
         TouchOwner->OnTouchMoved(touch);
+    if (DragsItem && touch)
+        g_GameControllerHooks.MoveItemDrag(Controller, touch->position.x, touch->position.y);
 }
 
 void HudPanel::ReleaseTouchOwner(const Ref<SceneTouch>& touch)
@@ -314,11 +317,22 @@ void HudPanel::ReleaseTouchOwner(const Ref<SceneTouch>& touch)
 void HudPanel::OnTouchEnded(Ref<SceneTouch> touch)
 {
     ReleaseTouchOwner(touch);
+    if (!DragsItem)
+        return;
+    DragsItem = false;
+    if (touch)
+        g_GameControllerHooks.DropItemDrag(Controller, touch->position.x, touch->position.y);
+    else
+        g_GameControllerHooks.CancelItemDrag(Controller);
 }
 
 void HudPanel::OnTouchCanceled(Ref<SceneTouch> touch)
 {
     ReleaseTouchOwner(touch);
+    if (!DragsItem)
+        return;
+    DragsItem = false;
+    g_GameControllerHooks.CancelItemDrag(Controller);
 }
 
 // ---- Handlers on the buttons ----
@@ -330,6 +344,7 @@ void HudPanel::OnKindButtonPressed(Ref<Button> button, Ref<SceneTouch> touch)
     if (!kindButton || !touch)
         return;
     g_GameControllerHooks.BeginItemDrag(Controller, kindButton->get_Kind(), 0, touch->position.x, touch->position.y);
+    DragsItem = g_GameControllerHooks.IsItemDragActive(Controller);
 }
 
 void HudPanel::OnLineButtonActivated(Ref<Button> button)

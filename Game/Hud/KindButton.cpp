@@ -54,6 +54,7 @@ void KindButton::QuarnDescribe(quarn::ClassBuilder<KindButton>& quarnBuilder)
     QUARN_METHOD(IsSpecialKind);
     QUARN_METHOD(ShapeOfKind);
     QUARN_METHOD(GetRingMesh);
+    QUARN_METHOD(ColourOutlines);
     QUARN_METHOD(FlashFinalCount);
     QUARN_METHOD(FlashRestoreCell);
 }
@@ -79,6 +80,19 @@ Ref<MeshData> KindButton::GetRingMesh()
         RingMesh = ShapeLibrary::Finish(ShapeLibrary::Stroke(path, kRingWidth, 0));
     }
     return RingMesh;
+}
+
+void KindButton::ColourOutlines(Ref<SceneContainer> symbol, OmbraEngine::Color32 first, OmbraEngine::Color32 others)
+{
+    if (!symbol)
+        return;
+    bool isFirst = true;
+    for (Ref<SceneNode> child = symbol->bottomChild; child; child = child->above)
+    {
+        if (Ref<MeshObjectNode> mesh = quarn::As<MeshObjectNode>(child))
+            mesh->set_Color(isFirst ? first : others);
+        isFirst = false;
+    }
 }
 
 KindButton::KindButton(Ref<HudPanel> panel, Ref<quarn::Object> controller, std::int32_t kind, Ref<FocusGroup> group)

@@ -102,6 +102,10 @@ public:
     // Raises ArgumentOutOfRangeException outside 1-9.
     static void CheckKind(std::int32_t kind, const char* owner);
     static quarn::Ref<MeshData> GetRingMesh();
+    // A kind symbol's first outline in `first`, its others in `others`
+    // (nothing for a kind without a symbol).
+    static void ColourOutlines(quarn::Ref<SceneContainer> symbol, OmbraEngine::Color32 first,
+                               OmbraEngine::Color32 others);
 
     // After `seconds`: a fly target at the world's line point when there is
     // one, then the final count by the count rule.

@@ -336,13 +336,14 @@ bool AssetDragController::IsOwnPlace()
     return same(current) || same(next);
 }
 
-void AssetDragController::Release(Vector2 screenPoint)
+bool AssetDragController::Release(Vector2 screenPoint)
 {
     Ref<MapView> view = controller->GetWorld()->GetView();
     const Vector2 mapPoint = view ? view->ScreenToMap(screenPoint.x, screenPoint.y) : screenPoint;
-    Drop(mapPoint.x, mapPoint.y);
+    const bool placed = Drop(mapPoint.x, mapPoint.y);
     rejectedLine = nullptr;
     ClearHighlight();
+    return placed;
 }
 
 bool AssetDragController::Drop(float, float)
@@ -359,12 +360,14 @@ bool AssetDragController::Drop(float, float)
         if (placed)
             controller->OnAssetPlaced(kind);
     }
+    // The HUD's button lets go of its pressed look whether or not the item
+    // was placed: it is no longer being dragged.
+    if (!vehicle)
+        controller->SetKindButtonPressed(kind, false);
     if (!placed)
     {
         if (vehicle)
             vehicle->SetState(kNormalState);
-        else
-            controller->SetKindButtonPressed(kind, false);
         Post(kDragEnded, action->GetLine(), action->GetStation());
     }
     if (Ref<Station> station = action->GetStation(); station && !placed)

@@ -23,7 +23,8 @@
 // - Drop: a vehicle dropped back on its own train's link and direction (or
 //   the next link in its direction) fails; otherwise the action is applied
 //   and the line or station places it (taking it from the tally). Failure
-//   posts 0x20000.
+//   posts 0x20000. Either way the HUD's kind button loses its pressed
+//   state.
 // - Events to the sound director: 0x10000 started, 0x20000 ended without
 //   effect, 0x40000 target entered, 0x80000 target left.
 // - GetPickMask: the action's target mask, 15 when idle. AllowsMapInput:
@@ -90,7 +91,8 @@ public:
                                       float y);
     void SetDragPosition(float x, float y) { position = OmbraEngine::Vector2(x, y); }
     OmbraEngine::Vector2 GetDragPosition() { return position; }
-    void Release(OmbraEngine::Vector2 screenPoint);
+    // Drops at the screen point; true when the asset was placed.
+    bool Release(OmbraEngine::Vector2 screenPoint);
     // Applies or fails the action; true when the asset was placed.
     bool Drop(float x, float y);
     void CancelDrag();

@@ -147,6 +147,13 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     };
     g_GameControllerHooks.BeginItemDrag = [](Ref<quarn::Object> game, std::int32_t kind, std::int32_t variant, float x,
                                              float y) { ControllerOf(game)->BeginItemDrag(kind, variant, x, y); };
+    g_GameControllerHooks.MoveItemDrag = [](Ref<quarn::Object> game, float x, float y) {
+        ControllerOf(game)->MoveItemDrag(x, y);
+    };
+    g_GameControllerHooks.DropItemDrag = [](Ref<quarn::Object> game, float x, float y) {
+        ControllerOf(game)->DropItemDrag(x, y);
+    };
+    g_GameControllerHooks.CancelItemDrag = [](Ref<quarn::Object> game) { ControllerOf(game)->CancelItemDrag(); };
     g_GameControllerHooks.IsLineEditActive = [](Ref<quarn::Object> game) {
         return ControllerOf(game)->GetLineEditor()->HasLine();
     };

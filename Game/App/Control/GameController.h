@@ -556,6 +556,13 @@ public:
     bool IsTouchOffsetOn() { return touchOffsetOn; }
     // A drag from the HUD's kind button at stage point (x, y).
     void BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y);
+    // The HUD's touch that started it, at stage point (x, y): the drag
+    // follows it over the map (its hovers, the touch offset, edge panning),
+    // is dropped where it lifts, or ends without placing when cancelled.
+    // Nothing while no drag is held.
+    void MoveItemDrag(float x, float y);
+    void DropItemDrag(float x, float y);
+    void CancelItemDrag();
     // A vehicle lifted off its train at map point (x, y).
     void BeginVehicleDrag(std::int32_t kind, quarn::Ref<Carriage> vehicle, float x, float y);
     void OnStationHoverEnter(quarn::Ref<Station> station);
@@ -568,6 +575,8 @@ public:
     void FinishHudAnimations();
     // The HUD's button of the kind; null while the game shows no HUD.
     quarn::Ref<KindButton> FindKindButton(std::int32_t kind);
+    // The tally's count of the kind changed: the HUD shows it.
+    void OnTallyChanged(std::int32_t kind);
     // A dragged train was let go after a line refused it, and an asset was
     // placed.
     void OnAssetRefused(quarn::Ref<TransitLine> line);

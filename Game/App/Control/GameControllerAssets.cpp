@@ -3,6 +3,8 @@
 // held, and what the game does after a drop.
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Screens/AssetFlight.h"
+#include "Game/Hud/ShapeCountButton.h"
 #include "Game/Network/Editor/LineEditHints.h"
 #include "Game/Network/World/MapView.h"
 
@@ -13,7 +15,56 @@ using quarn::Ref;
 
 void GameController::BeginItemDrag(std::int32_t kind, std::int32_t variant, float x, float y)
 {
-    assetDrag->StartDrag(kind, variant, nullptr, x, y);
+    if (!assetDrag->StartDrag(kind, variant, nullptr, x, y))
+        return;
+    // The HUD's touch now moves the item: nothing a map touch left behind
+    // (a press waiting for travel, a hovered element) takes part in it.
+    pressedElement = nullptr;
+    hoverElement = nullptr;
+    pendingPress = nullptr;
+    pressStation = nullptr;
+}
+
+void GameController::MoveItemDrag(float x, float y)
+{
+    if (!assetDrag->IsDragging() || gameEnded || menuOpen)
+        return;
+    Vector2 at(x, y);
+    if (touchOffsetOn)
+        at = at + GetTouchOffset();
+    DragMap(at.x, at.y);
+}
+
+void GameController::DropItemDrag(float x, float y)
+{
+    if (!assetDrag->IsDragging())
+        return;
+    hoverElement = nullptr;
+    EndEdgePanning();
+    Vector2 at(x, y);
+    if (touchOffsetOn)
+        at = at + GetTouchOffset();
+    const std::int32_t kind = assetDrag->GetAction()->GetKind();
+    const Vector2 from = assetDrag->GetIcon()->LocalToGlobal(Vector2(0.0f, 0.0f));
+    if (assetDrag->Release(at))
+    {
+        // The item left its button: an icon row shows no icon leaving.
+        if (Ref<ShapeCountButton> row = quarn::As<ShapeCountButton>(FindKindButton(kind)))
+            row->MarkItemTaken();
+        return;
+    }
+    // Let go where nothing takes it, the item flies back into its button.
+    if (Ref<KindButton> button = FindKindButton(kind))
+        AssetFlight::FlyToHudFrom(Ref<GameController>(this), kind, from, button);
+}
+
+void GameController::CancelItemDrag()
+{
+    if (!assetDrag->IsDragging())
+        return;
+    hoverElement = nullptr;
+    EndEdgePanning();
+    assetDrag->CancelDrag();
 }
 
 void GameController::BeginVehicleDrag(std::int32_t kind, Ref<Carriage> vehicle, float x, float y)
@@ -51,11 +102,18 @@ void GameController::OnLineHoverExit(Ref<TransitLine> line)
     assetDrag->OnLineExit(line);
 }
 
-// The game's HUD is attached by its screen; until it is, there is no kind
-// button to press or fly to and no panel animates.
-Ref<KindButton> GameController::FindKindButton(std::int32_t)
+// Without a HUD (a game where no scene framework runs) there is no kind
+// button to press or fly to.
+Ref<KindButton> GameController::FindKindButton(std::int32_t kind)
 {
-    return nullptr;
+    Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr;
+    return panels ? panels->FindKindButton(kind) : nullptr;
+}
+
+void GameController::OnTallyChanged(std::int32_t kind)
+{
+    if (Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr)
+        panels->OnTallyChanged(kind);
 }
 
 void GameController::SetKindButtonPressed(std::int32_t kind, bool pressed)

@@ -143,9 +143,12 @@ void GameController::OnTouchCancelled(Ref<SceneTouch> touch)
 
 Ref<quarn::Object> GameController::PickElement(float x, float y)
 {
-    // Asset drags, with their own mask and their hold on the edited line,
-    // come with asset placement.
-    return world->HitTest(map_touch::kPickMask, false, quarn::As<Station>(hoverElement), false, x, y);
+    // While an asset is held only its targets are picked, within a wider
+    // reach, and the edited line's elements come first when the asset lets
+    // map input through.
+    const bool dragging = assetDrag->IsDragging();
+    return world->HitTest(dragging ? assetDrag->GetPickMask() : map_touch::kPickMask, dragging,
+                          quarn::As<Station>(hoverElement), dragging && assetDrag->AllowsMapInput(), x, y);
 }
 
 void GameController::BeginElementDrag(Ref<quarn::Object> element, float x, float y)
@@ -247,6 +250,12 @@ void GameController::DragMap(float x, float y)
         if (zoom->get_Value() > zoom->get_Min())
             ArmEdgePanning(x, y);
     }
+    else if (assetDrag->IsDragging())
+    {
+        assetDrag->SetDragPosition(x, y);
+        if (zoom->get_Value() > zoom->get_Min())
+            ArmEdgePanning(x, y);
+    }
     lastTouchPosition = at;
 }
 
@@ -255,6 +264,8 @@ void GameController::ReleaseMap(float x, float y)
     hoverElement = nullptr;
     EndEdgePanning();
     lineEditor->EndDrag();
+    if (assetDrag->IsDragging())
+        assetDrag->Release(Vector2(x, y));
     if (gameEnded || menuOpen)
         return;
     if (!pressedElement || PickElement(x, y) != pressedElement)
@@ -280,6 +291,7 @@ void GameController::CancelPress()
 {
     hoverElement = nullptr;
     lineEditor->EndDrag();
+    assetDrag->CancelDrag();
 }
 
 // ---- Panels ----

@@ -52,18 +52,9 @@ void KindTally::Increment(std::int32_t kind, bool fromMap)
         ++(*startCounts)[kind];
     ++total;
     const bool gained = ++(*availableCounts)[kind] == 1;
-    if (Ref<PanelGroup> panels = HudPanels())
-    {
-        panels->OnTallyChanged(kind);
-        if (gained)
-            panels->OnKindAvailability(kind, true);
-    }
-}
-
-Ref<PanelGroup> KindTally::HudPanels()
-{
-    Ref<HudScreen> hud = game ? game->GetHud() : nullptr;
-    return hud ? hud->get_Panels() : nullptr;
+    Changed(kind);
+    if (gained)
+        TellAvailability(kind, true);
 }
 
 bool KindTally::TryTake(std::int32_t kind)
@@ -72,34 +63,43 @@ bool KindTally::TryTake(std::int32_t kind)
     if (available < 1)
         return false;
     --available;
-    if (Ref<PanelGroup> panels = HudPanels())
-    {
-        panels->RefreshKind(kind);
-        if (available == 0)
-            panels->OnKindAvailability(kind, false);
-    }
+    Changed(kind);
+    if (available == 0)
+        TellAvailability(kind, false);
     return true;
 }
 
 void KindTally::Return(std::int32_t kind)
 {
     const bool gained = ++(*availableCounts)[kind] == 1;
+    Changed(kind);
+    if (gained)
+        TellAvailability(kind, true);
+}
+
+void KindTally::Changed(std::int32_t kind)
+{
+    if (game)
+        game->OnTallyChanged(kind);
+}
+
+void KindTally::TellAvailability(std::int32_t kind, bool gained)
+{
     if (Ref<PanelGroup> panels = HudPanels())
-    {
-        panels->RefreshKind(kind);
-        if (gained)
-            panels->OnKindAvailability(kind, true);
-    }
+        panels->OnKindAvailability(kind, gained);
+}
+
+Ref<PanelGroup> KindTally::HudPanels()
+{
+    Ref<HudScreen> hud = game ? game->GetHud() : nullptr;
+    return hud ? hud->get_Panels() : nullptr;
 }
 
 void KindTally::AnnounceStock()
 {
-    Ref<PanelGroup> panels = HudPanels();
-    if (!panels)
-        return;
     for (std::int32_t kind = 0; kind < kTallyKindCount; ++kind)
         if (GetAvailable(kind) > 0)
-            panels->OnKindAvailability(kind, true);
+            TellAvailability(kind, true);
 }
 
 std::int32_t KindTally::GetFirstLineKind()

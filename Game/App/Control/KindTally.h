@@ -20,11 +20,11 @@
 //   CreateAssetAction: a new drag of the kind (AssetAction); null for
 //   kinds 1 and 7 and for an empty stock. It takes nothing: the line or
 //   station the asset lands on takes it.
-// - The HUD's panels hear of every change when the game has a HUD: each
-//   increment (OnTallyChanged), each stock change (RefreshKind) and a
-//   stock that becomes non-empty or empty (OnKindAvailability).
-//   AnnounceStock tells them of every kind in stock (the HUD's intro).
-//   A game without a HUD still counts.
+// - Every change is told to the game (GameController::OnTallyChanged),
+//   whose HUD shows the kind's new count; a stock that becomes non-empty
+//   or empty is told to the HUD's panels (OnKindAvailability), and
+//   AnnounceStock tells them of every kind in stock (the HUD's intro). A
+//   game without a HUD still counts.
 // Main thread only.
 
 #include <cstdint>
@@ -66,12 +66,13 @@ public:
     // its stored total: the order a restored game relies on.
     void Restore(quarn::Ref<quarn::List<std::int32_t>> startingAssets, quarn::Ref<Counts> storedTotals);
 
-private:
-    quarn::Ref<PanelGroup> HudPanels();
-
-public:
     // Described in KindTally.cpp, where the controller is complete.
     QUARN_CLASS("Game", KindTally, quarn::Object);
+
+private:
+    void Changed(std::int32_t kind);
+    void TellAvailability(std::int32_t kind, bool gained);
+    quarn::Ref<PanelGroup> HudPanels();
 };
 
 }  // namespace Game

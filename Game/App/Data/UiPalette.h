@@ -62,12 +62,24 @@ public:
         return dark ? pair->get_Second() : pair->get_First();
     }
     static quarn::Ref<quarn::Array<quarn::Ref<ColorPair>>> Entries();
+    // How much of its own colour an item button's row icon keeps at its
+    // place in the row (0 the leaving one, then nearest the button first);
+    // the rest is the map's colour, so the row fades away from the button.
+    // Places past the table take its last weight.
+    static float IconBlendWeight(std::int32_t position)
+    {
+        constexpr float kWeights[] = {1.0f, 0.8f, 0.6f, 0.4f};
+        if (position < 0)
+            position = 0;
+        return kWeights[position < 4 ? position : 3];
+    }
 
     QUARN_CLASS("Game", UiPalette, quarn::Object)
     {
         QUARN_METHOD(Get);
         QUARN_METHOD(Pick);
         QUARN_METHOD(Entries);
+        QUARN_METHOD(IconBlendWeight);
     }
 
 private:

@@ -63,6 +63,7 @@ void HintController::QuarnDescribe(quarn::ClassBuilder<HintController>& quarnBui
     QUARN_METHOD(QueueHintsE);
     QUARN_METHOD(OnEditAction);
     QUARN_METHOD(OnItemDropped);
+    QUARN_METHOD(ShowCustomHint);
     QUARN_METHOD(SetTipAPeriod);
     QUARN_METHOD(SetTipBPeriod);
     QUARN_METHOD(SetTipCPeriod);
@@ -331,6 +332,12 @@ void HintController::OnEditAction(std::int32_t action)
 void HintController::OnItemDropped()
 {
     ShowOnce(HintKinds::kItemDropped, TextId::HintLineFull);
+}
+
+bool HintController::ShowCustomHint(TextId text, std::int32_t count)
+{
+    ClearAll();
+    return Show(quarn::New<CustomHintNode>(controller->GetWorld(), text, count));
 }
 
 void HintController::SetPeriod(float& timer, float& period, float value)

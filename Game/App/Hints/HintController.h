@@ -98,6 +98,9 @@ public:
     // ---- Triggers ----
     void OnEditAction(std::int32_t action);
     void OnItemDropped();
+    // Every hint fades out, then a bubble of the text (in its plural form
+    // for `count`) shows; true when it was shown.
+    bool ShowCustomHint(TextId text, std::int32_t count);
     void SetTipAPeriod(float period);
     void SetTipBPeriod(float period);
     void SetTipCPeriod(float period);

@@ -27,6 +27,13 @@ void HintNode::QuarnDescribe(quarn::ClassBuilder<HintNode>& quarnBuilder)
 
 void TextHintNode::QuarnDescribe(quarn::ClassBuilder<TextHintNode>& quarnBuilder) {}
 
+void CustomHintNode::QuarnDescribe(quarn::ClassBuilder<CustomHintNode>& quarnBuilder)
+{
+    QUARN_FIELD(textId);
+    QUARN_FIELD(count);
+    QUARN_METHOD(GetCount);
+}
+
 void TipNode::QuarnDescribe(quarn::ClassBuilder<TipNode>& quarnBuilder) {}
 
 bool HintNode::Tick(Ref<TimeStep> step)
@@ -45,7 +52,7 @@ void HintNode::ShowLabel()
     Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
     if (!locale || !g_ApplicationHooks.GetStageLayers())
         return;
-    LocalizedString text = locale->Format(StringKey::FromTextId(GetTextId()));
+    LocalizedString text = locale->Format(GetTextKey());
     Ref<HintPlate> plate;
     try
     {
@@ -71,4 +78,5 @@ void HintNode::Hide()
 
 QUARN_DEFINE(Game::HintNode);
 QUARN_DEFINE(Game::TextHintNode);
+QUARN_DEFINE(Game::CustomHintNode);
 QUARN_DEFINE(Game::TipNode);

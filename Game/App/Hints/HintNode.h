@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Game/App/Json/LocaleDataKeys.h"
+#include "Game/App/Localisation/StringKey.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Nodes/SceneContainer.h"
@@ -40,6 +41,9 @@ public:
     virtual bool Update(quarn::Ref<TimeStep> step) { return Tick(step); }
     virtual TextId GetTextId() { return TextId::HintShapes; }
     virtual void ShowLabel();
+    // What the plate says: the text of GetTextId unless a hint fills in
+    // more.
+    virtual StringKey GetTextKey() { return StringKey::FromTextId(GetTextId()); }
 
     bool Tick(quarn::Ref<TimeStep> step);
     // Fades out, then leaves its container.
@@ -60,6 +64,25 @@ public:
     TextId GetTextId() override { return textId; }
 
     QUARN_CLASS("Game", TextHintNode, HintNode);
+};
+
+// A bubble the game's script asks for: its text in the plural form (and
+// with the number) of its count.
+class CustomHintNode final : public HintNode
+{
+public:
+    TextId textId;
+    std::int32_t count;
+
+    CustomHintNode(quarn::Ref<WorldController> gameWorld, TextId text, std::int32_t textCount)
+        : HintNode(gameWorld), textId(text), count(textCount)
+    {
+    }
+    TextId GetTextId() override { return textId; }
+    StringKey GetTextKey() override { return StringKey::StringKeyCounted(textId, count, nullptr); }
+    std::int32_t GetCount() { return count; }
+
+    QUARN_CLASS("Game", CustomHintNode, HintNode);
 };
 
 // A timed tip: its text and the profile kind it teaches.

@@ -31,6 +31,7 @@ void AssetFlight::QuarnDescribe(quarn::ClassBuilder<AssetFlight>& quarnBuilder)
     QUARN_METHOD(Init);
     QUARN_FIELD(target);
     QUARN_METHOD(FlyToMap);
+    QUARN_METHOD(FlyToHudFrom);
     QUARN_METHOD(GetTargetButton);
     QUARN_METHOD(Update);
     QUARN_METHOD(get_Icon);
@@ -74,11 +75,17 @@ Ref<AssetFlight> AssetFlight::FlyToHud(Ref<GameController> game, Ref<AssetIcon> 
 
 Ref<AssetFlight> AssetFlight::FlyToHud(Ref<GameController> game, Ref<AssetIcon> source, Ref<KindButton> button)
 {
+    return FlyToHudFrom(game, source->GetKind(), source->LocalToGlobal(Vector2(0.0f, 0.0f)), button);
+}
+
+Ref<AssetFlight> AssetFlight::FlyToHudFrom(Ref<GameController> game, std::int32_t kind, Vector2 globalPoint,
+                                           Ref<KindButton> button)
+{
     auto flight = New<AssetFlight>();
-    flight->start = HudLayer()->GlobalToLocal(source->LocalToGlobal(Vector2(0.0f, 0.0f)));
+    flight->start = HudLayer()->GlobalToLocal(globalPoint);
     flight->toHud = true;
     flight->target = button;
-    flight->Init(game, source->GetKind(), flight->start.x, flight->start.y, 0.0f);
+    flight->Init(game, kind, flight->start.x, flight->start.y, 0.0f);
     if (button)
         button->SetHighlighted(true);
     return flight;

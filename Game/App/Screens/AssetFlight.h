@@ -74,6 +74,10 @@ public:
     static quarn::Ref<AssetFlight> FlyToHud(quarn::Ref<GameController> game, quarn::Ref<AssetIcon> source);
     static quarn::Ref<AssetFlight> FlyToHud(quarn::Ref<GameController> game, quarn::Ref<AssetIcon> source,
                                             quarn::Ref<KindButton> button);
+    // A flight of the kind's icon from a global point (where a dragged
+    // item was let go) into the button.
+    static quarn::Ref<AssetFlight> FlyToHudFrom(quarn::Ref<GameController> game, std::int32_t kind,
+                                                OmbraEngine::Vector2 globalPoint, quarn::Ref<KindButton> button);
     quarn::Ref<KindButton> GetTargetButton() { return target; }
     void Update();
 

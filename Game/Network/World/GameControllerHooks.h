@@ -168,6 +168,12 @@ struct GameControllerHooks
     // A drag moved onto or off a line: the game's asset drag may target it.
     void (*LineHoverEnter)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
     void (*LineHoverExit)(quarn::Ref<quarn::Object> game, quarn::Ref<TransitLine> line);
+    // The touch that started an item drag on the HUD moved to stage point
+    // (x, y), was let go there, or was cancelled: the game's asset drag
+    // follows it, drops the item or ends without placing it.
+    void (*MoveItemDrag)(quarn::Ref<quarn::Object> game, float x, float y);
+    void (*DropItemDrag)(quarn::Ref<quarn::Object> game, float x, float y);
+    void (*CancelItemDrag)(quarn::Ref<quarn::Object> game);
 };
 
 namespace game_controller_hooks
@@ -234,6 +240,9 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, std::int32_t, bool) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, quarn::Ref<TransitLine>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, float, float) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -12,6 +12,7 @@
 #include "Game/App/Control/AssetDragController.h"
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Hints/HintKinds.h"
+#include "Game/App/Hints/UpgradeHints.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -390,6 +391,66 @@ TEST_F(AssetDragTest, ACarriageHighlightsTheNearestTrainAndJoinsIt)
     EXPECT_FALSE(train->IsHighlighted());
     EXPECT_EQ(train->GetVehicleCount(), before + 1);
     EXPECT_EQ(game->GetKindTally()->GetAvailable(6), 0);
+}
+
+// ---- The upgrade drag hint ----
+
+TEST_F(AssetDragTest, AnUpgradeHintNeedsALocomotiveBeyondTheLinesOrACarriage)
+{
+    const struct
+    {
+        std::int32_t lines, locomotives, carriages;
+        bool locomotiveHint, carriageHint;
+    } rows[] = {
+        {0, 0, 0, false, false},  // nothing held
+        {1, 1, 0, false, false},  // as many lines as locomotives
+        {0, 1, 0, true, false},  {1, 2, 0, true, false}, {0, 0, 1, false, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.lines) + " " + std::to_string(row.locomotives) + " " +
+                     std::to_string(row.carriages));
+        game->GetKindTally()->Reset();
+        Stock(1, row.lines);
+        Stock(2, row.locomotives);
+        Stock(6, row.carriages);
+        EXPECT_EQ(Game::UpgradeHints::Qualifies(game, 2), row.locomotiveHint);
+        EXPECT_EQ(Game::UpgradeHints::Qualifies(game, 6), row.carriageHint);
+        for (std::int32_t other : {0, 1, 3, 4, 5, 7, 8, 9})
+            EXPECT_FALSE(Game::UpgradeHints::Qualifies(game, other)) << other;
+    }
+    // A game without its HUD has no button to start a hint from.
+    EXPECT_FALSE(Game::UpgradeHints::TryCreate(nullptr, game));
+}
+
+TEST_F(AssetDragTest, AnUpgradeHintTargetsTheLongestLinesLinkNearestTheViewsLeftEdge)
+{
+    Vector2 target;
+    EXPECT_FALSE(Game::UpgradeHints::FindTarget(game->GetWorld(), 2, Vector2(0, 0), target)) << "no line";
+    Ref<TransitLine> shortLine = Line({a, b}, 0);
+    Ref<TransitLine> longLine = Line({a, c, b}, 1);
+    // The two links' midpoints, (-100, 150) and (100, 150), are equally
+    // near (0, 150): the one met first from the head wins.
+    ASSERT_TRUE(Game::UpgradeHints::FindTarget(game->GetWorld(), 2, Vector2(0, 150), target));
+    Ref<Game::Link> head = longLine->GetHeadLink();
+    const Vector2 half = TrackPosition::Advance(head->GetFirstTrack(), head->GetLength() * 0.5f).GetPoint();
+    EXPECT_NEAR(target.x, half.x, 0.01f);
+    EXPECT_NEAR(target.y, half.y, 0.01f);
+    // Nearer the other link's midpoint: that link.
+    ASSERT_TRUE(Game::UpgradeHints::FindTarget(game->GetWorld(), 6, Vector2(150, 150), target));
+    Ref<Game::Link> next = head->NextLink();
+    ASSERT_TRUE(next);
+    const Vector2 nextHalf = TrackPosition::Advance(next->GetFirstTrack(), next->GetLength() * 0.5f).GetPoint();
+    EXPECT_NEAR(target.x, nextHalf.x, 0.01f);
+    EXPECT_NEAR(target.y, nextHalf.y, 0.01f);
+    // No line takes an interchange (it goes to stations): no target.
+    EXPECT_FALSE(Game::UpgradeHints::FindTarget(game->GetWorld(), 8, Vector2(0, 150), target));
+    // With the long line full of trains only the short one is left.
+    Stock(2, 4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(longLine->DeployVehicle(2, TrackPosition(), false, nullptr, false));
+    ASSERT_TRUE(Game::UpgradeHints::FindTarget(game->GetWorld(), 2, Vector2(0, 150), target));
+    EXPECT_NEAR(target.y, Along(shortLine, 0.5f).y, 0.01f);
 }
 
 }  // namespace GameTests::asset_drag_tests

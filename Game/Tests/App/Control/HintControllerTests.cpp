@@ -314,6 +314,28 @@ TEST_F(HintControllerTest, SetOnMapWithTheCurrentValueChangesNothing)
     EXPECT_EQ(bubble->GetPosition(), Vector2(3.0f, 4.0f));
 }
 
+TEST_F(HintControllerTest, ACustomHintClearsEveryHintAndShowsItsCountedText)
+{
+    Ref<GameController> game = NewGame();
+    Ref<HintController> hints = game->GetHintController();
+    auto bubble = New<QuietHint>(game->GetWorld());
+    ASSERT_TRUE(hints->Show(bubble));
+    EXPECT_TRUE(hints->ShowCustomHint(Game::TextId::HintLineFull, 3));
+    // The bubble that was up fades out; the custom one is the only hint.
+    ASSERT_EQ(hints->GetActiveHints()->Count(), 1);
+    Ref<Game::CustomHintNode> custom = quarn::As<Game::CustomHintNode>((*hints->GetActiveHints())[0]);
+    ASSERT_TRUE(custom);
+    EXPECT_FALSE(hints->GetCurrentTip());
+    const Game::StringKey key = custom->GetTextKey();
+    EXPECT_EQ(key.key, Game::TextId::HintLineFull);
+    EXPECT_TRUE(key.hasCount);
+    EXPECT_EQ(key.count, 3);
+    // A second one takes its place.
+    EXPECT_TRUE(hints->ShowCustomHint(Game::TextId::HintShapes, 1));
+    ASSERT_EQ(hints->GetActiveHints()->Count(), 1);
+    EXPECT_NE((*hints->GetActiveHints())[0].Get(), static_cast<HintNode*>(custom.Get()));
+}
+
 }  // namespace GameTests::hint_controller_tests
 
 QUARN_DEFINE(GameTests::hint_controller_tests::QuietHint);
