@@ -536,11 +536,12 @@ TEST(AudioDemoRun, TheSdlOutputHandsTheDeviceTheMix)
     }
     ExpectCleanRun(disk);
     ASSERT_TRUE(closed.found) << disk.out;
-    // The device starts pulling only once the mixer thread runs, so the
-    // start-up leaves no gap. On a machine with more runnable threads than
-    // cores (a parallel test run), the mixer may still wait a little longer
-    // than the device's ring lasts (85 ms): there one such stall is
-    // reported, not failed; anywhere else the mixer keeps up.
+    // The output mixes a start-up cushion ahead, which the device plays
+    // while the mixer thread starts, so the start leaves no gap. On a
+    // machine with more runnable threads than cores (a parallel test run),
+    // the mixer may later still wait a little longer than the device's ring
+    // lasts (85 ms): there one such stall is reported, not failed; anywhere
+    // else the mixer keeps up.
     if (MachineIsOverloaded())
     {
         EXPECT_LE(closed.underruns, 2) << "more than one stall of a busy machine";
