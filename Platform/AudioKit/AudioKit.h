@@ -51,7 +51,9 @@
 //   result. OUTPUTTYPE_SDL plays on an SDL output device: the mixer thread
 //   keeps the DSP buffer count of blocks mixed ahead in a ring that SDL's
 //   callback empties (an empty ring plays zeros and counts an underrun);
-//   init fills the ring before the device starts. OUTPUTTYPE_WAVWRITER
+//   init fills the ring before the device starts, with about 0.35 s more
+//   than the buffer count (played out while the mixer thread starts).
+//   OUTPUTTYPE_WAVWRITER
 //   writes every block, from init's first one, to the file of
 //   setWavWriterPath in the software format's sample format (16-bit or
 //   float), at the pace of real time on the mixer thread;

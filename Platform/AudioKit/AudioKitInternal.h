@@ -603,9 +603,12 @@ struct SystemImpl
     std::uint32_t devicesGeneration = 0;
     // The ring of mixed blocks SDL's callback plays: the mixer thread writes
     // blocks [ringRead, ringRead + ringBlocks), the callback reads from
-    // ringRead on (ringOffset floats into its block).
+    // ringRead on (ringOffset floats into its block). Starting fills all
+    // ringBlocks; afterwards the mixer keeps ringAhead of them mixed ahead
+    // (the rest is the start-up cushion).
     float* ring = nullptr;
     std::uint32_t ringBlocks = 0;
+    std::uint32_t ringAhead = 0;
     std::uint32_t blockFloats = 0;
     std::atomic<std::uint64_t> ringWritten{0};
     std::atomic<std::uint64_t> ringRead{0};

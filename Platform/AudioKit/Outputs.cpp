@@ -26,6 +26,13 @@ namespace AudioKit::Internal
 namespace
 {
 constexpr const char* kMixerThreadName = "OmbraAudioMixer";
+// The SDL output's start-up cushion: blocks of this many seconds mixed ahead
+// at start beyond the buffer count. The mixer thread's start (the engine
+// attaching it to its runtime, its first blocks while the engine loads) has
+// been seen to take up to about 0.2 s on a busy machine, longer than a ring
+// of the buffer count lasts (4 blocks of 512 frames: 85 ms at 24000 Hz);
+// the device plays the cushion out meanwhile instead of underrunning.
+constexpr double kStartCushionSeconds = 0.35;
 // A paced mixer that falls this far behind real time (a stopped process, a
 // debugger) starts again from now instead of mixing the gap in a burst.
 constexpr double kMaxLagSeconds = 0.5;
@@ -283,7 +290,9 @@ Result OpenSdlDevice(SystemImpl& system)
     wanted.samples = Uint16(length);
     wanted.callback = SdlCallback;
     wanted.userdata = &system;
-    system.ringBlocks = std::uint32_t(std::max(system.bufferCount.load(std::memory_order_relaxed), 2));
+    system.ringAhead = std::uint32_t(std::max(system.bufferCount.load(std::memory_order_relaxed), 2));
+    const double blockSeconds = double(length) / double(std::max(wanted.freq, 1));
+    system.ringBlocks = system.ringAhead + std::uint32_t(std::ceil(kStartCushionSeconds / blockSeconds));
     system.blockFloats = length * std::uint32_t(system.outputChannels);
     system.ring = static_cast<float*>(
         KitAlloc(sizeof(float) * std::size_t(system.ringBlocks) * system.blockFloats, MEMORY_DSP_BUFFER));
@@ -323,7 +332,7 @@ void FillRing(SystemImpl& system)
     while (!StopAsked(system))
     {
         const std::uint64_t written = system.ringWritten.load(std::memory_order_relaxed);
-        if (written - system.ringRead.load(std::memory_order_acquire) < system.ringBlocks)
+        if (written - system.ringRead.load(std::memory_order_acquire) < system.ringAhead)
         {
             ApiLock lock(system);
             MixingScope mixing;
@@ -446,7 +455,9 @@ Result StartOutput(SystemImpl& system)
         return OK;
     if (output == OUTPUTTYPE_SDL)
     {
-        // The ring full before the device asks for its first block.
+        // The ring full before the device asks for its first block: the
+        // buffer count of blocks and the start-up cushion, which the device
+        // plays out while the mixer thread starts.
         MixingScope mixing;
         while (system.ringWritten.load(std::memory_order_relaxed) < system.ringBlocks)
             MixToOutput(system);
@@ -545,6 +556,7 @@ void CloseOutput(SystemImpl& system)
     KitDelete(system.ringSpace);
     system.ringSpace = nullptr;
     system.ringBlocks = 0;
+    system.ringAhead = 0;
 }
 
 Result ReopenOutput(SystemImpl& system, int driver)

@@ -41,6 +41,8 @@ void ChordModule::OnStep()
         events->Clear();
         return;
     }
+    if (perBar && !OpensBar())
+        return;
     std::int32_t degrees[kMostNotes] = {0, 1, 2, 3, 4, 5, 6};
     for (std::int32_t i = kMostNotes - 1; i > 0; --i)
         std::swap(degrees[i], degrees[RandomSource::RangeInt(0, i + 1)]);
@@ -67,6 +69,15 @@ void ChordModule::OnStep()
     for (const Ref<quarn::Object>& voice : *heldVoices)
         voices->SetOwner(voice, Ref<quarn::Object>(this));
     events->Clear();
+}
+
+bool ChordModule::OpensBar() const
+{
+    // The clock's first step within the main pulse's step (a clock without
+    // parent is the main pulse itself), on the main pulse's first of a bar.
+    if (!parentNode)
+        return clockNode->GetStep() % SoundDirector::kStepsPerCycle == 0;
+    return clockNode->GetStep() == 0 && parentNode->GetStep() % SoundDirector::kStepsPerCycle == 0;
 }
 
 void ChordModule::SetListening(bool listening)

@@ -10,6 +10,11 @@
 // nothing and drops its events. The end of a game (kind kSilenceKind)
 // silences it, fading its latest voices over 0.1 s; kind kResumeKind lets
 // it play again.
+// Once per bar (perBar): the chord sounds only on the step that opens a bar
+// and keeps what it collects on the other steps for it. A bar is the
+// director's kStepsPerCycle steps of the main pulse (the clock's parent, or
+// the clock itself when it has none); the step opening it is the clock's
+// first within the main pulse's first step of the bar.
 //
 // SequenceModule: walks its sample list (in `order`, 0..n-1 when none is
 // given) one note per step at the clock position `phase` (the gain index
@@ -46,6 +51,7 @@ public:
     quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> heldVoices;
     std::int32_t maxNotes = 1;
     bool muted = false;
+    bool perBar = false;
 
     explicit ChordModule(const EventPattern& pattern);
 
@@ -56,10 +62,14 @@ public:
     // A voice of the latest chord was reclaimed.
     void OnVoiceEnded(quarn::Ref<quarn::Object> voice);
     void OnVoiceReleased(quarn::Ref<VoiceHandle> handle) override { OnVoiceEnded(handle); }
+    // Whether the current step is the first of its bar.
+    bool OpensBar() const;
 
     std::int32_t get_MaxNotes() const { return maxNotes; }
     void set_MaxNotes(std::int32_t value) { maxNotes = value; }
     bool get_Muted() const { return muted; }
+    bool get_PerBar() const { return perBar; }
+    void set_PerBar(bool value) { perBar = value; }
 
     QUARN_CLASS("Game", ChordModule, SoundModule)
     {
@@ -68,6 +78,7 @@ public:
         QUARN_FIELD(heldVoices, quarn::FieldFlags::Private);
         QUARN_FIELD(maxNotes, quarn::FieldFlags::Private);
         QUARN_FIELD(muted, quarn::FieldFlags::Private);
+        QUARN_FIELD(perBar, quarn::FieldFlags::Private);
         QUARN_METHOD(OnStep, quarn::MethodFlags::Virtual);
         QUARN_METHOD(SetListening, quarn::MethodFlags::Virtual);
         QUARN_METHOD(Silence);
@@ -76,6 +87,9 @@ public:
         QUARN_METHOD(get_MaxNotes);
         QUARN_METHOD(set_MaxNotes);
         QUARN_METHOD(get_Muted);
+        QUARN_METHOD(OpensBar);
+        QUARN_METHOD(get_PerBar);
+        QUARN_METHOD(set_PerBar);
     }
 };
 

@@ -56,6 +56,7 @@ Ref<quarn::Object> ChordRow(Node node, Graph graph)
     module->set_Volume(node->GetFloat(graph, NodeKey(ModuleKeys::kAmount), 1.0f));
     module->set_BaseValue(node->GetFloat(graph, NodeKey(ModuleKeys::kBaseValue), 1.0f));
     module->set_JitterRange(node->GetFloat(graph, NodeKey(ModuleKeys::kJitter), 0.0f));
+    module->set_PerBar(node->GetBool(graph, NodeKey(ModuleKeys::kPerBar), false));
     return node->AttachDriver(graph, module);
 }
 

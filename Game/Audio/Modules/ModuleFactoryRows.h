@@ -37,6 +37,8 @@ inline constexpr const char* kMode = "mode";
 inline constexpr const char* kAmount = "amount";
 inline constexpr const char* kBaseValue = "baseValue";
 inline constexpr const char* kJitter = "jitter";
+// The chord (kind 7) once per bar, on the bar's first step.
+inline constexpr const char* kPerBar = "perBar";
 inline constexpr const char* kSequenceStep = "sequenceStep";
 inline constexpr const char* kSequenceLevel = "sequenceLevel";
 inline constexpr const char* kSequenceLevels = "sequenceLevels";

@@ -5,9 +5,9 @@
 // sample player, the triggers given the library's bank component; ten seconds of the
 // kit's manual output mixed between the frames. With the tick alone, every
 // step from the first beat on is heard in the output at its frame, the
-// tick's own first sample on it. With the whole graph, each chord note starts
-// 0.01 to 0.2 s after its step with the root on the step, and the sequence
-// line only once its start delay is over. A line melody and line voice,
+// tick's own first sample on it. With the whole graph, a chord once per bar
+// on the bar's first step, the root on the step and each note 0.01 to 0.2 s
+// after it, and the sequence line only once its start delay is over. A line melody and line voice,
 // built by the factory's rows over a small world, follow the line as it
 // gains and loses stations: their notes are compared with a golden text.
 
@@ -278,8 +278,14 @@ TEST_F(GeneratedMusic, TheFirstBarsFollowTheBeats)
     Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
     quarn::Handle<quarn::List<double>> stepList{quarn::New<quarn::List<double>>()};
     quarn::List<double>* steps = stepList.Get().Get();
-    director->add_Step(
-        Game::StepCallback::FromCallable([steps](std::int32_t, std::int32_t, double time) { steps->Add(time); }));
+    // The steps that open a bar (the first of the director's cycle).
+    quarn::Handle<quarn::List<double>> barList{quarn::New<quarn::List<double>>()};
+    quarn::List<double>* bars = barList.Get().Get();
+    director->add_Step(Game::StepCallback::FromCallable([steps, bars](std::int32_t inCycle, std::int32_t, double time) {
+        steps->Add(time);
+        if (inCycle == 0)
+            bars->Add(time);
+    }));
 
     // The tick alone, heard at every step's frame.
     Ref<Game::SampleSlice> click = director->GetLibrary()->FindSlice(quarn::Str("click_03"));
@@ -323,11 +329,13 @@ TEST_F(GeneratedMusic, TheFirstBarsFollowTheBeats)
     voices->names.clear();
     voices->starts.clear();
     steps->Clear();
+    bars->Clear();
     Start(BaseGraph());
     const double gameStart = OE::AudioSettings::get_dspTime();
     director->PostEvent(quarn::New<Game::GameEvent>(Game::SequenceModule::kRestartKind, gameStart));
     // Ten seconds of the whole graph, for a person to hear.
     GameTests::toolkit::WriteListeningWav("generated-music-base", Play(10.0), m_Rate);
+    const double gameEnd = OE::AudioSettings::get_dspTime();
     std::vector<double> ticks, notes, roots, line;
     for (std::size_t k = 0; k < voices->names.size(); ++k)
     {
@@ -345,10 +353,25 @@ TEST_F(GeneratedMusic, TheFirstBarsFollowTheBeats)
     stepTimes.clear();
     for (double time : *steps)
         stepTimes.push_back(time);
-    ASSERT_GE(roots.size(), 8u);
+    // A chord once per bar: a bar is the director's twelve steps (ten
+    // seconds), so ten seconds hold one or two bars' first steps, each with
+    // its chord, the root on the step.
+    std::vector<double> barStarts;
+    for (double time : *bars)
+        barStarts.push_back(time);
+    ASSERT_FALSE(roots.empty());
+    ASSERT_LE(roots.size(), 2u);
     ASSERT_GE(notes.size(), roots.size());
     for (double root : roots)
-        EXPECT_NE(std::find(stepTimes.begin(), stepTimes.end(), root), stepTimes.end()) << root;
+        EXPECT_NE(std::find(barStarts.begin(), barStarts.end(), root), barStarts.end()) << root << " opens no bar";
+    for (double bar : barStarts)
+    {
+        // A bar's first step fully inside the played stretch has its chord.
+        if (bar > gameStart + 0.2 && bar + 0.2 < gameEnd)
+        {
+            EXPECT_NE(std::find(roots.begin(), roots.end(), bar), roots.end()) << bar << " opens a bar without chord";
+        }
+    }
     for (double note : notes)
     {
         SCOPED_TRACE(note);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
@@ -203,23 +204,27 @@ TEST_P(SdlDiskOutput, CapturesTwoSecondsOfTheToneAtItsFrequencyAndLevel)
     // it must hold 2 s and stop within a quarter of a second after them.
     constexpr unsigned int block = 480;
     constexpr std::int64_t slackBlocks = 25;
+    std::uint64_t lead = 0;
     {
         ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
         ScopedEnvironment file("SDL_DISKAUDIOFILE", capture);
         ToneKit kit(OUTPUTTYPE_SDL, row.format, SPEAKERMODE_STEREO, block);
         ASSERT_EQ(kit.Init(), OK) << "SDL's disk driver opens";
+        // What init mixed ahead (silence) comes first; then the tone.
+        lead = ClockOf(kit.system);
         kit.PlayTone();
-        const std::uint64_t frames = 2 * std::uint64_t(kRate);
+        const std::uint64_t frames = lead + 2 * std::uint64_t(kRate);
         ASSERT_TRUE(WaitFor([&] { return StatsOf(kit.system).framesDelivered >= frames; }));
         ASSERT_EQ(kit.system->close(), OK);
     }
     const Bytes bytes = TempDir::Read(capture);
-    const std::int64_t expected = 2 * kRate * 2 * row.bytes;
+    const std::int64_t expected = (2 * kRate + std::int64_t(lead)) * 2 * row.bytes;
     const std::int64_t blockBytes = std::int64_t(block) * 2 * row.bytes;
     EXPECT_GE(std::int64_t(bytes.size()), expected - blockBytes) << "2 s captured";
     EXPECT_LE(std::int64_t(bytes.size()), expected + slackBlocks * blockBytes) << "the close stops the capture";
-    const SoxStat stat = Sox("-t raw -r 48000 -e " + std::string(row.soxEncoding) + " -b " +
-                             std::to_string(8 * row.bytes) + " -c 2 " + capture + " -n remix 1 stat");
+    const SoxStat stat =
+        Sox("-t raw -r 48000 -e " + std::string(row.soxEncoding) + " -b " + std::to_string(8 * row.bytes) + " -c 2 " +
+            capture + " -n trim " + std::to_string(lead) + "s remix 1 stat");
     ASSERT_TRUE(stat.ran) << stat.output;
     EXPECT_GT(stat.rms, 0.1) << "not silent";
     EXPECT_NEAR(stat.frequency, 440.0, 4.4) << stat.output;
@@ -239,8 +244,32 @@ TEST(SdlOutput, TheDummyDriverOpensPullsAndDiscards)
     kit.PlayTone();
     const std::uint64_t start = ClockOf(kit.system);
     EXPECT_GE(start, 4u * kBlock) << "init fills the ring first";
-    ASSERT_TRUE(WaitFor([&] { return StatsOf(kit.system).framesDelivered >= kRate / 4; }));
+    // Past what init mixed ahead, the mixer thread's blocks.
+    ASSERT_TRUE(WaitFor([&] { return StatsOf(kit.system).framesDelivered >= start + kRate / 4; }));
     EXPECT_GT(ClockOf(kit.system), start) << "the mixer thread keeps ahead of SDL";
+    ASSERT_EQ(kit.system->close(), OK);
+}
+
+// A mixer thread whose start takes a fifth of a second, as the engine's
+// attaching it to its runtime may while the engine loads.
+void SlowMixerStart(const char* name, void*)
+{
+    if (std::string(name) == "OmbraAudioMixer")
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+TEST(SdlOutput, TheStartUpCushionCoversASlowMixerThreadStart)
+{
+    // A ring of the buffer count alone (4 blocks, about 43 ms here) would
+    // run dry while the thread starts.
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    ToneKit kit(OUTPUTTYPE_SDL, SOUND_FORMAT_PCMFLOAT);
+    ASSERT_EQ(kit.system->setThreadCallbacks(&SlowMixerStart, nullptr, nullptr), OK);
+    ASSERT_EQ(kit.Init(), OK);
+    EXPECT_GE(ClockOf(kit.system), std::uint64_t(0.35 * kRate)) << "init mixes the cushion ahead";
+    kit.PlayTone();
+    ASSERT_TRUE(WaitFor([&] { return StatsOf(kit.system).framesDelivered >= kRate / 2; }));
+    EXPECT_EQ(StatsOf(kit.system).underruns, 0u) << "the device played the cushion meanwhile";
     ASSERT_EQ(kit.system->close(), OK);
 }
 

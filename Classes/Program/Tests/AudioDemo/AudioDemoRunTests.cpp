@@ -536,13 +536,15 @@ TEST(AudioDemoRun, TheSdlOutputHandsTheDeviceTheMix)
     }
     ExpectCleanRun(disk);
     ASSERT_TRUE(closed.found) << disk.out;
-    // On a machine with more runnable threads than cores (a parallel test
-    // run), a thread may wait longer than the device's ring lasts (85 ms):
-    // there a few underruns are reported, not failed; anywhere else the
-    // mixer keeps up.
+    // The output mixes a start-up cushion ahead, which the device plays
+    // while the mixer thread starts, so the start leaves no gap. On a
+    // machine with more runnable threads than cores (a parallel test run),
+    // the mixer may later still wait a little longer than the device's ring
+    // lasts (85 ms): there one such stall is reported, not failed; anywhere
+    // else the mixer keeps up.
     if (MachineIsOverloaded())
     {
-        EXPECT_LE(closed.underruns, 8) << "more than the stalls of a busy machine";
+        EXPECT_LE(closed.underruns, 2) << "more than one stall of a busy machine";
         if (closed.underruns != 0)
             std::printf("note: %lld underruns on a machine busier than its cores\n", closed.underruns);
     }

@@ -100,6 +100,75 @@ TEST_F(ChordModuleTest, PositionOneDropsItsEventsAndNothingComesWithoutEvents)
     EXPECT_EQ(module->heldVoices->Count(), 1) << "a sample the bank lacks keeps no voice";
 }
 
+TEST_F(ChordModuleTest, OncePerBarItSoundsOnTheBarsFirstStepWithWhatTheBarCollected)
+{
+    // The place of a step in the bar: the main pulse's position (a bar of
+    // the director's twelve steps) and the clock's own position.
+    struct Case
+    {
+        const char* name;
+        std::int32_t count, parentStep, position;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"one-step clock, the bar's first step", 1, 0, 0, true},
+        {"one-step clock, the second step", 1, 1, 0, false},
+        {"one-step clock, the bar's last step", 1, 11, 0, false},
+        {"three-step clock, the bar's first step", 3, 0, 0, true},
+        {"three-step clock, later in the first step", 3, 0, 2, false},
+        {"three-step clock, half the bar on", 3, 6, 0, false},
+        {"unbounded clock, the bar's first step", 0, 0, 0, true},
+        {"unbounded clock, a later step", 0, 5, 0, false},
+        {"unbounded clock, a later step of the first", 0, 0, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto module = New<ChordModule>(PatternOf(kHeard));
+        module->set_PerBar(true);
+        module->Trigger(nullptr, Node(c.position, c.count, 1.0, c.parentStep), 0.0);
+        EXPECT_EQ(module->OpensBar(), c.opens);
+    }
+    {
+        SCOPED_TRACE("on the main pulse itself: its own position");
+        auto module = New<ChordModule>(PatternOf(kHeard));
+        auto main = MakeMaster(0.8333333333333334, AllOn(12));
+        main->info->time = 1.0;
+        for (std::int32_t step : {0, 5, 11})
+        {
+            main->info->step = step;
+            module->Trigger(nullptr, main->info, 0.0);
+            EXPECT_EQ(module->OpensBar(), step == 0) << step;
+        }
+    }
+
+    // A chord of three notes at most, on a one-step clock: the events of the
+    // bar's steps wait for its first step.
+    auto module = New<ChordModule>(PatternOf(kHeard));
+    module->set_PerBar(true);
+    module->set_MaxNotes(3);
+    Post(kHeard, 0.0, 0.2f);
+    module->Trigger(nullptr, Node(0, 1, 3.0, 3), 0.0);
+    Post(kHeard, 0.0, 0.7f);
+    module->Trigger(nullptr, Node(0, 1, 7.0, 7), 0.0);
+    EXPECT_EQ(m_Voices->Count(), 0) << "nothing within the bar";
+    EXPECT_EQ(module->get_Events()->Count(), 2) << "kept for the bar's first step";
+    module->Trigger(nullptr, Node(0, 1, 10.0, 0), 0.0);
+    ASSERT_EQ(m_Voices->Count(), 3) << "two notes and the root";
+    EXPECT_EQ(m_Voices->At(0)->pan, 0.2f);
+    EXPECT_EQ(m_Voices->At(1)->pan, 0.7f);
+    EXPECT_EQ(m_Voices->At(2)->start, 10.0) << "the root on the bar's step";
+    EXPECT_EQ(module->get_Events()->Count(), 0);
+    module->Trigger(nullptr, Node(0, 1, 11.0, 1), 0.0);
+    EXPECT_EQ(m_Voices->Count(), 3) << "nothing new in the next bar";
+
+    // Without the rule the chord sounds on any step with events.
+    auto everyStep = New<ChordModule>(PatternOf(kHeard));
+    Post(kHeard);
+    everyStep->Trigger(nullptr, Node(0, 1, 12.0, 5), 0.0);
+    EXPECT_EQ(m_Voices->Count(), 5);
+}
+
 TEST_F(ChordModuleTest, TheEndOfAGameSilencesItUntilResumed)
 {
     auto module = New<ChordModule>(PatternOf(kHeard));
