@@ -10,6 +10,7 @@
 #include "Game/Audio/SoundNames.h"
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Sound/LineWeights.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "ScriptingApi/Math/Mathf.h"
@@ -167,8 +168,12 @@ bool PatternModule::IsDue()
 
 void PatternModule::UpdatePanner()
 {
-    if (panner)
-        panner->Update(context);
+    if (!panner)
+        return;
+    // A world's line weights play the graph for the object that made them:
+    // the menu, for the menu's preview.
+    Ref<LineWeights> weights = quarn::As<LineWeights>(context);
+    panner->Update(weights ? weights->GetOwner() : context);
 }
 
 void PatternModule::LimitNotes()
