@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,16 @@ public:
     std::int32_t stops = 0;
     // The audio time the logged start times count from.
     double origin = 0.0;
+    // Each voice started on an output (a train's), with the passengers its
+    // train carried then (trainLoad, when set).
+    struct OutputStart
+    {
+        std::string name;
+        float pitch;
+        std::int32_t load;
+    };
+    std::vector<OutputStart> outputStarts;
+    std::function<std::int32_t()> trainLoad;
 
     Ref<quarn::Object> PlayNamed(Ref<quarn::String> name, float pan, double start, float level, float pitch) override
     {
@@ -86,8 +97,11 @@ public:
     Ref<quarn::Object> PlayOnOutput(Ref<quarn::String> name, Ref<quarn::Object> output, double start, float level,
                                     float pitch, double loopLength) override
     {
-        return Started(ModuleVoices::PlayOnOutput(name, output, start, level, pitch, loopLength), name, "output", start,
-                       level, pitch, loopLength);
+        Ref<quarn::Object> voice = Started(ModuleVoices::PlayOnOutput(name, output, start, level, pitch, loopLength),
+                                           name, "output", start, level, pitch, loopLength);
+        if (voice && trainLoad)
+            outputStarts.push_back({name->ToUtf8(), pitch, trainLoad()});
+        return voice;
     }
     Ref<quarn::Object> PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn, float level,
                                   float pitch) override
@@ -117,6 +131,7 @@ public:
     void Clear()
     {
         lines.clear();
+        outputStarts.clear();
         m_Started.clear();
         starts = stops = 0;
     }
@@ -318,6 +333,14 @@ protected:
         if (!game)
             return {};
         m_Voices->Clear();
+        // The game's one train (on its one line).
+        GameController* played = game.Get();
+        m_Voices->trainLoad = [played] {
+            Ref<WorldController> world = played->GetWorld();
+            return world && world->GetLineCount() > 0 && world->GetLine(0)->GetTrainCount() > 0
+                       ? world->GetLine(0)->GetTrain(0)->GetPassengerCount()
+                       : -1;
+        };
         m_Voices->origin = OE::AudioSettings::get_dspTime();
         Ref<Game::GameClock> clock = game->GetWorld()->GetClock();
         const float end = clock->GetTime() + days * kDay;
@@ -325,6 +348,7 @@ protected:
         for (std::int32_t frames = 0; clock->GetTime() < end && frames < 20000; ++frames)
             Frame(game, heard);
         EXPECT_GE(clock->GetTime(), end) << "the game's clock ran";
+        m_Voices->trainLoad = nullptr;
         game->Leave();
         // The voices left sound out and go back to the pool.
         for (std::int32_t i = 0; i < 80; ++i)
@@ -395,6 +419,45 @@ TEST_F(GameSoundInPlayer, TwoGameDaysGiveTheSameVoiceLogOnTwoRuns)
     std::vector<float> again;
     const std::vector<std::string> second = PlayGame(2024, 2.0f, again);
     EXPECT_EQ(Joined(first), Joined(second));
+}
+
+// The train's looping voice in a played game, its pitch by the passengers
+// the train really carried when the voice started: the map's loaded pitch
+// and sample with passengers; without, 1 on a plain set and a pitch within
+// a semitone on the sets that take a random one.
+TEST_F(GameSoundInPlayer, TheTrainsVoicePitchFollowsItsRealPassengers)
+{
+    StressScope stress;
+    std::vector<float> heard;
+    PlayGame(2024, 2.0f, heard);
+    const float loadedPitch = 1.05f;  // the network graph's train voice
+    std::int32_t loaded = 0;
+    std::int32_t empty = 0;
+    for (const LoggedVoices::OutputStart& start : m_Voices->outputStarts)
+    {
+        SCOPED_TRACE(start.name + " carrying " + std::to_string(start.load));
+        const std::string set = start.name.substr(0, start.name.find('_'));
+        ASSERT_GE(start.load, 0) << "the game's train";
+        if (start.load > 0)
+        {
+            ++loaded;
+            EXPECT_FLOAT_EQ(start.pitch, loadedPitch);
+            EXPECT_EQ(start.name, set + "_07") << "the loaded sample";
+        }
+        else if (set == "noise" || set == "hit" || set == "tone")
+        {
+            ++empty;
+            EXPECT_GE(start.pitch, 0.9438743f);
+            EXPECT_LE(start.pitch, 1.059463f);
+        }
+        else
+        {
+            ++empty;
+            EXPECT_FLOAT_EQ(start.pitch, 1.0f);
+        }
+    }
+    EXPECT_GT(loaded, 0) << "passengers boarded";
+    EXPECT_GT(empty, 0) << "the train ran empty first";
 }
 
 }  // namespace
