@@ -421,6 +421,70 @@ TEST_F(GameSoundInPlayer, TwoGameDaysGiveTheSameVoiceLogOnTwoRuns)
     EXPECT_EQ(Joined(first), Joined(second));
 }
 
+// Scripted events posted to the real director in a game that stands still
+// (its frames not run: only the music's), each heard by its module of the
+// network graph on the next steps and played by the real voice player.
+// Each row: the event, and the start of the voice line it gives.
+TEST_F(GameSoundInPlayer, ScriptedEventsOnTheMusicsStepsStartTheirModulesVoices)
+{
+    StressScope stress;
+    Game::RandomSource::Reseed(7);
+    FollowNewLibrary();
+    Ref<GameController> game = NewGame(2024);
+    ASSERT_TRUE(game);
+    Ref<WorldController> world = game->GetWorld();
+    Ref<TransitLine> line = world->GetLine(0);
+    Ref<Game::Station> station = (*world->stations)[1];
+    Ref<SoundDirector> director = Director();
+    // The start's own voices sound out first.
+    auto Music = [&](double seconds) {
+        const double end = OE::AudioSettings::get_dspTime() + seconds;
+        while (OE::AudioSettings::get_dspTime() < end)
+        {
+            RunFrames(1);
+            std::size_t channels = 0;
+            MixOutputBlocks(kBlocksPerFrame, channels);
+        }
+    };
+    Music(4.0);
+    const std::string stationPan = LoggedVoices::Fixed(station->GetScreenPan(), 3);
+    // Each row: the scripted event, what its voices' lines hold (a name with
+    // its pan, and the level or loop after it) and what none of them does.
+    const struct
+    {
+        const char* name;
+        std::function<void()> post;
+        std::vector<std::string> heard;
+        std::vector<std::string> unheard;
+    } rows[] = {
+        {"nothing: the base graph's steps alone", [] {}, {" pluck_"}, {" tone_", " pad_", " noise_", " output "}},
+        {"a station added to the line: its colour's sample at the station's pan",
+         [&] { line->PostEvent(TransitLine::kEventStationAdded, station); },
+         {" tone_00 pan " + stationPan + " at "},
+         {" pad_"}},
+        {"the opening: the main voice for its loop length, then the line's notes",
+         [&] {
+             director->PostEvent(Game::GameEvent::Create(Game::MapSelectPage::kStartEvent, nullptr, nullptr,
+                                                         director->GetDspTime(), 0.5f, 1.0f));
+         },
+         {" pad_00 pan 0.500 ", "level 0.500 pitch 1.0000 loop 2.200", " tone_00 pan 0.500 ", " tone_02 pan 0.300 "},
+         {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_Voices->Clear();
+        m_Voices->origin = OE::AudioSettings::get_dspTime();
+        row.post();
+        Music(2.0);
+        const std::string log = Joined(m_Voices->lines);
+        for (const std::string& text : row.heard)
+            EXPECT_NE(log.find(text), std::string::npos) << text << " in\n" << log;
+        for (const std::string& text : row.unheard)
+            EXPECT_EQ(log.find(text), std::string::npos) << text << " in\n" << log;
+    }
+}
+
 // The train's looping voice in a played game, its pitch by the passengers
 // the train really carried when the voice started: the map's loaded pitch
 // and sample with passengers; without, 1 on a plain set and a pitch within
