@@ -436,7 +436,7 @@ TEST_F(GameSoundInPlayer, ScriptedEventsOnTheMusicsStepsStartTheirModulesVoices)
     Ref<TransitLine> line = world->GetLine(0);
     Ref<Game::Station> station = (*world->stations)[1];
     Ref<SoundDirector> director = Director();
-    // The start's own voices sound out first.
+    // Music alone: the player's frames (the pulses) and the output mixed.
     auto Music = [&](double seconds) {
         const double end = OE::AudioSettings::get_dspTime() + seconds;
         while (OE::AudioSettings::get_dspTime() < end)
@@ -446,6 +446,7 @@ TEST_F(GameSoundInPlayer, ScriptedEventsOnTheMusicsStepsStartTheirModulesVoices)
             MixOutputBlocks(kBlocksPerFrame, channels);
         }
     };
+    // The start's own voices sound out first.
     Music(4.0);
     const std::string stationPan = LoggedVoices::Fixed(station->GetScreenPan(), 3);
     // Each row: the scripted event, what its voices' lines hold (a name with
