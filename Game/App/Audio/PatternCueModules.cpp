@@ -10,7 +10,6 @@
 #include "Game/Audio/SoundNames.h"
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/TimeStep.h"
-#include "Game/Network/Sound/LineWeights.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "ScriptingApi/Math/Mathf.h"
@@ -170,10 +169,10 @@ void PatternModule::UpdatePanner()
 {
     if (!panner)
         return;
-    // A world's line weights play the graph for the object that made them:
-    // the menu, for the menu's preview.
-    Ref<LineWeights> weights = quarn::As<LineWeights>(context);
-    panner->Update(weights ? weights->GetOwner() : context);
+    // A world's music plays for the object that made it: the menu, for the
+    // menu's preview.
+    MusicContext* music = GetMusicContext();
+    panner->Update(music ? music->GetOwner() : context);
 }
 
 void PatternModule::LimitNotes()
