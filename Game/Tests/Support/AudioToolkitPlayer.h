@@ -56,6 +56,24 @@ inline std::vector<float> MixOutputBlocks(int blocks, std::size_t& channels)
     return mixed;
 }
 
+// The game objects a sound library made (its pulses and, when it has one,
+// its bank component) destroyed: they would outlive the test in the scene.
+inline void DestroyLibraryObjects(const quarn::Ref<Game::SoundLibrary>& library)
+{
+    if (!library)
+        return;
+    std::vector<quarn::Handle<OmbraEngine::GameObject>> holders;
+    holders.emplace_back(library->GetMainPulse()->get_gameObject());
+    holders.emplace_back(library->GetSecondPulse()->get_gameObject());
+    if (OmbraEngine::Object::op_Implicit(library->GetBankComponent()))
+        holders.emplace_back(library->GetBankComponent()->get_gameObject());
+    for (auto entry : *library->pulses)
+        holders.emplace_back(entry.value->get_gameObject());
+    for (const quarn::Handle<OmbraEngine::GameObject>& holder : holders)
+        if (OmbraEngine::Object::op_Implicit(holder.Get()))
+            OmbraEngine::Object::DestroyImmediate(holder.Get());
+}
+
 class AudioToolkitInPlayer : public GamePlayerTest
 {
 protected:
