@@ -164,7 +164,7 @@ constexpr const char* kTrainSetSeparator = "_";
 constexpr std::array<const char*, 3> kSpecialTrainSets = {"noise", "hit", "tone"};
 // The map whose long trains take their own variants and whose voices sound
 // at half level.
-constexpr const char* kSpecialTrainMap = "london";
+constexpr const char* kSpecialTrainMap = "ambrevale";
 // Pattern notes: prefix + name part + separator + the module's bank name
 // (two digits from the context's second table: "pluck_" + "07"). The three
 // name parts and the seven sample sets of a random pattern.

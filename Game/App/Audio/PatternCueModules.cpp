@@ -167,8 +167,12 @@ bool PatternModule::IsDue()
 
 void PatternModule::UpdatePanner()
 {
-    if (panner)
-        panner->Update(context);
+    if (!panner)
+        return;
+    // A world's music plays for the object that made it: the menu, for the
+    // menu's preview.
+    MusicContext* music = GetMusicContext();
+    panner->Update(music ? music->GetOwner() : context);
 }
 
 void PatternModule::LimitNotes()

@@ -22,7 +22,8 @@
 //   from kPatternParts and kPatternSets by chance (the game's shared
 //   source), the class's period table chosen once for the run, a period
 //   from it and a phase by the period's divisors.
-// - Step: nothing once stopped. The panner follows the menu; at most
+// - Step: nothing once stopped. The panner follows the menu (the owner of
+//   the line weights the module plays for, else its context); at most
 //   kMaxNotes notes sound (the oldest fades over kNoteFade); the step is a
 //   note step when (steps since Reset - phase) is a multiple of the period.
 //   A period of 0 or less plays nothing. The note: kPatternPrefix + name

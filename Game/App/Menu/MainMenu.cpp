@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/App/Menu/IntroPage.h"
+#include "Game/Foundation/VectorMath.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
@@ -69,6 +70,7 @@ void MainMenu::QuarnDescribe(quarn::ClassBuilder<MainMenu>& quarnBuilder)
     QUARN_METHOD(ShowScores);
     QUARN_METHOD(GetScoresMap);
     QUARN_METHOD(SkipsTransitions);
+    QUARN_IMPLEMENTS(MenuSoundView);
 }
 
 MainMenu::MainMenu()
@@ -210,6 +212,29 @@ void MainMenu::SetPage(std::int32_t index, Ref<MenuPage> page)
 Ref<MenuPage> MainMenu::GetPage(std::int32_t index)
 {
     return (*Pages)[index];
+}
+
+Vector2 MainMenu::GetPagePoint(std::int32_t slot, float x, float y)
+{
+    Ref<MenuPage> page = slot >= 0 && slot < Pages->Count() ? (*Pages)[slot] : nullptr;
+    if (!page)
+        return Vector2(x, y);
+    const Vector2 turned = VectorMath::RotateDegrees(x, y, -page->GetRotation());
+    const Vector2 at = page->GetPosition();
+    const float scale = page->GetScaleX();
+    return Vector2(at.x + turned.x * scale, at.y + turned.y * scale);
+}
+
+float MainMenu::GetScreenPan(Vector2 point)
+{
+    Ref<WorldController> world = Preview ? Preview->GetWorld() : nullptr;
+    return world ? world->ScreenFractionX(point.x, point.y) : 0.5f;
+}
+
+float MainMenu::GetAudibility(Vector2 point, float nearRadius, float farRange)
+{
+    Ref<WorldController> world = Preview ? Preview->GetWorld() : nullptr;
+    return world ? world->ProximityFactor(point.x, point.y, nearRadius, farRange) : 1.0f;
 }
 
 Ref<MenuPage> MainMenu::GetCurrentPage()

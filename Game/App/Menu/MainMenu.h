@@ -37,6 +37,7 @@
 
 #include <cstdint>
 
+#include "Game/App/Audio/PatternCueModules.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Menu/MainMenuHooks.h"
@@ -52,7 +53,7 @@
 namespace Game
 {
 
-class MainMenu final : public quarn::Object
+class MainMenu final : public quarn::Object, public MenuSoundView
 {
 public:
     using PageList = quarn::List<quarn::Ref<MenuPage>>;
@@ -134,6 +135,15 @@ public:
     quarn::Ref<MapDefinition> GetScoresMap() { return ScoresMap; }
 
     static bool SkipsTransitions();
+
+    // Where the menu's music sounds from: a point of a page slot in map
+    // coordinates (the page's position plus the point turned by minus its
+    // rotation, times its x scale; the point itself for a slot without a
+    // page), its place across the preview's screen and its audibility in
+    // the preview world (0.5 and 1 without a preview world).
+    Vector2 GetPagePoint(std::int32_t slot, float x, float y) override;
+    float GetScreenPan(Vector2 point) override;
+    float GetAudibility(Vector2 point, float nearRadius, float farRange) override;
 
     QUARN_CLASS("Game", MainMenu, quarn::Object);
 

@@ -2,9 +2,10 @@
 // MusicContext: what a sound module sees of the world it plays for while it
 // is attached: the world (events of other worlds are not its own), the
 // sample-name tables of the world's bank index, the map's id and number of
-// line colours, and the variant a module may pick for it. The world's line
-// weights implement it; a module without a context (or attached to an owner
-// that does not implement it) hears every event and names no samples.
+// line colours, the variant a module may pick for it, and the object the
+// music plays for. The world's line weights implement it; a module without
+// a context (or attached to an owner that does not implement it) hears
+// every event and names no samples.
 //
 // ModuleVoices: how modules start and steer their voices. Every playback a
 // module starts goes through the installed object: the real one plays named
@@ -35,6 +36,9 @@ public:
     virtual quarn::Ref<quarn::String> GetMapId() = 0;
     virtual std::int32_t GetLineColourCount() = 0;
     virtual void SetVariant(std::int32_t variant) = 0;
+    // The object the world's music plays for (the menu, for the menu's
+    // preview), or null.
+    virtual quarn::Ref<quarn::Object> GetOwner() = 0;
 
     QUARN_INTERFACE("Game", MusicContext)
     {
@@ -44,6 +48,7 @@ public:
         QUARN_METHOD(GetMapId);
         QUARN_METHOD(GetLineColourCount);
         QUARN_METHOD(SetVariant);
+        QUARN_METHOD(GetOwner);
     }
 
 protected:

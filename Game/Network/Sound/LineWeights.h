@@ -138,7 +138,7 @@ public:
     std::int32_t GetLineColourCount() override;
     void SetVariant(std::int32_t value) override { variant = value; }
     std::int32_t GetVariant() { return variant; }
-    quarn::Ref<quarn::Object> GetOwner() { return owner; }
+    quarn::Ref<quarn::Object> GetOwner() override { return owner; }
     std::int32_t GetMarkedLine() { return markedLine; }
     std::int32_t GetEditorLine() { return editorLine; }
     float GetBlendTime() { return blendTime; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,9 +15,12 @@
 #include "Game/App/Audio/PrefixedSampleSoundModule.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/JsonDict.h"
+#include "Game/App/Json/JsonList.h"
 #include "Game/App/Json/JsonReader.h"
 #include "Game/Audio/Modules/ModuleStepTrigger.h"
 #include "Game/Audio/SoundGraph.h"
+#include "Game/Audio/SoundGraphResources.h"
+#include "Game/Audio/SoundNames.h"
 #include "Game/Simulation/Sound/StationSoundModules.h"
 #include "Game/Simulation/Sound/TrainSoundModules.h"
 #include "Game/Tests/Support/GamePlayer.h"
@@ -27,13 +31,29 @@ using namespace GameTests;
 using quarn::Ref;
 namespace OE = OmbraEngine;
 
-Ref<Game::SoundGraph> ShippedGraph(const char* name)
+// A shipped content file (a path under the assets folder) as JSON.
+Ref<Game::JsonDict> ShippedJson(const std::string& path)
 {
-    std::ifstream file(std::string(OMBRA_ASSETS_FOLDER) + "/Game/Audio/Graphs/" + name + ".json");
+    std::ifstream file(std::string(OMBRA_ASSETS_FOLDER) + "/" + path);
     std::stringstream text;
     text << file.rdbuf();
-    return Game::SoundGraph::Read(
-        quarn::Cast<Game::JsonDict>(Game::JsonAccess::Wrap(Game::JsonReader::Parse(quarn::Str(text.str())))));
+    return quarn::As<Game::JsonDict>(Game::JsonAccess::Wrap(Game::JsonReader::Parse(quarn::Str(text.str()))));
+}
+
+Ref<Game::SoundGraph> ShippedGraph(const char* name)
+{
+    return Game::SoundGraph::Read(ShippedJson(std::string("Game/Audio/Graphs/") + name + ".json"));
+}
+
+// The names of a content list's objects.
+std::vector<std::string> ObjectNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    Ref<Game::JsonDict> list = ShippedJson(path);
+    Ref<Game::JsonList> objects = list ? list->GetList(quarn::Str("objects")) : nullptr;
+    for (std::int32_t i = 0; objects && i < objects->Count(); ++i)
+        names.push_back(objects->GetDict(i)->GetString(quarn::Str("name"))->ToUtf8());
+    return names;
 }
 
 // The module of the element built from the node of that name.
@@ -170,6 +190,36 @@ TEST_F(ShippedSoundGraphs, OnlyTheSoundDemosGraphWaitsForInterfaceEvents)
             EXPECT_EQ(node->GetPattern().kinds != 0, row.ownKinds);
         }
     }
+}
+
+// Every shipped map names a graph the library reads at start-up, which is
+// shipped and reads under that name; the map ids the sound modules single
+// out are maps the game has.
+TEST_F(ShippedSoundGraphs, EachMapNamesAShippedGraphAndTheModulesNameOnlyRealMaps)
+{
+    const std::vector<std::string> maps = ObjectNames("Game/Maps/Maps.json");
+    ASSERT_FALSE(maps.empty());
+    const std::vector<std::string> graphs = ObjectNames("Game/Audio/Graphs.json");
+    std::vector<std::string> ids;
+    for (const std::string& name : maps)
+    {
+        SCOPED_TRACE(name);
+        Ref<Game::JsonDict> map = ShippedJson("Game/Maps/" + name + ".map.json");
+        ASSERT_TRUE(map);
+        ids.push_back(map->GetString(quarn::Str("id"))->ToUtf8());
+        Ref<quarn::String> music = map->GetString(quarn::Str("music"));
+        ASSERT_TRUE(music) << "the map names its music";
+        const std::string graph = music->ToUtf8();
+        EXPECT_NE(std::find(graphs.begin(), graphs.end(), graph), graphs.end()) << graph << " is shipped";
+        const auto& resources = Game::SoundGraphResources::kGraphResources;
+        EXPECT_NE(std::find(resources.begin(), resources.end(), "Audio/Graphs/" + graph), resources.end())
+            << graph << " is read at start-up";
+        Ref<Game::SoundGraph> read = ShippedGraph(graph.c_str());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetName()->ToUtf8(), graph);
+    }
+    for (const char* id : {Game::SoundNames::Music::kSpecialTrainMap, Game::SoundNames::Music::kSequenceSilentMap})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id << " is a map of the game";
 }
 
 }  // namespace game_sound_graph_player_tests

@@ -9,16 +9,20 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Audio/PatternCueModules.h"
 #include "Game/App/Menu/IntroPage.h"
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
+#include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Network/Sound/LineWeights.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/AppStartPlayer.h"
 #include "Game/UI/Screens/MainMenuRootPage.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
 
 namespace GameTests::main_menu_player
 {
@@ -551,6 +555,64 @@ TEST_F(MainMenuInPlayer, TheIntroLeavesForTheRootPageOrOffersPlayPulsingEveryThi
         }
     }
     EXPECT_EQ(beats, (std::vector<std::int32_t>{12, 15, 18, 21}));
+}
+
+// The menu's music sounds from a point on one of its pages: the page's
+// place, turned and scaled, across the preview's screen. The pattern voice
+// of the menu's graph hears the menu through the preview world's line
+// weights, which the menu made.
+TEST_F(MainMenuInPlayer, APagePannerSoundsFromItsPageAcrossThePreview)
+{
+    StartApp();
+    // The toolkit's manager gives the pan gains the output's channels.
+    quarn::Handle<OmbraEngine::GameObject> toolkit(quarn::New<OmbraEngine::GameObject>(quarn::Str("Audio")));
+    ASSERT_TRUE(toolkit.Get()->AddComponent<Game::AudioToolkitManager>());
+    RunFrames(1);
+    Ref<MainMenu> menu = RecordingMenu();
+    menu->ShowPage(0, false, true);
+
+    const OmbraEngine::Vector2 turned = menu->GetPagePoint(2, 100.0f, 0.0f);
+    EXPECT_NEAR(turned.x, -520.0f + 0.65f * 70.7107f, 1e-2f) << "turned by minus 45 degrees, scaled";
+    EXPECT_NEAR(turned.y, 300.0f - 0.65f * 70.7107f, 1e-2f);
+    EXPECT_EQ(menu->GetPagePoint(5, 30.0f, -40.0f), OmbraEngine::Vector2(30.0f, -40.0f)) << "a slot without a page";
+    EXPECT_EQ(menu->GetPagePoint(40, 30.0f, -40.0f), OmbraEngine::Vector2(30.0f, -40.0f)) << "a slot past the list";
+
+    // Each row: slot, point, the range the pan (the right gain) falls in;
+    // the preview's weights do not fade with distance, so the two gains
+    // always add up to 1.
+    const struct
+    {
+        std::int32_t slot;
+        float x, y;
+        float lowest, highest;
+    } rows[] = {
+        {0, 0.0f, 0.0f, 0.49f, 0.51f},  // the current page's centre: the middle of the screen
+        {2, 100.0f, 0.0f, 0.0f, 0.1f},  // a page to the left
+        {3, 0.0f, 0.0f, 0.8f, 1.0f},    // a page to the right
+        {5, 0.0f, 0.0f, 0.49f, 0.51f},  // no page: the map point itself
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.slot);
+        auto panner = quarn::New<Game::PagePanner>(row.slot, row.x, row.y, 200.0f, -1.0f);
+        panner->Update(menu);
+        const float left = panner->GetOutput()->GetGain(0);
+        const float right = panner->GetOutput()->GetGain(1);
+        EXPECT_GE(right, row.lowest);
+        EXPECT_LE(right, row.highest);
+        EXPECT_NEAR(left + right, 1.0f, 1e-5f);
+    }
+
+    Game::EventPattern beats;
+    beats.Init(0x100000000);
+    auto panner = quarn::New<Game::PagePanner>(3, 0.0f, 0.0f, 200.0f, -1.0f);
+    auto pattern = quarn::New<Game::Soundtrack::PatternModule>(beats, panner, 0, 1.0f);
+    pattern->Attach(quarn::New<Game::LineWeights>(nullptr, menu->GetPreview()->GetWorld(), menu));
+    pattern->UpdatePanner();
+    EXPECT_LE(panner->GetOutput()->GetGain(0), 0.2f) << "through the weights' menu";
+    EXPECT_GE(panner->GetOutput()->GetGain(1), 0.8f);
+    pattern->Detach();
+    OmbraEngine::Object::DestroyImmediate(toolkit.Get());
 }
 
 }  // namespace

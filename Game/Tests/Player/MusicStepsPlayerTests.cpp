@@ -63,17 +63,7 @@ protected:
     void TearDown() override
     {
         // The library's pulses would outlive the test in the scene.
-        if (Ref<Game::SoundLibrary> library = m_Library.Get())
-        {
-            std::vector<quarn::Handle<OE::GameObject>> holders;
-            holders.emplace_back(library->GetMainPulse()->get_gameObject());
-            holders.emplace_back(library->GetSecondPulse()->get_gameObject());
-            for (auto entry : *library->pulses)
-                holders.emplace_back(entry.value->get_gameObject());
-            for (const quarn::Handle<OE::GameObject>& holder : holders)
-                if (OE::Object::op_Implicit(holder.Get()))
-                    OE::Object::DestroyImmediate(holder.Get());
-        }
+        DestroyLibraryObjects(m_Library.Get());
         m_Library.Reset();
         AudioToolkitInPlayer::TearDown();
         SetAudioOutputOverride(nullptr);

@@ -26,6 +26,54 @@
 namespace GameTests
 {
 
+// The game's bank at the library's rate copied into the player's
+// streaming-assets folder, where the player reads it; the rate.
+inline std::int32_t InstallGameBank()
+{
+    const std::int32_t rate = Game::SoundLibrary::ChooseSampleRate();
+    const std::filesystem::path folder =
+        std::filesystem::path(OmbraEngine::Application::get_streamingAssetsPath()->ToUtf8()) / "Audio";
+    std::filesystem::create_directories(folder);
+    const std::string file = "samples_" + std::to_string(rate) + ".bank";
+    std::filesystem::copy_file(std::filesystem::path(OMBRA_SAMPLE_BANKS) / "Audio" / file, folder / file,
+                               std::filesystem::copy_options::overwrite_existing);
+    return rate;
+}
+
+// Mixes `blocks` blocks on the kit's manual output: the interleaved
+// samples, and the channel count in `channels`.
+inline std::vector<float> MixOutputBlocks(int blocks, std::size_t& channels)
+{
+    AudioKit::System* system = GetAudioManagerPtr()->GetAudioKitSystem();
+    int count = 0;
+    system->getSoftwareFormat(nullptr, nullptr, &count, nullptr, nullptr, nullptr);
+    unsigned int length = 0;
+    int buffers = 0;
+    system->getDSPBufferSize(&length, &buffers);
+    channels = std::size_t(count > 0 ? count : 2);
+    std::vector<float> mixed(std::size_t(blocks) * length * channels);
+    EXPECT_EQ(AudioKitTesting::MixBlocks(system, blocks, mixed.data()), AudioKit::OK);
+    return mixed;
+}
+
+// The game objects a sound library made (its pulses and, when it has one,
+// its bank component) destroyed: they would outlive the test in the scene.
+inline void DestroyLibraryObjects(const quarn::Ref<Game::SoundLibrary>& library)
+{
+    if (!library)
+        return;
+    std::vector<quarn::Handle<OmbraEngine::GameObject>> holders;
+    holders.emplace_back(library->GetMainPulse()->get_gameObject());
+    holders.emplace_back(library->GetSecondPulse()->get_gameObject());
+    if (OmbraEngine::Object::op_Implicit(library->GetBankComponent()))
+        holders.emplace_back(library->GetBankComponent()->get_gameObject());
+    for (auto entry : *library->pulses)
+        holders.emplace_back(entry.value->get_gameObject());
+    for (const quarn::Handle<OmbraEngine::GameObject>& holder : holders)
+        if (OmbraEngine::Object::op_Implicit(holder.Get()))
+            OmbraEngine::Object::DestroyImmediate(holder.Get());
+}
+
 class AudioToolkitInPlayer : public GamePlayerTest
 {
 protected:
@@ -46,35 +94,12 @@ protected:
         return holder->AddComponent<Game::AudioToolkitManager>();
     }
 
-    // The game's bank at the library's rate copied into the player's
-    // streaming-assets folder, where the player reads it; the rate.
-    static std::int32_t InstallBank()
-    {
-        const std::int32_t rate = Game::SoundLibrary::ChooseSampleRate();
-        const std::filesystem::path folder =
-            std::filesystem::path(OmbraEngine::Application::get_streamingAssetsPath()->ToUtf8()) / "Audio";
-        std::filesystem::create_directories(folder);
-        const std::string file = "samples_" + std::to_string(rate) + ".bank";
-        std::filesystem::copy_file(std::filesystem::path(OMBRA_SAMPLE_BANKS) / "Audio" / file, folder / file,
-                                   std::filesystem::copy_options::overwrite_existing);
-        return rate;
-    }
+    // The game's bank installed where the player reads it; the rate.
+    static std::int32_t InstallBank() { return InstallGameBank(); }
 
     // Mixes `blocks` blocks on the kit's manual output: the interleaved
     // samples, and the channel count in `channels`.
-    std::vector<float> MixInterleaved(int blocks, std::size_t& channels)
-    {
-        AudioKit::System* system = GetAudioManagerPtr()->GetAudioKitSystem();
-        int count = 0;
-        system->getSoftwareFormat(nullptr, nullptr, &count, nullptr, nullptr, nullptr);
-        unsigned int length = 0;
-        int buffers = 0;
-        system->getDSPBufferSize(&length, &buffers);
-        channels = std::size_t(count > 0 ? count : 2);
-        std::vector<float> mixed(std::size_t(blocks) * length * channels);
-        EXPECT_EQ(AudioKitTesting::MixBlocks(system, blocks, mixed.data()), AudioKit::OK);
-        return mixed;
-    }
+    std::vector<float> MixInterleaved(int blocks, std::size_t& channels) { return MixOutputBlocks(blocks, channels); }
 
     // Mixes `blocks` blocks on the kit's manual output; channel 0 of each frame.
     std::vector<float> MixChannel0(int blocks)

@@ -203,6 +203,23 @@ TEST_F(PatternCueTest, APagePannerPassesFullLevelWithoutAMenuAndPansByThePageWit
     EXPECT_FLOAT_EQ(panner->GetOutput()->GetGain(1), 0.25f * 0.5f);
 }
 
+// A pattern's panner hears the menu its music plays for: the owner its
+// context names, none without one.
+TEST_F(PatternCueTest, APatternsPannerFollowsTheMenuItsMusicPlaysFor)
+{
+    Ref<PatternModule> module = Pattern();
+    module->UpdatePanner();
+    EXPECT_FLOAT_EQ(module->panner->GetOutput()->GetGain(0), 1.0f) << "no menu";
+    module->Detach();
+    module = Pattern();
+    m_Context.Get()->owner = New<TestMenu>();
+    module->UpdatePanner();
+    // Slot 1's point: x 10 + 100 of 1000 across, heard at half level.
+    EXPECT_FLOAT_EQ(module->panner->GetOutput()->GetGain(0), 0.89f * 0.5f);
+    EXPECT_FLOAT_EQ(module->panner->GetOutput()->GetGain(1), 0.11f * 0.5f);
+    module->Detach();
+}
+
 }  // namespace pattern_cue_tests
 
 QUARN_DEFINE_INLINE(pattern_cue_tests::TestMenu);

@@ -163,6 +163,7 @@ public:
     std::int32_t lineColours = 7;
     std::int32_t variant = -1;
     quarn::Ref<Game::WorldController> world;
+    quarn::Ref<quarn::Object> owner;
 
     quarn::Ref<Game::WorldController> GetWorld() override { return world; }
     quarn::Ref<quarn::Array<std::int32_t>> GetSampleKinds() override { return kinds; }
@@ -173,6 +174,7 @@ public:
     quarn::Ref<quarn::String> GetMapId() override { return mapId; }
     std::int32_t GetLineColourCount() override { return lineColours; }
     void SetVariant(std::int32_t value) override { variant = value; }
+    quarn::Ref<quarn::Object> GetOwner() override { return owner; }
 
     static quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> Names(std::initializer_list<const char*> names)
     {
@@ -191,6 +193,7 @@ public:
         QUARN_FIELD(second);
         QUARN_FIELD(mapId);
         QUARN_FIELD(world);
+        QUARN_FIELD(owner);
     }
 };
 
