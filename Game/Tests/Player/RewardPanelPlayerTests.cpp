@@ -126,6 +126,36 @@ protected:
     }
 };
 
+// ---- The game's week ----
+
+TEST_F(RewardPanelTest, AWeeksEndOpensTheChoiceAndTakingItResumesTheGame)
+{
+    Table(0, {{2, 1}});
+    Table(1, {{8, 1}, {6, 1}});
+    Ref<GameController> game = GameInProgress();
+    Ref<Game::GameClock> clock = game->GetWorld()->GetClock();
+    clock->SetTime(7.0f * 20.0f + 0.01f);
+    game->hourCounter = GameController::kHoursPerWeek - 1;
+    game->ProcessHours(game->GetTimeStep());
+    ASSERT_EQ(game->pendingPanel, GameController::kRewardPanel);
+    // Panels open on a frame that reaches a step of the music.
+    game->Update(false, 1.0f / 60.0f);
+    EXPECT_EQ(game->GetActivePanel(), -1);
+    game->OnAudioStep(0, 0, -1.0);
+    game->Update(false, 1.0f / 60.0f);
+    ASSERT_EQ(game->GetActivePanel(), GameController::kRewardPanel);
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_EQ(Offer(), (std::vector<std::string>{"Locomotive x1"}));
+    Choose(0);
+    ASSERT_EQ(Offer().size(), 2u);
+    Choose(1);
+    EXPECT_EQ(game->GetActivePanel(), -1);
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_EQ(game->GetKindTally()->GetCount(2), 1);
+    EXPECT_EQ(game->GetKindTally()->GetCount(6) + game->GetKindTally()->GetCount(8), 1);
+    EXPECT_EQ(game->GetRewardsAvailable(), 0);
+}
+
 // ---- The row ----
 
 TEST_F(RewardPanelTest, TheRowCentresOneOrTwoButtonsOfTheSquare)
