@@ -397,6 +397,44 @@ TEST_F(RewardPanelTest, AWholeVisitHandsOutEachChoiceAndResumesTheGame)
     EXPECT_EQ(Panel()->GetGivenThisVisit(8), 0);
 }
 
+// The HUD's panels stay out while the choice is open; a visit leaves them
+// as it found them.
+TEST_F(RewardPanelTest, TheHudIsHeldOpenForTheVisitAndLeftAsItWas)
+{
+    for (const bool pinnedBefore : {false, true})
+    {
+        SCOPED_TRACE(pinnedBefore ? "pinned before" : "free before");
+        auto map = New<Game::MapDefinition>();
+        map->SetTheme(ThemeFor(false));
+        map->startZoom = map->endZoom = 1.0f;
+        map->lineColourCount = 3;
+        map->GetRewardList(1)->Add(New<MapRule>(TallyKind::Interchange, 1, 0, 0, 1.0f));
+        // This game keeps its own HUD.
+        auto game = New<GameController>(0, nullptr, New<Game::WorldController>(map, nullptr, 0, false), nullptr, false,
+                                        nullptr);
+        quarn::Handle<GameController> held(game);
+        Ref<Game::HudScreen> hud = game->GetHud();
+        ASSERT_TRUE(hud);
+        Ref<Game::PanelGroup> group = hud->get_Panels();
+        ASSERT_GT(group->get_Panels()->Count(), 0);
+        group->SetPinned(pinnedBefore);
+        auto panel = quarn::Cast<RewardPanel>((*game->GetPanels())[GameController::kRewardPanel]);
+
+        game->SetActiveMode(GameController::kRewardPanel);
+        EXPECT_TRUE(hud->get_FocusFrozen());
+        for (const Ref<HudPanel>& hudPanel : *group->get_Panels())
+            EXPECT_TRUE(hudPanel->get_IsPinned());
+        (*panel->GetRow()->GetButtons())[0]->Activate();
+
+        EXPECT_EQ(game->GetActivePanel(), -1);
+        EXPECT_FALSE(hud->get_FocusFrozen());
+        for (const Ref<HudPanel>& hudPanel : *group->get_Panels())
+            EXPECT_EQ(hudPanel->get_IsPinned(), pinnedBefore);
+        game->CloseHud();
+        game->Leave();
+    }
+}
+
 TEST_F(RewardPanelTest, NothingToOfferClosesThePanelAtOnce)
 {
     Table(0, {});
