@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "Game/App/AppMain.h"
 #include "Game/App/Data/MapRule.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Screens/RewardPanel.h"
@@ -46,18 +47,8 @@ protected:
         Game::ProfileStore::ResetInstance();
         Game::ProfileStore::GetInstance()->MarkUpgradeKindSeen(Game::TallyKind::Locomotive);
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
-        // Smaller faces than the slots' own: the engine font's glyphs of
-        // the large slots do not fit its texture.
-        Game::FontSlots::specs = New<Game::FontRegistry::SpecList>();
-        for (std::size_t slot = 0; slot < Game::FontFormat::kFontSlots.size(); ++slot)
-            Game::FontSlots::specs->Add(EngineFace("Face" + std::to_string(slot), 0, 24));
+        UseSmallEngineFontSlots(24);
         (*Game::FontSlots::specs)[RewardPanel::kTitleFontSlot] = EngineFace("Title", 1, 48);
-    }
-    static Ref<Game::FontSpec> EngineFace(const std::string& name, std::int32_t bold, std::int32_t size)
-    {
-        auto spec = New<Game::FontSpec>(quarn::Str(name), quarn::Str(Game::FontFormat::kFixedFontResource), bold, size);
-        spec->Load();
-        return spec;
     }
     void TearDown() override
     {
@@ -79,6 +70,10 @@ TEST_F(RewardPanelOnGLES, AChoiceOfTwoItems)
     game->SetActiveMode(GameController::kRewardPanel);
     auto panel = quarn::Cast<RewardPanel>((*game->GetPanels())[GameController::kRewardPanel]);
     ASSERT_EQ(panel->GetRow()->GetButtons()->Count(), 2);
+    // The overlay's fade-in at its end: the picture does not depend on how
+    // long the frames took.
+    if (Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay())
+        overlay->FadeTo(1, 1.0f, 1.0f, 0.0f, 0.0f);
 
     Ref<MapTheme> theme = game->GetWorld()->GetTheme();
     auto backdrop = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer19Index(), 0);
