@@ -11,7 +11,7 @@
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
-#include "Game/Network/Sound/LineWeights.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Services/ProfileStore.h"
@@ -211,8 +211,9 @@ void RewardPanel::Leave(Ref<quarn::Object>)
     open = false;
     Front->set_InputLocked(false);
     Back->set_InputLocked(false);
-    if (Ref<LineWeights> weights = quarn::As<LineWeights>(controller->GetWorld()->GetLineWeights()))
-        weights->SetCounterB(weights->GetCounterB() + 1);
+    // The line weights' level: their second counter.
+    if (Ref<quarn::Object> weights = controller->GetWorld()->GetLineWeights())
+        g_LineWeightsHooks.SetCounter(weights, 1, g_LineWeightsHooks.GetCounter(weights, 1) + 1);
     PostUiEvent(kClosedEvent);
     SetShown(false);
     if (Ref<ScreenOverlay> overlay = reward_panel::Overlay())

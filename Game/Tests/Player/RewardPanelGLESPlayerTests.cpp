@@ -1,7 +1,7 @@
 // The reward choice drawn by the running player on OpenGL ES (llvmpipe): a
 // week's title, the caption of a choice and its two item buttons (a
 // locomotive and a carriage, the carriage new to the player), lifted off
-// the overlay stack onto the stage.
+// the overlay stack onto the stage, without the screen overlay.
 //
 // The picture is Data/RewardPanel-two-items.png, compared within one level
 // per channel. To draw it anew (after a deliberate change of what the
@@ -70,10 +70,11 @@ TEST_F(RewardPanelOnGLES, AChoiceOfTwoItems)
     game->SetActiveMode(GameController::kRewardPanel);
     auto panel = quarn::Cast<RewardPanel>((*game->GetPanels())[GameController::kRewardPanel]);
     ASSERT_EQ(panel->GetRow()->GetButtons()->Count(), 2);
-    // The overlay's fade-in at its end: the picture does not depend on how
-    // long the frames took.
-    if (Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay())
-        overlay->FadeTo(1, 1.0f, 1.0f, 0.0f, 0.0f);
+    // The panel alone: the screen overlay's backdrop effect depends on the
+    // device's trial of it and on how long the frames took.
+    Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay();
+    if (overlay)
+        overlay->SetShown(false);
 
     Ref<MapTheme> theme = game->GetWorld()->GetTheme();
     auto backdrop = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer19Index(), 0);
@@ -92,6 +93,8 @@ TEST_F(RewardPanelOnGLES, AChoiceOfTwoItems)
     png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/RewardPanel-two-items.png");
     Stage()->RemoveChild(backdrop);
     Stage()->RemoveChild(camera);
+    if (overlay)
+        overlay->SetShown(true);
 }
 
 }  // namespace
