@@ -383,7 +383,7 @@ Ref<RewardPanel::OptionList> RewardPanel::SelectOptions(std::int32_t table)
             }
         }
     }
-    std::vector<Ref<MapRule>> sorted;
+    quarn::GcVector<Ref<MapRule>> sorted;
     for (const Ref<MapRule>& option : *result)
         sorted.push_back(option);
     std::stable_sort(sorted.begin(), sorted.end(),
