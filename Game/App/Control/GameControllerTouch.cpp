@@ -311,9 +311,11 @@ void GameController::SetActiveMode(std::int32_t index)
     Ref<quarn::Object> opened = slot(index);
     if (InteractionPanel* leaving = old ? quarn::AsInterface<InteractionPanel>(old) : nullptr)
         leaving->Leave(opened);
+    // The new mode holds before the panel enters: a panel with nothing to
+    // show may switch to another mode (or none) from its Enter.
+    activePanel = index;
     if (InteractionPanel* entering = opened ? quarn::AsInterface<InteractionPanel>(opened) : nullptr)
         entering->Enter(old);
-    activePanel = index;
     // The HUD hears of the switch once the game has one.
 }
 

@@ -1,6 +1,9 @@
 #include "Game/App/Control/KindTally.h"
 
+#include <algorithm>
+
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Data/MapRule.h"
 #include "Game/Hud/PanelGroup.h"
 
 namespace Game
@@ -134,6 +137,26 @@ void KindTally::Restore(Ref<quarn::List<std::int32_t>> startingAssets, Ref<Count
     for (std::int32_t kind = 0; kind < kTallyKindCount && kind < storedTotals->Length(); ++kind)
         while (GetCount(kind) < (*storedTotals)[kind])
             Increment(kind, false);
+}
+
+// ---- What a map's reward option has left (MapRule's, over the tally) ----
+
+std::int32_t MapRule::Remaining(Ref<KindTally> tally, std::int32_t lineColourCount)
+{
+    const std::int32_t kind = static_cast<std::int32_t>(Kind);
+    // No more lines than the map has colours, limited or not.
+    if (Kind == TallyKind::Line && tally->GetCount(kind) >= lineColourCount)
+        return 0;
+    if (Target == 0)
+        return -1;
+    // An option given beyond its limit (a restored game, a scripted grant)
+    // is spent, not unlimited.
+    return std::max(0, Target - tally->GetEarnedCount(kind));
+}
+
+bool MapRule::IsOpen(Ref<KindTally> tally, std::int32_t lineColourCount)
+{
+    return Remaining(tally, lineColourCount) != 0;
 }
 
 }  // namespace Game

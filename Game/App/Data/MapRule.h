@@ -12,8 +12,11 @@
 // Scale 1, Param 0); a name that is no kind raises ArgumentException.
 // Compare orders by kind, then by Order, and never overflows.
 //
-// Remaining and IsOpen read the running game's tally and are added with the
-// game controller. Main thread only.
+// Remaining and IsOpen read the running game's tally (defined with
+// KindTally, which stands above the data floor): no limit (Target 0) leaves
+// -1; a line (kind 1) once the tally holds as many lines as the map has
+// colours leaves 0; otherwise Target less the kind's earned count, never
+// below 0. IsOpen: Remaining is not 0. Main thread only.
 
 #include <cstdint>
 
@@ -24,6 +27,7 @@ namespace Game
 {
 
 class JsonDict;
+class KindTally;
 
 class MapRule final : public quarn::Object
 {
@@ -57,6 +61,8 @@ public:
     static quarn::Ref<MapRule> FromJson(quarn::Ref<JsonDict> data);
     // Negative, zero or positive as a sorts before, with or after b.
     static std::int32_t Compare(quarn::Ref<MapRule> a, quarn::Ref<MapRule> b);
+    std::int32_t Remaining(quarn::Ref<KindTally> tally, std::int32_t lineColourCount);
+    bool IsOpen(quarn::Ref<KindTally> tally, std::int32_t lineColourCount);
 
     // Described in MapRule.cpp, where JsonDict is complete.
     QUARN_CLASS("Game", MapRule, quarn::Object);

@@ -44,19 +44,9 @@ protected:
             return;
         Game::ProfileStore::ResetInstance();
         Game::ProfileStore::GetInstance()->SetSkipTransitions(true);
-        // Smaller faces than the slots' own: the engine font's glyphs of
-        // the large slots do not fit its texture.
-        Game::FontSlots::specs = New<Game::FontRegistry::SpecList>();
-        for (std::size_t slot = 0; slot < Game::FontFormat::kFontSlots.size(); ++slot)
-            Game::FontSlots::specs->Add(EngineFace("Face" + std::to_string(slot), 0, 30));
+        UseSmallEngineFontSlots(30);
         (*Game::FontSlots::specs)[GameOverPanel::kTitleFontSlot] = EngineFace("Title", 1, 48);
         (*Game::FontSlots::specs)[GameOverPanel::kBodyFontSlot] = EngineFace("Body", 0, 24);
-    }
-    static Ref<Game::FontSpec> EngineFace(const std::string& name, std::int32_t bold, std::int32_t size)
-    {
-        auto spec = New<Game::FontSpec>(quarn::Str(name), quarn::Str(Game::FontFormat::kFixedFontResource), bold, size);
-        spec->Load();
-        return spec;
     }
     void TearDown() override
     {

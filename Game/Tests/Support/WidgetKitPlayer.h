@@ -77,6 +77,24 @@ inline void UseEngineFontSlots()
     }
 }
 
+// A face of the engine font under a name of its own.
+inline Ref<Game::FontSpec> EngineFace(const std::string& name, std::int32_t bold, std::int32_t size)
+{
+    auto spec = New<Game::FontSpec>(quarn::Str(name), quarn::Str(Game::FontFormat::kFixedFontResource), bold, size);
+    spec->Load();
+    return spec;
+}
+
+// Every slot an engine-font face of one size: pictures drawn on a device
+// need faces smaller than the large slots' own, whose glyphs do not fit the
+// engine font's texture.
+inline void UseSmallEngineFontSlots(std::int32_t size)
+{
+    Game::FontSlots::specs = New<Game::FontRegistry::SpecList>();
+    for (std::size_t slot = 0; slot < Game::FontFormat::kFontSlots.size(); ++slot)
+        Game::FontSlots::specs->Add(EngineFace("Face" + std::to_string(slot), 0, size));
+}
+
 // The start-up trace that gives every font slot the engine font just before
 // the first screen opens (for contents without font pages that start the
 // whole application, whose menu lays out texts).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/App/Control/KindTally.h"
+#include "Game/App/Data/MapRule.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::kind_tally_tests
@@ -142,6 +143,43 @@ TEST(KindTally, AKindOutsideTheTenIsAnIndexError)
         EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { tally->GetEarnedCount(kind); }));
     }
     EXPECT_EQ(tally->GetCount(0) + tally->GetCount(9), 0);
+}
+
+// What a map's reward option has left, over the tally of a game on a map of
+// three line colours.
+TEST(KindTally, ARewardOptionHasItsLimitLessWhatThePlayerEarned)
+{
+    struct Row
+    {
+        const char* name;
+        Game::TallyKind kind;
+        std::int32_t limit;
+        std::int32_t fromMap;
+        std::int32_t earned;
+        std::int32_t remaining;
+    };
+    const Row rows[] = {
+        {"no limit", Game::TallyKind::Carriage, 0, 0, 9, -1},
+        {"the map's own do not count", Game::TallyKind::Carriage, 3, 2, 1, 2},
+        {"spent", Game::TallyKind::Carriage, 3, 0, 3, 0},
+        {"given beyond the limit is spent, not unlimited", Game::TallyKind::Carriage, 3, 0, 5, 0},
+        {"lines below the colours", Game::TallyKind::Line, 5, 1, 1, 4},
+        {"lines at the colours, limited", Game::TallyKind::Line, 5, 1, 2, 0},
+        {"lines at the colours, unlimited", Game::TallyKind::Line, 0, 3, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Ref<KindTally> tally = Tally();
+        const std::int32_t kind = static_cast<std::int32_t>(row.kind);
+        for (std::int32_t i = 0; i < row.fromMap; ++i)
+            tally->Increment(kind, true);
+        for (std::int32_t i = 0; i < row.earned; ++i)
+            tally->Increment(kind, false);
+        auto option = New<Game::MapRule>(row.kind, 1, row.limit, 0, 1.0f);
+        EXPECT_EQ(option->Remaining(tally, 3), row.remaining);
+        EXPECT_EQ(option->IsOpen(tally, 3), row.remaining != 0);
+    }
 }
 
 }  // namespace GameTests::kind_tally_tests
