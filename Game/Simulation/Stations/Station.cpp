@@ -384,6 +384,8 @@ void Station::ScheduleShapeChange(std::int32_t newShape, std::int32_t hourStamp)
     // applies it again instead of falling back to an older one.
     pendingShape = newShape;
     pendingShapeTime = t;
+    if (Ref<quarn::Object> game = GetGame())
+        g_GameControllerHooks.RecordShapeChanged(game, Ref<Station>(this), newShape);
     if (t <= world->GetClock()->GetTime())
         ChangeShape(newShape, true);
     else
@@ -558,6 +560,8 @@ void Station::Appear()
     queue->set_Alpha(255);
     PlayAppearAnimation();
     RequestBurst();
+    if (Ref<quarn::Object> game = GetGame())
+        g_GameControllerHooks.StationAppeared(game, Ref<Station>(this));
 }
 
 void Station::UpdateAppearance(Ref<TimeStep> step)
