@@ -79,7 +79,7 @@ void GameController::ReplayAction(const ActionRecord& record)
         break;
     case ActionKind::PassengerSpawned:
         if (Ref<Station> station = world->GetStationById(record.index))
-            station->AddPeep(quarn::New<Peep>(world->GetTheme(), record.shape, world->TakePeepId()));
+            station->PlaceRecordedPeep(record.shape);
         break;
     case ActionKind::ResourceGranted: kindTally->Increment(record.resource, false); break;
     case ActionKind::ResourceUsed: game_controller_replay::AddRecordedVehicle(world, record); break;

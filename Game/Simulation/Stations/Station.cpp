@@ -636,10 +636,13 @@ void Station::Update(Ref<TimeStep> step, bool noSpawn)
     UpdateWarning();
     if (world->IsModeOne())
         UpdateGiveUps();
-    if (!noSpawn && !hideShape)
+    // A replayed frame (`noSpawn`) places no passenger itself (they come as
+    // records) but decays the pressure and plans the day as the recorded
+    // game did.
+    if (!hideShape)
     {
         DecayPressure(step);
-        SpawnDuePeeps();
+        SpawnDuePeeps(!noSpawn);
     }
     queue->Update(step, world->GetElementScale());
     RefreshLayout();
