@@ -227,17 +227,17 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     // The action log's and the trace's station entries. A world whose game
     // is no controller (a test's stand-in) has nothing to record.
     g_GameControllerHooks.RecordStationAdded = [](Ref<quarn::Object> game, Ref<Station> station) {
-        if (Ref<GameController> controller = quarn::Cast<GameController>(game))
+        if (Ref<GameController> controller = quarn::As<GameController>(game))
             controller->RecordEvent(
                 ActionRecord::ForStationAdded(station->GetShape(), station->GetPosition(), station->GetAppearOrder()));
     };
     g_GameControllerHooks.StationAppeared = [](Ref<quarn::Object> game, Ref<Station> station) {
-        if (Ref<GameController> controller = quarn::Cast<GameController>(game))
+        if (Ref<GameController> controller = quarn::As<GameController>(game))
             if (controller->trace)
                 controller->trace->StationAppeared(controller->GetWorld(), station);
     };
     g_GameControllerHooks.RecordShapeChanged = [](Ref<quarn::Object> game, Ref<Station> station, std::int32_t shape) {
-        if (Ref<GameController> controller = quarn::Cast<GameController>(game))
+        if (Ref<GameController> controller = quarn::As<GameController>(game))
             controller->RecordEvent(ActionRecord::ForShapeChanged(station->GetId(), shape));
     };
     return true;
