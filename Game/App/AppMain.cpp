@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/GameInvariants.h"
+#include "Game/App/Control/GameTrace.h"
+#include "Game/App/Control/ReplayLog.h"
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/ThemeCatalogue.h"
@@ -258,18 +261,60 @@ void AppMain::ChooseFirstScreen()
     if (!options->IsGameRequested())
     {
         if (Ref<GameController> resumed = ResumeSavedGame())
+        {
+            AttachTrace(resumed, options, true);
             ShowGame(resumed);
+        }
         else
+        {
             ShowMainMenu(nullptr);
+        }
         return;
     }
+    ShowGame(StartRequestedGame(options));
+}
+
+Ref<GameController> AppMain::StartRequestedGame(const Ref<StartOptions>& options)
+{
+    // A recorded game needs its seed in the log: one is drawn when none is
+    // given.
+    if (options->recordPath && !options->hasSeed)
+    {
+        options->seed = static_cast<std::int32_t>(std::random_device()());
+        options->hasSeed = true;
+    }
     Ref<SeededRandom> source = options->hasSeed ? quarn::New<SeededRandom>(options->seed) : nullptr;
-    Ref<ScriptRunner> script = options->script ? quarn::New<ScriptRunner>(options->script) : nullptr;
-    auto game = quarn::New<GameController>(
-        options->mode, script, quarn::New<WorldController>(options->map, source, 0, false), nullptr, false, nullptr);
+    // A replay runs no script: the script's effects are among its records.
+    Ref<ScriptRunner> script =
+        options->script && !options->replay ? quarn::New<ScriptRunner>(options->script) : nullptr;
+    auto world = quarn::New<WorldController>(options->map, source, 0, false);
+    Ref<ReplayLog> log = options->replay;
+    if (log)
+        log->Attach(world);
+    else if (options->recordPath)
+        log = ReplayLog::Create(world, options->recordPath->ToUtf8());
+    auto game = quarn::New<GameController>(options->mode, script, world, nullptr, false, log);
+    if (options->recordPath)
+        game->RecordEvent(
+            ActionRecord::ForNote(quarn::Str(std::string(ReplayLog::kSeedNote) + std::to_string(options->seed))));
     if (options->checks && !game->invariants)
         game->invariants = quarn::New<GameInvariants>();
-    ShowGame(game);
+    AttachTrace(game, options, false);
+    return game;
+}
+
+void AppMain::AttachTrace(const Ref<GameController>& game, const Ref<StartOptions>& options, bool resumed)
+{
+    if (!options->tracePath)
+        return;
+    game->trace = GameTrace::Open(options->tracePath->ToUtf8());
+    Ref<WorldController> world = game->GetWorld();
+    if (resumed)
+        game->trace->Resumed(world->GetClock()->GetTime());
+    // The stations that are there from the start.
+    for (const Ref<Station>& station : *world->stations)
+        if (station->HasAppeared())
+            game->trace->StationAppeared(world, station);
 }
 
 Ref<GameController> AppMain::ResumeSavedGame()

@@ -50,8 +50,9 @@
 // - ScreenOverlay: the screen overlay on its overlay stage;
 // - FirstScreen: when no screen is current, the game the development
 //   options name (StartOptions.h: "-game-map=<id>" with "-game-mode",
-//   "-game-script", "-game-seed", "-game-checks"; a bad option is one error
-//   line and the usual start): a new world on the map (drawing from the
+//   "-game-script", "-game-seed", "-game-checks", "-game-record",
+//   "-game-replay", "-game-trace"; a bad option is one error line and the
+//   usual start): a new world on the map (drawing from the
 //   seed's source when one is given) in a game screen, driven by the
 //   named sequence with "-game-script", its rules checked
 //   after every frame with "-game-checks". Without a game option, the
@@ -134,6 +135,8 @@
 
 namespace Game
 {
+
+class StartOptions;
 
 // Hears the name of each start-up step before it runs (tests only; null:
 // nothing hears).
@@ -373,6 +376,10 @@ private:
     void ChooseFirstScreen();
     // The held saved game as a game (null without one, or when it fails).
     quarn::Ref<GameController> ResumeSavedGame();
+    // The game the start options ask for: recorded into its log, or
+    // replaying one, with its trace.
+    quarn::Ref<GameController> StartRequestedGame(const quarn::Ref<StartOptions>& options);
+    void AttachTrace(const quarn::Ref<GameController>& game, const quarn::Ref<StartOptions>& options, bool resumed);
     void UpdateKeyHint();
     void UpdateTimers(float deltaTime);
 };

@@ -9,6 +9,8 @@
 namespace Game
 {
 
+using quarn::Ref;
+
 namespace start_options
 {
 // A whole decimal number in [low, high], all of the text.
@@ -42,23 +44,58 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
 {
     using start_options::Refuse;
     auto options = quarn::New<StartOptions>();
-    const std::optional<std::string> mapId = quarn::FindCommandLineOption(arguments, kMapOption);
+    std::optional<std::string> mapId = quarn::FindCommandLineOption(arguments, kMapOption);
     const std::optional<std::string> modeText = quarn::FindCommandLineOption(arguments, kModeOption);
     const std::optional<std::string> scriptId = quarn::FindCommandLineOption(arguments, kScriptOption);
     const std::optional<std::string> seedText = quarn::FindCommandLineOption(arguments, kSeedOption);
     const std::optional<std::string> checks = quarn::FindCommandLineOption(arguments, kChecksOption);
-    if (!mapId)
+    const std::optional<std::string> recordName = quarn::FindCommandLineOption(arguments, kRecordOption);
+    const std::optional<std::string> replayName = quarn::FindCommandLineOption(arguments, kReplayOption);
+    const std::optional<std::string> tracePath = quarn::FindCommandLineOption(arguments, kTraceOption);
+    if (tracePath && tracePath->empty())
+        return Refuse(kTraceOption, "no file was given");
+    if (!mapId && !replayName)
     {
         for (const auto& [given, name] : {std::pair{modeText, kModeOption},
                                           {scriptId, kScriptOption},
                                           {seedText, kSeedOption},
-                                          {checks, kChecksOption}})
+                                          {checks, kChecksOption},
+                                          {recordName, kRecordOption}})
             if (given)
                 return Refuse(name, "it needs -game-map=<id>");
+        if (tracePath)
+            options->tracePath = quarn::Str(*tracePath);
         return options;
     }
-    if (mapId->empty())
+    if (mapId && mapId->empty())
         return Refuse(kMapOption, "no map id was given");
+    if (replayName && recordName)
+        return Refuse(kRecordOption, "a replayed game is not recorded again");
+    std::optional<std::int32_t> seed;
+    Ref<ReplayLog> replay;
+    if (replayName)
+    {
+        const Ref<quarn::String> path = ReplayLog::PathFor(*replayName);
+        if (!path)
+            return Refuse(kReplayOption, "'" + *replayName + "' is no log name (1-64 letters, digits, '-' or '_')");
+        replay = ReplayLog::Open(path->ToUtf8());
+        if (!replay)
+            return Refuse(kReplayOption, "the log '" + *replayName + "' cannot be read");
+        seed = replay->FindSeed();
+        if (!seed)
+            return Refuse(kReplayOption, "the log '" + *replayName + "' notes no seed");
+        if (!mapId)
+            mapId = replay->mapId ? replay->mapId->ToUtf8() : std::string();
+        if (mapId->empty())
+            return Refuse(kReplayOption, "the log '" + *replayName + "' names no map");
+    }
+    Ref<quarn::String> recordPath;
+    if (recordName)
+    {
+        recordPath = ReplayLog::PathFor(*recordName);
+        if (!recordPath)
+            return Refuse(kRecordOption, "'" + *recordName + "' is no log name (1-64 letters, digits, '-' or '_')");
+    }
     std::int32_t mode = 0;
     if (modeText)
     {
@@ -67,15 +104,14 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
             return Refuse(kModeOption, "'" + *modeText + "' is not a game mode (0, 1 or 2)");
         mode = *value;
     }
-    std::optional<std::int32_t> seed;
-    if (seedText)
+    if (seedText && !replay)
     {
         seed = start_options::ReadNumber(*seedText, INT32_MIN, INT32_MAX);
         if (!seed)
             return Refuse(kSeedOption, "'" + *seedText + "' is not a 32-bit whole number");
     }
     quarn::Ref<ScriptSequence> script;
-    if (scriptId)
+    if (scriptId && !replay)
     {
         script = ScriptCatalog::GetInstance()->Find(quarn::Str(*scriptId));
         if (!script)
@@ -101,6 +137,10 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
     options->seed = seed.value_or(0);
     options->checks = checks.has_value();
     options->script = script;
+    options->recordPath = recordPath;
+    options->replay = replay;
+    if (tracePath)
+        options->tracePath = quarn::Str(*tracePath);
     return options;
 }
 

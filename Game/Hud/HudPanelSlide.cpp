@@ -48,7 +48,7 @@ void HudPanel::SetExpanded(bool expanded)
         PinOnNextReveal = false;
         SetPinned(true);
     }
-    g_GameControllerHooks.RecordHudEvent(Controller);
+    g_GameControllerHooks.RecordHudEvent(Controller, expanded);
     SetSelectorKeys(expanded);
     const Vector2 at = SlideContainer->GetPosition();
     if (!expanded)

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Control/GameTrace.h"
+#include "Game/App/Control/ReplayLog.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Services/Gameplay/Peep.h"
@@ -74,8 +76,13 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     // their screens, and until then a line's placement, selection and
     // notifications concern only the line.
     g_GameControllerHooks.IsAudible = [](Ref<quarn::Object> game) { return bool(ControllerOf(game)); };
-    g_GameControllerHooks.RecordPlacement = [](Ref<quarn::Object> game, Ref<TransitLine>, std::int32_t) {
-        ControllerOf(game);
+    // A vehicle placed from the stock by the player's drag goes to the
+    // action log; the lines' own placements (a returned locomotive moving
+    // on) happen again in a replay by themselves.
+    g_GameControllerHooks.RecordPlacement = [](Ref<quarn::Object> game, Ref<TransitLine> line, std::int32_t type) {
+        Ref<GameController> controller = ControllerOf(game);
+        if (line && controller->GetAssetDragController() && controller->GetAssetDragController()->IsDragging())
+            controller->RecordEvent(ActionRecord::ForVehicleAdded(type, line->GetIndex(), 0));
     };
     g_GameControllerHooks.SelectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     g_GameControllerHooks.DeselectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
@@ -94,9 +101,10 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         ControllerOf(game);
         return false;
     };
+    // A loaded action log drives the game: the player's touches do not
+    // reach the line editor, the records it plays do.
     g_GameControllerHooks.IsReplaying = [](Ref<quarn::Object> game) {
-        ControllerOf(game);
-        return false;
+        return ControllerOf(game)->IsLiveInputRefused();
     };
     // The station spawner's draws, its zoom-schedule end and its switch;
     // the stations' and the lines' mode tests.
@@ -158,7 +166,9 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.IsLineEditActive = [](Ref<quarn::Object> game) {
         return ControllerOf(game)->GetLineEditor()->HasLine();
     };
-    g_GameControllerHooks.RecordHudEvent = [](Ref<quarn::Object> game) { ControllerOf(game); };
+    g_GameControllerHooks.RecordHudEvent = [](Ref<quarn::Object> game, bool expanded) {
+        ControllerOf(game)->RecordEvent(ActionRecord::ForSwitch(expanded));
+    };
     // The world's framing follows the game's zoom schedule (t below 0: now).
     g_GameControllerHooks.ZoomAt = [](Ref<quarn::Object> game, float t) {
         Ref<GameController> controller = ControllerOf(game);
@@ -184,12 +194,16 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         return ControllerOf(game)->GetStationSwitchB();
     };
     g_GameControllerHooks.ReportStation = [](Ref<quarn::Object> game, Ref<Station> station) {
-        ControllerOf(game)->ReportStation(station);
+        Ref<GameController> controller = ControllerOf(game);
+        if (controller->trace && station)
+            controller->trace->OverflowStarted(station, controller->GetWorld()->GetClock()->GetTime());
+        controller->ReportStation(station);
     };
-    // A spawned passenger is recorded in the game's action log, which comes
-    // with action recording.
-    g_GameControllerHooks.RecordPeepSpawned = [](Ref<quarn::Object> game, std::int32_t, Ref<Station>) {
-        ControllerOf(game);
+    // A spawned passenger is recorded in the game's action log.
+    g_GameControllerHooks.RecordPeepSpawned = [](Ref<quarn::Object> game, std::int32_t symbol, Ref<Station> station) {
+        Ref<GameController> controller = ControllerOf(game);
+        if (station)
+            controller->RecordEvent(ActionRecord::ForPassengerSpawned(symbol, station->GetId()));
     };
     // A crowded queue shows its urgent look once the game clock runs with
     // the music.
@@ -197,7 +211,10 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         return ControllerOf(game)->IsClockRunning();
     };
     g_GameControllerHooks.PassengerDelivered = [](Ref<quarn::Object> game) {
-        ControllerOf(game)->OnPassengerDelivered();
+        Ref<GameController> controller = ControllerOf(game);
+        controller->OnPassengerDelivered();
+        if (controller->trace)
+            controller->trace->Delivery(controller->GetWorld()->GetClock()->GetTime(), controller->GetScore());
     };
     // A vehicle dragged off its train is placed again by the asset drag.
     g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object> game, std::int32_t kind, std::int32_t,
@@ -208,8 +225,28 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     // frame, until then a game is heard. A grant is counted in the tally.
     g_GameControllerHooks.IsGameOver = [](Ref<quarn::Object> game) { return ControllerOf(game)->IsGameEnded(); };
     g_GameControllerHooks.IsSoundSuppressed = [](Ref<quarn::Object>) { return false; };
+    // A grant in play (not the map's start) goes to the action log.
     g_GameControllerHooks.GrantItem = [](Ref<quarn::Object> game, std::int32_t kind, bool fromMap) {
-        ControllerOf(game)->GetKindTally()->Increment(kind, fromMap);
+        Ref<GameController> controller = ControllerOf(game);
+        controller->GetKindTally()->Increment(kind, fromMap);
+        if (!fromMap)
+            controller->RecordEvent(ActionRecord::ForResourceGranted(kind));
+    };
+    // The action log's and the trace's station entries. A world whose game
+    // is no controller (a test's stand-in) has nothing to record.
+    g_GameControllerHooks.RecordStationAdded = [](Ref<quarn::Object> game, Ref<Station> station) {
+        if (Ref<GameController> controller = quarn::As<GameController>(game))
+            controller->RecordEvent(
+                ActionRecord::ForStationAdded(station->GetShape(), station->GetPosition(), station->GetAppearOrder()));
+    };
+    g_GameControllerHooks.StationAppeared = [](Ref<quarn::Object> game, Ref<Station> station) {
+        if (Ref<GameController> controller = quarn::As<GameController>(game))
+            if (controller->trace)
+                controller->trace->StationAppeared(controller->GetWorld(), station);
+    };
+    g_GameControllerHooks.RecordShapeChanged = [](Ref<quarn::Object> game, Ref<Station> station, std::int32_t shape) {
+        if (Ref<GameController> controller = quarn::As<GameController>(game))
+            controller->RecordEvent(ActionRecord::ForShapeChanged(station->GetId(), shape));
     };
     return true;
 }();
@@ -238,7 +275,7 @@ Ref<quarn::Enumerator> WorldRootContainer::DetachLater(Ref<WorldRootContainer> r
 // ---- New game ----
 
 GameController::GameController(std::int32_t mode, Ref<quarn::Object> runner, Ref<WorldController> gameWorld,
-                               Ref<SeededRandom> source, bool challenge, Ref<quarn::Object>)
+                               Ref<SeededRandom> source, bool challenge, Ref<quarn::Object> log)
 {
     SetUpFields();
     ClearAchievementFlags();
@@ -264,6 +301,9 @@ GameController::GameController(std::int32_t mode, Ref<quarn::Object> runner, Ref
     FillRecordTables();
     expectedHour = static_cast<std::int32_t>(std::lround(world->GetClock()->GetHourOfDay()));
     AddFirstSnapshot();
+    // Last: the world's start is the same in a replay built from the same
+    // seed, so it is not recorded.
+    replayLog = quarn::Cast<ReplayLog>(log);
 }
 
 void GameController::SetUpFields()
@@ -540,7 +580,9 @@ void GameController::Leave()
         ProfileStore::GetInstance()->DeleteSavedGame();
     worldRoot->Detach(true);
     CloseHud();
-    // The replay log and the panels are closed when they land.
+    if (replayLog)
+        replayLog->Close();
+    // The panels are closed when they land.
 }
 
 void GameController::ReleaseWorld()
@@ -748,6 +790,8 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(stepCallback);
     QUARN_FIELD(script);
     QUARN_FIELD(invariants);
+    QUARN_FIELD(replayLog);
+    QUARN_FIELD(trace);
     QUARN_FIELD(hud);
     QUARN_FIELD(pauseOverlay);
     QUARN_METHOD(GetHud);

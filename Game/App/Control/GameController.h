@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Game/App/Control/ActionRecord.h"
 #include "Game/App/Control/AssetDragController.h"
 #include "Game/App/Control/GameInvariants.h"
 #include "Game/App/Control/KindTally.h"
@@ -73,6 +74,8 @@ namespace Game
 
 class NetworkRecord;
 class PauseOverlay;
+class ReplayLog;
+class GameTrace;
 
 // The root node of a game's world drawing, attached to the map view.
 class WorldRootContainer final : public SceneContainer
@@ -440,8 +443,8 @@ public:
     std::int32_t GetActivePanel() { return activePanel; }
     bool HasPendingPanel() { return pendingPanel != -1; }
     bool IsBlockedByPanel() { return paused || pendingPanel == kGameOverPanel; }
-    // Nothing records while the game has no replay log.
-    bool IsNotRecording() { return true; }
+    // Nothing records while the game has no recording log.
+    bool IsNotRecording();
     void SetRewardsAvailable(std::int32_t value) { rewardsAvailable = value; }
     quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> GetScriptedRewardChoices() { return scriptedRewardChoices; }
     void SetScriptedRewardChoices(quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> value)
@@ -631,6 +634,33 @@ public:
     // The value of the zoom range back to its minimum; `apply` also sets
     // the world view to it.
     void ResetZoomRange(bool apply);
+
+    // ---- Action recording and replay (GameControllerReplay.cpp) ----
+    // The game's action log: a recording one takes every record the game
+    // makes (RecordEvent), a loaded one drives the game (the game screen
+    // steps it instead of Update). Given to the new-game constructor, it
+    // takes over once the game is built, so the world's start (its preset
+    // and planned stations, the map's items) is not recorded: a replay
+    // builds the same start from the same seed.
+    quarn::Ref<ReplayLog> replayLog;
+    // The game's event trace (null without one).
+    quarn::Ref<GameTrace> trace;
+    // Set while ReplayAction plays a record: the replayed presses reach the
+    // map and the line editor, the player's own touches do not.
+    bool playingRecord = false;
+    quarn::Ref<ReplayLog> GetReplayLog() { return replayLog; }
+    // A loaded log drives the game.
+    bool IsReplaying();
+    // The player's touches are refused: a log drives the game and no
+    // record is being played.
+    bool IsLiveInputRefused() { return IsReplaying() && !playingRecord; }
+    // A kind-0 record is taken at once; otherwise the recording log writes
+    // it. False when there is no log or it does not record.
+    bool RecordEvent(const ActionRecord& record);
+    // Plays one record into the game (the kinds' effects: ActionRecord.h).
+    void ReplayAction(const ActionRecord& record);
+    // The frame's time step (paused frames at factor 0), into the log.
+    void RecordFrameStep();
 
     // Described in GameController.cpp.
     QUARN_CLASS("Game", GameController, quarn::Object);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/GameTrace.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Foundation/DebugLog.h"
@@ -29,6 +30,10 @@ void GameController::Update(bool replay, float frameTime)
         hudIntroPending = false;
     }
     AdvanceTime(replay, frameTime);
+    // A replayed frame keeps the recorded delta and speed, which already
+    // hold the speed change at a step and the hour multiplier.
+    const float recordedDelta = timeStep->GetGameDelta();
+    const Ref<TimeScale> recordedSpeed = timeStep->GetSpeed();
     if (!timeStep->IsPaused())
         playTime += timeStep->GetRealDelta();
     double stepTime = 0.0;
@@ -37,9 +42,16 @@ void GameController::Update(bool replay, float frameTime)
     if (reached >= 1)
         OnStepsReached(reached, stepTime, stepValue);
     const bool frameStepped = reached >= 1;
-    timeStep->SetGameDelta(timeStep->GetGameDelta() * speedMultiplier);
-    // The frame's time-step record goes to the action log, which comes with
-    // action recording.
+    if (replay)
+    {
+        timeStep->SetGameDelta(recordedDelta);
+        timeStep->SetSpeed(recordedSpeed);
+    }
+    else
+    {
+        timeStep->SetGameDelta(timeStep->GetGameDelta() * speedMultiplier);
+        RecordFrameStep();
+    }
     if (IsClockStarted())
         ProcessHours(timeStep);
     // A line edit whose pointer is no longer held (its end went unseen)
@@ -256,6 +268,8 @@ void GameController::EndGameAt(Ref<Station> station)
     // over with their classes.
     assetDrag->CancelDrag();
     pendingPanel = kGameOverPanel;
+    if (trace)
+        trace->GameOver(station, world->GetClock()->GetTime(), pendingPanel);
     Director()->PostEvent(GameEvent::CreateForStation(kOverflowEventKind, station, 0, Director()->GetDspTime()));
     networkHistory->AddSnapshot(world, world->GetClock()->GetTime());
 }
@@ -268,7 +282,9 @@ void GameController::ProcessCalendar(bool frameStepped)
     HandleTimeKeys();
     if (clock->GetDay() > lastDay)
     {
-        // The day's keyframe comes with action records.
+        // The day's keyframe: a replay checks its trains against it.
+        if (!IsNotRecording())
+            RecordEvent(ActionRecord::ForKeyframe(world));
         lastDay = clock->GetDay();
         CheckAchievements(static_cast<std::int32_t>(AchievementKind::Day));
         networkHistory->AddSnapshot(world, clock->GetTime());

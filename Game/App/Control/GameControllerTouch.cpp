@@ -164,6 +164,9 @@ void GameController::BeginElementDrag(Ref<quarn::Object> element, float x, float
 
 void GameController::PressMap(float x, float y)
 {
+    if (IsLiveInputRefused())
+        return;
+    RecordEvent(ActionRecord::ForPress(Vector2(x, y)));
     if (pinching || panGesture)
         return;
     pressStation = nullptr;
@@ -202,6 +205,9 @@ void GameController::PressMap(float x, float y)
 
 void GameController::DragMap(float x, float y)
 {
+    if (IsLiveInputRefused())
+        return;
+    RecordEvent(ActionRecord::ForDrag(Vector2(x, y)));
     const Vector2 at(x, y);
     if (pendingPress)
     {
@@ -261,6 +267,9 @@ void GameController::DragMap(float x, float y)
 
 void GameController::ReleaseMap(float x, float y)
 {
+    if (IsLiveInputRefused())
+        return;
+    RecordEvent(ActionRecord::ForRelease(Vector2(x, y)));
     hoverElement = nullptr;
     EndEdgePanning();
     lineEditor->EndDrag();
@@ -289,6 +298,9 @@ void GameController::ReleaseMap(float x, float y)
 
 void GameController::CancelPress()
 {
+    if (IsLiveInputRefused())
+        return;
+    RecordEvent(ActionRecord::ForCancel());
     hoverElement = nullptr;
     lineEditor->EndDrag();
     assetDrag->CancelDrag();

@@ -1,6 +1,9 @@
 #include "Game/App/Screens/GameScreen.h"
 
+#include <algorithm>
+
 #include "Game/App/AppMain.h"
+#include "Game/App/Control/GameTrace.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/TimeStep.h"
@@ -9,6 +12,7 @@
 #include "Game/Services/Platform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Services/ScreenRecorder.h"
+#include "ScriptingApi/Player/Input.h"
 #include "ScriptingApi/Player/Time.h"
 
 namespace Game
@@ -34,6 +38,8 @@ GameScreen::GameScreen(Ref<GameController> gameController)
 void GameScreen::SetUp(Ref<GameController> gameController)
 {
     replayStepsPerFrame = 1;
+    if (gameController->IsReplaying())
+        replayLog = gameController->GetReplayLog();
     if (Ref<Platform> platform = Platform::GetCurrent())
         platform->set_KeepAwake(true);
     controller = gameController;
@@ -84,10 +90,25 @@ void GameScreen::Close()
 
 void GameScreen::Update(float dt)
 {
-    // A replay log's stepping comes with action records.
     if (OmbraEngine::Time::get_frameCount() < kFirstGameFrame)
         return;
-    controller->Update(false, dt);
+    if (replayLog)
+        StepReplay();
+    else
+        controller->Update(false, dt);
+}
+
+void GameScreen::StepReplay()
+{
+    std::int32_t steps = replayStepsPerFrame;
+    if (steps == 0)
+        steps = OmbraEngine::Input::GetKeyDown(kKeyStep) ? 1 : 0;
+    for (std::int32_t i = 0; i < steps && !replayLog->IsFinished(); ++i)
+        replayLog->PlayFrame(controller);
+    if (OmbraEngine::Input::GetKeyDown(kKeyMoreSteps))
+        ++replayStepsPerFrame;
+    else if (OmbraEngine::Input::GetKeyDown(kKeyFewerSteps))
+        replayStepsPerFrame = std::max(replayStepsPerFrame - 1, 0);
 }
 
 void GameScreen::FrameworkUpdate(float dt)
@@ -131,7 +152,11 @@ void GameScreen::SaveGame()
     try
     {
         if (Ref<SavedGame> record = controller->CreateSavedGame())
+        {
             store->SetSavedGameAndSave(record);
+            if (controller->trace)
+                controller->trace->Saved(controller->GetWorld()->GetClock()->GetTime());
+        }
     }
     catch (const quarn::ManagedException& failure)
     {

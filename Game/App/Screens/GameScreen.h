@@ -38,7 +38,12 @@
 // Frame step (Update): nothing while the engine's frame count is below 3 (a
 // game resumed at start-up does not jump ahead over the frames the engine
 // needs to settle); from frame 3 on the controller's frame with the frame
-// time.
+// time. A game that replays a log runs no clock of its own: from frame 3
+// each frame plays replayStepsPerFrame recorded frames (ReplayLog::
+// PlayFrame, which passes over the idle frames before one), so the replay
+// keeps step with the engine frames the recording was made on; with 0 a
+// Down key press plays one; Right adds a step per frame, Left takes one
+// away (not below 0).
 //
 // Pause: the game is saved (SaveGame), the controller's resumeAfterMenu
 // flag = it was running, then it pauses. Resume: unpaused only when the flag is set: a game the player had
@@ -49,6 +54,7 @@
 #include <cstdint>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Control/ReplayLog.h"
 #include "Game/App/Screens/AppScreen.h"
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/WorldController.h"
@@ -63,7 +69,16 @@ public:
     // The engine frame from which the game's frame runs.
     static constexpr std::int32_t kFirstGameFrame = 3;
 
+    // Replay keys: Down plays one recorded frame while the steps per frame
+    // are 0; Right and Left raise and lower the steps per frame.
+    static constexpr std::int32_t kKeyStep = 274;
+    static constexpr std::int32_t kKeyMoreSteps = 275;
+    static constexpr std::int32_t kKeyFewerSteps = 276;
+
     quarn::Ref<GameController> controller;
+    // The controller's log when it plays a recorded game back (set at
+    // construction; null for a game played or recorded).
+    quarn::Ref<ReplayLog> replayLog;
     std::int32_t replayStepsPerFrame = 1;
 
     GameScreen(std::int32_t mode, quarn::Ref<quarn::Object> script, quarn::Ref<MapDefinition> map);
@@ -91,6 +106,7 @@ public:
     {
         QUARN_IMPLEMENTS(AppScreen);
         QUARN_FIELD(controller);
+        QUARN_FIELD(replayLog);
         QUARN_FIELD(replayStepsPerFrame);
         QUARN_METHOD(GetController);
         QUARN_METHOD(Close);
@@ -107,6 +123,8 @@ public:
 
 private:
     void SetUp(quarn::Ref<GameController> gameController);
+    // The replay's frame: the recorded frames the keys ask for.
+    void StepReplay();
 };
 
 }  // namespace Game

@@ -141,13 +141,13 @@ struct GameControllerHooks
     // The HUD's panels: how many items of a kind the player received in all
     // (the tally's total), whether an item is being dragged from the HUD
     // onto the map and the drag of one starting at screen point (x, y),
-    // whether a line is in edit, and the record of a panel's expansion in
-    // the game's event log.
+    // whether a line is in edit, and the record of a panel's expansion (or
+    // collapse) in the game's action log.
     std::int32_t (*GetTallyTotal)(quarn::Ref<quarn::Object> game, std::int32_t kind);
     bool (*IsItemDragActive)(quarn::Ref<quarn::Object> game);
     void (*BeginItemDrag)(quarn::Ref<quarn::Object> game, std::int32_t kind, std::int32_t setting, float x, float y);
     bool (*IsLineEditActive)(quarn::Ref<quarn::Object> game);
-    void (*RecordHudEvent)(quarn::Ref<quarn::Object> game);
+    void (*RecordHudEvent)(quarn::Ref<quarn::Object> game, bool expanded);
     // The station spawner: the game's seeded source (every placement and
     // wave draw), the game time at which its zoom schedule ends (-1 before
     // a schedule is set), and whether its spawner runs.
@@ -174,6 +174,12 @@ struct GameControllerHooks
     void (*MoveItemDrag)(quarn::Ref<quarn::Object> game, float x, float y);
     void (*DropItemDrag)(quarn::Ref<quarn::Object> game, float x, float y);
     void (*CancelItemDrag)(quarn::Ref<quarn::Object> game);
+    // The game's action log and event trace: a station the world added (at
+    // its appearance hour), a station that appeared on the map, and a shape
+    // change a station scheduled.
+    void (*RecordStationAdded)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
+    void (*StationAppeared)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station);
+    void (*RecordShapeChanged)(quarn::Ref<quarn::Object> game, quarn::Ref<Station> station, std::int32_t shape);
 };
 
 namespace game_controller_hooks
@@ -230,7 +236,7 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, std::int32_t, std::int32_t, float, float) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
-    [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, bool) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> quarn::Ref<SeededRandom> { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> float { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) -> bool { game_controller_hooks::NotInstalled(); },
@@ -243,6 +249,9 @@ inline GameControllerHooks g_GameControllerHooks = {
     [](quarn::Ref<quarn::Object>, float, float) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>, float, float) { game_controller_hooks::NotInstalled(); },
     [](quarn::Ref<quarn::Object>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>) { game_controller_hooks::NotInstalled(); },
+    [](quarn::Ref<quarn::Object>, quarn::Ref<Station>, std::int32_t) { game_controller_hooks::NotInstalled(); },
 };
 
 }  // namespace Game

@@ -157,6 +157,8 @@ Ref<Station> WorldController::AddStation(std::int32_t type, std::int32_t hour, b
     spawner->MarkPositionUsed(position.x, position.y);
     if (station->HasAppeared())
         InsertStationIntoLines(station);
+    if (game)
+        g_GameControllerHooks.RecordStationAdded(game, station);
     return station;
 }
 

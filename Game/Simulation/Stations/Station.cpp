@@ -386,6 +386,8 @@ void Station::ScheduleShapeChange(std::int32_t newShape, std::int32_t hourStamp)
     // applies it again instead of falling back to an older one.
     pendingShape = newShape;
     pendingShapeTime = t;
+    if (Ref<quarn::Object> game = GetGame())
+        g_GameControllerHooks.RecordShapeChanged(game, Ref<Station>(this), newShape);
     if (t <= world->GetClock()->GetTime())
         ChangeShape(newShape, true);
     else
@@ -560,6 +562,8 @@ void Station::Appear()
     queue->set_Alpha(255);
     PlayAppearAnimation();
     RequestBurst();
+    if (Ref<quarn::Object> game = GetGame())
+        g_GameControllerHooks.StationAppeared(game, Ref<Station>(this));
 }
 
 void Station::UpdateAppearance(Ref<TimeStep> step)
@@ -634,10 +638,13 @@ void Station::Update(Ref<TimeStep> step, bool noSpawn)
     UpdateWarning();
     if (world->IsModeOne())
         UpdateGiveUps();
-    if (!noSpawn && !hideShape)
+    // A replayed frame (`noSpawn`) places no passenger itself (they come as
+    // records) but decays the pressure and plans the day as the recorded
+    // game did.
+    if (!hideShape)
     {
         DecayPressure(step);
-        SpawnDuePeeps();
+        SpawnDuePeeps(!noSpawn);
     }
     queue->Update(step, world->GetElementScale());
     RefreshLayout();

@@ -418,8 +418,16 @@ public:
     std::int32_t GetPeepAlpha(std::int32_t index);
     void RefreshPeepAlphas(std::int32_t from);
     // Today's plan (once a day) and the placing of announced passengers
-    // that are due.
-    void SpawnDuePeeps();
+    // that are due. Without `place` (a replayed frame, whose passengers come
+    // as records) the day is still planned, so the game's seeded source
+    // draws as it did in the recorded game, and the due plans wait for
+    // their records (PlaceRecordedPeep).
+    void SpawnDuePeeps(bool place = true);
+    // A replayed passenger for `symbol`: the first due plan of that symbol
+    // is placed as SpawnDuePeeps places it (its passenger, id and all);
+    // without one (a scripted passenger) a new passenger with the world's
+    // next id.
+    void PlaceRecordedPeep(std::int32_t symbol);
     // The look-ahead `window` (game time) ahead of the clock: appearance and
     // shape-change events, spawn decisions, and at each new hour the queue's
     // over-capacity ticks and the warning's pulse count.

@@ -204,7 +204,7 @@ void Station::DecayPressure(Ref<TimeStep> step)
 
 // ---- The day's plan and placing ----
 
-void Station::SpawnDuePeeps()
+void Station::SpawnDuePeeps(bool place)
 {
     if (spawningDisabled)
         return;
@@ -227,6 +227,8 @@ void Station::SpawnDuePeeps()
             ++i;
             continue;
         }
+        if (!place)
+            return;
         Ref<Peep> passenger = plan->GetOrCreatePeep(world);
         passenger->ResetFigure();
         passenger->StartAppear();
@@ -236,6 +238,27 @@ void Station::SpawnDuePeeps()
             g_GameControllerHooks.RecordPeepSpawned(game, passenger->GetSymbol(), Ref<Station>(this));
         pendingSpawns->RemoveAt(i);
     }
+}
+
+void Station::PlaceRecordedPeep(std::int32_t symbol)
+{
+    const float now = world->GetClock()->GetTime();
+    Ref<Peep> passenger;
+    for (std::int32_t i = 0; i < pendingSpawns->Count() && !passenger; ++i)
+    {
+        Ref<PlannedPeep> plan = (*pendingSpawns)[i];
+        if (plan->GetSymbol() == symbol && plan->GetAppeared() && plan->GetDueTime() <= now)
+        {
+            passenger = plan->GetOrCreatePeep(world);
+            pendingSpawns->RemoveAt(i);
+        }
+    }
+    if (!passenger)
+        passenger = quarn::New<Peep>(world->GetTheme(), symbol, world->TakePeepId());
+    passenger->ResetFigure();
+    passenger->StartAppear();
+    AddPeep(passenger);
+    world->RecordSpawn();
 }
 
 // ---- The look-ahead ----

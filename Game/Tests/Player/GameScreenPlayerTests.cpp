@@ -132,6 +132,17 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
         {{"ombra", "-game-map"}, "-game-map: no map id was given; the game starts as usual."},
         {{"ombra", "-game-seed=5"}, "-game-seed: it needs -game-map=<id>; the game starts as usual."},
         {{"ombra", "-game-checks"}, "-game-checks: it needs -game-map=<id>; the game starts as usual."},
+        {{"ombra", "-game-record=a"}, "-game-record: it needs -game-map=<id>; the game starts as usual."},
+        {{"ombra", "-game-map=vessmouth", "-game-record=run-a"}, nullptr},
+        {{"ombra", "-game-map=vessmouth", "-game-record=../a"},
+         "-game-record: '../a' is no log name (1-64 letters, digits, '-' or '_'); the game starts as usual."},
+        {{"ombra", "-game-map=vessmouth", "-game-record=a/b"},
+         "-game-record: 'a/b' is no log name (1-64 letters, digits, '-' or '_'); the game starts as usual."},
+        {{"ombra", "-game-map=vessmouth", "-game-replay=a", "-game-record=b"},
+         "-game-record: a replayed game is not recorded again; the game starts as usual."},
+        {{"ombra", "-game-replay=.."},
+         "-game-replay: '..' is no log name (1-64 letters, digits, '-' or '_'); the game starts as usual."},
+        {{"ombra", "-game-map=vessmouth", "-game-trace="}, "-game-trace: no file was given; the game starts as usual."},
     };
     for (const auto& row : rows)
     {
@@ -144,6 +155,11 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
         else
             EXPECT_TRUE(errors.lines.empty()) << row.line.back();
     }
+    // A log that is not there: the log's own report, then the refusal.
+    errors.lines.clear();
+    EXPECT_FALSE(Game::StartOptions::Read(Arguments({"ombra", "-game-replay=missing"}))->IsGameRequested());
+    ASSERT_FALSE(errors.lines.empty());
+    EXPECT_EQ(errors.lines.back(), "-game-replay: the log 'missing' cannot be read; the game starts as usual.");
     Ref<Game::StartOptions> seeded =
         Game::StartOptions::Read(Arguments({"ombra", "-game-map=vessmouth", "-game-seed=-7"}));
     EXPECT_TRUE(seeded->hasSeed);
