@@ -540,6 +540,8 @@ public:
     void PauseForMenu();
     void ResumeAfterMenu();
     void SetMenuOpen(bool open);
+    // The in-game menu's frame (its camera glide), paused or not.
+    void UpdateMenuPanel();
     bool IsResumeAfterMenu() { return resumeAfterMenu; }
     // The two pause overlays, never both shown (the world's pick reads A).
     void SetOverlayA(bool shown);

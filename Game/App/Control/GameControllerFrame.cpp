@@ -49,6 +49,7 @@ void GameController::Update(bool replay, float frameTime)
         UpdateCamera();
     UpdateScore();
     UpdateHud();
+    UpdateMenuPanel();
     if (!replay)
         hintController->Update(timeStep, gameEnded);
     assetDrag->Update();

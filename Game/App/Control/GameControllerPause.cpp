@@ -18,11 +18,14 @@
 // HUD is the game's.
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Screens/InGameMenu.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Services/Platform.h"
 
 namespace Game
 {
+
+using quarn::Ref;
 
 namespace game_controller_pause
 {
@@ -87,6 +90,14 @@ void GameController::SetMenuOpen(bool open)
     // cancelled once asset placement is the game's.
     if (open && lineEditor->HasLine())
         lineEditor->EndDrag();
+}
+
+void GameController::UpdateMenuPanel()
+{
+    Ref<InGameMenu> menu =
+        panels && panels->Count() > kMenuPanel ? quarn::As<InGameMenu>((*panels)[kMenuPanel]) : nullptr;
+    if (menu)
+        menu->Update(timeStep);
 }
 
 void GameController::SetOverlayA(bool shown)

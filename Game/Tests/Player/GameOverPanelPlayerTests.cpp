@@ -98,7 +98,8 @@ TEST_F(GameOverPanelTest, TheSlotHoldsAHiddenPanelOnTheMapsPanelLayer)
     EXPECT_FLOAT_EQ(panel->GetScaleX(), 1.0f / 3.25f);
     for (std::int32_t slot = 0; slot < GameController::kPanelCount; ++slot)
         EXPECT_EQ(static_cast<bool>((*GameInProgress()->GetPanels())[slot]),
-                  slot == GameController::kGameOverPanel || slot == GameController::kHistoryPanel)
+                  slot == GameController::kMenuPanel || slot == GameController::kGameOverPanel ||
+                      slot == GameController::kHistoryPanel)
             << slot;
 }
 
