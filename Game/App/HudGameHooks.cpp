@@ -34,6 +34,10 @@ quarn::Ref<GameController> HudGameOf(const quarn::Ref<quarn::Object>& game)
     };
     g_HudGameHooks.SetPaused = [](quarn::Ref<quarn::Object> game, bool paused) { HudGameOf(game)->SetPaused(paused); };
     g_HudGameHooks.GetActiveMode = [](quarn::Ref<quarn::Object> game) { return HudGameOf(game)->GetActivePanel(); };
+    // The HUD's corner button (and Escape) opens the game's menu panel.
+    g_HudGameHooks.SetActiveMode = [](quarn::Ref<quarn::Object> game, std::int32_t mode) {
+        HudGameOf(game)->SetActiveMode(mode);
+    };
     g_HudGameHooks.ResetZoomRange = [](quarn::Ref<quarn::Object> game, bool apply) {
         HudGameOf(game)->ResetZoomRange(apply);
     };

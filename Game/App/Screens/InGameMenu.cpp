@@ -193,6 +193,7 @@ void InGameMenu::Open(bool reopen)
     PlaceOnMap();
     if (!reopen)
         controller->PauseForMenu();
+    SetHudInputLocked(true);
     controller->SetPaused(true);
     controller->SetMenuOpen(true);
     closing = false;
@@ -319,6 +320,7 @@ void InGameMenu::Land()
     closing = false;
     resumeOnLanding = false;
     controller->SetMenuOpen(false);
+    SetHudInputLocked(false);
     controller->ResumeAfterMenu();
 }
 
@@ -431,6 +433,14 @@ void InGameMenu::SetInputLocked(bool locked)
 {
     Front->set_InputLocked(locked);
     Back->set_InputLocked(locked);
+}
+
+void InGameMenu::SetHudInputLocked(bool locked)
+{
+    // The HUD under the menu takes no touch and no key: Escape is the
+    // menu's while it is open.
+    if (Ref<HudScreen> hud = controller->GetHud())
+        hud->Front->set_InputLocked(locked);
 }
 
 bool InGameMenu::SkipTransitions()

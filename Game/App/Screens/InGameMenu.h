@@ -21,8 +21,8 @@
 //   values are noted; the menu stands at the visible map's top-left corner
 //   plus (0, (w + h) / 2) turned by 45 degrees, rotated -45, scaled 1 /
 //   zoom; a first open pauses the game for the menu (PauseForMenu: a game
-//   the player had paused stays paused after the menu), and the game's menu
-//   mark is set; the glide (kPathRatio) runs from the camera path's first
+//   the player had paused stays paused after the menu), the HUD's front
+//   takes no input (Escape is the menu's) and the game's menu mark is set; the glide (kPathRatio) runs from the camera path's first
 //   point to the menu, zoom z -> z, rotation 0 -> 45; the overlay fades to
 //   its dim (mode 1, 1, 1) over kOverlayInSeconds; a UI event 512 with the
 //   glide's duration (unless transitions are skipped), then 1024.
@@ -32,8 +32,9 @@
 //   opening ends cleanly: one glide writes the view); the overlay fades
 //   back (mode 2, 0, 1) over kOverlayOutSeconds; UI event 512 (unless
 //   skipped), then 2048 with the keep-paused flag. When the glide back
-//   ends, the menu hides and, unless keep paused, the menu mark is cleared
-//   and the game resumes if the menu paused it (ResumeAfterMenu).
+//   ends, the menu hides and, unless keep paused, the menu mark is cleared,
+//   the HUD takes input again and the game resumes if the menu paused it
+//   (ResumeAfterMenu).
 // - SkipTransitions: the overlay fades take no time, the glides' transition
 //   factors are 0 (no delay, no duration: the next Update lands) and no UI
 //   event 512 is posted.
@@ -174,6 +175,7 @@ private:
     void PostGlideEvents(std::int32_t kind, bool flag);
     static void PostUiEvent(std::int32_t kind, quarn::Ref<quarn::Object> source, bool flag, float amount);
     void SetInputLocked(bool locked);
+    void SetHudInputLocked(bool locked);
     static bool SkipTransitions();
     float UiScale();
 };
