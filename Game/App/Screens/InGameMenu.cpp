@@ -98,6 +98,16 @@ void InGameMenu::QuarnDescribe(quarn::ClassBuilder<InGameMenu>& quarnBuilder)
 InGameMenu::InGameMenu(Ref<GameController> game) : TwinLayerPanel(game->GetWorld()->GetTheme()), controller(game)
 {
     AttachToGame(Ref<quarn::Object>(game), false);
+    cameraPath = New<PointPath>(false);
+    for (std::int32_t i = 0; i < 4; ++i)
+        cameraPath->AddPoint(0.0f, 0.0f);
+    // Hidden until opened: off the map view, so it neither draws nor takes
+    // keys.
+    RemoveLayers();
+}
+
+void InGameMenu::BuildContent()
+{
     BuildRows();
     BuildToggles();
     // The close button: Escape's second way out, in the screen's
@@ -109,9 +119,6 @@ InGameMenu::InGameMenu(Ref<GameController> game) : TwinLayerPanel(game->GetWorld
         const float margin = TwinLayerPanel::CornerMargin;
         Corner->SetPosition((screen->halfWidth - margin) / UiScale(), (margin - screen->halfHeight) / UiScale());
     }
-    cameraPath = New<PointPath>(false);
-    for (std::int32_t i = 0; i < 4; ++i)
-        cameraPath->AddPoint(0.0f, 0.0f);
 }
 
 void InGameMenu::BuildRows()
@@ -182,6 +189,10 @@ void InGameMenu::OnCornerPressed()
 
 void InGameMenu::Open(bool reopen)
 {
+    // Built with the first open: a game whose menu never opens lays out no
+    // text for it.
+    if (!rows)
+        BuildContent();
     SetShown(true);
     Activate();
     row2->set_IsEnabled(!controller->HasScript());
@@ -328,6 +339,8 @@ void InGameMenu::Land()
 
 void InGameMenu::RefreshToggles()
 {
+    if (!paletteToggle)
+        return;
     RefreshPaletteToggle();
     RefreshSoundToggle();
 }

@@ -8,7 +8,8 @@
 // palette and the sound) that take effect at once; the profile is written
 // when an option (or the played mark) changed while the menu was open.
 //
-// Life cycle: built hidden with the controller's panels, on the panel layer
+// Life cycle: built hidden (its rows and switches made by the first open)
+// with the controller's panels, on the panel layer
 // of the game's map view (it follows the map; its scale is 1 / the game's
 // zoom, so it reads at its own size at the zoom the game had). Enter(previous)
 // opens it (Open(reopen = previous panel given)); Leave(next) closes it
@@ -161,6 +162,7 @@ public:
     QUARN_CLASS("Game", InGameMenu, TwinLayerPanel);
 
 private:
+    void BuildContent();
     void BuildRows();
     void BuildToggles();
     void PlaceOnMap();

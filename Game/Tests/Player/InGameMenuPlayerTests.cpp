@@ -97,12 +97,17 @@ protected:
     std::int32_t m_UiListener = 0;
 };
 
-TEST_F(InGameMenuTest, TheMenuSlotHoldsAHiddenMenuOnTheMapsPanelLayerWithItsRowsAndSwitches)
+TEST_F(InGameMenuTest, TheMenuSlotHoldsAHiddenMenuOnTheMapsPanelLayerThatOpensWithItsRowsAndSwitches)
 {
     Ref<InGameMenu> menu = Menu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->Stack.Get(), View()->GetPanelLayer().Get());
     EXPECT_FALSE(menu->get_IsShown());
+    EXPECT_FALSE(menu->Front->get_Container());
+    // Its content comes with the first open.
+    EXPECT_FALSE(menu->GetRows());
+    GameInProgress()->SetActiveMode(GameController::kMenuPanel);
+    EXPECT_EQ(menu->Front->get_Container().Get(), View()->GetPanelLayer().Get());
     std::vector<std::string> captions;
     std::vector<std::int32_t> keys;
     for (const Ref<Game::Button>& member : *menu->GetRows()->Group->Members)
