@@ -6,7 +6,7 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Network/Maps/MapCatalog.h"
-#include "Game/Network/Sound/LineWeights.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Services/Gameplay/ScriptSequence.h"
@@ -168,8 +168,8 @@ void SettingsPage::OnSoundToggle(Ref<SwitchButton> toggle)
     if (on || !Menu || !Menu->GetPreview())
         return;
     Ref<WorldController> world = Menu->GetPreview()->World;
-    if (Ref<LineWeights> weights = world ? quarn::As<LineWeights>(world->GetLineWeights()) : nullptr)
-        weights->Reset();
+    if (Ref<quarn::Object> weights = world ? world->GetLineWeights() : nullptr)
+        g_LineWeightsHooks.Reset(weights);
 }
 
 void SettingsPage::AskReset(Ref<Button>, Ref<SceneTouch>)

@@ -11,7 +11,10 @@
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Menu/MainMenu.h"
+#include "Game/App/Menu/MapPreview.h"
 #include "Game/App/Screens/SettingsPage.h"
+#include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Services/Platform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
@@ -175,6 +178,33 @@ TEST_F(SettingsPageInPlayer, TurningTransitionsOffClearsNoToggleGroupOfTheFirstP
     EXPECT_FALSE(store->GetSkipTransitions());
     page->transitionsToggle->Activate();
     EXPECT_TRUE(store->GetSkipTransitions());
+}
+
+// Turning the sound off resets the line weights of the menu's background
+// world; turning it on does not.
+TEST_F(SettingsPageInPlayer, TheSoundSwitchResetsTheBackgroundLineWeightsOnlyWhenTurnedOff)
+{
+    auto map = New<Game::MapDefinition>();
+    map->SetTheme(m_Menu->GetTheme());
+    auto world = New<Game::WorldController>(map, nullptr, 0, false);
+    world->SetLineWeights(New<quarn::Object>());
+    m_Menu = New<MainMenu>(New<Game::MapPreview>(world), m_Menu->GetTheme());
+    Ref<SettingsPage> page = Page(false);
+    static int s_Resets;
+    s_Resets = 0;
+    const auto reset = Game::g_LineWeightsHooks.Reset;
+    Game::g_LineWeightsHooks.Reset = [](Ref<quarn::Object>) { ++s_Resets; };
+    Ref<ProfileStore> store = ProfileStore::GetInstance();
+    store->SetSoundOn(true);
+    page->SyncToggles();
+    page->soundToggle->Activate();
+    EXPECT_FALSE(store->GetSoundOn());
+    EXPECT_EQ(s_Resets, 1);
+    page->soundToggle->Activate();
+    EXPECT_TRUE(store->GetSoundOn());
+    EXPECT_EQ(s_Resets, 1);
+    world->SetLineWeights(nullptr);
+    Game::g_LineWeightsHooks.Reset = reset;
 }
 
 TEST_F(SettingsPageInPlayer, TheResetQuestionResetsTheProgressOnlyOnItsTick)
