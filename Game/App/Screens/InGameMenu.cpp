@@ -16,6 +16,7 @@
 #include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Services/ScreenRecorder.h"
+#include "Game/UI/Widgets/Buttons/IconButton.h"
 #include "Game/UI/Widgets/Core/IconWidget.h"
 
 namespace Game
@@ -112,7 +113,7 @@ void InGameMenu::BuildContent()
     BuildToggles();
     // The close button: Escape's second way out, in the screen's
     // bottom-right corner.
-    BuildCorner(kCloseIcon, kEscapeKey, 0, 0.0f);
+    BuildCorner(kCloseIcon, kEscapeKey, 0, IconButton::CurrentFaceSize(IconSwitch::kIconFontSlot));
     if (Corner)
     {
         Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
