@@ -73,7 +73,12 @@ TEST_F(HudGameHooksTest, ThePauseAndTheZoomResetReachTheControllerAndTheRestAnsw
     EXPECT_EQ(g_HudGameHooks.GetModeEntryCount(game), 0);
     g_HudGameHooks.SetMenuOpen(game, true);
     EXPECT_FALSE(game->IsMenuOpen());
-    g_HudGameHooks.SetActiveMode(game, 0);
+
+    // The corner button's mode change opens the controller's menu panel.
+    g_HudGameHooks.SetActiveMode(game, GameController::kMenuPanel);
+    EXPECT_EQ(game->GetActivePanel(), GameController::kMenuPanel);
+    EXPECT_EQ(g_HudGameHooks.GetActiveMode(game), GameController::kMenuPanel);
+    g_HudGameHooks.SetActiveMode(game, -1);
     EXPECT_EQ(game->GetActivePanel(), -1);
 }
 
