@@ -16,6 +16,7 @@
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/HudPlayer.h"
+#include "Game/Tests/Support/SmallEngineFaces.h"
 
 namespace GameTests::hud_player::in_game_menu_gles_tests
 {
@@ -44,17 +45,7 @@ protected:
         Game::ProfileStore::ResetInstance();
         Game::ProfileStore::GetInstance()->SetSkipTransitions(true);
         Game::LocalisationManager::GetInstance()->SetLocale(quarn::Str("en"));
-        // Smaller faces than the slots' own: the engine font's glyphs of
-        // the large slots do not fit its texture.
-        Game::FontSlots::specs = New<Game::FontRegistry::SpecList>();
-        for (std::size_t slot = 0; slot < Game::FontFormat::kFontSlots.size(); ++slot)
-            Game::FontSlots::specs->Add(EngineFace("Face" + std::to_string(slot), 0, 30));
-    }
-    static Ref<Game::FontSpec> EngineFace(const std::string& name, std::int32_t bold, std::int32_t size)
-    {
-        auto spec = New<Game::FontSpec>(quarn::Str(name), quarn::Str(Game::FontFormat::kFixedFontResource), bold, size);
-        spec->Load();
-        return spec;
+        UseSmallEngineFaces();
     }
     void TearDown() override
     {
