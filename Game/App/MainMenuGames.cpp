@@ -12,6 +12,7 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Menu/MainMenu.h"
+#include "Game/App/Screens/SettingsPage.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Services/Platform.h"
@@ -58,6 +59,7 @@ const bool s_MainMenuGamesInstalled = [] {
         {
         case MainMenu::kRootPage: return quarn::New<MainMenuRootPage>(menu);
         case MainMenu::kMapPage: return quarn::New<MapSelectPage>(menu);
+        case MainMenu::kRebuiltPage: return quarn::New<SettingsPage>(menu, 0.0f, 0.0f, 1.0f);
         default: return nullptr;
         }
     };
@@ -106,6 +108,10 @@ const bool s_MainMenuGamesInstalled = [] {
     hooks.OverlayLeaveGame = [](float seconds) {
         if (Ref<ScreenOverlay> overlay = Overlay())
             overlay->FadeTo(1, 0.0f, 1.0f, seconds, 0.0f);
+    };
+    hooks.OverlayFade = [](std::int32_t mode, float first, float second, float seconds) {
+        if (Ref<ScreenOverlay> overlay = Overlay())
+            overlay->FadeTo(mode, first, second, seconds, 0.0f);
     };
     return true;
 }();

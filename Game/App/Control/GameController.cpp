@@ -17,6 +17,7 @@
 #include "Game/App/Screens/GameOverPanel.h"
 #include "Game/App/Screens/HistoryPanel.h"
 #include "Game/App/Screens/RewardPanel.h"
+#include "Game/App/Screens/InGameMenu.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -638,7 +639,7 @@ void GameController::BuildPanels()
     if (!panels)
         panels = quarn::New<PanelList>();
     panels->Clear();
-    // Every slot's panel comes with its own class: the menu,
+    // Every slot's panel comes with its own class: the
     // picture and share panels; the statistics panel (5) is built
     // only off mobile builds, and 6 and 8 belong to other builds.
     for (std::int32_t slot = 0; slot < kPanelCount; ++slot)
@@ -648,6 +649,7 @@ void GameController::BuildPanels()
     Ref<AppMain> app = AppMain::GetInstance();
     if (!app || !app->GetStageLayers())
         return;
+    (*panels)[kMenuPanel] = quarn::New<InGameMenu>(Ref<GameController>(this));
     (*panels)[kGameOverPanel] = quarn::New<GameOverPanel>(Ref<GameController>(this));
     (*panels)[kHistoryPanel] = quarn::New<HistoryPanel>(Ref<GameController>(this));
     (*panels)[kRewardPanel] = quarn::New<RewardPanel>(Ref<GameController>(this));

@@ -24,12 +24,15 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/InteractionPanel.h"
+#include "Game/App/Screens/InGameMenu.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Services/Platform.h"
 #include "Game/UI/Screens/InGame/PauseOverlay.h"
 
 namespace Game
 {
+
+using quarn::Ref;
 
 namespace game_controller_pause
 {

@@ -57,6 +57,9 @@ struct MainMenuHooks
     void (*OverlayTheme)(quarn::Ref<MapTheme> theme, bool animate) = nullptr;
     // The overlay's effect and fade as a game is left, over the seconds.
     void (*OverlayLeaveGame)(float seconds) = nullptr;
+    // The overlay's effect faded (ScreenOverlay::FadeTo's mode, targets and
+    // seconds, no delay): a timed page's dim in and out.
+    void (*OverlayFade)(std::int32_t mode, float first, float second, float seconds) = nullptr;
 };
 inline MainMenuHooks g_MainMenuHooks;
 

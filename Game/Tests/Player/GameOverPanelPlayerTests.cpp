@@ -101,9 +101,9 @@ TEST_F(GameOverPanelTest, TheSlotHoldsAHiddenPanelOnTheMapsPanelLayer)
     EXPECT_FALSE(panel->get_Front()->get_IsVisible());
     EXPECT_FLOAT_EQ(panel->GetScaleX(), 1.0f / 3.25f);
     for (std::int32_t slot = 0; slot < GameController::kPanelCount; ++slot)
-        EXPECT_EQ(static_cast<bool>((*GameInProgress()->GetPanels())[slot]), slot == GameController::kGameOverPanel ||
-                                                                                 slot == GameController::kRewardPanel ||
-                                                                                 slot == GameController::kHistoryPanel)
+        EXPECT_EQ(static_cast<bool>((*GameInProgress()->GetPanels())[slot]),
+                  slot == GameController::kMenuPanel || slot == GameController::kGameOverPanel ||
+                      slot == GameController::kRewardPanel || slot == GameController::kHistoryPanel)
             << slot;
 }
 

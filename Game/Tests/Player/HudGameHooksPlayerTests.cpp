@@ -123,5 +123,15 @@ TEST_F(HudGameHooksTest, TheEndStateHoldsFromTheEndUntilTheGamePlaysOn)
     EXPECT_EQ(g_HudGameHooks.GetEndState(game), 1);
 }
 
+TEST_F(HudGameHooksTest, TheCornerButtonsModeChangeOpensTheMenuPanel)
+{
+    Ref<GameController> game = GameInProgress();
+    g_HudGameHooks.SetActiveMode(game, GameController::kMenuPanel);
+    EXPECT_EQ(game->GetActivePanel(), GameController::kMenuPanel);
+    EXPECT_EQ(g_HudGameHooks.GetActiveMode(game), GameController::kMenuPanel);
+    g_HudGameHooks.SetActiveMode(game, -1);
+    EXPECT_EQ(game->GetActivePanel(), -1);
+}
+
 }  // namespace
 }  // namespace GameTests::hud_player::hud_game_hooks_tests

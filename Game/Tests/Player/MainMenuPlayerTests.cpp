@@ -15,6 +15,7 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
+#include "Game/App/Screens/SettingsPage.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -141,7 +142,8 @@ TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
     ASSERT_TRUE(quarn::As<Game::MainMenuRootPage>(menu->GetPage(MainMenu::kRootPage)));
     Ref<Game::MapSelectPage> select = quarn::As<Game::MapSelectPage>(menu->GetPage(MainMenu::kMapPage));
     ASSERT_TRUE(select);
-    for (std::int32_t slot : {1, 3, 4, 5, 6, 7, 8})
+    EXPECT_TRUE(quarn::As<Game::SettingsPage>(menu->GetPage(MainMenu::kRebuiltPage)));
+    for (std::int32_t slot : {3, 4, 5, 6, 7, 8})
         EXPECT_FALSE(menu->GetPage(slot)) << "slot " << slot;
     // The demo network runs on the preview.
     EXPECT_GE(preview->GetWorld()->GetLineCount(), 6);

@@ -13,8 +13,12 @@ using quarn::Ref;
 void IconSwitch::QuarnDescribe(quarn::ClassBuilder<IconSwitch>& quarnBuilder)
 {
     QUARN_FIELD(Icon);
+    QUARN_FIELD(OnIcon);
     QUARN_METHOD(AttachCaption);
+    QUARN_METHOD(SetOnIcon);
     QUARN_METHOD(get_Icon);
+    QUARN_METHOD(get_OnIcon);
+    QUARN_METHOD(GetShownIcon);
 }
 
 IconSwitch::IconSwitch(Ref<MapTheme> theme, Ref<IconWidget> icon, bool on, Ref<FocusGroup> group)
@@ -39,6 +43,37 @@ void IconSwitch::SetTheme(Ref<MapTheme> theme)
 {
     Icon->SetColour(UiPalette::Get(kColourEntry));
     Icon->SetTheme(theme);
+    if (OnIcon)
+    {
+        OnIcon->SetColour(UiPalette::Get(kColourEntry));
+        OnIcon->SetTheme(theme);
+    }
+}
+
+void IconSwitch::SetOnIcon(Ref<IconWidget> icon)
+{
+    if (OnIcon)
+        OnIcon->RemoveFromContainer();
+    OnIcon = icon;
+    if (icon)
+    {
+        icon->SetSize(Icon->get_Size());
+        AddContent(icon);
+        icon->SetColour(UiPalette::Get(kColourEntry));
+        icon->SetTheme(Icon->Theme);
+    }
+    ApplyAlpha();
+}
+
+void IconSwitch::ApplyAlpha()
+{
+    Icon->set_Alpha(IsOn ? kOnAlpha : kOffAlpha);
+    Icon->set_IsVisible(!OnIcon || !IsOn);
+    if (OnIcon)
+    {
+        OnIcon->set_Alpha(kOnAlpha);
+        OnIcon->set_IsVisible(IsOn);
+    }
 }
 
 void IconSwitch::AttachCaption(Ref<LabelNode> label)

@@ -10,6 +10,9 @@
 //   (set_IsOn or activation) re-applies the opacity.
 // - AttachCaption puts a label into the content and widens the bounds to
 //   the right until they reach the label's right edge.
+// - SetOnIcon gives the switch a second icon (sized, coloured and themed as
+//   the first) that stands in for the first while the switch is on: a
+//   switch whose two states are two pictures (a speaker and a muted one).
 // Main thread only; needs what IconButton needs.
 
 #include <cstdint>
@@ -31,6 +34,8 @@ public:
     static constexpr std::int32_t kOffAlpha = 128;
 
     quarn::Ref<IconWidget> Icon;
+    // Shown instead of Icon while on; null: Icon shows in both states.
+    quarn::Ref<IconWidget> OnIcon;
 
     IconSwitch(quarn::Ref<MapTheme> theme, quarn::Ref<IconWidget> icon, bool on, quarn::Ref<FocusGroup> group);
 
@@ -38,12 +43,16 @@ public:
     void SetTheme(quarn::Ref<MapTheme> theme) override;
 
     void AttachCaption(quarn::Ref<LabelNode> label);
+    void SetOnIcon(quarn::Ref<IconWidget> icon);
     quarn::Ref<IconWidget> get_Icon() { return Icon; }
+    quarn::Ref<IconWidget> get_OnIcon() { return OnIcon; }
+    // The icon the switch shows in its current state.
+    quarn::Ref<IconWidget> GetShownIcon() { return OnIcon && IsOn ? OnIcon : Icon; }
 
     QUARN_CLASS("Game", IconSwitch, SwitchButton);
 
 private:
-    void ApplyAlpha() { Icon->set_Alpha(IsOn ? kOnAlpha : kOffAlpha); }
+    void ApplyAlpha();
 };
 
 }  // namespace Game
