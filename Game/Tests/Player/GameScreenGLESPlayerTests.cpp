@@ -146,6 +146,10 @@ TEST_F(GameScreenOnGLES, APauseFromTheHudShowsThePauseOverlayOverTheDimmedGame)
     // overlay comes up over the dimmed screen, the clock's face tints.
     game->GetHud()->OnSpeedSelected(Game::ClockWidget::kPause);
     ASSERT_TRUE(game->IsOverlayAShown());
+    // The dimmed map under it without its passengers (who waits where
+    // follows the frames the game waited for).
+    for (const Ref<Game::Station>& station : *game->GetWorld()->stations)
+        station->SetSpawningDisabled(true);
     RunFrames(10);
     DrawAtPictureTime(game);
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();

@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -75,7 +73,7 @@ public:
         std::int32_t load;
     };
     std::vector<OutputStart> outputStarts;
-    std::function<std::int32_t()> trainLoad;
+    quarn::Ref<quarn::Delegate<std::int32_t()>> trainLoad;
 
     Ref<quarn::Object> PlayNamed(Ref<quarn::String> name, float pan, double start, float level, float pitch) override
     {
@@ -100,7 +98,7 @@ public:
         Ref<quarn::Object> voice = Started(ModuleVoices::PlayOnOutput(name, output, start, level, pitch, loopLength),
                                            name, "output", start, level, pitch, loopLength);
         if (voice && trainLoad)
-            outputStarts.push_back({name->ToUtf8(), pitch, trainLoad()});
+            outputStarts.push_back({name->ToUtf8(), pitch, trainLoad->Invoke()});
         return voice;
     }
     Ref<quarn::Object> PlayLooped(Ref<quarn::String> name, float pan, double start, double fadeIn, float level,
@@ -171,7 +169,7 @@ private:
 
     // The log number of the last start of each handle (pooled handles are
     // lent again).
-    std::map<quarn::Object*, std::int32_t> m_Started;
+    quarn::GcMap<quarn::Object*, std::int32_t> m_Started;
 };
 
 namespace
@@ -323,12 +321,12 @@ protected:
         m_Voices->Clear();
         // The game's one train (on its one line).
         GameController* played = game.Get();
-        m_Voices->trainLoad = [played] {
+        m_Voices->trainLoad = quarn::MakeDelegate<std::int32_t()>([played] {
             Ref<WorldController> world = played->GetWorld();
             return world && world->GetLineCount() > 0 && world->GetLine(0)->GetTrainCount() > 0
                        ? world->GetLine(0)->GetTrain(0)->GetPassengerCount()
                        : -1;
-        };
+        });
         m_Voices->origin = OE::AudioSettings::get_dspTime();
         Ref<Game::GameClock> clock = game->GetWorld()->GetClock();
         const float end = clock->GetTime() + days * kDay;
@@ -442,20 +440,23 @@ TEST_F(GameSoundInPlayer, ScriptedEventsOnTheMusicsStepsStartTheirModulesVoices)
     const struct
     {
         const char* name;
-        std::function<void()> post;
+        quarn::Ref<quarn::Delegate<void()>> post;
         std::vector<std::string> heard;
         std::vector<std::string> unheard;
     } rows[] = {
-        {"nothing: the base graph's steps alone", [] {}, {" pluck_"}, {" tone_", " pad_", " noise_", " output "}},
+        {"nothing: the base graph's steps alone",
+         quarn::MakeDelegate<void()>([] {}),
+         {" pluck_"},
+         {" tone_", " pad_", " noise_", " output "}},
         {"a station added to the line: its colour's sample at the station's pan",
-         [&] { line->PostEvent(TransitLine::kEventStationAdded, station); },
+         quarn::MakeDelegate<void()>([&] { line->PostEvent(TransitLine::kEventStationAdded, station); }),
          {" tone_00 pan " + stationPan + " at "},
          {" pad_"}},
         {"the opening: the main voice for its loop length, then the line's notes",
-         [&] {
+         quarn::MakeDelegate<void()>([&] {
              director->PostEvent(Game::GameEvent::Create(Game::MapSelectPage::kStartEvent, nullptr, nullptr,
                                                          director->GetDspTime(), 0.5f, 1.0f));
-         },
+         }),
          {" pad_00 pan 0.500 ", "level 0.500 pitch 1.0000 loop 2.200", " tone_00 pan 0.500 ", " tone_02 pan 0.300 "},
          {}},
     };
@@ -464,7 +465,7 @@ TEST_F(GameSoundInPlayer, ScriptedEventsOnTheMusicsStepsStartTheirModulesVoices)
         SCOPED_TRACE(row.name);
         m_Voices->Clear();
         m_Voices->origin = OE::AudioSettings::get_dspTime();
-        row.post();
+        row.post->Invoke();
         Music(2.0);
         const std::string log = Joined(m_Voices->lines);
         for (const std::string& text : row.heard)
