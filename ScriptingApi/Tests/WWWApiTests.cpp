@@ -96,7 +96,7 @@ protected:
     }
     void TearDown() override { OE::Debug::get_defaultLogger()->handler = m_EngineLog; }
 
-    quarn::Ref<quarn::Object> m_EngineLog;
+    quarn::Handle<quarn::Object> m_EngineLog;
 };
 
 Headers Parsed(const char* text)

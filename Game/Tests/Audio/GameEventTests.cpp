@@ -367,10 +367,10 @@ class GameEventForms : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0, 1);
-    Ref<Station> b = net.AddStation(200, 0, 2);
-    Ref<TransitLine> line = net.NewLine(a);
-    Ref<Link> link;
+    quarn::Handle<Station> a = net.AddStation(0, 0, 1);
+    quarn::Handle<Station> b = net.AddStation(200, 0, 2);
+    quarn::Handle<TransitLine> line = net.NewLine(a);
+    quarn::Handle<Link> link;
     quarn::Handle<TrainSet> set{New<TrainSet>()};
 
     void SetUp() override

@@ -61,9 +61,9 @@ protected:
         m_Director->timeScale = m_SavedScale;
     }
 
-    Ref<Game::SoundDirector> m_Director;
+    quarn::Handle<Game::SoundDirector> m_Director;
     double m_SavedTime = 0.0;
-    Ref<TimeScale> m_SavedScale;
+    quarn::Handle<TimeScale> m_SavedScale;
 };
 
 TEST_F(MusicGate, FramesThroughEveryState)

@@ -108,8 +108,8 @@ protected:
     text_widgets::TextWidgetScene text;
     NetworkScope net;
     quarn::Handle<quarn::List<Ref<quarn::Object>>> m_Kept;
-    Ref<Station> a, b, c;
-    Ref<Train> t1, t2, t3;
+    quarn::Handle<Station> a, b, c;
+    quarn::Handle<Train> t1, t2, t3;
 };
 
 TEST_F(DebugOverlayTest, NextStopsGroupByStationInTheOrderOfTheirFirstEntry)

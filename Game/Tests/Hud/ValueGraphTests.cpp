@@ -51,7 +51,7 @@ class ValueGraphTest : public ::testing::Test
 {
 protected:
     scene2d::FrameworkScope m_Framework;
-    Ref<ValueGraph> m_Graph = New<ValueGraph>(4, 100.0f, 100.0f);
+    quarn::Handle<ValueGraph> m_Graph = New<ValueGraph>(4, 100.0f, 100.0f);
 };
 
 TEST_F(ValueGraphTest, TheAxesAreABlueLeftAndBottomEdge)

@@ -349,7 +349,7 @@ protected:
     std::vector<quarn::Handle<GameController>> m_Games;
     quarn::Handle<Game::SoundLibrary> m_Library;
     quarn::Handle<Game::SoundLibrary> m_Saved;
-    Ref<LoggedVoices> m_Voices;
+    quarn::Handle<LoggedVoices> m_Voices;
     quarn::Handle<OE::GameObject> m_Toolkit;
 };
 

@@ -61,7 +61,7 @@ protected:
         return quarn::Cast<HistoryPanel>((*Game()->GetPanels())[GameController::kHistoryPanel]);
     }
 
-    Ref<Game::Platform> m_Platform;
+    quarn::Handle<Game::Platform> m_Platform;
     quarn::Handle<GameController> m_Game;
 };
 

@@ -121,7 +121,7 @@ protected:
         }
     }
 
-    Ref<HudScreen> m_Hud;
+    quarn::Handle<HudScreen> m_Hud;
 };
 
 TEST_F(HudRunOnGLES, LightTheme)

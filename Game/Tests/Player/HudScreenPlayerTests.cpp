@@ -51,7 +51,7 @@ protected:
     }
     Ref<Game::MapView> View() { return GameInProgress()->GetWorld()->GetView(); }
 
-    Ref<HudScreen> m_Hud;
+    quarn::Handle<HudScreen> m_Hud;
 };
 
 TEST_F(HudScreenTest, IsBuiltForTheMobileLayout)

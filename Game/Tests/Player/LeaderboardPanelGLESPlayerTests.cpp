@@ -93,7 +93,7 @@ protected:
         return locale;
     }
 
-    Ref<Game::FontRegistry::SpecList> m_Slots;
+    quarn::Handle<Game::FontRegistry::SpecList> m_Slots;
 };
 
 TEST_F(LeaderboardPanelOnGLES, HeaderRanksGapAndTheLocalBand)

@@ -121,7 +121,7 @@ protected:
     }
 
     // The test's menu, closed at the end (one per test).
-    Ref<MainMenu> m_Menu;
+    quarn::Handle<MainMenu> m_Menu;
     Game::MainMenuHooks m_Hooks = Game::g_MainMenuHooks;
 };
 

@@ -62,8 +62,8 @@ protected:
         return page;
     }
 
-    Ref<Platform> m_Platform;
-    Ref<MainMenu> m_Menu;
+    quarn::Handle<Platform> m_Platform;
+    quarn::Handle<MainMenu> m_Menu;
 };
 
 TEST_F(RootPageInPlayer, TheColumnLeadsToItsPages)

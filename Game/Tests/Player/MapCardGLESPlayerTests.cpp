@@ -76,7 +76,7 @@ protected:
         }
     }
 
-    Ref<Game::Platform> m_Platform;
+    quarn::Handle<Game::Platform> m_Platform;
 };
 
 TEST_F(MapCardsOnGLES, PlayableLockedAndNewCardsAtThreeFadeDistances)

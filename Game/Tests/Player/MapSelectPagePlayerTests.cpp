@@ -101,10 +101,10 @@ protected:
     }
     std::int32_t SelectedIndex() { return m_Page->get_MapButtons()->IndexOf(m_Page->get_SelectedButton()); }
 
-    Ref<Game::Platform> m_Platform;
-    Ref<MainMenu> m_Menu;
-    Ref<MapSelectPage> m_Page;
-    Ref<Game::TimeStep> m_Step;
+    quarn::Handle<Game::Platform> m_Platform;
+    quarn::Handle<MainMenu> m_Menu;
+    quarn::Handle<MapSelectPage> m_Page;
+    quarn::Handle<Game::TimeStep> m_Step;
 };
 
 TEST_F(MapSelectInPlayer, ThePageAndItsButtons)

@@ -67,7 +67,7 @@ protected:
         GLESPlayerTest::TearDown();
     }
 
-    Ref<Game::FontRegistry::SpecList> m_Slots;
+    quarn::Handle<Game::FontRegistry::SpecList> m_Slots;
 };
 
 TEST_F(NetworkDebugOverlayOnGLES, StationNumbersNextStopLinesAndTheLegend)

@@ -179,7 +179,7 @@ protected:
     static Ref<Game::SavedGame> Record(Ref<GameController>) { return s_Record.Get(); }
     static inline quarn::Handle<Game::SavedGame> s_Record;
 
-    Ref<Game::Platform> m_Platform;
+    quarn::Handle<Game::Platform> m_Platform;
     quarn::Handle<GameController> m_Game;
     decltype(NetworkHistory::SavedRecordSource) m_InstalledSource = nullptr;
 };

@@ -49,7 +49,7 @@ protected:
 
     loopback_www::LoopbackWWWScope m_Connections;
     loopback_http::Server m_Server;
-    Ref<Game::Platform> m_Platform;
+    quarn::Handle<Game::Platform> m_Platform;
 };
 
 TEST_F(RemoteContentInPlayer, ADownloadedReplyGivesItsNoticesAndABadOneNone)

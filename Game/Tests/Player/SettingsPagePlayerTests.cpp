@@ -97,8 +97,8 @@ protected:
     }
     static bool Written(const Ref<quarn::String>& path) { return std::filesystem::exists(path->ToUtf8()); }
 
-    Ref<Game::Platform> m_Platform;
-    Ref<MainMenu> m_Menu;
+    quarn::Handle<Game::Platform> m_Platform;
+    quarn::Handle<MainMenu> m_Menu;
 };
 
 TEST_F(SettingsPageInPlayer, TheSwitchesSetTheirOptionsAndFollowTheProfile)

@@ -85,7 +85,7 @@ protected:
     loopback_www::LoopbackWWWScope m_Connections;
     loopback_http::Server m_Server;
     StoreServiceSettings m_Settings;
-    Ref<Platform> m_Platform;
+    quarn::Handle<Platform> m_Platform;
 };
 
 TEST_F(StoreLinkInPlayer, TheStoreLinkIsTakenOnlyFromAWellFormedReplyOnTheStoresHost)

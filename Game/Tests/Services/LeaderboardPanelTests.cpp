@@ -103,7 +103,7 @@ protected:
     }
 
     text_widgets::TextWidgetScene scene;
-    Ref<Game::Platform> platform;
+    quarn::Handle<Game::Platform> platform;
 };
 
 // The header, the separator under it, then what the case expects.

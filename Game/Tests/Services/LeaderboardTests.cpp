@@ -67,7 +67,7 @@ protected:
         return board;
     }
 
-    Ref<BoardPlatform> platform;
+    quarn::Handle<BoardPlatform> platform;
 };
 
 std::vector<std::pair<std::int32_t, std::int32_t>> Rows(const Ref<Leaderboard>& board)

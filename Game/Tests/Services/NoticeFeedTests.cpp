@@ -74,10 +74,10 @@ protected:
         return texts;
     }
 
-    Ref<KeyedPlatform> platform;
-    Ref<LocaleInfo> savedCurrent;
-    Ref<LocaleInfo> english;
-    Ref<LocaleInfo> german;
+    quarn::Handle<KeyedPlatform> platform;
+    quarn::Handle<LocaleInfo> savedCurrent;
+    quarn::Handle<LocaleInfo> english;
+    quarn::Handle<LocaleInfo> german;
 };
 
 std::string Document(const std::string& entry)

@@ -69,9 +69,9 @@ protected:
         return fetch;
     }
 
-    Ref<services::RecordingPlatform> platform;
-    Ref<LocaleInfo> savedCurrent;
-    Ref<LocaleInfo> locale;
+    quarn::Handle<services::RecordingPlatform> platform;
+    quarn::Handle<LocaleInfo> savedCurrent;
+    quarn::Handle<LocaleInfo> locale;
 };
 
 TEST_F(RemoteFetchTest, RepliesGiveTheirStateAndSchedule)

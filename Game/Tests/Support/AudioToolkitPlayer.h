@@ -143,7 +143,7 @@ protected:
         }
     }
 
-    quarn::Ref<OmbraEngine::GameObject> m_Holder;
+    quarn::Handle<OmbraEngine::GameObject> m_Holder;
 };
 
 }  // namespace GameTests

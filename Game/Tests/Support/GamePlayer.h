@@ -5,7 +5,8 @@
 // the first scene) on the recording device, or on the device a derived
 // fixture hands over (PlayerDevice: GLESPlayer.h boots on OpenGL ES), frames
 // stepped by the test at a fixed rate (Time.captureFramerate), the collector
-// in stress mode while the test runs (every kStressEvery allocations).
+// in stress mode while the test runs (every kStressEvery allocations, or
+// OMBRA_GC_STRESS_EVERY).
 //
 // These tests build into their own binary (GamePlayerTests): the managed API
 // binds each internal call once per process, and the game's unit tests
@@ -15,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -34,14 +36,20 @@ public:
     static constexpr std::int32_t kFramesPerSecond = 10;
     // The collector runs every this many managed allocations while a test
     // runs. A collection here marks the whole booted player's heap (≈0.5 ms),
-    // so the player tests collect an eighth as often as the unit tests (16):
-    // at 16 they spent 95 % of their time collecting, and at 32 and 64, with
-    // the game's screens booted, they still held the 2-core CI run above its
-    // 20 minutes (a shard took 106 CPU seconds at 64, 64 at 128). A frame
-    // that builds something (a screen, a panel, a game: thousands of
-    // allocations) still collects dozens of times; a quiet frame allocates
-    // a handful.
-    static constexpr std::uint32_t kStressEvery = 128;
+    // so the player tests collect far less often than the unit tests (16):
+    // a shard took 532 CPU seconds at 128 and 120 at 1024 (collecting was
+    // three quarters of its time at 128, holding the 2-core CI run near half
+    // an hour).
+    // A frame that builds something (a screen, a panel, a game: thousands of
+    // allocations) still collects a few times. OMBRA_GC_STRESS_EVERY sets
+    // another period for a deeper run (at 4 a reference kept where the
+    // collector cannot see it fails within a test or two).
+    static constexpr std::uint32_t kStressEvery = 1024;
+    static std::uint32_t StressEvery()
+    {
+        const char* every = std::getenv("OMBRA_GC_STRESS_EVERY");
+        return every && *every ? static_cast<std::uint32_t>(std::strtoul(every, nullptr, 10)) : kStressEvery;
+    }
 
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_Folder); }
@@ -78,7 +86,7 @@ protected:
         OmbraEngine::Time::set_captureFramerate(kFramesPerSecond);
         // The first frame starts the clock; the frames after it are the test's.
         PlayerLoop();
-        quarn::SetGCStress(kStressEvery);
+        quarn::SetGCStress(StressEvery());
     }
 
     void TearDown() override { ShutDown(); }

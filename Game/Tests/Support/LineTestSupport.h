@@ -23,10 +23,10 @@ class LineTestMap : public ::testing::Test
 public:
     NetworkScope net;
     LineEventLog events;
-    quarn::Ref<Game::Station> a = net.AddStation(0, 0);
-    quarn::Ref<Game::Station> b = net.AddStation(200, 0);
-    quarn::Ref<Game::Station> c = net.AddStation(400, 0);
-    quarn::Ref<Game::Station> d = net.AddStation(200, -200);
+    quarn::Handle<Game::Station> a = net.AddStation(0, 0);
+    quarn::Handle<Game::Station> b = net.AddStation(200, 0);
+    quarn::Handle<Game::Station> c = net.AddStation(400, 0);
+    quarn::Handle<Game::Station> d = net.AddStation(200, -200);
     quarn::Handle<Game::TimeStep> step{quarn::New<Game::TimeStep>()};
 
     // A line of colour slot `slot` through the stations, finished as an

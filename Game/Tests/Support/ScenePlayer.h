@@ -154,7 +154,7 @@ protected:
         return *static_cast<::Camera*>((*Game::SceneFramework::instance->cameras)[index]->m_NativeObjectAddress);
     }
 
-    static inline quarn::Ref<OmbraEngine::GameObject> s_Holder;
+    static inline quarn::Handle<OmbraEngine::GameObject> s_Holder;
 
 private:
     ScriptedTouches m_Touches;

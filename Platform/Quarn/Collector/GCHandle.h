@@ -14,7 +14,9 @@
 // other place holds Ref<T> directly. Handles may be created, read and freed
 // from any thread attached to the runtime.
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "Platform/Quarn/Object.h"
@@ -41,6 +43,7 @@ class Handle
 {
 public:
     Handle() noexcept = default;
+    Handle(std::nullptr_t) noexcept {}
     Handle(const Ref<T>& object) : handle_(object ? NewGCHandle(static_cast<Object*>(object.Get()), false) : 0) {}
     Handle(const Handle& other) : Handle(other.Get()) {}
     Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
@@ -56,7 +59,13 @@ public:
     }
 
     Ref<T> Get() const { return handle_ ? static_cast<T*>(GCHandleTarget(handle_)) : nullptr; }
+    // A handle reads as the reference it keeps, so a native holder (a test
+    // fixture, an engine object) passes it on where a Ref is taken.
+    template <class U>
+    requires std::is_convertible_v<T*, U*>
+    operator Ref<U>() const { return Ref<U>(Get().Get()); }
     T* operator->() const { return Get().operator->(); }
+    T& operator*() const { return *Get().operator->(); }
     explicit operator bool() const noexcept { return handle_ != 0; }
     std::uint32_t Value() const noexcept { return handle_; }
     void Reset() { *this = Handle(); }

@@ -60,7 +60,7 @@ protected:
     void Step(const Ref<LineVoicesModule>& module) { module->Trigger(nullptr, Node(0, 4, kStep), 0.0); }
     double Spacing(const Ref<LineVoicesModule>& module) { return module->clockNode->GetStepDuration() / 4.0; }
 
-    Ref<quarn::Array<float>> m_SavedSpeeds;
+    quarn::Handle<quarn::Array<float>> m_SavedSpeeds;
 };
 
 TEST_F(LineVoicesModuleTest, NothingWithoutEventsAndOnlyClearingWithoutActiveLinks)

@@ -112,9 +112,9 @@ protected:
         drag->Update();
     }
 
-    Ref<Station> a, b, c;
-    Ref<GameController> game;
-    Ref<AssetDragController> drag;
+    quarn::Handle<Station> a, b, c;
+    quarn::Handle<GameController> game;
+    quarn::Handle<AssetDragController> drag;
     std::vector<std::uint64_t> events;
     TempProfile m_Profile;
     WorldScope m_Scope;

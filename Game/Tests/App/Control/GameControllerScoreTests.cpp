@@ -138,7 +138,7 @@ protected:
 
     WorldScope m_Scope;
     Game::DrawLayerIndexQuery m_DrawLayers = nullptr;
-    Ref<Game::ProfileStore> m_Store;
+    quarn::Handle<Game::ProfileStore> m_Store;
     std::vector<quarn::Handle<GameController>> m_Games;
 };
 

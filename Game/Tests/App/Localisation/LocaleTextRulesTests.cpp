@@ -134,8 +134,8 @@ protected:
 
     // The fixture lives in memory the collector does not scan: the handles
     // keep the two locales.
-    Ref<LocaleInfo> english;
-    Ref<LocaleInfo> french;
+    quarn::Handle<LocaleInfo> english;
+    quarn::Handle<LocaleInfo> french;
     quarn::Handle<LocaleInfo> m_KeepEnglish;
     quarn::Handle<LocaleInfo> m_KeepFrench;
 };

@@ -50,7 +50,7 @@ protected:
         m_Director = Game::SoundDirector::GetInstance();
         m_SavedTime = m_Director->simulatedTime;
         m_Player = New<OmbraEngine::Object>();
-        MakeLive(m_Player.Get());
+        MakeLive(m_Player.Get().Get());
     }
     void TearDown() override { m_Director->simulatedTime = m_SavedTime; }
 
@@ -76,9 +76,9 @@ protected:
     }
 
     OutputFormat m_Format;
-    Ref<Game::SoundDirector> m_Director;
+    quarn::Handle<Game::SoundDirector> m_Director;
     double m_SavedTime = 0.0;
-    Ref<OmbraEngine::Object> m_Player;
+    quarn::Handle<OmbraEngine::Object> m_Player;
 };
 
 TEST_F(StepTrigger, PlayingAttachesTheModuleAndSubscribesOnce)

@@ -260,10 +260,10 @@ protected:
     }
 
     OutputFormat m_Format;
-    Ref<Game::SoundDirector> m_Director;
-    Ref<Game::TimeScale> m_SavedScale;
+    quarn::Handle<Game::SoundDirector> m_Director;
+    quarn::Handle<Game::TimeScale> m_SavedScale;
     std::int32_t m_SavedListeners = 0;
-    Ref<RecordingVoices> m_Voices;
+    quarn::Handle<RecordingVoices> m_Voices;
 };
 
 }  // namespace GameTests::modules

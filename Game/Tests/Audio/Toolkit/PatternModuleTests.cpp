@@ -39,7 +39,7 @@ protected:
         m_Voices->AddTrack();
         m_Voices->AddTrack();
         m_Library = New<Game::ProcessingSampleCollection>();
-        MakeLive(m_Library.Get());
+        MakeLive(m_Library.Get().Get());
     }
 
     // A click of `length` samples whose first sample is `level`.
@@ -61,8 +61,8 @@ protected:
     }
 
     ToolkitSession m_Session{2, 1024, 48000};
-    Ref<Game::VoicePlayer> m_Voices;
-    Ref<Game::ProcessingSampleCollection> m_Library;
+    quarn::Handle<Game::VoicePlayer> m_Voices;
+    quarn::Handle<Game::ProcessingSampleCollection> m_Library;
 };
 
 TEST_F(Pattern, TheFirstEntrySubscribesAndTheLastOneLeaves)

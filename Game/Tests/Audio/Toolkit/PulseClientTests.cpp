@@ -55,7 +55,7 @@ protected:
         EngineDouble::Reset();
         SeededRandomDouble::Install(99u);
         m_Samples = New<OmbraEngine::Object>();
-        MakeLive(m_Samples.Get());
+        MakeLive(m_Samples.Get().Get());
     }
 
     // A player as the engine brings it up (Awake counts its samples, OnEnable
@@ -84,8 +84,8 @@ protected:
     }
 
     ToolkitSession m_Session;
-    Ref<Game::VoicePlayer> m_Voices = GameTests::toolkit::MakePlayer();
-    Ref<OmbraEngine::Object> m_Samples;
+    quarn::Handle<Game::VoicePlayer> m_Voices = GameTests::toolkit::MakePlayer();
+    quarn::Handle<OmbraEngine::Object> m_Samples;
 };
 
 TEST_F(PulseClients, ResizingKeepsTheFirstStepsAndFillsInTheDefault)

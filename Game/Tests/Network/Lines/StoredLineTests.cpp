@@ -275,9 +275,9 @@ class RebuildTest : public ::testing::Test
 {
 public:
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(200, 0);
-    Ref<Station> c = net.AddStation(400, 0);
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(200, 0);
+    quarn::Handle<Station> c = net.AddStation(400, 0);
 
     void SetUp() override { net.world->GetMap()->vehicleSpecs = track_test_support::OneSpecSet(4, 2.0f, 1.0f, 1.0f); }
 
@@ -457,7 +457,7 @@ TEST_F(RebuildTest, ARefusedRecordLeavesNothingBehind)
             message = e.GetException()->get_Message()->ToUtf8();
         }
         EXPECT_EQ(message, row.message) << row.name;
-        for (const Ref<Station>& station : {a, b, c})
+        for (const Ref<Station>& station : {Ref<Station>(a), Ref<Station>(b), Ref<Station>(c)})
             EXPECT_EQ(station->GetLinkEnds()->Count(), 0) << row.name << ": nothing attached";
     }
 }

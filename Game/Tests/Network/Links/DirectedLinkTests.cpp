@@ -47,7 +47,7 @@ protected:
         first = NetworkScope::Finish(line->GetLink(0), b);
         second = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
         last = NetworkScope::Finish(line->ExtendFrom(second, false, true), d);
-        for (const Ref<Link>& link : {first, second, last})
+        for (const Ref<Link>& link : {Ref<Link>(first), Ref<Link>(second), Ref<Link>(last)})
         {
             const float x = link->GetEnd0()->GetPosition().x;
             NetworkScope::AddTrack(link, x, 0, x + 40, 0);
@@ -75,14 +75,14 @@ protected:
     }
 
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(100, 0);
-    Ref<Station> c = net.AddStation(200, 0);
-    Ref<Station> d = net.AddStation(300, 0);
-    Ref<TransitLine> line;
-    Ref<Link> first;
-    Ref<Link> second;
-    Ref<Link> last;
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(100, 0);
+    quarn::Handle<Station> c = net.AddStation(200, 0);
+    quarn::Handle<Station> d = net.AddStation(300, 0);
+    quarn::Handle<TransitLine> line;
+    quarn::Handle<Link> first;
+    quarn::Handle<Link> second;
+    quarn::Handle<Link> last;
 };
 
 TEST_F(DirectedLinkTest, ReverseFlipsTheDirection)
@@ -314,7 +314,7 @@ TEST_F(DirectedLinkTest, AWalkTurnsBackAtAnEndCap)
 
     auto list = New<DirectedLinkList>();
     auto atFirst = quarn::MakeDelegate<bool(Ref<Link>, std::int32_t)>(
-        [first = first](Ref<Link> link, std::int32_t) { return link == first; });
+        [first = Ref<Link>(first)](Ref<Link> link, std::int32_t) { return link == first; });
     EXPECT_TRUE(DirectedLink(second, 0).Walk(list, atFirst));
     EXPECT_EQ(Text(list), Id(second, true) + Id(last, true) + Id(last, false) + Id(second, false) + Id(first, false));
     EXPECT_EQ(cap->GetKind(), LinkKind::Built);

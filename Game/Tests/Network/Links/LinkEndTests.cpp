@@ -45,10 +45,10 @@ class LinkEndTest : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(100, 0);
-    Ref<Station> c = net.AddStation(200, 0);
-    Ref<Station> d = net.AddStation(300, 100);
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(100, 0);
+    quarn::Handle<Station> c = net.AddStation(200, 0);
+    quarn::Handle<Station> d = net.AddStation(300, 100);
 };
 
 // ---- Slots, lanes and anchor points ----

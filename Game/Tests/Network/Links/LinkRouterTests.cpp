@@ -68,7 +68,7 @@ std::string SlotsOf(const Ref<LinkRouter::CandidateList>& list)
 class LinkRouterTest : public ::testing::Test
 {
 protected:
-    Ref<LinkRouter> router = LinkRouter::GetInstance();
+    quarn::Handle<LinkRouter> router = LinkRouter::GetInstance();
 
     // A link of a new line from `from`, its end 1 attached to `to`.
     Ref<Link> Routed(const Ref<Station>& from, const Ref<Station>& to, std::int32_t colour = 0)
@@ -91,7 +91,7 @@ protected:
     }
 
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> a = net.AddStation(0, 0);
 };
 
 // ---- Straight links ----
@@ -498,17 +498,17 @@ protected:
         else
             first->GetEnd1()->AddSecondaryJoint(joint);
         // As the line runs them: every layout, then every redraw.
-        for (const Ref<Link>& link : {first, second})
+        for (const Ref<Link>& link : {Ref<Link>(first), Ref<Link>(second)})
             link->Refresh();
-        for (const Ref<Link>& link : {first, second})
+        for (const Ref<Link>& link : {Ref<Link>(first), Ref<Link>(second)})
             link->FinishRefresh();
     }
 
-    Ref<Station> b;
-    Ref<Station> c;
-    Ref<Link> first;
-    Ref<Link> second;
-    Ref<LinkJoint> joint;
+    quarn::Handle<Station> b;
+    quarn::Handle<Station> c;
+    quarn::Handle<Link> first;
+    quarn::Handle<Link> second;
+    quarn::Handle<LinkJoint> joint;
 };
 
 TEST_F(JointLayoutTest, AMutualJointCutsBothLinksAndEachTakesHalfTheCurve)
@@ -694,7 +694,7 @@ TEST_F(LinkRouterTest, TwoLinesShareACorridorOnLanesThroughTwoStations)
         bc->SetKind(LinkKind::Built);
         Ref<Link> cd = NetworkScope::Finish(line->ExtendFrom(bc, false, true), d);
         cd->SetKind(LinkKind::Built);
-        for (const Ref<Link>& link : {ab, bc, cd})
+        for (const Ref<Link>& link : {Ref<Link>(ab), Ref<Link>(bc), Ref<Link>(cd)})
             links.push_back(link);
     }
     for (const Ref<Link>& link : links)
@@ -728,7 +728,7 @@ TEST_F(LinkRouterTest, TwoLinesShareACorridorOnLanesThroughTwoStations)
             }
             out << "\"/>\n";
         }
-        for (const Ref<Station>& s : {a, b, c, d})
+        for (const Ref<Station>& s : {Ref<Station>(a), Ref<Station>(b), Ref<Station>(c), Ref<Station>(d)})
             out << "<circle r=\"10\" fill=\"white\" stroke=\"black\" cx=\"" << s->GetPosition().x << "\" cy=\""
                 << -s->GetPosition().y << "\"/>\n";
         out << "</svg>\n";

@@ -59,9 +59,9 @@ protected:
     Ref<MapView> View() { return net.world->GetView(); }
 
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(100, 0);
-    Ref<Station> c = net.AddStation(200, 0);
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(100, 0);
+    quarn::Handle<Station> c = net.AddStation(200, 0);
 };
 
 // ---- A new link ----

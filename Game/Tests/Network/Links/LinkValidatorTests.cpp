@@ -153,9 +153,9 @@ protected:
 
     NetworkScope net;
     quarn::Handle<TimeStep> step = New<TimeStep>();
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(100, 0);
-    Ref<Station> c = net.AddStation(200, 0);
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(100, 0);
+    quarn::Handle<Station> c = net.AddStation(200, 0);
 
 private:
     Game::ReportMarkerHooks m_Markers;

@@ -82,9 +82,9 @@ class StoredLinkTest : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(100, 0);
-    Ref<Station> c = net.AddStation(200, 0);
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(100, 0);
+    quarn::Handle<Station> c = net.AddStation(200, 0);
 };
 
 // ---- ToStored ----

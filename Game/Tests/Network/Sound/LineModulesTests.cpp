@@ -242,11 +242,11 @@ protected:
     }
 
     NetworkScope net;
-    Ref<Game::Station> a, b, c;
-    Ref<TransitLine> line;
-    Ref<Game::Link> ab;
-    Ref<SoundGraph> graph;
-    Ref<TestContext> context;
+    quarn::Handle<Game::Station> a, b, c;
+    quarn::Handle<TransitLine> line;
+    quarn::Handle<Game::Link> ab;
+    quarn::Handle<SoundGraph> graph;
+    quarn::Handle<TestContext> context;
     std::vector<Ref<Game::SoundModule>> m_Attached;  // quarn-lint: allow (a native fixture: each Ref roots itself)
 };
 

@@ -28,7 +28,7 @@ class DebugDrawLayerTest : public ::testing::Test
 {
 protected:
     scene2d::FrameworkScope m_Framework;
-    Ref<DebugDrawLayer> m_Layer = New<DebugDrawLayer>(kLayer);
+    quarn::Handle<DebugDrawLayer> m_Layer = New<DebugDrawLayer>(kLayer);
 };
 
 TEST_F(DebugDrawLayerTest, IdsComeFromTheCounterUnlessAPositiveOneIsGiven)

@@ -53,10 +53,10 @@ class CarriageTest : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(200, 0);
-    Ref<TransitLine> line = net.NewLine(a);
-    Ref<Link> link;
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(200, 0);
+    quarn::Handle<TransitLine> line = net.NewLine(a);
+    quarn::Handle<Link> link;
     quarn::Handle<TrainSet> set{New<TrainSet>()};
 
     void SetUp() override

@@ -49,8 +49,8 @@ class LineEndLinkTest : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> station = net.AddStation(100, 50);
-    Ref<TransitLine> line = net.NewLine(station, 0);
+    quarn::Handle<Station> station = net.AddStation(100, 50);
+    quarn::Handle<TransitLine> line = net.NewLine(station, 0);
 
     // A handle at the station leaving in `slot` on `lane`, its free end
     // facing back towards the station.

@@ -45,9 +45,9 @@ class StationSlotTest : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> s = net.AddStation(0, 0);
-    Ref<Station> east = net.AddStation(200, 0);
-    Ref<Station> west = net.AddStation(-200, 0);
+    quarn::Handle<Station> s = net.AddStation(0, 0);
+    quarn::Handle<Station> east = net.AddStation(200, 0);
+    quarn::Handle<Station> west = net.AddStation(-200, 0);
 
     // A link of the line between two stations, end 0 at `from` leaving in
     // `slot` on `lane` (placed), end 1 at `to` coming in from the opposite

@@ -283,10 +283,10 @@ TEST_F(StationTest, InAGameTheUpgradeTakesAnInterchangeItemFromTheTally)
 class StationLinesTest : public StationTest
 {
 protected:
-    Ref<Station> a = Add(0, 0, 1);
-    Ref<Station> b = Add(100, 0, 2);
-    Ref<TransitLine> red = net.NewLine(a, 0);
-    Ref<TransitLine> blue = net.NewLine(a, 1);
+    quarn::Handle<Station> a = Add(0, 0, 1);
+    quarn::Handle<Station> b = Add(100, 0, 2);
+    quarn::Handle<TransitLine> red = net.NewLine(a, 0);
+    quarn::Handle<TransitLine> blue = net.NewLine(a, 1);
 
     static Ref<Train> AddTrain(const Ref<TransitLine>& line, float topSpeed)
     {

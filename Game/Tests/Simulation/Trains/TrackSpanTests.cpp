@@ -94,9 +94,9 @@ protected:
     }
 
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(300, 0);
-    Ref<Link> link;
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(300, 0);
+    quarn::Handle<Link> link;
 };
 
 // ---- One span ----

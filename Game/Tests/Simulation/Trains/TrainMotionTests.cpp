@@ -84,12 +84,12 @@ class TrainMotionTest : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0, 1);
-    Ref<Station> b = net.AddStation(100, 0, 2);
-    Ref<Station> c = net.AddStation(160, 0, 4);
-    Ref<TransitLine> line = net.NewLine(a);
-    Ref<Link> first;
-    Ref<Link> second;
+    quarn::Handle<Station> a = net.AddStation(0, 0, 1);
+    quarn::Handle<Station> b = net.AddStation(100, 0, 2);
+    quarn::Handle<Station> c = net.AddStation(160, 0, 4);
+    quarn::Handle<TransitLine> line = net.NewLine(a);
+    quarn::Handle<Link> first;
+    quarn::Handle<Link> second;
     quarn::Handle<TrainSpec> spec;
     quarn::Handle<TimeStep> step{New<TimeStep>()};
     Game::SoundHooks m_Sounds = Game::g_SoundHooks;
@@ -99,7 +99,7 @@ protected:
         s_Heard.clear();
         Game::g_SoundHooks = Listening();
         // Stations that show their shape: trains pass only those on business.
-        for (const Ref<Station>& station : {a, b, c})
+        for (const Ref<Station>& station : {Ref<Station>(a), Ref<Station>(b), Ref<Station>(c)})
             station->hideShape = false;
         first = NetworkScope::Finish(line->GetLink(0), b);
         second = NetworkScope::Finish(line->ExtendFrom(first, false, true), c);
@@ -395,10 +395,10 @@ TEST_F(TrainMotionTest, TheNextStopLooksOneLinkAheadOrBackAtTheLineEnd)
         Station* expected;
     };
     const Case cases[] = {
-        {"standing at a, the link's start", false, 0, 0.0f, true, b.Get()},
-        {"running on the first link", false, 0, 50.0f, false, c.Get()},
-        {"running towards the line's end", true, 0, 30.0f, false, b.Get()},
-        {"running back from c", true, 1, 30.0f, false, a.Get()},
+        {"standing at a, the link's start", false, 0, 0.0f, true, b.Get().Get()},
+        {"running on the first link", false, 0, 50.0f, false, c.Get().Get()},
+        {"running towards the line's end", true, 0, 30.0f, false, b.Get().Get()},
+        {"running back from c", true, 1, 30.0f, false, a.Get().Get()},
     };
     for (const Case& row : cases)
     {
@@ -437,7 +437,7 @@ TEST_F(TrainMotionTest, TheDistanceToTheTrainAheadFollowsTheLineRoundItsEnds)
         Ref<Train> ahead = Running(row.aheadOnSecond ? second : first, row.aheadDirection, row.aheadOffset, 0.0f);
         EXPECT_FLOAT_EQ(train->DistanceToTrainAhead(), row.expected) << row.name;
         EXPECT_EQ(train->aheadFound, row.found) << row.name;
-        for (const Ref<Train>& made : {train, ahead})
+        for (const Ref<Train>& made : {Ref<Train>(train), Ref<Train>(ahead)})
         {
             made->RemoveVehicles(false);
             made->GetDirectedLink().link->RemoveTrain(made);
@@ -597,7 +597,7 @@ TEST_F(TrainMotionTest, TheStationsLearnTheNextStopsOfTheTrainsRoutes)
     // for b.
     auto describe = [&]() {
         std::string text;
-        for (const Ref<Station>& station : {a, b, c})
+        for (const Ref<Station>& station : {Ref<Station>(a), Ref<Station>(b), Ref<Station>(c)})
             for (std::int32_t i = 0; i < station->GetTransferCount(); ++i)
             {
                 Ref<Game::StationTransfer> entry = station->GetTransfer(i);

@@ -58,12 +58,12 @@ class TrainTest : public ::testing::Test
 {
 protected:
     NetworkScope net;
-    Ref<Station> a = net.AddStation(0, 0);
-    Ref<Station> b = net.AddStation(100, 0, 2);
-    Ref<Station> c = net.AddStation(160, 0, 4);
-    Ref<TransitLine> line = net.NewLine(a);
-    Ref<Link> first;
-    Ref<Link> second;
+    quarn::Handle<Station> a = net.AddStation(0, 0);
+    quarn::Handle<Station> b = net.AddStation(100, 0, 2);
+    quarn::Handle<Station> c = net.AddStation(160, 0, 4);
+    quarn::Handle<TransitLine> line = net.NewLine(a);
+    quarn::Handle<Link> first;
+    quarn::Handle<Link> second;
     quarn::Handle<TrainSpec> spec;
 
     void SetUp() override

@@ -531,7 +531,7 @@ protected:
         return widgets::s_Trace;
     }
 
-    Ref<Game::Stage> stage;
+    quarn::Handle<Game::Stage> stage;
 };
 
 TEST_F(ScrollPanelFocusTest, ThePanelRunsOnlyItsOwnGroupAndOnlyWhileFocusIsActive)

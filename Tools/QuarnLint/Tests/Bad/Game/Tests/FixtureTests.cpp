@@ -1,0 +1,17 @@
+// A fixture that keeps managed objects in members gtest allocates with new.
+#include <gtest/gtest.h>
+
+class MenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Ref<Menu> local = New<Menu>(); }
+
+    Ref<Menu> m_Menu;
+    quarn::Ref<Page> page = New<Page>();
+};
+
+class InPlayer : public GamePlayerTest
+{
+    Ref<Station> a, b;
+    Ref<Map<int, Ref<Station>>> m_Stations;
+};
