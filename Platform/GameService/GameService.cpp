@@ -520,14 +520,18 @@ SavedGamePtr MakeSavedGame(const detail::StoredSavedGame& game)
     return std::make_shared<SavedGame>(game.version, game.name, game.deviceName, game.modificationDate);
 }
 
-// Adds a version of `name` with `data` from this device and, once its
-// bytes are stored, forgets `replaced`. Null (with the reason) when the
-// files could not be written; the stored state then stays as it was.
-SavedGamePtr StoreVersion(const std::string& name, std::vector<std::uint8_t> data,
-                          const std::vector<std::uint64_t>& replaced, std::string& error)
+// Adds a version of `name` with `data` from this device in place of this
+// device's earlier version of the name and of `replaced`. Null (with the
+// reason) when the files could not be written; the stored state then stays
+// as it was.
+SavedGamePtr StoreVersion(const std::string& name, std::vector<std::uint8_t> data, std::vector<std::uint64_t> replaced,
+                          std::string& error)
 {
     detail::StoredSavedGames& games = Store::Get().SavedGames();
     const detail::StoredSavedGames before = games;
+    for (const detail::StoredSavedGame& game : games.versions)
+        if (game.name == name && game.deviceName == GetControl().deviceName)
+            replaced.push_back(game.version);
     const std::uint64_t version = games.nextVersion++;
     std::erase_if(games.versions, [&](const detail::StoredSavedGame& game) {
         return std::find(replaced.begin(), replaced.end(), game.version) != replaced.end();

@@ -148,8 +148,9 @@ public:
     void LoadFriends(std::function<void(std::vector<std::string>, OptionalError)> completion);
 
     // Saved games (SavedGame below): every version of every name, oldest
-    // first; saving adds a version of this device; resolving replaces the
-    // listed versions (all of one name) with one new version of the data.
+    // first, at most one per device and name; saving adds a version of this
+    // device in place of its earlier one; resolving replaces the listed
+    // versions (all of one name) with one new version of the data.
     void FetchSavedGames(std::function<void(std::vector<SavedGamePtr>, OptionalError)> completion);
     void SaveGameData(std::vector<std::uint8_t> data, std::string name,
                       std::function<void(SavedGamePtr, OptionalError)> completion);

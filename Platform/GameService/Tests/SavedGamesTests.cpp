@@ -124,6 +124,16 @@ TEST_F(SavedGamesTest, TwoDevicesWriteAndTheNextWriteResolvesThemIntoOne)
     EXPECT_EQ(Versions(Fetch(), "Profile"), (std::vector<std::string>{"Phone:late", "Linux:final"}));
 }
 
+TEST_F(SavedGamesTest, ASaveTakesThePlaceOfThisDevicesEarlierVersion)
+{
+    AddSavedGameVersion("Profile", "Tablet", BytesOf("theirs"));
+    ASSERT_FALSE(Save("Profile", BytesOf("first")).has_value());
+    ASSERT_FALSE(Save("Profile", BytesOf("second")).has_value());
+    ASSERT_FALSE(Save("Other", BytesOf("other")).has_value());
+    EXPECT_EQ(Versions(Fetch(), "Profile"), (std::vector<std::string>{"Tablet:theirs", "Linux:second"}));
+    EXPECT_EQ(Versions(Fetch(), "Other"), (std::vector<std::string>{"Linux:other"}));
+}
+
 TEST_F(SavedGamesTest, VersionsCarryTheDeviceNameAndTheServicesClock)
 {
     SetNow(gameservice_test::kTestNow + 60.0);
