@@ -80,10 +80,26 @@ GameCenterContext::~GameCenterContext()
         m_AchievementsView->SetGameCenterDelegate(nullptr);
 }
 
+namespace
+{
+std::unique_ptr<GameCenterContext>& SharedSlot()
+{
+    static std::unique_ptr<GameCenterContext> context;
+    return context;
+}
+}  // namespace
+
 GameCenterContext& GameCenterContext::Shared()
 {
-    static GameCenterContext context;
-    return context;
+    std::unique_ptr<GameCenterContext>& context = SharedSlot();
+    if (context == nullptr)
+        context = std::make_unique<GameCenterContext>();
+    return *context;
+}
+
+void GameCenterContext::ResetShared()
+{
+    SharedSlot() = std::make_unique<GameCenterContext>();
 }
 
 // --- sign-in -----------------------------------------------------------------------------------------------

@@ -93,8 +93,10 @@ public:
     GameCenterContext(const GameCenterContext&) = delete;
     GameCenterContext& operator=(const GameCenterContext&) = delete;
 
-    // The one context the plain entries use.
+    // The one context the plain entries use; ResetShared replaces it with a
+    // new one (a fresh start of the process, for tests).
     static GameCenterContext& Shared();
+    static void ResetShared();
 
     bool StartWithLog(GameCenterLogFunction logFunction);
     void Stop();
