@@ -15,6 +15,7 @@
 #include "Game/Services/PlayerProfile.h"
 #include "Game/Services/Presentation/DisplaySettings.h"
 #include "Game/Services/ProfileStore.h"
+#include "Game/Services/RequestQueue.h"
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
 #include "Game/UI/Widgets/Switches/SwitchButton.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -454,18 +455,7 @@ void GameCenterPlatform::SetAppActive(bool active)
 
 void GameCenterPlatform::Enqueue(Ref<ServiceRequest> request)
 {
-    if (!request->lowPriority)
-    {
-        for (std::int32_t i = 0; i < requestQueue->Count(); ++i)
-        {
-            if ((*requestQueue)[i]->lowPriority)
-            {
-                requestQueue->Insert(i, request);
-                return;
-            }
-        }
-    }
-    requestQueue->Add(request);
+    EnqueueByPriority(requestQueue, request);
 }
 
 void GameCenterPlatform::QueueBoardRefresh(Ref<Leaderboard> board, bool force)

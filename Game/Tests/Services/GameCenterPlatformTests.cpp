@@ -3,21 +3,29 @@
 // request queue (refused while signed out, three boards served one request
 // at a time, a failed board's other requests dropped, a score's settling
 // time, a request without an answer), cleaned row names, achievements whose
-// report failed, the cloud merge of two devices' profiles, the share queue
-// and the store's reachability.
+// report failed, the cloud merge of two devices' profiles, the share queue:
+// two screenshots shared one per update, and the store's reachability.
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Game/NativePlugins/GameCenterContext.h"
 #include "Game/NativePlugins/GameCenterEntries.h"
+#include "Game/NativePlugins/ShareSheets.h"
 #include "Game/Services/GameCenterPlatform.h"
 #include "Game/Services/PlayerProfile.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
 #include "Platform/GameService/GameService.h"
 #include "Platform/GameService/GameServiceControl.h"
 #include "Platform/GameService/Tests/GameServiceTestSupport.h"
+#include "Platform/Host/ActivityViewController.h"
+#include "Platform/Host/Tests/HostTestSupport.h"
+#include "Platform/Host/Tests/Support/ShareSheetTestSupport.h"
+#include "Platform/Host/View.h"
+#include "Platform/Host/ViewController.h"
 
 namespace GameTests::game_center_platform_tests
 {
@@ -349,6 +357,47 @@ TEST_F(GameCenterPlatformTest, KeepAwakeAndTheLogCallback)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::string(copy).rfind("GameCenterContext: ", 0), 0u);
     std::free(copy);
+}
+
+std::string s_OutboxPath;
+std::string OutboxPath()
+{
+    return s_OutboxPath;
+}
+
+TEST_F(GameCenterPlatformTest, TwoScreenshotsTakenBetweenTwoUpdatesAreSharedByTheNextTwo)
+{
+    host_test::TemporaryFolder outbox;
+    s_OutboxPath = outbox.Path() + "/Shared";
+    share_sheet_test::s_Outbox = s_OutboxPath;
+    host::SetOutboxFolderQuery(&OutboxPath);
+    host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
+    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});
+    auto root = std::make_shared<host::ViewController>();
+    window->SetRootViewController(root);
+    window->MakeKeyAndVisible();
+
+    Ref<GameCenterPlatform> platform = SignedIn();
+    for (char which : {'1', '2'})
+    {
+        const std::string png = std::string("\x89PNG\r\n\x1a\n-", 9) + which;
+        auto media = quarn::New<Game::SharedMedia>();
+        media->bytes = quarn::Array<std::uint8_t>::New(std::int32_t(png.size()));
+        std::memcpy(media->bytes->Data(), png.data(), png.size());
+        platform->shareQueue->Add(media);
+    }
+    std::vector<std::size_t> shared;
+    for (int update = 0; update < 3; ++update)
+    {
+        platform->Update();
+        EXPECT_TRUE(share_sheet_test::DrainUntil([] { return CanShareImage() == 1; }));
+        shared.push_back(share_sheet_test::OutboxFiles().size());
+    }
+    EXPECT_EQ(shared, (std::vector<std::size_t>{1, 2, 2}));
+    EXPECT_EQ(share_sheet_test::Read(s_OutboxPath + "/" + share_sheet_test::OutboxFiles()[1]).back(), '2');
+
+    host::SetOutboxFolderQuery(nullptr);
+    window->SetRootViewController(nullptr);
 }
 
 }  // namespace GameTests::game_center_platform_tests
