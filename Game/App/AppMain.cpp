@@ -85,6 +85,10 @@ constexpr const char* kStartAction = "Launch";
         if (Ref<AppMain> app = AppMain::GetInstance())
             app->RefreshScreen();
     };
+    g_CloudMergedHook = [] {
+        if (Ref<AppMain> app = AppMain::GetInstance())
+            app->OnProfileChanged();
+    };
     return true;
 }();
 

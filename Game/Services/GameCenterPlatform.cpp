@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "Game/App/AppMain.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Menu/RemoteFetch.h"
@@ -623,12 +622,11 @@ void GameCenterPlatform::MergeCloudProfiles()
         copy->AlternatePalette = store->GetProfile()->AlternatePalette;
         store->MergeProfile(copy);
     }
-    Ref<AppMain> application = AppMain::GetInstance();
-    if (application &&
-        (store->GetProfile()->ThemeOverride != theme || store->GetProfile()->AlternatePalette != palette))
-        application->RefreshScreen();
-    if (application)
-        application->OnProfileChanged();
+    if ((store->GetProfile()->ThemeOverride != theme || store->GetProfile()->AlternatePalette != palette) &&
+        g_ScreenRefreshHook != nullptr)
+        g_ScreenRefreshHook();
+    if (g_CloudMergedHook != nullptr)
+        g_CloudMergedHook();
     store->SaveProfile();
 }
 

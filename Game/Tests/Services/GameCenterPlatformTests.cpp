@@ -268,6 +268,12 @@ TEST_F(GameCenterPlatformTest, TwoDevicesProfilesAreMergedAndTheNextWriteLeavesO
     Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
     store->GetProfile()->AddNumber(1);
 
+    static int s_Refreshes;
+    static int s_Merges;
+    s_Refreshes = s_Merges = 0;
+    Game::g_ScreenRefreshHook = [] { ++s_Refreshes; };
+    Game::g_CloudMergedHook = [] { ++s_Merges; };
+
     Ref<GameCenterPlatform> platform = Start();
     // Written before the merge: held, not sent (it would resolve the
     // tablet's copy unread).
@@ -282,6 +288,8 @@ TEST_F(GameCenterPlatformTest, TwoDevicesProfilesAreMergedAndTheNextWriteLeavesO
     EXPECT_TRUE(store->GetProfile()->ContainsNumber(2));
     EXPECT_TRUE(store->GetProfile()->ThemeOverride);
     EXPECT_FALSE(store->GetProfile()->AlternatePalette) << "the palette stays this device's";
+    EXPECT_EQ(s_Refreshes, 1) << "the theme changed";
+    EXPECT_EQ(s_Merges, 1);
 
     // The merge's save resolved the tablet's version into this one.
     std::vector<std::string> devices;
@@ -299,6 +307,10 @@ TEST_F(GameCenterPlatformTest, TwoDevicesProfilesAreMergedAndTheNextWriteLeavesO
     ServiceScope::Settle();
     Step(platform);
     EXPECT_TRUE(platform->cloudMerged);
+    EXPECT_EQ(s_Refreshes, 1) << "nothing changed the second time";
+    EXPECT_EQ(s_Merges, 2);
+    Game::g_ScreenRefreshHook = nullptr;
+    Game::g_CloudMergedHook = nullptr;
 }
 
 TEST_F(GameCenterPlatformTest, WithCloudSavesOffTheMergeIsSkippedAndReadyAtOnce)
