@@ -4,7 +4,8 @@
 // at a time, a failed board's other requests dropped, a score's settling
 // time, a request without an answer), cleaned row names, achievements whose
 // report failed, the cloud merge of two devices' profiles, the share queue:
-// two screenshots shared one per update, and the store's reachability.
+// two screenshots shared one per update, an animated image with its texts
+// in order, and the store's reachability.
 
 #include <cstring>
 #include <memory>
@@ -12,8 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Localisation/LocaleInfo.h"
+#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/NativePlugins/GameCenterContext.h"
 #include "Game/NativePlugins/GameCenterEntries.h"
+#include "Game/NativePlugins/GifUpload.h"
 #include "Game/NativePlugins/ShareSheets.h"
 #include "Game/Services/GameCenterPlatform.h"
 #include "Game/Services/PlayerProfile.h"
@@ -26,6 +31,7 @@
 #include "Platform/Host/Tests/Support/ShareSheetTestSupport.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace GameTests::game_center_platform_tests
 {
@@ -409,6 +415,57 @@ TEST_F(GameCenterPlatformTest, TwoScreenshotsTakenBetweenTwoUpdatesAreSharedByTh
     EXPECT_EQ(share_sheet_test::Read(s_OutboxPath + "/" + share_sheet_test::OutboxFiles()[1]).back(), '2');
 
     host::SetOutboxFolderQuery(nullptr);
+    window->SetRootViewController(nullptr);
+}
+
+std::string s_CachePath;
+quarn::String* TemporaryCachePath()
+{
+    return quarn::Str(s_CachePath).Get();
+}
+
+TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithItsTextsInOrder)
+{
+    static const bool s_Registered = [] {
+        quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_temporaryCachePath", &TemporaryCachePath);
+        return true;
+    }();
+    (void)s_Registered;
+    host_test::TemporaryFolder folder;
+    host_test::ApplicationFoldersScope folders{folder.Path() + "/root"};
+    s_CachePath = folder.Path();
+    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});
+    auto root = std::make_shared<host::ViewController>();
+    window->SetRootViewController(root);
+    window->MakeKeyAndVisible();
+    host::SetChosenActivity(std::nullopt);
+    Ref<Game::LocalisationManager> manager = Game::LocalisationManager::GetInstance();
+    Ref<Game::LocaleInfo> saved = manager->GetCurrentTable();
+    manager->SetCurrentTable(Game::LocaleInfo::FromJson(Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(
+        Str(R"({"id": "en", "texts": {"ShareMessage": "look", "ShareDone": "done", "ShareCancel": "cancel",
+                "ShareFailedTitle": "failed", "ShareFailedMessage": "not sent"}})")))));
+
+    Ref<GameCenterPlatform> platform = SignedIn();
+    const std::string gif = std::string("GIF89a\x01\x00\x01\x00", 10) + std::string("\x00\r\n--\x3b", 6);
+    auto bytes = quarn::Array<std::uint8_t>::New(std::int32_t(gif.size()));
+    std::memcpy(bytes->Data(), gif.data(), gif.size());
+    EXPECT_TRUE(platform->SaveAnimatedImage(bytes, Str("clip.gif")));
+    EXPECT_FALSE(platform->GetAnimatedImageSavedText().text) << "no saved-file notice";
+    platform->Update();
+    EXPECT_EQ(share_sheet_test::Read(folder.Path() + "/" + std::string(GameCenterPlatform::kGifFileName)), gif);
+    EXPECT_TRUE(NativePlugins::IsGifSheetOpen());
+    const NativePlugins::GifShareTexts& texts = NativePlugins::GetShareGifTexts();
+    EXPECT_EQ(texts.cancelTitle, "cancel");
+    EXPECT_EQ(texts.dismissTitle, "done");
+    EXPECT_EQ(texts.failureTitle, "failed");
+    EXPECT_EQ(texts.failureMessage, "not sent");
+    EXPECT_EQ(platform->shareQueue->Count(), 0);
+
+    if (auto* sheet = dynamic_cast<host::ActivityViewController*>(root->GetPresentedViewController()))
+        sheet->ChooseActivity("");
+    share_sheet_test::DrainUntil([] { return !NativePlugins::IsGifSheetOpen(); });
+    manager->SetCurrentTable(saved);
+    host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
     window->SetRootViewController(nullptr);
 }
 
