@@ -31,12 +31,14 @@
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Services/GameCenterPlatform.h"
 #include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "Platform/GameService/GameService.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/Logging.h"
@@ -83,6 +85,10 @@ constexpr const char* kStartAction = "Launch";
         if (Ref<AppMain> app = AppMain::GetInstance())
             app->RefreshScreen();
     };
+    g_CloudMergedHook = [] {
+        if (Ref<AppMain> app = AppMain::GetInstance())
+            app->OnProfileChanged();
+    };
     return true;
 }();
 
@@ -123,11 +129,14 @@ void AppMain::Initialise()
 
 Ref<Platform> AppMain::ChoosePlatform(const Ref<quarn::Array<Ref<quarn::String>>>& arguments)
 {
-    // The same option the shell's game-service bridge reads. The platform
-    // object of the local game service comes with its own class; until
-    // then the default, like "none", plays without a service.
-    if (quarn::FindCommandLineOption(arguments, "gameservice") == "offline")
+    // The same option the shell's game-service bridge reads: "none" plays
+    // without a service, "offline" with made-up boards, anything else with
+    // the game service when it is there.
+    const std::optional<std::string> choice = quarn::FindCommandLineOption(arguments, "gameservice");
+    if (choice == "offline")
         return quarn::New<OfflinePlatform>();
+    if (choice != "none" && gameservice::IsAvailable())
+        return quarn::New<GameCenterPlatform>();
     return quarn::New<Platform>();
 }
 

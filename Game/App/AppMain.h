@@ -9,8 +9,10 @@
 // by the screen's aspect, above 1.35 phone-like; elsewhere by the diagonal in
 // inches, above 6 tablet-like, phone-like without a dpi), stores the
 // instance, asks the engine for 60 frames a second, makes the platform
-// object (ChoosePlatform: "-gameservice=offline" the OfflinePlatform, any
-// other choice the base Platform, which plays without a game service),
+// object (ChoosePlatform: "-gameservice=offline" the OfflinePlatform,
+// "-gameservice=none" the base Platform, which plays without a game service,
+// any other choice the GameCenterPlatform while the local game service is
+// there, else the base Platform),
 // starts it (Init) with the menu's status text (SetPresence), reads the
 // data path and runs StartUp, whose steps kStartUpSteps lists in their
 // order (each uses what the earlier ones built; a test observer,

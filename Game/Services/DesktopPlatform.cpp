@@ -7,6 +7,7 @@
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/DebugLog.h"
+#include "Game/Services/RequestQueue.h"
 #include "Platform/Quarn/NativeEntries.h"
 
 QUARN_DEFINE(Game::DesktopRequest);
@@ -182,18 +183,7 @@ bool DesktopPlatform::RequestBoard(Ref<Leaderboard> board)
 
 void DesktopPlatform::Enqueue(Ref<DesktopRequest> request)
 {
-    if (!request->lowPriority)
-    {
-        for (std::int32_t i = 0; i < Queue->Count(); ++i)
-        {
-            if ((*Queue)[i]->lowPriority)
-            {
-                Queue->Insert(i, request);
-                return;
-            }
-        }
-    }
-    Queue->Add(request);
+    EnqueueByPriority(Queue, request);
 }
 
 void DesktopPlatform::CompleteCurrentRequest()

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/NativePlugins/DeviceServices.h"
 
@@ -31,6 +32,18 @@ quarn::Ref<quarn::String> LanguagePlugin::GetPreferredLanguage(std::int32_t inde
     quarn::Ref<quarn::String> text = quarn::Str(language);
     std::free(language);
     return text;
+}
+
+quarn::Ref<quarn::String> LanguagePlugin::FindPreferredLocaleName()
+{
+    quarn::Ref<LocalisationManager> manager = LocalisationManager::GetInstance();
+    const std::int32_t count = GetPreferredLanguageCount();
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        if (quarn::Ref<LocaleInfo> locale = manager->FindLocaleForLanguage(GetPreferredLanguage(i)))
+            return locale->GetName();
+    }
+    return LocalisationManager::DefaultLocaleName();
 }
 
 }  // namespace Game

@@ -23,11 +23,15 @@ class LanguagePlugin final : public quarn::Object
 public:
     static std::int32_t GetPreferredLanguageCount();
     static quarn::Ref<quarn::String> GetPreferredLanguage(std::int32_t index);
+    // The name of the locale of the first preferred language that has one;
+    // the localisation manager's default when none has.
+    static quarn::Ref<quarn::String> FindPreferredLocaleName();
 
     QUARN_CLASS("Game", LanguagePlugin, quarn::Object)
     {
         QUARN_METHOD(GetPreferredLanguageCount);
         QUARN_METHOD(GetPreferredLanguage);
+        QUARN_METHOD(FindPreferredLocaleName);
     }
 };
 

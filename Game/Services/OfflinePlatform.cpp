@@ -1,7 +1,5 @@
 #include "Game/Services/OfflinePlatform.h"
 
-#include "Game/App/Localisation/LocaleInfo.h"
-#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Services/LanguagePlugin.h"
 #include "ScriptingApi/Player/Time.h"
@@ -41,14 +39,7 @@ bool OfflinePlatform::IsReady()
 
 Platform::Text OfflinePlatform::GetLanguage()
 {
-    Ref<LocalisationManager> manager = LocalisationManager::GetInstance();
-    const std::int32_t count = LanguagePlugin::GetPreferredLanguageCount();
-    for (std::int32_t i = 0; i < count; ++i)
-    {
-        if (Ref<LocaleInfo> locale = manager->FindLocaleForLanguage(LanguagePlugin::GetPreferredLanguage(i)))
-            return locale->GetName();
-    }
-    return LocalisationManager::DefaultLocaleName();
+    return LanguagePlugin::FindPreferredLocaleName();
 }
 
 bool OfflinePlatform::RequestLocalEntry(Ref<Leaderboard> board, bool lowPriority)

@@ -97,6 +97,10 @@ private:
 // display options; the controller installs it, null does nothing.
 using ScreenRefreshHook = void (*)();
 inline ScreenRefreshHook g_ScreenRefreshHook = nullptr;
+// Tells the application controller the profile took in cloud copies (the
+// current screen's notice after a merge); the controller installs it, null
+// does nothing.
+inline ScreenRefreshHook g_CloudMergedHook = nullptr;
 
 class ProfileStore final : public quarn::Object
 {

@@ -15,6 +15,7 @@
 //   achievements    reports, loads, reset, descriptions and their pictures
 //   scores          reports and their pruning
 //   leaderboards    queries with scopes, player sets and a range
+//   saved games     versions per name: fetch, load, save, resolve
 
 namespace gameservice
 {
@@ -498,6 +499,124 @@ void Leaderboard::LoadScores(std::function<void(std::vector<ScorePtr>, OptionalE
                         scores.push_back(makeScore(i));
                 }
                 completion(std::move(scores), std::nullopt);
+            });
+}
+
+}  // namespace gameservice
+
+// --- saved games ---------------------------------------------------------------------------------------------
+
+namespace gameservice
+{
+namespace
+{
+constexpr const char* kSavedGameTooLargeText = "The saved game data is too large.";
+constexpr const char* kSavedGameNameText = "The saved game needs a name.";
+constexpr const char* kSavedGameGoneText = "The saved game could not be found.";
+constexpr const char* kNoConflictText = "There are no saved games to resolve.";
+
+SavedGamePtr MakeSavedGame(const detail::StoredSavedGame& game)
+{
+    return std::make_shared<SavedGame>(game.version, game.name, game.deviceName, game.modificationDate);
+}
+
+// Adds a version of `name` with `data` from this device in place of this
+// device's earlier version of the name and of `replaced`. Null (with the
+// reason) when the files could not be written; the stored state then stays
+// as it was.
+SavedGamePtr StoreVersion(const std::string& name, std::vector<std::uint8_t> data, std::vector<std::uint64_t> replaced,
+                          std::string& error)
+{
+    detail::StoredSavedGames& games = Store::Get().SavedGames();
+    const detail::StoredSavedGames before = games;
+    for (const detail::StoredSavedGame& game : games.versions)
+        if (game.name == name && game.deviceName == GetControl().deviceName)
+            replaced.push_back(game.version);
+    const std::uint64_t version = games.nextVersion++;
+    std::erase_if(games.versions, [&](const detail::StoredSavedGame& game) {
+        return std::find(replaced.begin(), replaced.end(), game.version) != replaced.end();
+    });
+    games.versions.push_back({version, name, GetControl().deviceName, detail::Now(), std::move(data)});
+    if (!Store::Get().SaveSavedGames({version}, replaced, error))
+    {
+        games = before;
+        return nullptr;
+    }
+    return MakeSavedGame(games.versions.back());
+}
+}  // namespace
+
+void SavedGame::LoadData(std::function<void(std::vector<std::uint8_t>, OptionalError)> completion) const
+{
+    Deliver(Call::LoadGameData, false,
+            [version = m_Version, completion = std::move(completion)](OptionalError failure) {
+                if (failure.has_value())
+                    return completion({}, failure);
+                for (const detail::StoredSavedGame& game : Store::Get().SavedGames().versions)
+                    if (game.version == version)
+                        return completion(game.data, std::nullopt);
+                completion({}, Error{kSavedGameGoneText});
+            });
+}
+
+void LocalPlayer::FetchSavedGames(std::function<void(std::vector<SavedGamePtr>, OptionalError)> completion)
+{
+    Deliver(Call::FetchSavedGames, false, [completion = std::move(completion)](OptionalError failure) {
+        if (failure.has_value())
+            return completion({}, failure);
+        std::vector<SavedGamePtr> games;
+        for (const detail::StoredSavedGame& game : Store::Get().SavedGames().versions)
+            games.push_back(MakeSavedGame(game));
+        completion(std::move(games), std::nullopt);
+    });
+}
+
+void LocalPlayer::SaveGameData(std::vector<std::uint8_t> data, std::string name,
+                               std::function<void(SavedGamePtr, OptionalError)> completion)
+{
+    Deliver(Call::SaveGameData, false,
+            [data = std::move(data), name = std::move(name),
+             completion = std::move(completion)](OptionalError failure) mutable {
+                if (failure.has_value())
+                    return completion(nullptr, failure);
+                if (name.empty() || name.size() > detail::kMaxTextBytes)
+                    return completion(nullptr, Error{kSavedGameNameText});
+                if (data.size() > kMaxSavedGameBytes)
+                    return completion(nullptr, Error{kSavedGameTooLargeText});
+                std::string error;
+                SavedGamePtr game = StoreVersion(name, std::move(data), {}, error);
+                if (game == nullptr)
+                    return completion(nullptr, Error{"The saved game could not be stored: " + error});
+                completion(std::move(game), std::nullopt);
+            });
+}
+
+void LocalPlayer::ResolveConflictingSavedGames(std::vector<SavedGamePtr> conflicting, std::vector<std::uint8_t> data,
+                                               std::function<void(std::vector<SavedGamePtr>, OptionalError)> completion)
+{
+    std::erase(conflicting, nullptr);
+    Deliver(Call::ResolveSavedGames, false,
+            [conflicting = std::move(conflicting), data = std::move(data),
+             completion = std::move(completion)](OptionalError failure) mutable {
+                if (failure.has_value())
+                    return completion({}, failure);
+                if (conflicting.empty())
+                    return completion({}, Error{kNoConflictText});
+                if (data.size() > kMaxSavedGameBytes)
+                    return completion({}, Error{kSavedGameTooLargeText});
+                const std::string name = conflicting.front()->GetName();
+                std::vector<std::uint64_t> replaced;
+                for (const SavedGamePtr& game : conflicting)
+                {
+                    if (game->GetName() != name)
+                        return completion({}, Error{kSavedGameNameText});
+                    replaced.push_back(game->GetVersion());
+                }
+                std::string error;
+                SavedGamePtr game = StoreVersion(name, std::move(data), replaced, error);
+                if (game == nullptr)
+                    return completion({}, Error{"The saved game could not be stored: " + error});
+                completion({std::move(game)}, std::nullopt);
             });
 }
 

@@ -88,6 +88,9 @@ bool Offers(Operation operation);
 // Whether the service is there at all (GameServiceControl.h turns it off).
 bool IsAvailable();
 
+class SavedGame;
+using SavedGamePtr = std::shared_ptr<const SavedGame>;
+
 // --- players -------------------------------------------------------------------------------------------
 
 class Player
@@ -144,6 +147,16 @@ public:
     // The older form: the friends' player identifiers.
     void LoadFriends(std::function<void(std::vector<std::string>, OptionalError)> completion);
 
+    // Saved games (SavedGame below): every version of every name, oldest
+    // first, at most one per device and name; saving adds a version of this
+    // device in place of its earlier one; resolving replaces the listed
+    // versions (all of one name) with one new version of the data.
+    void FetchSavedGames(std::function<void(std::vector<SavedGamePtr>, OptionalError)> completion);
+    void SaveGameData(std::vector<std::uint8_t> data, std::string name,
+                      std::function<void(SavedGamePtr, OptionalError)> completion);
+    void ResolveConflictingSavedGames(std::vector<SavedGamePtr> conflicting, std::vector<std::uint8_t> data,
+                                      std::function<void(std::vector<SavedGamePtr>, OptionalError)> completion);
+
     // --- the service itself ---------------------------------------------------------------------
     // The sign-in made by the view or a handler; signs the player out of
     // the process (the stored identifier stays).
@@ -159,6 +172,37 @@ private:
     AuthenticateHandler m_Handler;
     bool m_Authenticated = false;
     bool m_Underage = false;
+};
+
+// --- saved games ---------------------------------------------------------------------------------------
+
+inline constexpr std::size_t kMaxSavedGameBytes = 1u << 20;
+
+// One stored version of a saved game: its name, the name of the device that
+// wrote it and when (seconds since 1970-01-01 UTC). Versions are numbered
+// by the service; a number is never given out twice.
+class SavedGame
+{
+public:
+    SavedGame(std::uint64_t version, std::string name, std::string deviceName, double modificationDate)
+        : m_Version(version), m_Name(std::move(name)), m_DeviceName(std::move(deviceName)),
+          m_ModificationDate(modificationDate)
+    {
+    }
+
+    std::uint64_t GetVersion() const { return m_Version; }
+    const std::string& GetName() const { return m_Name; }
+    const std::string& GetDeviceName() const { return m_DeviceName; }
+    double GetModificationDate() const { return m_ModificationDate; }
+
+    // The version's bytes; fails when the version was replaced meanwhile.
+    void LoadData(std::function<void(std::vector<std::uint8_t>, OptionalError)> completion) const;
+
+private:
+    std::uint64_t m_Version = 0;
+    std::string m_Name;
+    std::string m_DeviceName;
+    double m_ModificationDate = 0.0;
 };
 
 // --- achievements ------------------------------------------------------------------------------------

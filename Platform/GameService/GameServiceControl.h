@@ -14,9 +14,12 @@
 // - Scripted failures and delays are one-shot and first-in first-out per
 //   kind of call: FailNext(Call::LoadScores, "text") makes the next score
 //   load fail with that text, the one after it succeeds again.
+// - Saved games live in the storage folder too; their versions are written
+//   under the device name, dated by the service's clock (SetNow).
 // - ResetControl puts every scripted behaviour back (the folders stay) and
 //   signs the local player out of the process.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,10 @@ enum class Call
     ResetAchievements,
     ReportScores,
     LoadScores,
+    FetchSavedGames,
+    LoadGameData,
+    SaveGameData,
+    ResolveSavedGames,
     Count,
 };
 
@@ -73,6 +80,16 @@ void WithdrawNewerOperations();
 // Seconds since 1970 the service takes as now (scores, achievements);
 // a negative value goes back to the system clock.
 void SetNow(double secondsSince1970);
+// The device name saved games are written under ("Linux" by default; never
+// the host's own name).
+void SetDeviceName(std::string name);
+std::string GetDeviceName();
+// Stores a version of a saved game at once, as another device signed in to
+// the same player would (the date is the service's now).
+void AddSavedGameVersion(const std::string& name, const std::string& deviceName, std::vector<std::uint8_t> data);
+// While held, completions wait; releasing hands them to the run loop in the
+// order they were made.
+void HoldCompletions(bool hold);
 // The achievements a completion banner was shown for, oldest first.
 const std::vector<std::string>& GetShownBanners();
 void ResetControl();

@@ -2,8 +2,10 @@
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Platform/Host/Foundation/Bundle.h"
@@ -28,6 +30,10 @@ constexpr const char* kPlayerFile = "Player.json";
 constexpr const char* kFriendsFile = "Friends.json";
 constexpr const char* kAchievementsFile = "Achievements.json";
 constexpr const char* kScoresFile = "Scores.json";
+constexpr const char* kSavedGamesFile = "SavedGames.json";
+constexpr const char* kSavedGamesFolder = "SavedGames";
+// Far above what one player's devices keep; a longer list is damage.
+constexpr std::size_t kMaxSavedGameVersions = 256;
 constexpr const char* kUnavailableText = "The requested operation could not be completed because the game service is "
                                          "not available.";
 constexpr int kMaxImageSide = 4096;
@@ -142,6 +148,30 @@ bool ParseScores(const host::Value& file, std::vector<StoredScore>& out)
             !ReadInteger(item, "context", score.context) || !ReadNumber(item, "date", score.date))
             return false;
         out.push_back(std::move(score));
+    }
+    return true;
+}
+
+bool ParseSavedGames(const host::Value& file, StoredSavedGames& out)
+{
+    const host::Value::ListItems* list = ReadList(file, "savedGames");
+    std::int64_t next = 0;
+    if (list == nullptr || list->size() > kMaxSavedGameVersions || !ReadInteger(file, "nextVersion", next) || next < 1)
+        return false;
+    out.nextVersion = std::uint64_t(next);
+    for (const host::Value& item : *list)
+    {
+        StoredSavedGame game;
+        std::int64_t version = 0;
+        if (!ReadInteger(item, "version", version) || version < 1 || version >= next ||
+            !ReadText(item, "name", game.name) || !ReadText(item, "deviceName", game.deviceName) ||
+            !ReadNumber(item, "modificationDate", game.modificationDate))
+            return false;
+        game.version = std::uint64_t(version);
+        for (const StoredSavedGame& other : out.versions)
+            if (other.version == game.version)
+                return false;
+        out.versions.push_back(std::move(game));
     }
     return true;
 }
@@ -435,6 +465,76 @@ void Store::SaveAchievements()
     WriteStateFile(kAchievementsFile, file);
 }
 
+namespace
+{
+std::string SavedGameDataPath(std::uint64_t version)
+{
+    const std::string folder = GetStorageFolder();
+    return folder.empty() ? folder : folder + "/" + kSavedGamesFolder + "/" + std::to_string(version) + ".bin";
+}
+}  // namespace
+
+StoredSavedGames& Store::SavedGames()
+{
+    if (m_SavedGamesRead)
+        return m_SavedGames;
+    m_SavedGamesRead = true;
+    StoredSavedGames parsed;
+    bool read = false;
+    ReadStateFile(kSavedGamesFile, [&](const host::Value& file) { return read = ParseSavedGames(file, parsed); });
+    if (!read)
+        return m_SavedGames;
+    // A version whose bytes are missing or damaged is reported and left out.
+    for (StoredSavedGame& game : parsed.versions)
+    {
+        const std::string path = SavedGameDataPath(game.version);
+        std::string bytes;
+        std::string error = "it is missing";
+        RemoveStaleTemporaries(path);
+        if (ReadFileBounded(path, kMaxSavedGameBytes, bytes, error) != StoredFileRead::Read)
+        {
+            host::Log("game service: saved game version %llu cannot be read (%s); it is left out",
+                      static_cast<unsigned long long>(game.version), error.c_str());
+            continue;
+        }
+        game.data.assign(bytes.begin(), bytes.end());
+        m_SavedGames.versions.push_back(std::move(game));
+    }
+    m_SavedGames.nextVersion = parsed.nextVersion;
+    return m_SavedGames;
+}
+
+bool Store::SaveSavedGames(const std::vector<std::uint64_t>& added, const std::vector<std::uint64_t>& removed,
+                           std::string& error)
+{
+    const StoredSavedGames& games = SavedGames();
+    if (GetStorageFolder().empty())
+        return true;
+    for (const StoredSavedGame& game : games.versions)
+        if (std::find(added.begin(), added.end(), game.version) != added.end() &&
+            !WriteFileAtomically(SavedGameDataPath(game.version), std::string(game.data.begin(), game.data.end()),
+                                 error))
+            return false;
+    host::Value::ListItems items;
+    for (const StoredSavedGame& game : games.versions)
+    {
+        host::Value item = host::Value::Dictionary();
+        item.Set("version", host::Value::Integer(std::int64_t(game.version)));
+        item.Set("name", host::Value::Text(game.name));
+        item.Set("deviceName", host::Value::Text(game.deviceName));
+        item.Set("modificationDate", host::Value::Real(game.modificationDate));
+        items.push_back(std::move(item));
+    }
+    host::Value file = host::Value::Dictionary();
+    file.Set("nextVersion", host::Value::Integer(std::int64_t(games.nextVersion)));
+    file.Set("savedGames", host::Value::List(std::move(items)));
+    if (!WriteFileAtomically(StatePath(kSavedGamesFile), host::WriteJsonValue(file) + "\n", error))
+        return false;
+    for (std::uint64_t version : removed)
+        std::remove(SavedGameDataPath(version).c_str());
+    return true;
+}
+
 void Store::SaveScores()
 {
     host::Value::ListItems items;
@@ -513,7 +613,7 @@ void Deliver(Call call, bool anonymous, std::function<void(OptionalError)> task)
         delay = delays.front();
         delays.pop_front();
     }
-    host::RunLoop::Main().PerformAfterDelay(delay, [anonymous, failure, task = std::move(task)] {
+    std::function<void()> deliver = [anonymous, failure, task = std::move(task)] {
         if (!GetControl().available)
             task(Error{kUnavailableText});
         else if (failure.has_value())
@@ -522,7 +622,13 @@ void Deliver(Call call, bool anonymous, std::function<void(OptionalError)> task)
             task(Error{kNotAuthenticatedText});
         else
             task(std::nullopt);
-    });
+    };
+    if (control.hold)
+    {
+        control.held.push_back(std::move(deliver));
+        return;
+    }
+    host::RunLoop::Main().PerformAfterDelay(delay, std::move(deliver));
 }
 
 }  // namespace gameservice::detail
@@ -609,6 +715,38 @@ bool Offers(Operation operation)
 void SetNow(double secondsSince1970)
 {
     GetControl().now = secondsSince1970;
+}
+
+void SetDeviceName(std::string name)
+{
+    GetControl().deviceName = std::move(name);
+}
+
+std::string GetDeviceName()
+{
+    return GetControl().deviceName;
+}
+
+void AddSavedGameVersion(const std::string& name, const std::string& deviceName, std::vector<std::uint8_t> data)
+{
+    detail::StoredSavedGames& games = detail::Store::Get().SavedGames();
+    const std::uint64_t version = games.nextVersion++;
+    games.versions.push_back({version, name, deviceName, detail::Now(), std::move(data)});
+    std::string error;
+    if (!detail::Store::Get().SaveSavedGames({version}, {}, error))
+        host::Log("game service: the saved games were not saved: %s", error.c_str());
+}
+
+void HoldCompletions(bool hold)
+{
+    detail::Control& control = GetControl();
+    control.hold = hold;
+    if (hold)
+        return;
+    std::vector<std::function<void()>> held = std::move(control.held);
+    control.held.clear();
+    for (std::function<void()>& task : held)
+        host::RunLoop::Main().PerformAfterDelay(0.0, std::move(task));
 }
 
 const std::vector<std::string>& GetShownBanners()

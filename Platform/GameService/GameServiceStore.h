@@ -9,6 +9,9 @@
 //                                           "lastReportedDate": <seconds since 1970>}]}
 //   "Scores.json"        {"scores": [{"leaderboard": "...", "playerID": "...", "alias": "...",
 //                                     "value": <integer>, "context": <integer>, "date": <seconds>}]}
+//   "SavedGames.json"    {"nextVersion": <integer>, "savedGames": [{"version": <integer>, "name": "...",
+//                                     "deviceName": "...", "modificationDate": <seconds>}]}
+//   "SavedGames/<version>.bin"  the bytes of one saved-game version (at most kMaxSavedGameBytes)
 //   "Photos/<id>.png"    a player's photo (the identifier with every character but letters,
 //                        digits, '-' and '_' written as '_')
 // The catalogue, "Catalogue.json" in the catalogue folder:
@@ -24,6 +27,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +73,21 @@ struct StoredScore
     double date = 0.0;
 };
 
+struct StoredSavedGame
+{
+    std::uint64_t version = 0;
+    std::string name;
+    std::string deviceName;
+    double modificationDate = 0.0;
+    std::vector<std::uint8_t> data;
+};
+
+struct StoredSavedGames
+{
+    std::uint64_t nextVersion = 1;
+    std::vector<StoredSavedGame> versions;
+};
+
 struct CatalogueLeaderboard
 {
     std::string identifier;
@@ -98,9 +117,15 @@ public:
     std::vector<StoredAchievement>& Achievements();
     std::vector<StoredScore>& Scores();
     const Catalogue& GetCatalogue();
+    StoredSavedGames& SavedGames();
 
     void SaveAchievements();
     void SaveScores();
+    // Writes the data files of `added` versions first, then the list, then
+    // removes the files of `removed` versions: a stop half-way leaves the
+    // old list whole.
+    bool SaveSavedGames(const std::vector<std::uint64_t>& added, const std::vector<std::uint64_t>& removed,
+                        std::string& error);
 
     // A photo or catalogue image; null (with the reason) when there is none
     // or it is no PNG picture.
@@ -116,6 +141,8 @@ private:
     std::vector<StoredAchievement> m_Achievements;
     std::vector<StoredScore> m_Scores;
     Catalogue m_Catalogue;
+    StoredSavedGames m_SavedGames;
+    bool m_SavedGamesRead = false;
     bool m_LocalPlayerRead = false;
     bool m_FriendsRead = false;
     bool m_AchievementsRead = false;
@@ -137,6 +164,9 @@ struct Control
     bool withdrawn[int(Operation::Count)] = {};
     double now = -1.0;
     std::vector<std::string> banners;
+    std::string deviceName = "Linux";
+    bool hold = false;
+    std::vector<std::function<void()>> held;
 };
 Control& GetControl();
 

@@ -24,11 +24,13 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
+#include "Game/Services/GameCenterPlatform.h"
 #include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "Platform/GameService/GameServiceControl.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -230,9 +232,9 @@ TEST_F(AppInFolders, StartUpRunsItsStepsInOrderAndLeavesTheGameSideReady)
     EXPECT_EQ(s_Steps, (std::vector<std::string>{"StartEvents", "Locales", "Fonts", "SceneFramework", "ScreenChanges",
                                                  "SoundDirector", "Atlases", "StageLayers", "Catalogues", "Profile",
                                                  "PlatformUpdate", "FrameworkFrames", "ScreenOverlay", "FirstScreen"}));
-    // Without a game service, the base platform object, which is current.
+    // With the local game service there, its platform object, which is current.
     ASSERT_TRUE(app->GetPlatform());
-    EXPECT_EQ(app->GetPlatform()->GetClass(), quarn::ClassOf<Game::Platform>());
+    EXPECT_EQ(app->GetPlatform()->GetClass(), quarn::ClassOf<Game::GameCenterPlatform>());
     EXPECT_EQ(Game::Platform::GetCurrent(), app->GetPlatform());
     EXPECT_TRUE(Game::ProfileStore::HasInstance());
     EXPECT_TRUE(Game::ProfileStore::GetInstance()->preferencesLoaded);
@@ -292,28 +294,33 @@ TEST_F(AppInFolders, TheCurrentScreenHearsEveryEventInItsSlotAndNothingWithoutOn
 
 TEST(AppMainPlatform, TheGameServiceOptionChoosesThePlatformObject)
 {
+    const quarn::Class* const base = quarn::ClassOf<Game::Platform>();
+    const quarn::Class* const offline = quarn::ClassOf<Game::OfflinePlatform>();
+    const quarn::Class* const service = quarn::ClassOf<Game::GameCenterPlatform>();
     const struct
     {
         std::vector<const char*> line;
-        bool offline;
+        bool serviceThere;
+        const quarn::Class* chosen;
     } rows[] = {
-        {{"ombra"}, false},
-        {{"ombra", "-gameservice=none"}, false},
-        {{"ombra", "-gameservice=offline"}, true},
-        {{"ombra", "-gameservice", "offline"}, true},
-        {{"ombra", "-gameservice=online"}, false},
+        {{"ombra"}, true, service},
+        {{"ombra"}, false, base},
+        {{"ombra", "-gameservice=none"}, true, base},
+        {{"ombra", "-gameservice=offline"}, true, offline},
+        {{"ombra", "-gameservice", "offline"}, false, offline},
+        {{"ombra", "-gameservice=online"}, true, service},
     };
     for (const auto& row : rows)
     {
+        gameservice::SetAvailable(row.serviceThere);
         auto arguments = quarn::Array<Ref<quarn::String>>::New(static_cast<std::int32_t>(row.line.size()));
         for (std::size_t i = 0; i < row.line.size(); ++i)
             (*arguments)[static_cast<std::int32_t>(i)] = quarn::Str(row.line[i]);
         Ref<Game::Platform> platform = AppMain::ChoosePlatform(arguments);
-        EXPECT_EQ(platform->GetClass(),
-                  row.offline ? quarn::ClassOf<Game::OfflinePlatform>() : quarn::ClassOf<Game::Platform>())
-            << row.line.back();
+        EXPECT_EQ(platform->GetClass(), row.chosen) << row.line.back() << " " << row.serviceThere;
         EXPECT_EQ(Game::Platform::GetCurrent(), platform);
     }
+    gameservice::SetAvailable(true);
 }
 
 TEST_F(AppInFolders, TheTimersTrimTheCachesAndAskForACollection)
