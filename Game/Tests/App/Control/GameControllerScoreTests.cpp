@@ -373,6 +373,37 @@ TEST_F(GameScoreTest, EveryPanelHearsOfAPauseAndOfTheResumeOnce)
         EXPECT_EQ(panel->heard, (std::vector<bool>{true, false}));
 }
 
+// Back to play from a menu: the fingers and the press from before it are
+// forgotten and the director runs at the running form of its speed.
+TEST_F(GameScoreTest, RestoringPlayForgetsTheTouchesAndRunsTheDirectorsSpeed)
+{
+    struct Row
+    {
+        const char* name;
+        Ref<Game::TimeScale> before;
+        Ref<Game::TimeScale> after;
+    };
+    const Row rows[] = {
+        {"normal, paused", Game::TimeScale::get_NormalPaused(), Game::TimeScale::get_Normal()},
+        {"fast, paused", Game::TimeScale::get_FastPaused(), Game::TimeScale::get_Fast()},
+        {"normal", Game::TimeScale::get_Normal(), Game::TimeScale::get_Normal()},
+        {"fast", Game::TimeScale::get_Fast(), Game::TimeScale::get_Fast()},
+    };
+    Ref<GameController> game = NewGame();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        game->GetActiveTouches()->Add(3);
+        game->pendingPress = game->GetWorld()->GetVisibleStation(0);
+        SoundDirector::GetInstance()->SetTimeScale(row.before);
+        game->RestorePlayState();
+        EXPECT_EQ(game->GetActiveTouches()->Count(), 0);
+        EXPECT_FALSE(game->pendingPress);
+        EXPECT_EQ(SoundDirector::GetInstance()->GetTimeScale(), row.after);
+    }
+    SoundDirector::GetInstance()->SetTimeScale(Game::TimeScale::get_Normal());
+}
+
 // ---- The end of a game ----
 
 // The station's overflow ends the game: the line being drawn ends where it
