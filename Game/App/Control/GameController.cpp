@@ -869,6 +869,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(PauseForMenu);
     QUARN_METHOD(ResumeAfterMenu);
     QUARN_METHOD(SetMenuOpen);
+    QUARN_METHOD(RestorePlayState);
     QUARN_METHOD(SetOverlayA);
     QUARN_METHOD(SetOverlayB);
     QUARN_METHOD(IsOverlayAShown);

@@ -516,6 +516,10 @@ public:
     // station that ended the game.
     void SetGameEnded(bool value);
     void SubmitResult();
+    // A station's overflow ends the game (the frame's hour step): the line
+    // edit and the asset drag end, every panel hears of it and the
+    // game-over panel waits for the next music step.
+    void EndGameAt(quarn::Ref<Station> station);
     // The game's record tables as a NetworkRecord (updated in place).
     quarn::Ref<NetworkRecord> GetNetworkRecord();
     void UpdateNetworkRecord(std::int32_t subject, std::int32_t variant, std::int32_t value);
@@ -544,6 +548,10 @@ public:
     void PauseForMenu();
     void ResumeAfterMenu();
     void SetMenuOpen(bool open);
+    // Back to play from a menu over the map: the touches and the press
+    // from before it forgotten, the director at the running form of its
+    // speed (its paused preset gives way to the running one).
+    void RestorePlayState();
     bool IsResumeAfterMenu() { return resumeAfterMenu; }
     // The two pause overlays, never both shown (the world's pick reads A).
     void SetOverlayA(bool shown);
@@ -725,7 +733,6 @@ private:
     void UpdateScore();
     void ClearHighlightedLine();
     quarn::Ref<Station> FindOverflowingStation();
-    void EndGameAt(quarn::Ref<Station> station);
 
     // ---- The camera's and the touches' parts ----
     void UpdateEdgePanning();

@@ -8,6 +8,7 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/GameTrace.h"
+#include "Game/App/Control/InteractionPanel.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Foundation/DebugLog.h"
@@ -264,9 +265,14 @@ void GameController::EndGameAt(Ref<Station> station)
                         quarn::Array<Ref<quarn::Object>>::From({quarn::Box(station->GetShape())}));
     // Its passengers no longer board.
     station->SetControllerFlag(false);
-    // The hints, the line edit's cancel and the panels hear of the game
-    // over with their classes.
+    // A half-drawn line ends as if the finger had lifted and an asset on its
+    // way to the map goes back; then every panel hears of the end.
+    if (lineEditor->HasLine())
+        lineEditor->EndDrag();
     assetDrag->CancelDrag();
+    for (const Ref<quarn::Object>& panel : *panels)
+        if (InteractionPanel* target = panel ? quarn::AsInterface<InteractionPanel>(panel) : nullptr)
+            target->OnGameOver();
     pendingPanel = kGameOverPanel;
     if (trace)
         trace->GameOver(station, world->GetClock()->GetTime(), pendingPanel);

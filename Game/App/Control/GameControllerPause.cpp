@@ -44,6 +44,15 @@ std::int32_t PresetIndex(const quarn::Ref<TimeScale>& speed)
             return i;
     return 0;
 }
+// The running preset of a paused one; any other is its own.
+quarn::Ref<TimeScale> RunningSpeedOf(const quarn::Ref<TimeScale>& speed)
+{
+    if (speed == TimeScale::get_NormalPaused())
+        return TimeScale::get_Normal();
+    if (speed == TimeScale::get_FastPaused())
+        return TimeScale::get_Fast();
+    return speed;
+}
 }  // namespace game_controller_pause
 
 void GameController::SetPaused(bool value)
@@ -62,11 +71,7 @@ void GameController::SetPaused(bool value)
         clockStartGate->SetState(MusicSyncGate::kAligningPhase);
         if (overlayAShown)
             SetOverlayA(false);
-        quarn::Ref<TimeScale> speed = director->GetTimeScale();
-        if (speed == TimeScale::get_NormalPaused())
-            director->SetTimeScale(TimeScale::get_Normal());
-        else if (speed == TimeScale::get_FastPaused())
-            director->SetTimeScale(TimeScale::get_Fast());
+        director->SetTimeScale(game_controller_pause::RunningSpeedOf(director->GetTimeScale()));
         hourSyncStarted = false;
         RecordEveryNetworkStat();
     }
@@ -89,6 +94,16 @@ void GameController::ResumeAfterMenu()
 {
     if (resumeAfterMenu)
         SetPaused(false);
+}
+
+void GameController::RestorePlayState()
+{
+    // Fingers and presses from before the menu do not carry into play.
+    activeTouches->Clear();
+    pendingPress = nullptr;
+    hoverElement = nullptr;
+    quarn::Ref<SoundDirector> director = SoundDirector::GetInstance();
+    director->SetTimeScale(game_controller_pause::RunningSpeedOf(director->GetTimeScale()));
 }
 
 void GameController::SetMenuOpen(bool open)

@@ -71,6 +71,7 @@ void GameOverPanel::QuarnDescribe(quarn::ClassBuilder<GameOverPanel>& quarnBuild
     QUARN_FIELD(endStation, FieldFlags::Private);
     QUARN_FIELD(rowItems, FieldFlags::Private);
     QUARN_FIELD(mainPanel, FieldFlags::Private);
+    QUARN_FIELD(sidePanel, FieldFlags::Private);
     QUARN_FIELD(iconPanel, FieldFlags::Private);
     QUARN_FIELD(resultCard, FieldFlags::Private);
     QUARN_FIELD(rateButton, FieldFlags::Private);
@@ -85,6 +86,7 @@ void GameOverPanel::QuarnDescribe(quarn::ClassBuilder<GameOverPanel>& quarnBuild
     QUARN_FIELD(buttonStyle, FieldFlags::Private);
     QUARN_FIELD(continueLong, FieldFlags::Private);
     QUARN_FIELD(leaving, FieldFlags::Private);
+    QUARN_FIELD(headerHeight, FieldFlags::Private);
     QUARN_METHOD(Enter);
     QUARN_METHOD(Leave);
     QUARN_METHOD(SetReveal);
@@ -95,6 +97,8 @@ void GameOverPanel::QuarnDescribe(quarn::ClassBuilder<GameOverPanel>& quarnBuild
     QUARN_METHOD(Continue);
     QUARN_METHOD(LeaveToMenu);
     QUARN_METHOD(PlayAgain);
+    QUARN_METHOD(ShowHistory);
+    QUARN_METHOD(get_SidePanel);
     QUARN_METHOD(get_MainPanel);
     QUARN_METHOD(get_ResultCard);
 }
@@ -109,8 +113,28 @@ GameOverPanel::GameOverPanel(Ref<GameController> game) : TwinLayerPanel(game->Ge
     mainPanel = New<ScrollPanel>(Theme, true, nullptr, 0.0f);
     // Between the card above and the icon panel below (on mobile builds).
     Front->AddPanelAt(mainPanel, 0.0f, AppMain::IsMobileBuild() ? kMobileButtonsY : kButtonsY);
+    if (!AppMain::BuildSwitchB())
+        BuildSidePanel();
     Front->set_IsVisible(false);
     Front->set_Alpha(0);
+}
+
+void GameOverPanel::BuildSidePanel()
+{
+    Ref<AppMain> app = AppMain::GetInstance();
+    const float scale = app ? app->GetUiScale() : 1.0f;
+    Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
+    const float w = screen ? screen->halfWidth : 0.0f;
+    const float h = screen ? screen->halfHeight : 0.0f;
+    sidePanel = New<ScrollPanel>(Theme, true, nullptr, 0.0f);
+    auto icon = New<IconWidget>(Theme, kHistoryIcon, UiPalette::Get(2), false, 0, 0.0f);
+    sidePanel->AddIconButton(icon, quarn::MakeDelegate(Ref<GameOverPanel>(this), &GameOverPanel::ShowHistory), 0,
+                             kSideButtonMargin);
+    // Its lower-right corner on the screen's, a margin in.
+    sidePanel->UpdateContentPosition(1.0f, 1.0f);
+    const float m = CornerMargin;
+    Front->AddPanelAt(sidePanel, (w - m) / scale, -(h - m) / scale);
+    headerHeight = sidePanel->get_Bounds().height * scale + 2.0f * m;
 }
 
 void GameOverPanel::BuildIconPanel()
@@ -471,6 +495,8 @@ void GameOverPanel::OnHidden()
     Front->set_IsVisible(false);
     SetShown(false);
     mainPanel->UpdateContentPosition(0.5f, 0.5f);
+    if (sidePanel)
+        sidePanel->UpdateContentPosition(1.0f, 1.0f);
 }
 
 void GameOverPanel::OnTransition(float p)
@@ -580,6 +606,13 @@ void GameOverPanel::PlayAgain(Ref<Button>, Ref<SceneTouch>)
     controller->SetActiveMode(-1);
     controller->GetWorld()->GetView()->SetRotation(0.0f);
     controller->Restart();
+}
+
+void GameOverPanel::ShowHistory(Ref<Button>, Ref<SceneTouch>)
+{
+    if (leaving || revealRunning)
+        return;
+    controller->SetActiveMode(GameController::kHistoryPanel);
 }
 
 void GameOverPanel::LeaveToMenu(Ref<Button>, Ref<SceneTouch>)

@@ -34,6 +34,10 @@
 //   aligns the buttons with 1.
 // - LeaveToMenu marks the game ended and opens the main menu through
 //   ShowMainMenuHook (closing the game screen when none is installed).
+// - The side panel (unless BuildSwitchB) holds one button in the screen's
+//   lower-right corner that opens the history panel; the header height is
+//   its height x UI scale + 2 margins. Coming back from the history panel
+//   enters this panel again with it as the previous one.
 // The platform calls go to the current Platform object. Main thread only.
 
 #include <cstdint>
@@ -97,6 +101,9 @@ public:
     static constexpr std::int32_t kContinueIcon = 2;
     static constexpr std::int32_t kLeaveIcon = 6;
     static constexpr std::int32_t kRateIcon = 1;
+    // The side panel's button: the history's play icon.
+    static constexpr std::int32_t kHistoryIcon = 1;
+    static constexpr float kSideButtonMargin = 15.0f;
     // The page OpenLink shows.
     static constexpr const char* kLinkAddress = "https://ombra-metro.example/about";
 
@@ -109,6 +116,7 @@ public:
     quarn::Ref<Station> endStation;
     quarn::Ref<LabelList> rowItems;
     quarn::Ref<ScrollPanel> mainPanel;
+    quarn::Ref<ScrollPanel> sidePanel;
     quarn::Ref<ScrollPanel> iconPanel;
     quarn::Ref<ScrollPanel> resultCard;
     quarn::Ref<TextButton> rateButton;
@@ -127,6 +135,8 @@ public:
     std::int32_t buttonStyle = kButtonStyleStart;
     bool continueLong = false;
     bool leaving = false;
+    // The side panel's height on the screen with a margin above and below.
+    float headerHeight = 0.0f;
 
     explicit GameOverPanel(quarn::Ref<GameController> game);
 
@@ -150,6 +160,7 @@ public:
     void Continue(quarn::Ref<Button> button, quarn::Ref<SceneTouch> touch);
     void LeaveToMenu(quarn::Ref<Button> button, quarn::Ref<SceneTouch> touch);
     void PlayAgain(quarn::Ref<Button> button, quarn::Ref<SceneTouch> touch);
+    void ShowHistory(quarn::Ref<Button> button, quarn::Ref<SceneTouch> touch);
 
     // ---- Decisions (read and write the profile's rating record) ----
     static bool IsRatingEligible(quarn::Ref<Platform> platform, quarn::Ref<ProfileStore> store, std::int32_t week);
@@ -164,6 +175,7 @@ public:
     static float TiltFor(float frameX, float stationX) { return frameX > stationX ? -kCardTilt : kCardTilt; }
 
     quarn::Ref<ScrollPanel> get_MainPanel() { return mainPanel; }
+    quarn::Ref<ScrollPanel> get_SidePanel() { return sidePanel; }
     quarn::Ref<ScrollPanel> get_ResultCard() { return resultCard; }
 
     QUARN_CLASS("Game", GameOverPanel, TwinLayerPanel);
@@ -178,6 +190,7 @@ private:
     };
 
     void BuildIconPanel();
+    void BuildSidePanel();
     void DecideRating();
     void BuildButtons();
     void BuildResultCard();

@@ -29,6 +29,7 @@ void HistoryPanel::QuarnDescribe(quarn::ClassBuilder<HistoryPanel>& quarnBuilder
     QUARN_FIELD(scrubber, FieldFlags::Private);
     QUARN_FIELD(history, FieldFlags::Private);
     QUARN_FIELD(shownIndex, FieldFlags::Private);
+    QUARN_FIELD(returnSlot, FieldFlags::Private);
     QUARN_FIELD(replayContainer, FieldFlags::Private);
     QUARN_FIELD(backdrop, FieldFlags::Private);
     QUARN_FIELD(frame, FieldFlags::Private);
@@ -37,6 +38,7 @@ void HistoryPanel::QuarnDescribe(quarn::ClassBuilder<HistoryPanel>& quarnBuilder
     QUARN_FIELD(sharePanel, FieldFlags::Private);
     QUARN_FIELD(focusGroup, FieldFlags::Private);
     QUARN_FIELD(buttons, FieldFlags::Private);
+    QUARN_METHOD(Enter);
     QUARN_METHOD(Open);
     QUARN_METHOD(Close);
     QUARN_METHOD(OnScrubberMoved);
@@ -121,6 +123,7 @@ void HistoryPanel::BuildWidgets()
         Front->AddPanelAt(sharePanel, (screen->halfWidth - m) / UiScale(), (m - screen->halfHeight) / UiScale());
     else
         Front->AddPanelAt(sharePanel, 0.0f, 0.0f);
+    SetCornerIcon(kCornerIcon);
 }
 
 // ---- Opening and closing ----
@@ -193,14 +196,28 @@ void HistoryPanel::Close()
     SetShown(false);
     // Closed by its own button: the slot is given up too (the panel, no
     // longer shown, does not close again when left).
-    if (controller->GetActivePanel() == GameController::kHistoryPanel)
+    if (!switching && controller->GetActivePanel() == GameController::kHistoryPanel)
         controller->SetActiveMode(-1);
+}
+
+void HistoryPanel::Enter(Ref<quarn::Object> previous)
+{
+    returnSlot = previous ? controller->GetPanels()->IndexOf(previous) : -1;
+    Open();
 }
 
 void HistoryPanel::Leave(Ref<quarn::Object>)
 {
-    if (get_IsShown())
-        Close();
+    if (!get_IsShown())
+        return;
+    switching = true;
+    Close();
+    switching = false;
+}
+
+void HistoryPanel::OnCornerPressed()
+{
+    controller->SetActiveMode(returnSlot);
 }
 
 // ---- The frame ----

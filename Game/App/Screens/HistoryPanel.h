@@ -20,6 +20,9 @@
 //   disables the controls, which the update that sees the export finish
 //   enables again (the scrubber back at 0). Closing during an export
 //   cancels it.
+// - The corner button (Escape) goes back to the slot the panel was entered
+//   from (none when it was entered from none): the game-over panel's side
+//   button comes back to the game-over panel.
 // - The widgets are built by the first Open.
 // Needs AppMain's instance (stage layers, UI scale). Main thread only.
 
@@ -50,6 +53,7 @@ public:
     static constexpr float kButtonsBelowScrubber = 70.0f;
     static constexpr float kSecondsPerSnapshot = 0.4f;
     static constexpr std::int32_t kShareIcon = 9;
+    static constexpr std::int32_t kCornerIcon = 6;
     static constexpr float kReferenceAspect = 1.3333334f;
     // The four controls: jump to the start, pause, play, jump to the end.
     static constexpr std::int32_t kToStart = 0;
@@ -64,6 +68,8 @@ public:
     quarn::Ref<ValueSlider> scrubber;
     quarn::Ref<NetworkHistory> history;
     std::int32_t shownIndex = -1;
+    // The controller's slot the panel was entered from; -1: none.
+    std::int32_t returnSlot = -1;
     // On the map's stage while the panel is open: the replay world's view.
     quarn::Ref<SceneContainer> replayContainer;
     quarn::Ref<MeshObjectNode> backdrop;
@@ -79,11 +85,12 @@ public:
     void Open();
     void Close();
     // The controller's SetActiveMode opens and closes the panel (slot 4).
-    void Enter(quarn::Ref<quarn::Object>) override { Open(); }
+    void Enter(quarn::Ref<quarn::Object> previous) override;
     void Leave(quarn::Ref<quarn::Object> next) override;
     void OnProfileChanged() override {}
     void Update(quarn::Ref<TimeStep> step) override;
     void SetTheme(quarn::Ref<MapTheme> theme) override;
+    void OnCornerPressed() override;
 
     void OnScrubberMoved(quarn::Ref<ValueSlider> slider, float value);
     void Play();
@@ -108,6 +115,10 @@ private:
     void SetControlsEnabled(bool enabled);
     // The capture area of the export, in points.
     void PlaceFrame();
+
+    // Set while the controller switches to another slot: the panel closes
+    // without giving the slot up itself.
+    bool switching = false;
 };
 
 }  // namespace Game

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "Game/App/Screens/GameOverPanel.h"
+#include "Game/App/Screens/HistoryPanel.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/Hud/MapProgress.h"
 #include "Game/Network/GameClock.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Services/PlayerProfile.h"
@@ -139,6 +142,46 @@ TEST_F(GameEndInPlayer, AnOverflowEndsTheGameAndLeaveGoesToTheMainMenuWithTheRes
     std::erase_if(errors.lines,
                   [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
+}
+
+// The side panel's button in the screen's lower-right corner opens the
+// network's history over the ended game; the history's corner button (its
+// Escape) comes back to the game-over panel, which shows itself again.
+TEST_F(GameEndInPlayer, TheSidePanelOpensTheHistoryWhoseCornerComesBackToTheEndedGame)
+{
+    Ref<AppMain> app;
+    Ref<GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Station> station;
+    Ref<GameOverPanel> panel = EndTheGame(game, station);
+    ASSERT_TRUE(panel) << "no game over within the frames";
+    Ref<Game::ScrollPanel> side = panel->get_SidePanel();
+    ASSERT_TRUE(side);
+    const float scale = app->GetUiScale();
+    const float m = Game::TwinLayerPanel::CornerMargin;
+    Ref<Game::SceneScreenManager> screen = Game::SceneFramework::ScreenManager;
+    EXPECT_FLOAT_EQ(side->get_X(), (screen->halfWidth - m) / scale);
+    EXPECT_FLOAT_EQ(side->get_Y(), -(screen->halfHeight - m) / scale);
+    EXPECT_FLOAT_EQ(panel->headerHeight, side->get_Bounds().height * scale + 2.0f * m);
+    ASSERT_EQ(side->Group->Members->Count(), 1);
+
+    (*side->Group->Members)[0]->Activate();
+    EXPECT_EQ(game->GetActivePanel(), GameController::kHistoryPanel);
+    Ref<Game::HistoryPanel> history =
+        quarn::Cast<Game::HistoryPanel>((*game->GetPanels())[GameController::kHistoryPanel]);
+    EXPECT_TRUE(history->get_IsShown());
+    EXPECT_EQ(history->returnSlot, GameController::kGameOverPanel);
+    EXPECT_GE(history->history->GetCount(), 1) << "the game's end took a snapshot";
+    Rest(60 * 3);
+    EXPECT_FALSE(panel->get_IsShown()) << "the card revealed out under the history";
+
+    ASSERT_TRUE(history->Corner);
+    (*history->Corner->Group->Members)[0]->Activate();
+    EXPECT_EQ(game->GetActivePanel(), GameController::kGameOverPanel);
+    EXPECT_FALSE(history->get_IsShown());
+    EXPECT_TRUE(panel->get_IsShown());
+    EXPECT_TRUE(RunUntil([&] { return panel->GetReveal() >= 1.0f; }, 60 * 4)) << "the card comes back";
+    EXPECT_TRUE(game->IsGameEnded());
 }
 
 TEST_F(GameEndInPlayer, ContinuePlaysTheEndedGameOnInModeOne)

@@ -82,6 +82,28 @@ TEST_F(HistoryPanelInPlayer, OpeningShowsTheFirstSnapshotEitherWay)
     EXPECT_EQ(panel->shownIndex, 0) << "through the scrubber's event";
 }
 
+// The corner button (Escape) goes back where the panel came from: none
+// when the game had no panel open, the reward panel's slot when it did.
+TEST_F(HistoryPanelInPlayer, TheCornerGoesBackToTheSlotItCameFrom)
+{
+    Ref<HistoryPanel> panel = Panel();
+    const std::int32_t from[] = {-1, GameController::kRewardPanel};
+    for (std::int32_t slot : from)
+    {
+        SCOPED_TRACE(slot);
+        Game()->SetActiveMode(slot);
+        Game()->SetActiveMode(GameController::kHistoryPanel);
+        ASSERT_TRUE(panel->get_IsShown());
+        EXPECT_EQ(panel->returnSlot, slot);
+        ASSERT_TRUE(panel->Corner);
+        EXPECT_EQ(panel->get_CornerIcon(), HistoryPanel::kCornerIcon);
+        (*panel->Corner->Group->Members)[0]->Activate();
+        EXPECT_EQ(Game()->GetActivePanel(), slot);
+        EXPECT_FALSE(panel->get_IsShown());
+        Game()->SetActiveMode(-1);
+    }
+}
+
 TEST_F(HistoryPanelInPlayer, TheScrubberPicksTheSnapshot)
 {
     Ref<HistoryPanel> panel = Panel();

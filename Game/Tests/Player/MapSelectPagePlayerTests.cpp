@@ -282,6 +282,74 @@ TEST_F(MapSelectInPlayer, StartGameNeedsASelectedOpenMapAndPostsTheStart)
     Game::SoundDirector::GetInstance()->RemoveEventListener(listener);
 }
 
+// A catalogue that lists one map: one card, selected by the first frame,
+// playable, over a scroller whose two ends and only snap point coincide
+// (no figure of the page divides by the card count); the arrows lead
+// nowhere and a scroll onto the card keeps it.
+TEST_F(MapSelectInPlayer, OneListedMapGivesOnePlayableCardTheArrowsCannotLeave)
+{
+    // Every listed map after the first leaves the list for this test (and
+    // comes back however it ends).
+    struct ListedAgain
+    {
+        std::vector<Ref<MapDefinition>> maps;
+        ~ListedAgain()
+        {
+            for (const Ref<MapDefinition>& map : maps)
+                map->hiddenInList = false;
+        }
+    } hidden;
+    Ref<MapCatalog> catalog = MapCatalog::GetInstance();
+    bool first = true;
+    for (std::int32_t i = 0; i < catalog->GetMapCount(); ++i)
+        if (Ref<MapDefinition> map = catalog->GetMap(i); !map->IsHiddenInList())
+        {
+            if (!first)
+            {
+                map->hiddenInList = true;
+                hidden.maps.push_back(map);
+            }
+            first = false;
+        }
+    std::vector<std::int32_t> cardEvents;
+    Game::EventPattern ui;
+    ui.Init(~std::uint64_t{0});
+    const std::int32_t listener = Game::SoundDirector::GetInstance()->AddEventListener(
+        Game::GameEventCallback::FromCallable([&cardEvents](Ref<Game::GameEvent> event) {
+            if (event->uiKind == MapSelectPage::kCardEvent)
+                cardEvents.push_back(1);
+        }),
+        ui);
+
+    Ref<MapSelectPage> page = Page();
+    ASSERT_EQ(page->get_MapButtons()->Count(), 1);
+    Ref<MapCard> card = (*page->get_MapButtons())[0];
+    EXPECT_EQ(card->get_Map()->GetId()->ToUtf8(), "vessmouth");
+    EXPECT_EQ(page->Scroller->Start, page->Scroller->End);
+    EXPECT_EQ(page->Scroller->get_SnapPointCount(), 1);
+
+    Frame();
+    EXPECT_EQ(page->get_SelectedButton(), card);
+    EXPECT_EQ(card->get_FadeDistance(), 0.0f);
+    EXPECT_TRUE(page->PlayButton->get_IsEnabled());
+    EXPECT_FALSE(std::isnan(page->Scroller->get_Fraction()));
+    for (std::int32_t key : {MapSelectPage::kLeftKey, MapSelectPage::kRightKey})
+    {
+        SCOPED_TRACE(key);
+        Frame({key});
+        EXPECT_TRUE(cardEvents.empty()) << "no neighbour to go to";
+        EXPECT_EQ(page->get_SelectedButton(), card);
+    }
+    page->OnScrolled(true, page->MapToPage(card->GetPosition()));
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(page->get_SelectedButton(), card);
+    EXPECT_FALSE(std::isnan(card->GetPosition().x));
+    EXPECT_FALSE(std::isnan(card->get_FadeDistance()));
+
+    Game::SoundDirector::GetInstance()->RemoveEventListener(listener);
+}
+
 TEST_F(MapSelectInPlayer, ALongTimeCaptionSplitsAtTheSpaceNearestItsMiddle)
 {
     struct Row

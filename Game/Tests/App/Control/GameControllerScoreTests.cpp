@@ -342,16 +342,18 @@ TEST_F(GameScoreTest, ThePauseOverlaysShowOneAtATimeAndAResumeHidesTheFirst)
     EXPECT_FALSE(game->IsOverlayBShown());
 }
 
-// A panel of a slot that writes down the pauses it hears.
+// A panel of a slot that writes down the pauses and the game ends it hears.
 class PausePanelProbe final : public quarn::Object, public Game::InteractionPanel
 {
 public:
     std::vector<bool> heard;
+    std::int32_t gameOvers = 0;
 
     void Enter(Ref<quarn::Object>) override {}
     void Leave(Ref<quarn::Object>) override {}
     void OnProfileChanged() override {}
     void OnPause(bool paused) override { heard.push_back(paused); }
+    void OnGameOver() override { ++gameOvers; }
 
     QUARN_CLASS("GameTests", PausePanelProbe, quarn::Object) { QUARN_IMPLEMENTS(Game::InteractionPanel); }
 };
@@ -371,7 +373,66 @@ TEST_F(GameScoreTest, EveryPanelHearsOfAPauseAndOfTheResumeOnce)
         EXPECT_EQ(panel->heard, (std::vector<bool>{true, false}));
 }
 
+// Back to play from a menu: the fingers and the press from before it are
+// forgotten and the director runs at the running form of its speed.
+TEST_F(GameScoreTest, RestoringPlayForgetsTheTouchesAndRunsTheDirectorsSpeed)
+{
+    struct Row
+    {
+        const char* name;
+        Ref<Game::TimeScale> before;
+        Ref<Game::TimeScale> after;
+    };
+    const Row rows[] = {
+        {"normal, paused", Game::TimeScale::get_NormalPaused(), Game::TimeScale::get_Normal()},
+        {"fast, paused", Game::TimeScale::get_FastPaused(), Game::TimeScale::get_Fast()},
+        {"normal", Game::TimeScale::get_Normal(), Game::TimeScale::get_Normal()},
+        {"fast", Game::TimeScale::get_Fast(), Game::TimeScale::get_Fast()},
+    };
+    Ref<GameController> game = NewGame();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        game->GetActiveTouches()->Add(3);
+        game->pendingPress = game->GetWorld()->GetVisibleStation(0);
+        SoundDirector::GetInstance()->SetTimeScale(row.before);
+        game->RestorePlayState();
+        EXPECT_EQ(game->GetActiveTouches()->Count(), 0);
+        EXPECT_FALSE(game->pendingPress);
+        EXPECT_EQ(SoundDirector::GetInstance()->GetTimeScale(), row.after);
+    }
+    SoundDirector::GetInstance()->SetTimeScale(Game::TimeScale::get_Normal());
+}
+
 // ---- The end of a game ----
+
+// The station's overflow ends the game: the line being drawn ends where it
+// stands, the station's passengers stop boarding, every panel hears of it
+// once and the game-over panel is what opens next.
+TEST_F(GameScoreTest, AnOverflowEndsTheLineBeingDrawnAndTellsEveryPanel)
+{
+    Ref<GameController> game = NewGame();
+    auto first = New<PausePanelProbe>();
+    auto last = New<PausePanelProbe>();
+    (*game->GetPanels())[GameController::kRewardPanel] = first;
+    (*game->GetPanels())[GameController::kEffectPanel] = last;
+    Ref<Game::Station> start = game->GetWorld()->GetVisibleStation(0);
+    game->GetKindTally()->Increment(1, true);
+    game->GetLineEditor()->BeginAtStation(start, 0.0f, 0.0f);
+    ASSERT_TRUE(game->GetLineEditor()->HasLine());
+
+    Ref<Game::Station> crowded = game->GetWorld()->GetVisibleStation(1);
+    game->EndGameAt(crowded);
+    EXPECT_FALSE(game->GetLineEditor()->HasLine()) << "a half-drawn line ends";
+    EXPECT_EQ(game->GetGameOverStation(), crowded);
+    EXPECT_TRUE(game->HasPendingPanel());
+    EXPECT_TRUE(game->IsBlockedByPanel()) << "the game-over panel is pending";
+    for (const Ref<PausePanelProbe>& panel : {first, last})
+    {
+        EXPECT_EQ(panel->gameOvers, 1);
+        EXPECT_TRUE(panel->heard.empty()) << "no pause is heard";
+    }
+}
 
 TEST_F(GameScoreTest, TheEndOfAGameSubmitsItsResultOnce)
 {
