@@ -3,7 +3,8 @@
 // preferences and the screen overlay through MainMenuHooks, installed here
 // while the library loads.
 // - Pages: slot 0 the root page, slot 1 the settings page, slot 2 the map
-//   selection page, slot 5 the challenge page; the other
+//   selection page, slot 5 the challenge page, slot 7 the credits page;
+//   the other
 //   slots the menu builds itself or leaves empty.
 // - The introductory game: mode 0 on the intro map (no game while the
 //   catalogue lacks it).
@@ -14,6 +15,7 @@
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Screens/ChallengePage.h"
+#include "Game/App/Screens/CreditsPage.h"
 #include "Game/App/Screens/SettingsPage.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -67,6 +69,11 @@ const bool s_MainMenuGamesInstalled = [] {
             Ref<MenuPage> first = menu->GetPage(MainMenu::kRootPage);
             const OmbraEngine::Vector2 at = first ? first->GetPosition() : OmbraEngine::Vector2(0.0f, 0.0f);
             return quarn::New<ChallengePage>(menu, at.x, at.y, first ? first->GetScaleX() : 1.0f);
+        }
+        case MainMenu::kCreditsPage: {
+            Ref<MenuPage> first = menu->GetPage(MainMenu::kRootPage);
+            const OmbraEngine::Vector2 at = first ? first->GetPosition() : OmbraEngine::Vector2(0.0f, 0.0f);
+            return quarn::New<CreditsPage>(menu, at.x, at.y, first ? first->GetScaleX() : 1.0f);
         }
         default: return nullptr;
         }
