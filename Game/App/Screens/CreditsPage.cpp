@@ -159,9 +159,9 @@ CreditPairLine::CreditPairLine(LocalizedString first, LocalizedString second) : 
 float CreditPairLine::AddToPanel(Ref<ScrollPanel> panel, bool /*pairLayout*/)
 {
     Nodes = panel->AddPairText(First, Second);
-    // The list holds the second (right) text first, then the first.
-    const float second = Nodes->Count() > 0 ? (*Nodes)[0]->GetTextRect().width : 0.0f;
-    const float first = Nodes->Count() > 1 ? (*Nodes)[1]->GetTextRect().width : 0.0f;
+    // The list holds the first (left) text, then the second.
+    const float first = Nodes->Count() > 0 ? (*Nodes)[0]->GetTextRect().width : 0.0f;
+    const float second = Nodes->Count() > 1 ? (*Nodes)[1]->GetTextRect().width : 0.0f;
     return (second - first) / 2.0f;
 }
 
@@ -318,8 +318,9 @@ CreditsPage::CreditsPage(Ref<MainMenu> menu, float x, float y, float scale) : Me
     const Vector2 end = start - (Vector2(0.0f, height) - Offset);
     Scroller = controls->AddSnapScroller(start.x, start.y, end.x, end.y);
     Ref<CreditsPage> self(this);
-    Scroller->add_Moved(quarn::MakeDelegate(self, &CreditsPage::OnScrollMoved));
-    Scroller->add_ScrollFinished(quarn::MakeDelegate(self, &CreditsPage::OnScrollFinished));
+    Scroller->add_Moved(ScrollMovedHandler::FromCallable(
+        [self](bool fast, Vector2 point, float fraction) { self->OnScrollMoved(fast, point, fraction); }));
+    Scroller->add_ScrollFinished(ScrollFinishedHandler::FromCallable([self] { self->OnScrollFinished(); }));
     HiddenButton = controls->AddEmblemButton(quarn::MakeDelegate(self, &CreditsPage::OnHiddenButton));
     HiddenButton->SetPosition(kHiddenButtonX, kHiddenButtonY);
     HiddenButton->set_Rotation(kHiddenButtonRotation);
