@@ -71,9 +71,11 @@ const bool s_MainMenuGamesInstalled = [] {
             return quarn::New<ChallengePage>(menu, at.x, at.y, first ? first->GetScaleX() : 1.0f);
         }
         case MainMenu::kCreditsPage: {
-            Ref<MenuPage> first = menu->GetPage(MainMenu::kRootPage);
-            const OmbraEngine::Vector2 at = first ? first->GetPosition() : OmbraEngine::Vector2(0.0f, 0.0f);
-            return quarn::New<CreditsPage>(menu, at.x, at.y, first ? first->GetScaleX() : 1.0f);
+            // At the settings page's place and scale: at the first page's
+            // the credits would lie over the intro page, which stands there.
+            Ref<MenuPage> settings = menu->GetPage(MainMenu::kRebuiltPage);
+            const OmbraEngine::Vector2 at = settings ? settings->GetPosition() : OmbraEngine::Vector2(0.0f, 0.0f);
+            return quarn::New<CreditsPage>(menu, at.x, at.y, settings ? settings->GetScaleX() : 1.0f);
         }
         default: return nullptr;
         }
