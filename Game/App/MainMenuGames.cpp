@@ -2,7 +2,9 @@
 // floor) reaches games, the pages of the floors above it, the profile's menu
 // preferences and the screen overlay through MainMenuHooks, installed here
 // while the library loads.
-// - Pages: slot 0 the root page, slot 2 the map selection page; the other
+// - Pages: slot 0 the root page, slot 1 the settings page, slot 2 the map
+//   selection page, slot 5 the challenge page, slot 7 the credits page;
+//   the other
 //   slots the menu builds itself or leaves empty.
 // - The introductory game: mode 0 on the intro map (no game while the
 //   catalogue lacks it).
@@ -12,6 +14,8 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Menu/MainMenu.h"
+#include "Game/App/Screens/ChallengePage.h"
+#include "Game/App/Screens/CreditsPage.h"
 #include "Game/App/Screens/SettingsPage.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -60,6 +64,19 @@ const bool s_MainMenuGamesInstalled = [] {
         case MainMenu::kRootPage: return quarn::New<MainMenuRootPage>(menu);
         case MainMenu::kMapPage: return quarn::New<MapSelectPage>(menu);
         case MainMenu::kRebuiltPage: return quarn::New<SettingsPage>(menu, 0.0f, 0.0f, 1.0f);
+        case MainMenu::kChallengePage: {
+            // Built at the first page's position and scale.
+            Ref<MenuPage> first = menu->GetPage(MainMenu::kRootPage);
+            const OmbraEngine::Vector2 at = first ? first->GetPosition() : OmbraEngine::Vector2(0.0f, 0.0f);
+            return quarn::New<ChallengePage>(menu, at.x, at.y, first ? first->GetScaleX() : 1.0f);
+        }
+        case MainMenu::kCreditsPage: {
+            // At the settings page's place and scale: at the first page's
+            // the credits would lie over the intro page, which stands there.
+            Ref<MenuPage> settings = menu->GetPage(MainMenu::kRebuiltPage);
+            const OmbraEngine::Vector2 at = settings ? settings->GetPosition() : OmbraEngine::Vector2(0.0f, 0.0f);
+            return quarn::New<CreditsPage>(menu, at.x, at.y, settings ? settings->GetScaleX() : 1.0f);
+        }
         default: return nullptr;
         }
     };

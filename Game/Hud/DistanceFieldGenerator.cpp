@@ -21,7 +21,7 @@ using quarn::Ref;
 namespace
 {
 
-void Refuse(const std::string& reason)
+void RefuseDistanceField(const std::string& reason)
 {
     OmbraEngine::Debug::LogError(quarn::Str("DistanceFieldGenerator.Generate: " + reason + "; nothing written"));
 }
@@ -62,15 +62,15 @@ void DistanceFieldGenerator::Generate(Ref<Texture2D> source, Ref<Texture2D> dest
         quarn::Throw<quarn::ArgumentNullException>("destination");
     const std::int32_t width = source->get_width(), height = source->get_height();
     if (destination->get_width() != width || destination->get_height() != height)
-        return Refuse("the source is " + SizeText(width, height) + ", the destination " +
-                      SizeText(destination->get_width(), destination->get_height()));
+        return RefuseDistanceField("the source is " + SizeText(width, height) + ", the destination " +
+                                   SizeText(destination->get_width(), destination->get_height()));
     if (width < 2 || height < 2)
-        return Refuse("a texture of " + SizeText(width, height) + " is under 2 x 2");
+        return RefuseDistanceField("a texture of " + SizeText(width, height) + " is under 2 x 2");
     Ref<quarn::Array<Color32>> sourcePixels = source->GetPixels32();
     Ref<quarn::Array<Color32>> destinationPixels = destination->GetPixels32();
     const std::int32_t count = width * height;
     if (!sourcePixels || !destinationPixels || sourcePixels->Length() < count || destinationPixels->Length() < count)
-        return Refuse("the pixels of the textures cannot be read");
+        return RefuseDistanceField("the pixels of the textures cannot be read");
 
     // The destination's own pixels stand where no range writes.
     std::vector<Color> output(static_cast<std::size_t>(count));

@@ -66,6 +66,7 @@ public:
     static constexpr std::int32_t kScoresPage = 4;
     static constexpr std::int32_t kChallengePage = 5;
     static constexpr std::int32_t kWeeklyPage = 6;
+    static constexpr std::int32_t kCreditsPage = 7;
     static constexpr std::int32_t kIntroPage = 9;
     // The platform state in which a challenge returns to the weekly page.
     static constexpr std::int32_t kSignedInState = 5;

@@ -22,7 +22,7 @@ using quarn::String;
 namespace
 {
 
-std::string Utf8(const Ref<String>& text)
+std::string SpecUtf8(const Ref<String>& text)
 {
     return text ? text->ToUtf8() : std::string();
 }
@@ -95,7 +95,7 @@ FontSpec::FontSpec(Ref<String> family, std::int32_t isBold, std::int32_t fontSiz
     : size(fontSize), bold(isBold), perLocale(isPerLocale)
 {
     MakeTexts();
-    name = quarn::Str(FontFormat::FontSpecName(Utf8(family), fontSize, isBold != 0));
+    name = quarn::Str(FontFormat::FontSpecName(SpecUtf8(family), fontSize, isBold != 0));
 }
 
 FontSpec::FontSpec(Ref<String> fixedName, Ref<String> fontResource, std::int32_t isBold, std::int32_t fontSize)
@@ -106,13 +106,13 @@ FontSpec::FontSpec(Ref<String> fixedName, Ref<String> fontResource, std::int32_t
 
 Ref<String> FontSpec::FaceName(Ref<String> localeFont)
 {
-    return quarn::Str(FontFormat::FontFaceName(Utf8(name), Utf8(localeFont)));
+    return quarn::Str(FontFormat::FontFaceName(SpecUtf8(name), SpecUtf8(localeFont)));
 }
 
 Ref<String> FontSpec::DescriptionPath(const Ref<String>& faceName)
 {
-    return quarn::Str(FontFormat::FontDescriptionPath(Utf8(g_ApplicationHooks.GetFontPathPrefix()),
-                                                      Utf8(SceneFramework::assetSuffix), Utf8(faceName)));
+    return quarn::Str(FontFormat::FontDescriptionPath(SpecUtf8(g_ApplicationHooks.GetFontPathPrefix()),
+                                                      SpecUtf8(SceneFramework::assetSuffix), SpecUtf8(faceName)));
 }
 
 float FontSpec::GetLetterSpacing()
@@ -124,7 +124,7 @@ float FontSpec::GetLetterSpacing()
 
 float FontSpec::LineHeightFactor(Ref<String> localeFont)
 {
-    const std::string font = Utf8(localeFont);
+    const std::string font = SpecUtf8(localeFont);
     for (const LocaleLineHeight& row : kLocaleLineHeights)
         if (row.localeFont == font)
             return row.factor;
@@ -151,14 +151,14 @@ bool FontSpec::Load()
         Ref<String> faceName = FaceName(localeFont);
         if (!atlases->AddBitmapFont(faceName, faceName, DescriptionPath(faceName), faceSpacing, 0.0f, 0.0f))
         {
-            skipped += (skipped.empty() ? "" : ", ") + Utf8(faceName);
+            skipped += (skipped.empty() ? "" : ", ") + SpecUtf8(faceName);
             continue;
         }
         if (size < kLineHeightFactorSizeLimit)
             atlases->FindFont(faceName)->set_LineHeightFactor(LineHeightFactor(localeFont));
     }
     if (!skipped.empty())
-        OmbraEngine::Debug::LogWarning(quarn::Str("Font " + Utf8(name) +
+        OmbraEngine::Debug::LogWarning(quarn::Str("Font " + SpecUtf8(name) +
                                                   ": no region on the loaded font pages for the faces " + skipped +
                                                   "; texts of their locales cannot be drawn in it"));
     return true;

@@ -12,6 +12,8 @@
 #include "Game/App/Audio/PatternCueModules.h"
 #include "Game/App/Menu/IntroPage.h"
 #include "Game/App/Menu/MainMenu.h"
+#include "Game/App/Screens/ChallengePage.h"
+#include "Game/App/Screens/CreditsPage.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/Screens/SettingsPage.h"
@@ -143,7 +145,9 @@ TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
     Ref<Game::MapSelectPage> select = quarn::As<Game::MapSelectPage>(menu->GetPage(MainMenu::kMapPage));
     ASSERT_TRUE(select);
     EXPECT_TRUE(quarn::As<Game::SettingsPage>(menu->GetPage(MainMenu::kRebuiltPage)));
-    for (std::int32_t slot : {3, 4, 5, 6, 7, 8})
+    EXPECT_TRUE(quarn::As<Game::ChallengePage>(menu->GetPage(MainMenu::kChallengePage)));
+    EXPECT_TRUE(quarn::As<Game::CreditsPage>(menu->GetPage(MainMenu::kCreditsPage)));
+    for (std::int32_t slot : {3, 4, 6, 8})
         EXPECT_FALSE(menu->GetPage(slot)) << "slot " << slot;
     // The demo network runs on the preview.
     EXPECT_GE(preview->GetWorld()->GetLineCount(), 6);
