@@ -11,7 +11,7 @@
 //                                device's own work; never time spent waiting)
 //   <scene>/wholeFrame/<device>  the wall-clock time per frame
 //
-// <scene> is FirstScene (the data built from Assets/) or EmptyScene (the same
+// <scene> is FirstScene (the 3-D scene demo's data, Assets/Scene3DDemo) or EmptyScene (the same
 // project whose first scene is EmptyScene.json beside this file: the camera
 // with a solid-colour clear and nothing else, built into a temporary folder
 // at start). <device> is gles (OpenGL ES on llvmpipe), gles-mt (the same with
@@ -194,12 +194,12 @@ const fs::path& EmptySceneData()
         if (!error)
             fs::copy_file(OMBRA_EMPTY_SCENE, assets / "Scenes/Main.json", fs::copy_options::overwrite_existing, error);
         const std::string command = std::string("'") + OMBRA_DATABUILD + "' --assets '" + assets.string() +
-                                    "' --out '" + out.string() + "' --generated '" + OMBRA_GENERATED_ASSETS +
-                                    "' >/dev/null 2>&1";
+                                    "' --build Scene3DDemo/Build.json --out '" + out.string() + "' --generated '" +
+                                    OMBRA_GENERATED_ASSETS + "' >/dev/null 2>&1";
         if (error || std::system(command.c_str()) != 0)
             return fs::path();
         // The managed metadata the build puts beside the built data.
-        fs::copy(fs::path(OMBRA_PLAYER_DATA_FOLDER) / "Managed", out / "Managed", fs::copy_options::recursive, error);
+        fs::copy(fs::path(OMBRA_SCENE3D_DATA_FOLDER) / "Managed", out / "Managed", fs::copy_options::recursive, error);
         return error ? fs::path() : out;
     }();
     return data;
@@ -243,7 +243,7 @@ enum class Measure
 
 void SceneFrame(benchmark::State& state, bool emptyScene, Measure measure, const Device* device)
 {
-    const fs::path data = emptyScene ? EmptySceneData() : fs::path(OMBRA_PLAYER_DATA_FOLDER);
+    const fs::path data = emptyScene ? EmptySceneData() : fs::path(OMBRA_SCENE3D_DATA_FOLDER);
     if (data.empty())
     {
         state.SkipWithError("the empty scene's data did not build");
