@@ -7,7 +7,9 @@
 # printed on standard output (the player sends errors, assertions and
 # warnings to the error stream, and the log gets every line of both), and
 # none holds an engine report's place ("(Filename: ...", "(Error: ...") or a
-# word of one.
+# word of one. The second launch prints its start-up timings: the first
+# frame of the first scene (the game's menu or game, after the engine's
+# splash) ends after the engine's first frame.
 #   -DPLAYER=<ombra> -DWORK=<folder>
 # The player's per-user folders (its log among them) go below WORK, never to
 # the real home.
@@ -66,6 +68,7 @@ function(expect_clean_run name frames)
       endif()
     endforeach()
   endforeach()
+  set(out "${out}" PARENT_SCOPE)
 endfunction()
 
 file(WRITE ${WORK}/menu.hs "1000 touch 1 began 490 523\n1005 touch 1 ended 490 523\n")
@@ -75,4 +78,11 @@ expect_clean_run("the launch through the menu into a game" 1600 --headless --scr
 if(NOT EXISTS ${save})
   message(FATAL_ERROR "the menu's Play opened no game: nothing was saved at ${save}")
 endif()
-expect_clean_run("the launch that resumes the game" 400 --headless --screen 1024x768 --frames 400)
+expect_clean_run("the launch that resumes the game" 400 --headless --screen 1024x768 --frames 400 -startup-timings)
+string(REGEX MATCH "[0-9.]+ +([0-9.]+)  first frame\n" engine "${out}")
+set(engine_ms ${CMAKE_MATCH_1})
+string(REGEX MATCH "[0-9.]+ +([0-9.]+)  first frame of the first scene\n" scene "${out}")
+set(scene_ms ${CMAKE_MATCH_1})
+if(NOT engine OR NOT scene OR NOT scene_ms GREATER engine_ms)
+  message(FATAL_ERROR "expected the first scene's first frame after the engine's first frame:\n${out}")
+endif()
