@@ -129,9 +129,9 @@ BENCHMARK(KeyDifferenceAnchor)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    // The player in this process on the data built from Assets/, headless on
+    // The player in this process on the 3-D scene demo's data, headless on
     // the null device, its first scene loaded and its first frame done.
-    const std::filesystem::path data(OMBRA_PLAYER_DATA_FOLDER);
+    const std::filesystem::path data(OMBRA_SCENE3D_DATA_FOLDER);
     RuntimeInitialize();
     SetScriptingRuntimeFolders(core::string(), core::string());
     NullGfxDevice device;

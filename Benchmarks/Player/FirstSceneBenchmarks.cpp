@@ -11,7 +11,7 @@
 //                                device's own work; never time spent waiting)
 //   <scene>/wholeFrame/<device>  the wall-clock time per frame
 //
-// <scene> is FirstScene (the data built from Assets/) or EmptyScene (the same
+// <scene> is FirstScene (the 3-D scene demo's data, Assets/Scene3DDemo) or EmptyScene (the same
 // project whose first scene is EmptyScene.json beside this file: the camera
 // with a solid-colour clear and nothing else, built into a temporary folder
 // at start). <device> is gles (OpenGL ES on llvmpipe), gles-mt (the same with
@@ -30,6 +30,19 @@
 // its figures are out. Ratios against the empty scene:
 //   FirstSceneBenchmarks --benchmark_format=json > scene.json
 //   Benchmarks/ratios.py scene.json
+//
+// MenuStartup/againstEmptyScene times the launch of the player program
+// ("ombra --headless --frames 400 -startup-timings") to the end of the first
+// frame of its first scene, after the engine's splash (150 frames of the
+// headless host's virtual clock, drawn as fast as they go): on the player's
+// own data (the game: that frame starts its scripts, which build the main
+// menu over the menu map, and draws it) and on the empty scene's data, the
+// two alternating so that both see the same machine. The figures are the
+// "first frame of the first scene" mark's time since the process started, as
+// the program prints it. The iteration's time is the menu's; the counters
+// give the medians of both, of their ratio (the goal: at most 2) and of the
+// engine's own first frame (the "first frame" mark, under the splash) on
+// each.
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +52,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -194,12 +209,12 @@ const fs::path& EmptySceneData()
         if (!error)
             fs::copy_file(OMBRA_EMPTY_SCENE, assets / "Scenes/Main.json", fs::copy_options::overwrite_existing, error);
         const std::string command = std::string("'") + OMBRA_DATABUILD + "' --assets '" + assets.string() +
-                                    "' --out '" + out.string() + "' --generated '" + OMBRA_GENERATED_ASSETS +
-                                    "' >/dev/null 2>&1";
+                                    "' --build Scene3DDemo/Build.json --out '" + out.string() + "' --generated '" +
+                                    OMBRA_GENERATED_ASSETS + "' >/dev/null 2>&1";
         if (error || std::system(command.c_str()) != 0)
             return fs::path();
         // The managed metadata the build puts beside the built data.
-        fs::copy(fs::path(OMBRA_PLAYER_DATA_FOLDER) / "Managed", out / "Managed", fs::copy_options::recursive, error);
+        fs::copy(fs::path(OMBRA_SCENE3D_DATA_FOLDER) / "Managed", out / "Managed", fs::copy_options::recursive, error);
         return error ? fs::path() : out;
     }();
     return data;
@@ -243,7 +258,7 @@ enum class Measure
 
 void SceneFrame(benchmark::State& state, bool emptyScene, Measure measure, const Device* device)
 {
-    const fs::path data = emptyScene ? EmptySceneData() : fs::path(OMBRA_PLAYER_DATA_FOLDER);
+    const fs::path data = emptyScene ? EmptySceneData() : fs::path(OMBRA_SCENE3D_DATA_FOLDER);
     if (data.empty())
     {
         state.SkipWithError("the empty scene's data did not build");
@@ -272,8 +287,100 @@ void SceneFrame(benchmark::State& state, bool emptyScene, Measure measure, const
     state.counters["frame_ms"] = wallSeconds / runs * 1e3;
 }
 
+// The start-up marks of one launch, in milliseconds since the process
+// started (negative when the run failed or printed no such mark).
+struct LaunchTimes
+{
+    double engineFirstFrame = -1.0;
+    double sceneFirstFrame = -1.0;
+    bool Complete() const { return engineFirstFrame > 0.0 && sceneFirstFrame > 0.0; }
+};
+
+// One launch of the player program on `data` with its start-up timings, in
+// a home of its own below the temporary folder (its per-user files kept
+// between launches, as a person's are).
+LaunchTimes Launch(const fs::path& data)
+{
+    const fs::path home = TemporaryFolder() / "home";
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u OMBRA_DATA_FOLDER HOME='" + home.string() +
+                                "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_CONFIG_HOME='" +
+                                (home / "config").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() + "' '" +
+                                OMBRA_PLAYER_PROGRAM + "' --headless --frames 400 -startup-timings --data-folder '" +
+                                data.string() + "' 2>/dev/null";
+    LaunchTimes times;
+    std::FILE* output = popen(command.c_str(), "r");
+    if (output == nullptr)
+        return times;
+    char line[512];
+    while (std::fgets(line, sizeof line, output) != nullptr)
+    {
+        // "<phase ms> <total ms>  <phase ended>"
+        double phase = 0.0;
+        double sinceStart = 0.0;
+        char name[128] = {};
+        if (std::sscanf(line, " %lf %lf %127[^\n]", &phase, &sinceStart, name) != 3)
+            continue;
+        if (std::string(name) == "first frame")
+            times.engineFirstFrame = sinceStart;
+        else if (std::string(name) == "first frame of the first scene")
+            times.sceneFirstFrame = sinceStart;
+    }
+    return pclose(output) == 0 ? times : LaunchTimes();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void MenuStartup(benchmark::State& state)
+{
+    const fs::path empty = EmptySceneData();
+    if (empty.empty())
+    {
+        state.SkipWithError("the empty scene's data did not build");
+        return;
+    }
+    const fs::path game(OMBRA_GAME_DATA_FOLDER);
+    // One launch of each first: the driver's shader cache and the files the
+    // game writes on a first launch are in place for the measured ones.
+    if (!Launch(game).Complete() || !Launch(empty).Complete())
+    {
+        state.SkipWithError("the player did not print its first scene's start-up timings");
+        return;
+    }
+    std::vector<double> menus, empties, ratios, engineMenus, engineEmpties;
+    for (auto _ : state)
+    {
+        const LaunchTimes menu = Launch(game);
+        const LaunchTimes bare = Launch(empty);
+        if (!menu.Complete() || !bare.Complete())
+        {
+            state.SkipWithError("the player did not print its first scene's start-up timings");
+            return;
+        }
+        menus.push_back(menu.sceneFirstFrame);
+        empties.push_back(bare.sceneFirstFrame);
+        ratios.push_back(menu.sceneFirstFrame / bare.sceneFirstFrame);
+        engineMenus.push_back(menu.engineFirstFrame);
+        engineEmpties.push_back(bare.engineFirstFrame);
+        state.SetIterationTime(menu.sceneFirstFrame / 1e3);
+    }
+    state.counters["menu_ms"] = Median(menus);
+    state.counters["empty_scene_ms"] = Median(empties);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["engine_frame_game_ms"] = Median(engineMenus);
+    state.counters["engine_frame_empty_ms"] = Median(engineEmpties);
+}
+
 void RegisterAll()
 {
+    benchmark::RegisterBenchmark("MenuStartup/againstEmptyScene", MenuStartup)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     for (const Device& device : kDevices)
         for (const bool emptyScene : {false, true})
             for (const Measure measure : {Measure::kMainThread, Measure::kWholeFrame})

@@ -1,7 +1,7 @@
 // The player's start-up and its empty frame.
 //
 // StartupToFirstFrame runs the program ("ombra --headless --frames 1") on the
-// data folder built from Assets/ and times it from the spawn to its exit: the
+// engine's 3-D first scene (the scene demo's data folder) and times it from the spawn to its exit: the
 // engine's start, the first scene, one frame and the way down. Its anchor,
 // BareEglFirstFrame (BareEglFirstFrame.cpp), is the least a program does for
 // a first frame on the same driver: the EGL display, a context, one shader
@@ -76,7 +76,8 @@ void StartupToFirstFrame(benchmark::State& state)
     for (auto _ : state)
     {
         const double anchor = RunProgram(OMBRA_BARE_EGL_PROGRAM, {});
-        const double player = RunProgram(OMBRA_PLAYER_PROGRAM, {"--headless", "--frames", "1"});
+        const double player = RunProgram(OMBRA_PLAYER_PROGRAM,
+                                         {"--headless", "--frames", "1", "--data-folder", OMBRA_SCENE3D_DATA_FOLDER});
         if (anchor <= 0.0 || player <= 0.0)
         {
             state.SkipWithError(anchor <= 0.0 ? "the bare EGL program did not draw its frame"
@@ -96,7 +97,7 @@ BENCHMARK(StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 void EmptyFrame(benchmark::State& state)
 {
-    const std::filesystem::path data(OMBRA_PLAYER_DATA_FOLDER);
+    const std::filesystem::path data(OMBRA_SCENE3D_DATA_FOLDER);
     RuntimeInitialize();
     SetScriptingRuntimeFolders(core::string(), core::string());
     NullGfxDevice device;

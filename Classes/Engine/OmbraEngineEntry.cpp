@@ -84,6 +84,10 @@ LoadSceneOperation* s_FirstSceneLoad = nullptr;
 bool s_FirstSceneRequested = false;
 // Set on the main thread, read from any (OmbraIsFirstSceneShown).
 std::atomic<bool> s_FirstSceneShown{false};
+// The frame after which the first scene was shown (0 before): the next one
+// is the scene's own first frame, its scripts started, for the start-up
+// timings.
+int64_t s_FirstSceneShownAfterFrame = 0;
 // The data folder the engine started on.
 core::string s_DataFolder;
 
@@ -431,6 +435,7 @@ void OmbraShutdown()
     s_InputStarted = false;
     s_FirstSceneRequested = false;
     s_FirstSceneShown.store(false, std::memory_order_relaxed);
+    s_FirstSceneShownAfterFrame = 0;
     s_KeyboardShowRequested = false;
     s_SkipNextPauseMessage = s_PauseMessagePending = s_ResumeMessagePending = s_DisplaysUpdatedPending = false;
     ResetDisplayTable();
@@ -457,12 +462,17 @@ void OmbraRunFrame()
     ++s_FramesRun;
     if (s_FramesRun == 1)
         StartupTimingMark("first frame");
+    if (s_FirstSceneShownAfterFrame != 0 && s_FramesRun == s_FirstSceneShownAfterFrame + 1)
+        StartupTimingMark("first frame of the first scene");
     ActivateFirstSceneAfterSplash();
     // The scene is shown once its load is done and the splash has finished
     // (the splash's fade-out waits for the load).
     if (!s_FirstSceneShown.load(std::memory_order_relaxed) && s_FirstSceneRequested && s_FirstSceneLoad == nullptr &&
         Ombra::SplashScreen::IsFinished())
+    {
         s_FirstSceneShown.store(true, std::memory_order_release);
+        s_FirstSceneShownAfterFrame = s_FramesRun;
+    }
 
     const InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->GetShouldQuit())

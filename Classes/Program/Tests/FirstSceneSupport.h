@@ -1,8 +1,9 @@
 #pragma once
-// What the first scene's tests share: the player program run as CI starts it
-// (headless, in a folder of its own for the user's data, its output kept),
-// the player's data built from a copy of Assets/ that a test changes first,
-// and the reading of the pictures the player writes.
+// What the 3-D first scene's tests share: the player program run as CI
+// starts it on the scene's demo data folder (headless, in a folder of its own
+// for the user's data, its output kept), that data built from a copy of
+// Assets/ that a test changes first, and the reading of the pictures the
+// player writes.
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,9 @@ struct ProgramRun
 
 // Runs `program` with the arguments in `folder` (the working folder, and the
 // home and per-user folders of the run), with the environment of a headless
-// CI run: surfaceless EGL, no display, the dummy audio driver.
+// CI run: surfaceless EGL, no display, the dummy audio driver, and the 3-D
+// scene's data folder where the arguments name none (the player's own data
+// beside it is the game's).
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                              const fs::path& folder)
 {
@@ -90,7 +93,8 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
                                             "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                             "XDG_CACHE_HOME=" + (folder / "cache").string(),
                                             "EGL_PLATFORM=surfaceless",
-                                            "SDL_AUDIODRIVER=dummy"};
+                                            "SDL_AUDIODRIVER=dummy",
+                                            "OMBRA_DATA_FOLDER=" + (fs::path(OMBRA_PLAYER_FOLDER) / "Data").string()};
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
         const std::string variable = *entry;
@@ -129,14 +133,16 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
-// Runs ombra-databuild on `assets` into `data`, with the content the build
-// generates (the font pages) as the player's own data has it; a successful
-// build gets the managed metadata file the player's data holds beside it.
+// Runs ombra-databuild on the 3-D scene's build description in `assets` into
+// `data`, with the content the build generates (the font pages) as the
+// scene's data folder has it; a successful build gets the managed metadata
+// file that folder holds beside it.
 inline ProgramRun BuildData(const fs::path& assets, const fs::path& data, const fs::path& folder)
 {
-    ProgramRun build = RunProgram(
-        OMBRA_DATABUILD, {"--assets", assets.string(), "--out", data.string(), "--generated", OMBRA_GENERATED_ASSETS},
-        folder);
+    ProgramRun build = RunProgram(OMBRA_DATABUILD,
+                                  {"--assets", assets.string(), "--build", "Scene3DDemo/Build.json", "--out",
+                                   data.string(), "--generated", OMBRA_GENERATED_ASSETS},
+                                  folder);
     if (build.status == 0)
         fs::copy(fs::path(OMBRA_PLAYER_FOLDER) / "Data/Managed", data / "Managed", fs::copy_options::recursive);
     return build;

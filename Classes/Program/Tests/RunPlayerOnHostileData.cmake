@@ -33,13 +33,13 @@ set(bundle ${WORK}/${CASE})
 file(REMOVE_RECURSE ${bundle})
 file(MAKE_DIRECTORY ${bundle}/home)
 if(replaced STREQUAL "old-engine-build")
-  # The project's own content, made by an engine older than the oldest this
-  # player reads.
+  # The project's own content (the 3-D scene demo's build), made by an engine
+  # older than the oldest this player reads.
   file(COPY ${ASSETS}/ DESTINATION ${bundle}/Assets)
   file(READ ${bundle}/Assets/Project/GlobalGameManagers.json content)
   string(REPLACE "\"m_Version\": \"5.6.3f1\"" "\"m_Version\": \"4.7.2f1\"" content "${content}")
   file(WRITE ${bundle}/Assets/Project/GlobalGameManagers.json "${content}")
-  execute_process(COMMAND ${BUILDER} --assets ${bundle}/Assets --generated ${GENERATED} --out ${bundle}/Data
+  execute_process(COMMAND ${BUILDER} --assets ${bundle}/Assets --build Scene3DDemo/Build.json --generated ${GENERATED} --out ${bundle}/Data
                   RESULT_VARIABLE built
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT built EQUAL 0)

@@ -1,9 +1,14 @@
 # Builds Assets/ with the archive into a work folder, runs SerializedFileDump
 # on every data file (the default resources with their built-in meshes) and
-# checks that the archive tool lists each of them.
-#   cmake -DBUILDER=... -DASSETS=... -DGENERATED=... -DDUMP=... -DARCHIVE_TOOL=... -DWORK=... -P DumpEveryFile.cmake
+# checks that the archive tool lists each of them. BUILD names another build
+# description inside the assets folder (by default Build.json).
+#   cmake -DBUILDER=... -DASSETS=... -DGENERATED=... -DDUMP=... -DARCHIVE_TOOL=... -DWORK=... [-DBUILD=...]
+#         -P DumpEveryFile.cmake
 file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${BUILDER} --assets ${ASSETS} --generated ${GENERATED} --out ${WORK} --archive
+if(NOT BUILD)
+  set(BUILD Build.json)
+endif()
+execute_process(COMMAND ${BUILDER} --assets ${ASSETS} --build ${BUILD} --generated ${GENERATED} --out ${WORK} --archive
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ombra-databuild failed (${status}): ${output}${errors}")
