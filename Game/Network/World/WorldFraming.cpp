@@ -72,7 +72,7 @@ struct HitCandidate
     }
 };
 
-SceneScreenManager& Screen()
+SceneScreenManager& SceneScreens()
 {
     return *SceneFramework::ScreenManager;
 }
@@ -81,7 +81,7 @@ SceneScreenManager& Screen()
 // would make every size infinite: such a view frames nothing.
 bool FramesNothing(float scale)
 {
-    return Mathf::Approximately(scale, 0.0f) || Screen().width <= 0.0f || Screen().height <= 0.0f;
+    return Mathf::Approximately(scale, 0.0f) || SceneScreens().width <= 0.0f || SceneScreens().height <= 0.0f;
 }
 
 OmbraEngine::Rect Centred(OmbraEngine::Vector2 centre, float width, float height)
@@ -112,15 +112,15 @@ OmbraEngine::Rect Intersection(OmbraEngine::Rect a, OmbraEngine::Rect b)
 float WorldController::ViewWidth()
 {
     if (g_ApplicationHooks.GetAspectRatio() > kViewAspect)
-        return Screen().height * kViewAspect;
-    return Screen().width;
+        return SceneScreens().height * kViewAspect;
+    return SceneScreens().width;
 }
 
 float WorldController::ViewHeight()
 {
     if (g_ApplicationHooks.GetAspectRatio() < kViewAspect)
-        return Screen().width / kViewAspect;
-    return Screen().height;
+        return SceneScreens().width / kViewAspect;
+    return SceneScreens().height;
 }
 
 // ---- Random framing ----
@@ -217,7 +217,7 @@ OmbraEngine::Rect WorldController::GetVisibleMapRect()
     const float scale = view->GetZoom();
     if (FramesNothing(scale))
         return Rect();
-    return Centred(view->GetPosition() / -scale, Screen().width / scale, Screen().height / scale);
+    return Centred(view->GetPosition() / -scale, SceneScreens().width / scale, SceneScreens().height / scale);
 }
 
 OmbraEngine::Rect WorldController::GetVisibleRect(float z)
@@ -225,15 +225,15 @@ OmbraEngine::Rect WorldController::GetVisibleRect(float z)
     const float s = z * g_ApplicationHooks.GetUiScale();
     if (FramesNothing(s))
         return Rect();
-    return Centred(ComputeViewOffset(s), Screen().width / s, Screen().height / s);
+    return Centred(ComputeViewOffset(s), SceneScreens().width / s, SceneScreens().height / s);
 }
 
 float WorldController::ScreenFractionX(float x, float y)
 {
-    const float width = Screen().width;
+    const float width = SceneScreens().width;
     if (width <= 0.0f)
         return 0.5f;
-    const float originOffset = Screen().originX * width;
+    const float originOffset = SceneScreens().originX * width;
     return Mathf::Clamp01((view->MapToScreen(x, y).x + originOffset) / width);
 }
 
@@ -307,7 +307,7 @@ OmbraEngine::Rect WorldController::HudFreeRectAtZoom(float z)
     if (!IsFixedAspect())
     {
         k = g_ApplicationHooks.GetUiScale() * z;
-        area = Centred(visible.get_center(), Screen().width / k, Screen().height / k);
+        area = Centred(visible.get_center(), SceneScreens().width / k, SceneScreens().height / k);
     }
     return Inset(area, kHudInsetLeft / k, kHudInsetRight / k, kHudInsetBottom / k, kHudInsetTop / k);
 }
@@ -323,7 +323,7 @@ OmbraEngine::Rect WorldController::CornerAreaAtZoom(float b)
     if (IsFixedAspect() || visible.width <= 0.0f || visible.height <= 0.0f)
         return visible;
     const float s = b * g_ApplicationHooks.GetUiScale();
-    return Centred(visible.get_center(), Screen().width / s, Screen().height / s);
+    return Centred(visible.get_center(), SceneScreens().width / s, SceneScreens().height / s);
 }
 
 OmbraEngine::Rect WorldController::TopLeftBoxAt(float t)
