@@ -16,8 +16,8 @@
 # - none: the relaunch shows the menu (no game resumes), and the next launch
 #   opens a new game.
 # No launch writes an error (a broken rule, a damaged file) to its error
-# stream. The last relaunch ends on its own and saves on its way out; the
-# launch after it resumes that save.
+# stream. The last relaunch is quit as a closed window quits it and saves
+# on its way out; the launch after it resumes that save.
 # Everything goes to a temporary folder, removed when the run passes.
 set -euo pipefail
 PLAYER=$1
@@ -133,13 +133,15 @@ for ((kill = 1; kill <= KILLS; ++kill)); do
   fi
 done
 
-# The last launch ends on its own: the game is saved as it quits, and the
-# launch after it resumes that save.
+# The last launch is quit as a closed window quits it (the host's quit):
+# the game is saved on the way out, and the launch after it resumes that
+# save.
+echo "200 quit" >"$WORK/quit.hs"
 run=$((run + 1))
 if [[ $expect == new ]]; then
-  launch "$run" -game-map=vessmouth -game-seed=1 --frames 400
+  launch "$run" -game-map=vessmouth -game-seed=1 --script "$WORK/quit.hs" --frames 100000
 else
-  launch "$run" --frames 400
+  launch "$run" --script "$WORK/quit.hs" --frames 100000
 fi
 wait "$PID" || fail "launch $run ended with $?"
 [[ $expect == new ]] || check_relaunch "$run" "$source" game
