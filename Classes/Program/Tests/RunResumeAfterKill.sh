@@ -9,7 +9,8 @@
 # source seeded with <seed> (default 206, printed first), which lands the
 # kill anywhere: in a frame, in a save's write, in the start-up, in the
 # resume. Before each relaunch the profile folder is read:
-# - a saved game there (the file or its backup): the relaunch resumes it,
+# - a saved game there (the file or its backup, and no resume of it under
+#   way when the kill came): the relaunch resumes it,
 #   at a game time that a save of the killed run wrote whole (the last save
 #   its trace names, or a later one it had no time to name), with no report
 #   of a damaged file;
@@ -119,8 +120,9 @@ for ((kill = 1; kill <= KILLS; ++kill)); do
     [[ $expect == game ]] && check_relaunch "$run" "$source" game
     source=$run
   fi
-  # What the next launch must make of the files on disk.
-  if [[ -e $SAVE || -e $SAVE.bak ]]; then
+  # What the next launch must make of the files on disk (a kill in the
+  # middle of a resume leaves its guard, and that save is not tried again).
+  if [[ (-e $SAVE || -e $SAVE.bak) && ! -e $SAVE.resuming ]]; then
     expect=game
   else
     run=$((run + 1))
