@@ -271,6 +271,8 @@ void AppMain::ChooseFirstScreen()
     {
         if (Ref<GameController> resumed = ResumeSavedGame())
         {
+            if (options->checks && !resumed->invariants)
+                resumed->invariants = quarn::New<GameInvariants>();
             AttachTrace(resumed, options, true);
             ShowGame(resumed);
         }

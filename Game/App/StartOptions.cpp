@@ -59,12 +59,13 @@ quarn::Ref<StartOptions> StartOptions::Read(const quarn::Ref<quarn::Array<quarn:
         for (const auto& [given, name] : {std::pair{modeText, kModeOption},
                                           {scriptId, kScriptOption},
                                           {seedText, kSeedOption},
-                                          {checks, kChecksOption},
                                           {recordName, kRecordOption}})
             if (given)
                 return Refuse(name, "it needs -game-map=<id>");
+        // The trace and the checks also follow a game resumed at start.
         if (tracePath)
             options->tracePath = quarn::Str(*tracePath);
+        options->checks = checks.has_value();
         return options;
     }
     if (mapId && mapId->empty())

@@ -11,7 +11,8 @@
 //   -game-seed=<n>      the seed of the game's random source (a 32-bit
 //                       integer; default a fresh seed)
 //   -game-checks        the game's rules checked after every frame
-//                       (GameInvariants: each broken rule an error line)
+//                       (GameInvariants: each broken rule an error line);
+//                       also for a game resumed at start
 //   -game-record=<name> the game's actions recorded into the action log
 //                       "<persistent>/Replays/<name>.log" (ReplayLog.h); a
 //                       game recorded without a seed gets a fresh one, which
@@ -33,7 +34,8 @@
 //   letters, digits, '-', '_'), a log that cannot be read or names no map
 //   or seed, a replay that is also recorded, and an empty trace file are
 //   refused the same way. Nothing raises.
-// - Without "-game-map" or "-game-replay" nothing but the trace is read.
+// - Without "-game-map" or "-game-replay" nothing but the trace and the
+//   checks is read.
 // Main thread only (the map catalogue is loaded by then).
 
 #include <cstdint>

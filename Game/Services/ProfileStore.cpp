@@ -194,24 +194,35 @@ bool CheckProfile(const std::string& bytes, void* context)
 struct SavedGameRead
 {
     Ref<SavedGame> record;
+    std::string reason;
 };
 
 bool CheckSavedGame(const std::string& bytes, void* context)
 {
     auto& read = *static_cast<SavedGameRead*>(context);
-    read.record = ProfileStore::DecodeSavedGame(bytes);
+    std::string reason;
+    read.record = ProfileStore::DecodeSavedGame(bytes, &reason);
+    // The first refusal (the file's own, before its backup's) joins the
+    // store's one report of the file.
+    if (!read.record && read.reason.empty())
+        read.reason = reason;
     return static_cast<bool>(read.record);
 }
 
 // Reads a stored file through the checked reader; reports a damaged file
-// once. True when `check` accepted the main file or its backup.
-bool ReadStored(const Text& path, std::size_t maxBytes, StoredFileCheck check, void* context)
+// once, with what `detail` holds after the check (why it refused) when it
+// is given and not empty. True when `check` accepted the main file or its
+// backup.
+bool ReadStored(const Text& path, std::size_t maxBytes, StoredFileCheck check, void* context,
+                const std::string* detail = nullptr)
 {
     if (!path)
         return false;
     std::string data;
     std::string report;
     const StoredFileSource source = ReadFileChecked(path->ToUtf8(), maxBytes, check, context, data, report);
+    if (!report.empty() && detail && !detail->empty())
+        report += " (" + *detail + ")";
     if (!report.empty())
         OmbraEngine::Debug::LogWarning(quarn::Str(report));
     return source != StoredFileSource::None;
@@ -710,13 +721,13 @@ Ref<quarn::Array<std::uint8_t>> ProfileStore::EncodeSavedGame(Ref<SavedGame> rec
     return result;
 }
 
-Ref<SavedGame> ProfileStore::DecodeSavedGame(const std::string& bytes)
+Ref<SavedGame> ProfileStore::DecodeSavedGame(const std::string& bytes, std::string* reason)
 {
     auto array = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), array->Data());
     auto stream = quarn::New<quarn::MemoryStream>(array, false);
     auto reader = quarn::New<quarn::BinaryReader>(stream);
-    Ref<SavedGame> record = SavedGame::Read(reader);
+    Ref<SavedGame> record = reason ? SavedGame::ReadQuietly(reader, *reason) : SavedGame::Read(reader);
     if (!record)
         return nullptr;
     const std::size_t end = static_cast<std::size_t>(stream->get_Position());
@@ -745,7 +756,8 @@ Ref<SavedGame> ProfileStore::DecodeSavedGame(const std::string& bytes)
 Ref<SavedGame> ProfileStore::ReadSavedGame()
 {
     SavedGameRead read;
-    return ReadStored(GetSavedGamePath(), kMaxSavedGameBytes, &CheckSavedGame, &read) ? read.record : nullptr;
+    return ReadStored(GetSavedGamePath(), kMaxSavedGameBytes, &CheckSavedGame, &read, &read.reason) ? read.record
+                                                                                                    : nullptr;
 }
 
 bool ProfileStore::SaveGame(Ref<SavedGame> record)

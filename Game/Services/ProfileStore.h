@@ -164,7 +164,9 @@ public:
     // checksum); the record's encoder may raise.
     static quarn::Ref<quarn::Array<std::uint8_t>> EncodeSavedGame(quarn::Ref<SavedGame> record);
     // The record of saved-game file bytes, or null when they are not whole.
-    static quarn::Ref<SavedGame> DecodeSavedGame(const std::string& bytes);
+    // With `reason`, the record's own refusal is put there (empty when it is
+    // the checksum that fails) instead of reported.
+    static quarn::Ref<SavedGame> DecodeSavedGame(const std::string& bytes, std::string* reason = nullptr);
 
     quarn::Ref<SavedGame> GetSavedGame() { return savedGame; }
     void SetSavedGame(quarn::Ref<SavedGame> record) { savedGame = record; }

@@ -182,6 +182,15 @@ void SavedGame::CheckStations()
 
 Ref<SavedGame> SavedGame::Read(Ref<quarn::BinaryReader> reader)
 {
+    std::string reason;
+    Ref<SavedGame> record = ReadQuietly(reader, reason);
+    if (!record)
+        Warn(reason);
+    return record;
+}
+
+Ref<SavedGame> SavedGame::ReadQuietly(Ref<quarn::BinaryReader> reader, std::string& reason)
+{
     try
     {
         Ref<quarn::Stream> stream = reader->get_BaseStream();
@@ -189,16 +198,16 @@ Ref<SavedGame> SavedGame::Read(Ref<quarn::BinaryReader> reader)
         const std::int32_t version = reader->ReadInt32();
         if (version != Version)
         {
-            Warn("The saved game has version " + std::to_string(version) + "; this game reads version " +
-                 std::to_string(Version));
+            reason = "The saved game has version " + std::to_string(version) + "; this game reads version " +
+                     std::to_string(Version);
             return nullptr;
         }
         const std::int64_t length = reader->ReadInt64();
         const std::int64_t available = StreamBytesLeft(reader);
         if (length < kHeadBytes || (available >= 0 && length - kHeadBytes > available))
         {
-            Warn("The saved game gives its length as " + std::to_string(length) + " bytes, but " +
-                 std::to_string(available < 0 ? 0 : available + kHeadBytes) + " are there");
+            reason = "The saved game gives its length as " + std::to_string(length) + " bytes, but " +
+                     std::to_string(available < 0 ? 0 : available + kHeadBytes) + " are there";
             return nullptr;
         }
         auto record = quarn::New<SavedGame>();
@@ -206,8 +215,8 @@ Ref<SavedGame> SavedGame::Read(Ref<quarn::BinaryReader> reader)
         const std::int64_t read = stream->get_Position() - start;
         if (read != length)
         {
-            Warn("The saved game gives its length as " + std::to_string(length) + " bytes, but its fields take " +
-                 std::to_string(read));
+            reason = "The saved game gives its length as " + std::to_string(length) + " bytes, but its fields take " +
+                     std::to_string(read);
             return nullptr;
         }
         record->CheckStations();
@@ -215,7 +224,7 @@ Ref<SavedGame> SavedGame::Read(Ref<quarn::BinaryReader> reader)
     }
     catch (const quarn::ManagedException& e)
     {
-        Warn(std::string("The saved game could not be read: ") + e.what());
+        reason = std::string("The saved game could not be read: ") + e.what();
         return nullptr;
     }
 }

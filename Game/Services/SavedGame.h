@@ -31,10 +31,12 @@
 //   a stream cut short; a count or a text longer than the bytes left; a link
 //   of a line, in the world or in the history, at a station the world does
 //   not hold; any other failure of a nested reader. Nothing read throws.
+//   ReadQuietly gives the warning's text to its caller instead.
 // - An empty restartMapId reads back as null.
 // Main thread only.
 
 #include <cstdint>
+#include <string>
 
 #include "Game/Network/World/StoredWorld.h"
 #include "Game/Services/StoredHistory.h"
@@ -137,6 +139,8 @@ public:
 
     bool Write(quarn::Ref<quarn::BinaryWriter> writer);
     static quarn::Ref<SavedGame> Read(quarn::Ref<quarn::BinaryReader> reader);
+    // Read without the warning: null with the warning's text in `reason`.
+    static quarn::Ref<SavedGame> ReadQuietly(quarn::Ref<quarn::BinaryReader> reader, std::string& reason);
 
     // 7 rows of 5, row by row. A table of other rows raises
     // ArgumentException (the record would not read back).

@@ -131,7 +131,6 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
          "-game-map: no map has the id '../../etc/passwd'; the game starts as usual."},
         {{"ombra", "-game-map"}, "-game-map: no map id was given; the game starts as usual."},
         {{"ombra", "-game-seed=5"}, "-game-seed: it needs -game-map=<id>; the game starts as usual."},
-        {{"ombra", "-game-checks"}, "-game-checks: it needs -game-map=<id>; the game starts as usual."},
         {{"ombra", "-game-record=a"}, "-game-record: it needs -game-map=<id>; the game starts as usual."},
         {{"ombra", "-game-map=vessmouth", "-game-record=run-a"}, nullptr},
         {{"ombra", "-game-map=vessmouth", "-game-record=../a"},
@@ -165,6 +164,12 @@ TEST_F(GameScreenInPlayer, ABadOptionIsOneErrorLineAndTheUsualStart)
     EXPECT_TRUE(seeded->hasSeed);
     EXPECT_EQ(seeded->seed, -7);
     EXPECT_EQ(seeded->mode, 0);
+    // The checks alone ask for no game: they follow a game resumed at start.
+    errors.lines.clear();
+    Ref<Game::StartOptions> checked = Game::StartOptions::Read(Arguments({"ombra", "-game-checks"}));
+    EXPECT_FALSE(checked->IsGameRequested());
+    EXPECT_TRUE(checked->checks);
+    EXPECT_TRUE(errors.lines.empty());
 }
 
 TEST_F(GameScreenInPlayer, TheGameRunsFromEngineFrameThree)

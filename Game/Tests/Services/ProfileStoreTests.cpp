@@ -546,8 +546,8 @@ TEST_F(ProfileStoreTest, ADamagedFileGivesItsBackupOrTheDefaultsAndIsSetAsideOnc
                     EXPECT_EQ(loaded.profile, 2);
                 }
                 EXPECT_EQ(Named(".damaged-").size(), 1u);
-                // The store reports the file once; the saved game's reader
-                // may say before it why the record failed.
+                // The store reports the file once, in one line (for the
+                // saved game with why its record failed, when it did).
                 std::size_t reports = 0;
                 for (const auto& line : log.Lines())
                 {
@@ -555,7 +555,13 @@ TEST_F(ProfileStoreTest, ADamagedFileGivesItsBackupOrTheDefaultsAndIsSetAsideOnc
                     EXPECT_EQ(line.text.find("secret"), std::string::npos) << "never the contents";
                 }
                 EXPECT_EQ(reports, 1u);
-                EXPECT_LE(log.Lines().size(), file.loaded == &Loaded::game ? 2u : 1u);
+                EXPECT_EQ(log.Lines().size(), 1u);
+                // A saved game cut short says so in that line.
+                if (file.loaded == &Loaded::game && std::string(row.name) == "half" && !log.Lines().empty())
+                {
+                    EXPECT_NE(log.Lines()[0].text.find("The saved game gives its length as"), std::string::npos)
+                        << log.Lines()[0].text;
+                }
                 // The next save writes a fresh file; the damaged one stays.
                 SaveVersion(ProfileStore::GetInstance(), 3);
                 EXPECT_EQ(Named(".damaged-").size(), 1u);
