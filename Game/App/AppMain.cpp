@@ -262,8 +262,10 @@ void AppMain::ChooseFirstScreen()
     {
         if (Ref<GameController> resumed = ResumeSavedGame())
         {
-            AttachTrace(resumed, options, true);
+            // The trace after the screen: its station lines hold the points
+            // the world's view shows them at.
             ShowGame(resumed);
+            AttachTrace(resumed, options, true);
         }
         else
         {
@@ -271,7 +273,9 @@ void AppMain::ChooseFirstScreen()
         }
         return;
     }
-    ShowGame(StartRequestedGame(options));
+    Ref<GameController> game = StartRequestedGame(options);
+    ShowGame(game);
+    AttachTrace(game, options, false);
 }
 
 Ref<GameController> AppMain::StartRequestedGame(const Ref<StartOptions>& options)
@@ -299,7 +303,6 @@ Ref<GameController> AppMain::StartRequestedGame(const Ref<StartOptions>& options
             ActionRecord::ForNote(quarn::Str(std::string(ReplayLog::kSeedNote) + std::to_string(options->seed))));
     if (options->checks && !game->invariants)
         game->invariants = quarn::New<GameInvariants>();
-    AttachTrace(game, options, false);
     return game;
 }
 
