@@ -18,18 +18,13 @@
 #   equals the K save byte for byte. Run C, in a copy without the save,
 #   replays the log "a" up to K: the same trace and the same save bytes.
 
+include(${CMAKE_CURRENT_LIST_DIR}/GamePlayerRun.cmake)
+
 set(kRefresh 600)
 # The first refresh at which the player shows a resumed game (the splash and
 # the scene's loading come first, on the host's virtual clock).
 set(kFirstGameRefresh 121)
 set(documents data/OmbraMetro/Documents)
-
-function(expect_in output text)
-  string(FIND "${output}" "${text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "expected \"${text}\" in:\n${output}")
-  endif()
-endfunction()
 
 # A game time ("55.69932") in millionths of a unit, for whole-number sums.
 function(micro_units time result)
@@ -37,26 +32,6 @@ function(micro_units time result)
   string(SUBSTRING "${CMAKE_MATCH_2}000000" 0 6 fraction)
   math(EXPR value "${CMAKE_MATCH_1} * 1000000 + 1${fraction} - 1000000")
   set(${result} ${value} PARENT_SCOPE)
-endfunction()
-
-function(run_player folder script)
-  set(ENV{HOME} ${folder})
-  set(ENV{XDG_DATA_HOME} ${folder}/data)
-  set(ENV{XDG_CONFIG_HOME} ${folder}/config)
-  set(ENV{XDG_CACHE_HOME} ${folder}/cache)
-  execute_process(COMMAND ${PLAYER} --headless --screen 1024x768 --data-folder ${DATA} ${ARGN} --script ${script}
-                  WORKING_DIRECTORY ${folder} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  TIMEOUT 400)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
-  endif()
-  if(NOT err STREQUAL "")
-    message(FATAL_ERROR "the game wrote to the error stream:\n${err}")
-  endif()
-  string(FIND "${out}" "(Filename:" reported)
-  if(NOT reported EQUAL -1)
-    message(FATAL_ERROR "the game reported a warning or an error:\n${out}")
-  endif()
 endfunction()
 
 set(game -game-map=acceptance -game-script=acceptance-run -game-seed=7 -game-checks)
@@ -68,7 +43,7 @@ file(READ ${TRACE} expected)
 
 if(MODE STREQUAL "full")
   set(ENV{LANGUAGE} ${LANGUAGE})
-  run_player(${WORK}/a ${SCRIPT} ${game} -game-record=a -game-trace=a.txt)
+  run_game_player(${WORK}/a ${SCRIPT} ${game} -game-record=a -game-trace=a.txt)
   file(READ ${WORK}/a/a.txt trace)
   if(NOT trace STREQUAL expected)
     message(FATAL_ERROR "the game in \"${LANGUAGE}\" traced (a game that changes on purpose gets its new trace "
@@ -114,7 +89,7 @@ foreach(line IN LISTS lines)
 endforeach()
 math(EXPR afterK "${kRefresh} + 1")
 file(WRITE ${WORK}/to-k.hs "${toK}${kRefresh} background\n${afterK} quit\n")
-run_player(${WORK}/a ${WORK}/to-k.hs ${game} -game-record=a -game-trace=a.txt)
+run_game_player(${WORK}/a ${WORK}/to-k.hs ${game} -game-record=a -game-trace=a.txt)
 file(READ ${WORK}/a/a.txt trace)
 string(FIND "${expected}" "\nsave " saveAt)
 math(EXPR lineStart "${saveAt} + 1")
@@ -137,7 +112,7 @@ file(COPY ${WORK}/a/ DESTINATION ${WORK}/b)
 file(REMOVE ${WORK}/b/a.txt)
 math(EXPR quitB "${kFirstGameRefresh} + 1")
 file(WRITE ${WORK}/resume.hs "${kFirstGameRefresh} background\n${quitB} quit\n")
-run_player(${WORK}/b ${WORK}/resume.hs -game-trace=b.txt)
+run_game_player(${WORK}/b ${WORK}/resume.hs -game-trace=b.txt)
 file(READ ${WORK}/b/b.txt resumed)
 string(REGEX MATCH "\nsave ([0-9.]+)\n" kLine "${untilSave}")
 expect_in("${resumed}" "resume ${CMAKE_MATCH_1}\n")
@@ -150,7 +125,7 @@ endif()
 # Run C.
 file(COPY ${WORK}/a/ DESTINATION ${WORK}/c)
 file(REMOVE ${WORK}/c/${documents}/savedgame.dat ${WORK}/c/${documents}/savedgame.dat.bak ${WORK}/c/a.txt)
-run_player(${WORK}/c ${WORK}/to-k.hs -game-replay=a -game-checks -game-trace=c.txt)
+run_game_player(${WORK}/c ${WORK}/to-k.hs -game-replay=a -game-checks -game-trace=c.txt)
 file(READ ${WORK}/c/c.txt replayed)
 if(NOT replayed STREQUAL trace)
   message(FATAL_ERROR "the replay's trace differs:\n${replayed}\nfrom the recording's:\n${trace}")
