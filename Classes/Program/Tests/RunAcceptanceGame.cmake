@@ -107,19 +107,31 @@ if(NOT EXISTS ${saved})
 endif()
 file(SHA256 ${saved} kSave)
 
-# Run B.
-file(COPY ${WORK}/a/ DESTINATION ${WORK}/b)
-file(REMOVE ${WORK}/b/a.txt)
-math(EXPR quitB "${kFirstGameRefresh} + 1")
-file(WRITE ${WORK}/resume.hs "${kFirstGameRefresh} background\n${quitB} quit\n")
-run_game_player(${WORK}/b ${WORK}/resume.hs -game-trace=b.txt)
-file(READ ${WORK}/b/b.txt resumed)
+# Run B. The resumed game's first refresh comes after the splash and the
+# scene's loading (kFirstGameRefresh on the reference machine); where the
+# loading took longer there is no game yet to send to the background, and
+# the run is made again 10 refreshes later.
+set(resumed "")
+foreach(step RANGE 0 12)
+  math(EXPR refresh "${kFirstGameRefresh} + 10 * ${step}")
+  math(EXPR quitB "${refresh} + 1")
+  file(REMOVE_RECURSE ${WORK}/b)
+  file(COPY ${WORK}/a/ DESTINATION ${WORK}/b)
+  file(REMOVE ${WORK}/b/a.txt)
+  file(WRITE ${WORK}/resume.hs "${refresh} background\n${quitB} quit\n")
+  run_game_player(${WORK}/b ${WORK}/resume.hs -game-trace=b.txt)
+  if(EXISTS ${WORK}/b/b.txt)
+    file(READ ${WORK}/b/b.txt resumed)
+    break()
+  endif()
+endforeach()
 string(REGEX MATCH "\nsave ([0-9.]+)\n" kLine "${untilSave}")
 expect_in("${resumed}" "resume ${CMAKE_MATCH_1}\n")
 expect_in("${resumed}" "\nsave ${CMAKE_MATCH_1}\n")
 file(SHA256 ${WORK}/b/${documents}/savedgame.dat resumedSave)
 if(NOT resumedSave STREQUAL kSave)
-  message(FATAL_ERROR "the resumed game's save differs from the one it resumed:\n${resumed}")
+  message(FATAL_ERROR "the resumed game's save (sent to the background at refresh ${refresh}) differs from the "
+                      "one it resumed:\n${resumed}")
 endif()
 
 # Run C.
