@@ -27,6 +27,7 @@
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/OnlineServices/Transport/TransportManager.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/ScriptingBindings/Notifications/NotificationStore.h"
 
 namespace
@@ -36,6 +37,11 @@ namespace
 void PrintLine(const char* line)
 {
     PrintShellLine(line);
+}
+
+double ReadHostClock()
+{
+    return host::RunLoop::Main().Now();
 }
 }  // namespace
 
@@ -65,6 +71,11 @@ bool OmbraAppController::DidFinishLaunching(const host::Value& options)
     if (!device.IsGeneratingOrientationNotifications())
         device.BeginGeneratingOrientationNotifications();
 
+    // Headless, the engine's frame clock is the host's: virtual refreshes of
+    // 1/60 s (real time only when the run is paced to it), so a scripted run
+    // plays the same frames on every run, however fast the machine is.
+    if (host::Application::Shared().IsHeadless())
+        TimeManager::SetClockSource(&ReadHostClock);
     OmbraStartEngineNoGraphics(host::Bundle::Main().GetPath().c_str());
     StartupTimingMark("shell engine start (screen settings)");
     SelectRenderingAPI();

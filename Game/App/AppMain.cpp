@@ -273,8 +273,10 @@ void AppMain::ChooseFirstScreen()
         {
             if (options->checks && !resumed->invariants)
                 resumed->invariants = quarn::New<GameInvariants>();
-            AttachTrace(resumed, options, true);
+            // The trace after the screen: its station lines hold the points
+            // the world's view shows them at.
             ShowGame(resumed);
+            AttachTrace(resumed, options, true);
         }
         else
         {
@@ -282,7 +284,9 @@ void AppMain::ChooseFirstScreen()
         }
         return;
     }
-    ShowGame(StartRequestedGame(options));
+    Ref<GameController> game = StartRequestedGame(options);
+    ShowGame(game);
+    AttachTrace(game, options, false);
 }
 
 Ref<GameController> AppMain::StartRequestedGame(const Ref<StartOptions>& options)
@@ -310,7 +314,6 @@ Ref<GameController> AppMain::StartRequestedGame(const Ref<StartOptions>& options
             ActionRecord::ForNote(quarn::Str(std::string(ReplayLog::kSeedNote) + std::to_string(options->seed))));
     if (options->checks && !game->invariants)
         game->invariants = quarn::New<GameInvariants>();
-    AttachTrace(game, options, false);
     return game;
 }
 

@@ -33,12 +33,7 @@
 # The player's per-user folders (its log among them) go below WORK, never to
 # the real home.
 
-function(expect_in output text)
-  string(FIND "${output}" "${text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "expected \"${text}\" in the player's output:\n${output}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/GamePlayerRun.cmake)
 
 function(expect_frames output minimum)
   string(REGEX MATCH "-> frames: ([0-9]+)" found "${output}")

@@ -9,33 +9,7 @@
 # station the spawner placed and the save; C's trace and C's save equal A's
 # byte for byte, and no keyframe check failed on the way.
 
-function(expect_in output text)
-  string(FIND "${output}" "${text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "expected \"${text}\" in:\n${output}")
-  endif()
-endfunction()
-
-function(run_player folder)
-  set(ENV{HOME} ${folder})
-  set(ENV{XDG_DATA_HOME} ${folder}/data)
-  set(ENV{XDG_CONFIG_HOME} ${folder}/config)
-  set(ENV{XDG_CACHE_HOME} ${folder}/cache)
-  execute_process(COMMAND ${PLAYER} --headless --screen 1024x768 --data-folder ${DATA} ${ARGN}
-                          --script ${WORK}/save-at-400.hs
-                  WORKING_DIRECTORY ${folder} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  TIMEOUT 250)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
-  endif()
-  if(NOT err STREQUAL "")
-    message(FATAL_ERROR "the game wrote to the error stream:\n${err}")
-  endif()
-  string(FIND "${out}" "(Filename:" reported)
-  if(NOT reported EQUAL -1)
-    message(FATAL_ERROR "the game reported a warning or an error:\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/GamePlayerRun.cmake)
 
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{EGL_PLATFORM} surfaceless)
@@ -44,7 +18,8 @@ file(MAKE_DIRECTORY ${WORK}/a)
 file(WRITE ${WORK}/save-at-400.hs "400 background\n401 quit\n")
 set(documents data/OmbraMetro/Documents)
 
-run_player(${WORK}/a -game-map=vessmouth -game-seed=7 -game-checks -game-record=a -game-trace=a.txt)
+run_game_player(${WORK}/a ${WORK}/save-at-400.hs -game-map=vessmouth -game-seed=7 -game-checks -game-record=a
+                -game-trace=a.txt)
 file(STRINGS ${WORK}/a/${documents}/Replays/a.log log)
 list(GET log 3 map)
 list(GET log 5 first)
@@ -58,7 +33,7 @@ endforeach()
 
 file(COPY ${WORK}/a/ DESTINATION ${WORK}/c)
 file(REMOVE ${WORK}/c/${documents}/savedgame.dat ${WORK}/c/${documents}/savedgame.dat.bak ${WORK}/c/a.txt)
-run_player(${WORK}/c -game-replay=a -game-checks -game-trace=c.txt)
+run_game_player(${WORK}/c ${WORK}/save-at-400.hs -game-replay=a -game-checks -game-trace=c.txt)
 file(READ ${WORK}/c/c.txt replayed)
 if(NOT replayed STREQUAL trace)
   message(FATAL_ERROR "the replay's trace differs:\n${replayed}\nfrom the recording's:\n${trace}")

@@ -57,7 +57,12 @@ void StoredWorld::Write(Ref<quarn::BinaryWriter> writer)
 Ref<StoredWorld> StoredWorld::Read(Ref<quarn::BinaryReader> reader)
 {
     Ref<quarn::String> id = reader->ReadString();
-    auto record = quarn::New<StoredWorld>(MapCatalog::GetInstance()->FindById(id));
+    // A map the catalogue does not list (a test map a game was started on
+    // by its id) is its map asset, as at the game's start.
+    Ref<MapDefinition> map = MapCatalog::GetInstance()->FindById(id);
+    if (!map && id)
+        map = MapCatalog::LoadMap(id);
+    auto record = quarn::New<StoredWorld>(map);
     record->spawnerState = StoredSpawnerState::Read(reader);
     record->clockTime = reader->ReadSingle();
     if (!std::isfinite(record->clockTime) || record->clockTime < 0.0f)

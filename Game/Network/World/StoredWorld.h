@@ -12,8 +12,9 @@
 // StoredLine. A record without a map writes an empty id, one without a
 // spawner state an empty state.
 //
-// Read looks the id up in the map catalogue: an id it does not know gives
-// a record without a map, from which no world can be built. Read takes the
+// Read looks the id up in the map catalogue, then among the map assets (a
+// test map: MapCatalog::LoadMap): an id neither knows gives a record
+// without a map, from which no world can be built. Read takes the
 // record whole or not at all: a count of stations or lines that needs more
 // bytes than the stream holds, a clock time that is negative or not a
 // number, a vector that is not finite, or two stations with one id raise

@@ -44,6 +44,9 @@ float Train::GetSpeed()
 
 float Train::EstimateDriveTime(float distance)
 {
+    // A train a rounding error past its link's end has nothing left to
+    // drive (the root below would be of a negative number: no estimate).
+    distance = std::max(distance, 0.0f);
     const float v = GetSpeed();
     const float m = spec ? spec->GetMaxSpeed() : 0.0f;
     const float a = spec ? spec->GetAcceleration() : 0.0f;

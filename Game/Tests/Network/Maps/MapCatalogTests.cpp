@@ -2,7 +2,8 @@
 // order of the maps, a map of negative order found only by id, the names
 // without content skipped without a report, the second map's alternatives,
 // a damaged map that ends the loading with an error naming the asset and
-// the byte offset, and the maps an achievement unlocks.
+// the byte offset, the maps an achievement unlocks, and the map a saved
+// world names found in the catalogue or else among the map assets.
 
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/Foundation/BuildSwitches.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Network/World/StoredWorld.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Tests/Support/MapTestSupport.h"
+#include "Game/Tests/Support/RecordBytes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace GameTests::map_catalog_tests
@@ -187,6 +190,29 @@ TEST_F(MapCatalogTest, AnAchievementListsTheMapsWhoseUnlockListNamesIt)
     EXPECT_EQ(gold->GetMapsUsing(2)->Count(), 0);
     EXPECT_EQ(New<Game::AchievementDef>(Game::AchievementKind::Score, S("Gold"))->GetMapsUsing(1)->Count(), 0);
     MapCatalog::ResetInstance();
+}
+
+// A saved world names its map by id: a map the catalogue does not list (a
+// test map a game was started on by its id) comes from its asset, and an
+// id that is neither gives a world without a map.
+TEST_F(MapCatalogTest, AStoredWorldFindsItsMapInTheCatalogueElseAmongTheMapAssets)
+{
+    Offer(keys::kMapAssetNames[0], "first", 0);
+    Offer("unlisted", "unlisted", -1);
+    MapCatalog::GetInstance()->LoadAll();
+    ASSERT_FALSE(MapCatalog::GetInstance()->FindById(S("unlisted")));
+    const auto readBack = [](const std::string& id) {
+        auto map = New<MapDefinition>();
+        map->id = S(id);
+        const Bytes bytes =
+            Written([&](const Ref<quarn::BinaryWriter>& writer) { New<Game::StoredWorld>(map)->Write(writer); });
+        return Game::StoredWorld::Read(ReaderOver(bytes))->GetMap();
+    };
+    EXPECT_EQ(readBack("first"), MapCatalog::GetInstance()->FindById(S("first"))) << "the catalogue's own";
+    Ref<MapDefinition> unlisted = readBack("unlisted");
+    ASSERT_TRUE(unlisted);
+    EXPECT_EQ(unlisted->id->ToUtf8(), "unlisted");
+    EXPECT_FALSE(readBack("atlantis"));
 }
 
 }  // namespace GameTests::map_catalog_tests

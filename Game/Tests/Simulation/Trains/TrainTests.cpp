@@ -357,6 +357,26 @@ TEST_F(TrainTest, HopEstimatesDriveDwellAndRideOn)
     EXPECT_EQ(log.Texts().size(), 1u);
 }
 
+// A train that went a rounding error past its link's end, from a stand: nothing is left of the link to drive, and the hop ahead is estimated
+// (not lost to the root of a negative distance).
+TEST_F(TrainTest, ATrainJustPastItsLinksEndStillEstimatesTheHopAhead)
+{
+    Ref<Train> train = NewTrain(0);
+    train->stopped = false;
+    train->targetEnd = nullptr;
+    train->GetLocomotive()->SetSpeed(0.0f);
+    train->offset = train->directedLink.GetLength() + 1e-3f;
+    EXPECT_FLOAT_EQ(train->EstimateDriveTime(-1e-3f), 0.0f);
+    float moving = 0.0f;
+    std::int32_t links = 0;
+    LogCapture log;
+    const float estimate = train->EstimateHopTime(b, c, false, false, true, moving, links, 0.0f);
+    EXPECT_TRUE(std::isfinite(estimate)) << estimate;
+    EXPECT_GT(estimate, 0.0f);
+    EXPECT_EQ(links, 1);
+    EXPECT_TRUE(log.Texts().empty());
+}
+
 // ---- Layout ----
 
 TEST_F(TrainTest, VehiclesFollowTheLeadAndTheLayoutAllocatesNothing)
