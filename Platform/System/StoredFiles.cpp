@@ -101,6 +101,10 @@ int OpenFolder(const char* path)
 // existing name); a missing old file leaves no backup.
 void KeepBackup(const FileOps& ops, const std::string& path)
 {
+    // Without a main file (a damaged one was set aside) the backup is the
+    // only whole copy: it stays until a main file is there to replace it.
+    if (access(path.c_str(), F_OK) != 0)
+        return;
     const std::string backup = BackupPathOf(path);
     ops.unlink(backup.c_str());
     ops.link(path.c_str(), backup.c_str());

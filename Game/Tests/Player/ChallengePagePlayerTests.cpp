@@ -98,9 +98,9 @@ protected:
         return step;
     }
 
-    Ref<ChallengePlatform> m_Platform;
-    Ref<MainMenu> m_Menu;
-    Ref<ChallengePage> m_Page;
+    quarn::Handle<ChallengePlatform> m_Platform;
+    quarn::Handle<MainMenu> m_Menu;
+    quarn::Handle<ChallengePage> m_Page;
 };
 
 TEST_F(ChallengePageInPlayer, RightAfterConstructionOnlyTheSpinnerShows)

@@ -292,7 +292,7 @@ TEST_F(MapSelectInPlayer, OneListedMapGivesOnePlayableCardTheArrowsCannotLeave)
     // comes back however it ends).
     struct ListedAgain
     {
-        std::vector<Ref<MapDefinition>> maps;
+        quarn::GcVector<Ref<MapDefinition>> maps;
         ~ListedAgain()
         {
             for (const Ref<MapDefinition>& map : maps)

@@ -72,9 +72,14 @@ TEST_F(RewardPanelOnGLES, AChoiceOfTwoItems)
     ASSERT_EQ(panel->GetRow()->GetButtons()->Count(), 2);
     // The panel alone: the screen overlay's backdrop effect depends on the
     // device's trial of it and on how long the frames took.
+    // Its backdrop effect too: whether the effect's fade has begun follows
+    // what the tests before this one left in the tween manager.
     Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay();
     if (overlay)
+    {
         overlay->SetShown(false);
+        overlay->FadeTo(1, 0.0f, 1.0f, 0.0f, 0.0f);
+    }
 
     Ref<MapTheme> theme = game->GetWorld()->GetTheme();
     auto backdrop = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer19Index(), 0);

@@ -390,8 +390,8 @@ TEST_F(GameCenterPlatformTest, TwoScreenshotsTakenBetweenTwoUpdatesAreSharedByTh
     share_sheet_test::s_Outbox = s_OutboxPath;
     host::SetOutboxFolderQuery(&OutboxPath);
     host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
-    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});
-    auto root = std::make_shared<host::ViewController>();
+    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});  // quarn-lint: allow (host objects)
+    auto root = std::make_shared<host::ViewController>();                          // quarn-lint: allow (host objects)
     window->SetRootViewController(root);
     window->MakeKeyAndVisible();
 
@@ -434,8 +434,8 @@ TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithIt
     host_test::TemporaryFolder folder;
     host_test::ApplicationFoldersScope folders{folder.Path() + "/root"};
     s_CachePath = folder.Path();
-    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});
-    auto root = std::make_shared<host::ViewController>();
+    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});  // quarn-lint: allow (host objects)
+    auto root = std::make_shared<host::ViewController>();                          // quarn-lint: allow (host objects)
     window->SetRootViewController(root);
     window->MakeKeyAndVisible();
     host::SetChosenActivity(std::nullopt);

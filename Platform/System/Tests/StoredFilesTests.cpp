@@ -289,6 +289,14 @@ TEST_F(StoredFiles, TheKeepBackupFormKeepsTheReplacedFileAndWritesPrivateFiles)
     ASSERT_EQ(stat((m_Folder + "/new").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(TemporariesIn(m_Folder + "/new"), std::vector<std::string>());
+
+    // The main file set aside (it was damaged): the backup is the only whole
+    // copy left, and the next write keeps it instead of emptying its place.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(path, "four", error, keep)) << error;
+    EXPECT_EQ(Contents(BackupPathOf(path)), "two");
+    ASSERT_TRUE(WriteFileAtomically(path, "five", error, keep)) << error;
+    EXPECT_EQ(Contents(BackupPathOf(path)), "four");
 }
 
 using FaultyOps = stored_files_testing::FaultyFileOps;
