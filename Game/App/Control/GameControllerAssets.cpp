@@ -122,7 +122,13 @@ void GameController::SetKindButtonPressed(std::int32_t kind, bool pressed)
         button->SetPressed(pressed);
 }
 
-void GameController::FinishHudAnimations() {}
+// A drag starts from a HUD that stands still: whatever its panels were
+// animating ends at once where it was going.
+void GameController::FinishHudAnimations()
+{
+    if (Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr)
+        panels->FinishAnimations();
+}
 
 // A train let go over a line that refused it teaches why, once; a placed
 // train or item retires the tip that teaches it.
