@@ -9,6 +9,7 @@
 #include "Game/App/Control/ReplayLog.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/AnalyticsLog.h"
+#include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/ProfileStore.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
@@ -460,7 +461,10 @@ void GameController::CreateControllers()
 
 void GameController::SubscribeToMusic()
 {
-    // The pause overlays are given the world when they land.
+    // Overlay B is made the first time it shows (it draws on the stage);
+    // one made already takes the new world.
+    if (StationDebugOverlay::instance)
+        StationDebugOverlay::instance->SetWorld(world);
     Ref<GameController> self(this);
     stepCallback = StepCallback::FromCallable(
         [self](std::int32_t stepInBar, std::int32_t step, double time) { self->OnAudioStep(stepInBar, step, time); });
@@ -574,7 +578,6 @@ void GameController::ResetGameState()
 
 void GameController::Leave()
 {
-    // The pause overlays let go of the world when they land.
     ReleaseWorld();
     // A game left is over: the record it saved when it last paused goes.
     if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetSavedGame())
@@ -591,6 +594,11 @@ void GameController::ReleaseWorld()
     if (stepCallback)
         Director()->remove_Step(stepCallback);
     stepCallback = nullptr;
+    // Overlay B's labels stand on the stage, not in the world: they go with
+    // the game rather than stay over the next screen.
+    SetOverlayB(false);
+    if (StationDebugOverlay::instance)
+        StationDebugOverlay::instance->SetWorld(nullptr);
     if (hintController)
         hintController->ClearAll();
     if (world)

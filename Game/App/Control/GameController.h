@@ -545,7 +545,10 @@ public:
     void ResumeAfterMenu();
     void SetMenuOpen(bool open);
     bool IsResumeAfterMenu() { return resumeAfterMenu; }
-    // The two pause overlays, never both shown (the world's pick reads A).
+    // The two overlays over the game, never both shown (the world's pick
+    // reads A): A the pause overlay, B the station view
+    // (StationDebugOverlay, made the first time it shows; it labels the
+    // stations on the stage and goes when the game is left).
     void SetOverlayA(bool shown);
     void SetOverlayB(bool shown);
     bool IsOverlayAShown() { return overlayAShown; }

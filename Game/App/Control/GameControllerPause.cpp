@@ -22,10 +22,12 @@
 // overlay, which pauses the game, marks the menu open and dims the screen;
 // hiding it closes the overlay, which undoes the three.
 
+#include "Game/App/AppMain.h"
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/InteractionPanel.h"
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/Audio/GameEvent.h"
+#include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Services/Platform.h"
 #include "Game/UI/Screens/InGame/PauseOverlay.h"
 
@@ -117,7 +119,7 @@ void GameController::SetOverlayA(bool shown)
         return;
     overlayAShown = shown;
     if (shown)
-        overlayBShown = false;
+        SetOverlayB(false);
     if (!pauseOverlay)
         return;
     if (shown)
@@ -132,7 +134,18 @@ void GameController::SetOverlayB(bool shown)
         return;
     overlayBShown = shown;
     if (shown)
-        overlayAShown = false;
+        SetOverlayA(false);
+    // The station view exists only where the stage it draws on does.
+    Ref<StationDebugOverlay> overlay = StationDebugOverlay::instance;
+    if (!overlay && shown && AppMain::GetInstance())
+        overlay = StationDebugOverlay::GetInstance();
+    if (!overlay)
+        return;
+    overlay->SetWorld(world);
+    if (shown)
+        overlay->Show();
+    else
+        overlay->Hide();
 }
 
 }  // namespace Game
