@@ -25,6 +25,7 @@
 #include "Game/App/AppMain.h"
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/InteractionPanel.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Hud/StationDebugOverlay.h"
@@ -109,7 +110,11 @@ void GameController::SetMenuOpen(bool open)
     if (hud)
     {
         hud->get_Front()->set_InputLocked(open);
-        hud->get_Clock()->set_InputLocked(open);
+        Ref<ClockWidget> clock = hud->get_Clock();
+        clock->set_InputLocked(open);
+        // Over the menu's dimmed screen the clock shows its dark colours;
+        // closing gives it back its map theme's own (a dark map stays dark).
+        clock->set_IsDarkTheme(open || (clock->Theme && clock->Theme->IsDark()));
     }
 }
 

@@ -290,10 +290,21 @@ TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHudAndEndsAnAssetDrag)
     Ref<Game::AssetDragController> drag = game->GetAssetDragController();
     ASSERT_TRUE(drag->StartDrag(2, 0, nullptr, 0.0f, 0.0f));
 
+    ASSERT_FALSE(clock->get_IsDarkTheme()) << "the map's light theme";
     game->SetMenuOpen(true);
     EXPECT_FALSE(drag->IsDragging());
     EXPECT_TRUE(hud->Front->get_InputLocked());
     EXPECT_TRUE(clock->get_InputLocked());
+    // Over the menu the clock's face takes its dark colours.
+    EXPECT_TRUE(clock->get_IsDarkTheme());
+    RunFrames(1);
+    auto ringOnTheme = [&](bool dark) {
+        const float t = game->GetWorld()->GetClock()->GetTime();
+        const float hour = std::fmod(t, Game::ClockWidget::kDayLength) / Game::ClockWidget::kDayLength * 24.0f;
+        return Game::ClockWidget::FaceColours(hour, dark, clock->get_PauseTint()).ring;
+    };
+    EXPECT_EQ(clock->get_RingNode()->get_Color(), ringOnTheme(true));
+    EXPECT_NE(ringOnTheme(true), ringOnTheme(false));
     // Neither the speed keys nor the time keys reach the clock, nor does a
     // touch on it reach the HUD.
     for (const std::int32_t key : {49, 32, 276})
@@ -314,6 +325,9 @@ TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHudAndEndsAnAssetDrag)
     game->SetMenuOpen(false);
     EXPECT_FALSE(hud->Front->get_InputLocked());
     EXPECT_FALSE(clock->get_InputLocked());
+    EXPECT_FALSE(clock->get_IsDarkTheme()) << "back to the map's own";
+    RunFrames(1);
+    EXPECT_EQ(clock->get_RingNode()->get_Color(), ringOnTheme(false));
     tapClock();
     EXPECT_TRUE(clock->get_IsExpanded()) << "the clock takes the tap again";
     Press(49);
