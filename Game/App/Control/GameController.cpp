@@ -86,8 +86,12 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         if (line && controller->GetAssetDragController() && controller->GetAssetDragController()->IsDragging())
             controller->RecordEvent(ActionRecord::ForVehicleAdded(type, line->GetIndex(), 0));
     };
-    g_GameControllerHooks.SelectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
-    g_GameControllerHooks.DeselectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
+    g_GameControllerHooks.SelectLine = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
+        ControllerOf(game)->HighlightLineButton(line);
+    };
+    g_GameControllerHooks.DeselectLine = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
+        ControllerOf(game)->UnhighlightLineButton(line);
+    };
     g_GameControllerHooks.LineChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     g_GameControllerHooks.LineEndChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     g_GameControllerHooks.LineRemoved = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
@@ -879,6 +883,8 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(SetMenuOpen);
     QUARN_METHOD(SetOverlayA);
     QUARN_METHOD(SetOverlayB);
+    QUARN_METHOD(HighlightLineButton);
+    QUARN_METHOD(UnhighlightLineButton);
     QUARN_METHOD(IsOverlayAShown);
     QUARN_METHOD(IsOverlayBShown);
     QUARN_METHOD(SetGameEnded);

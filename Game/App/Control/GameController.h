@@ -579,6 +579,10 @@ public:
     // the HUD's panels finish their animations (both nothing without a HUD).
     void SetKindButtonPressed(std::int32_t kind, bool pressed);
     void FinishHudAnimations();
+    // The HUD's button of the line's index is selected or deselected
+    // (nothing without a HUD or such a button).
+    void HighlightLineButton(quarn::Ref<TransitLine> line);
+    void UnhighlightLineButton(quarn::Ref<TransitLine> line);
     // The HUD's button of the kind; null while the game shows no HUD.
     quarn::Ref<KindButton> FindKindButton(std::int32_t kind);
     // The tally's count of the kind changed: the HUD shows it.

@@ -6,6 +6,8 @@
 #include "Game/App/Screens/AssetFlight.h"
 #include "Game/Hud/ShapeCountButton.h"
 #include "Game/Network/Editor/LineEditHints.h"
+#include "Game/Network/Hud/LineButton.h"
+#include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/MapView.h"
 
 namespace Game
@@ -128,6 +130,20 @@ void GameController::FinishHudAnimations()
 {
     if (Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr)
         panels->FinishAnimations();
+}
+
+void GameController::HighlightLineButton(Ref<TransitLine> line)
+{
+    Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr;
+    if (Ref<LineButton> button = panels && line ? panels->FindLineButton(line->GetIndex()) : nullptr)
+        button->set_IsSelected(true);
+}
+
+void GameController::UnhighlightLineButton(Ref<TransitLine> line)
+{
+    Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr;
+    if (Ref<LineButton> button = panels && line ? panels->FindLineButton(line->GetIndex()) : nullptr)
+        button->set_IsSelected(false);
 }
 
 // A train let go over a line that refused it teaches why, once; a placed

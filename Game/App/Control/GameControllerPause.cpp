@@ -22,13 +22,13 @@
 // overlay, which pauses the game, marks the menu open and dims the screen;
 // hiding it closes the overlay, which undoes the three.
 
-#include "Game/App/AppMain.h"
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/InteractionPanel.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Hud/StationDebugOverlay.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Services/Platform.h"
 #include "Game/UI/Screens/InGame/PauseOverlay.h"
 
@@ -142,7 +142,7 @@ void GameController::SetOverlayB(bool shown)
         SetOverlayA(false);
     // The station view exists only where the stage it draws on does.
     Ref<StationDebugOverlay> overlay = StationDebugOverlay::instance;
-    if (!overlay && shown && AppMain::GetInstance())
+    if (!overlay && shown && g_ApplicationHooks.GetStageLayers())
         overlay = StationDebugOverlay::GetInstance();
     if (!overlay)
         return;

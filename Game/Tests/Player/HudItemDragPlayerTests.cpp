@@ -11,6 +11,7 @@
 #include "Game/App/Hints/HintController.h"
 #include "Game/App/Hints/UpgradeHints.h"
 #include "Game/App/Screens/GameScreen.h"
+#include "Game/Network/Hud/LineButton.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Simulation/Stations/Station.h"
@@ -216,6 +217,23 @@ TEST_F(HudItemDragInPlayer, HeldUpgradesBringADragHintFromTheirButtonToTheLineFo
     EXPECT_FALSE(hint->get_Container()) << "taken off the map";
     EXPECT_NEAR(game->GetWorld()->GetClock()->GetTime() - shown, 6.0f, 0.2f);
     EXPECT_GT(hints->mapHintTimer, Game::HintController::kMapHintPeriod - 0.1f) << "the period starts again";
+}
+
+// The line panel's selection of a line, asked for by the line itself,
+// selects and deselects the HUD's button of the line's index.
+TEST_F(HudItemDragInPlayer, ALineSelectedInItsPanelSelectsItsHudButton)
+{
+    Ref<AppMain> app;
+    Ref<GameController> game = StartWithLine(app);
+    ASSERT_TRUE(game);
+    Ref<Game::TransitLine> line = game->GetWorld()->GetLine(0);
+    Ref<Game::LineButton> button = game->GetHud()->get_Panels()->FindLineButton(line->GetIndex());
+    ASSERT_TRUE(button);
+    ASSERT_FALSE(button->get_IsSelected());
+    line->SelectInPanel(game);
+    EXPECT_TRUE(button->get_IsSelected());
+    line->DeselectInPanel(game);
+    EXPECT_FALSE(button->get_IsSelected());
 }
 
 }  // namespace
