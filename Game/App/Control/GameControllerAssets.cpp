@@ -132,18 +132,24 @@ void GameController::FinishHudAnimations()
         panels->FinishAnimations();
 }
 
-void GameController::HighlightLineButton(Ref<TransitLine> line)
+namespace
+{
+void SelectLineButton(const Ref<HudScreen>& hud, const Ref<TransitLine>& line, bool on)
 {
     Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr;
     if (Ref<LineButton> button = panels && line ? panels->FindLineButton(line->GetIndex()) : nullptr)
-        button->set_IsSelected(true);
+        button->set_IsSelected(on);
+}
+}  // namespace
+
+void GameController::HighlightLineButton(Ref<TransitLine> line)
+{
+    SelectLineButton(hud, line, true);
 }
 
 void GameController::UnhighlightLineButton(Ref<TransitLine> line)
 {
-    Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr;
-    if (Ref<LineButton> button = panels && line ? panels->FindLineButton(line->GetIndex()) : nullptr)
-        button->set_IsSelected(false);
+    SelectLineButton(hud, line, false);
 }
 
 // A train let go over a line that refused it teaches why, once; a placed
