@@ -80,6 +80,8 @@ void ClockWidget::QuarnDescribe(quarn::ClassBuilder<ClockWidget>& quarnBuilder)
     QUARN_METHOD(set_OccupiedWidth);
     QUARN_METHOD(get_HiddenByScript);
     QUARN_METHOD(set_HiddenByScript);
+    QUARN_METHOD(get_IsDarkTheme);
+    QUARN_METHOD(set_IsDarkTheme);
     QUARN_METHOD(get_PauseTint);
     QUARN_METHOD(set_PauseTint);
     QUARN_METHOD(GetSpeedButton);

@@ -184,6 +184,10 @@ public:
     void set_OccupiedWidth(float width) { OccupiedWidth = width; }
     bool get_HiddenByScript() { return HiddenByScript; }
     void set_HiddenByScript(bool hidden) { HiddenByScript = hidden; }
+    // The face's colour set (the next face update shows it): the map
+    // theme's own, or dark while a menu is open over the game.
+    bool get_IsDarkTheme() { return IsDarkTheme; }
+    void set_IsDarkTheme(bool dark) { IsDarkTheme = dark; }
     float get_PauseTint() { return PauseTint; }
     void set_PauseTint(float tint) { PauseTint = tint; }
     quarn::Ref<GlyphButton> GetSpeedButton(std::int32_t index) { return SpeedButtons[index]; }

@@ -95,6 +95,7 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_METHOD(Show);
     QUARN_METHOD(Hide);
     QUARN_METHOD(DetachContent);
+    QUARN_METHOD(FinishAnimations);
     QUARN_METHOD(Reset);
     QUARN_METHOD(RefreshLines);
     QUARN_METHOD(ClearLineSelection);

@@ -284,6 +284,10 @@ public:
     void Show(bool immediate);
     void Hide();
     void DetachContent();
+    // Every running animation of the panel ends at once where it was going:
+    // its show or hide, its slide, its cells' scales and their buttons'
+    // tweens (looping ones keep running).
+    void FinishAnimations();
     void Reset();
     void RefreshLines();
     void ClearLineSelection();

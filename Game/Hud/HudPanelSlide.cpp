@@ -174,6 +174,48 @@ void HudPanel::DetachContent()
     Content->RemoveFromContainer();
 }
 
+// ---- Finishing the animations ----
+
+namespace
+{
+
+// Runs each finite tween of the target to its end now, with its end values
+// and completion handler, and takes it off the engine the way the engine's
+// own pass would. Looping tweens have no end and keep running.
+void FinishTweensOf(Ref<quarn::Object> target)
+{
+    if (!target)
+        return;
+    for (const Ref<Tween>& tween : *TweenManager::TweensWithTarget(target, false)->ToArray())
+    {
+        if (tween->state != TweenState::Running || tween->iterations < 0)
+            continue;
+        tween->Complete();
+        if (tween->Update(0.0f) && (tween->state == TweenState::Destroyed || tween->autoRemoveOnComplete))
+        {
+            TweenManager::RemoveTween(tween);
+            tween->Destroy();
+        }
+    }
+}
+
+}  // namespace
+
+void HudPanel::FinishAnimations()
+{
+    FinishTweensOf(Ref<HudPanel>(this));
+    FinishTweensOf(SlideContainer);
+    if (SlideTween && SlideTween->state != TweenState::Running)
+        SlideTween = nullptr;
+    for (const Ref<HudSlot>& slot : *Slots->ToArray())
+    {
+        slot->Finish();
+        FinishTweensOf(slot->Button);
+    }
+    LayoutSlots(nullptr, true);
+    FollowSlide();
+}
+
 // ---- Reset ----
 
 void HudPanel::ResetLineButton(const Ref<LineButton>& button)

@@ -20,6 +20,7 @@ void PanelGroup::QuarnDescribe(quarn::ClassBuilder<PanelGroup>& quarnBuilder)
     QUARN_METHOD(Hide);
     QUARN_METHOD(Update);
     QUARN_METHOD(FollowSlide);
+    QUARN_METHOD(FinishAnimations);
     QUARN_METHOD(ClearFocus);
     QUARN_METHOD(OnTallyChanged);
     QUARN_METHOD(RefreshKind);
@@ -98,6 +99,10 @@ void PanelGroup::Update(Ref<TimeStep> step, bool selectorSuspended)
 void PanelGroup::FollowSlide()
 {
     OMBRA_EACH_PANEL(FollowSlide())
+}
+void PanelGroup::FinishAnimations()
+{
+    OMBRA_EACH_PANEL(FinishAnimations())
 }
 void PanelGroup::ClearFocus()
 {

@@ -67,6 +67,7 @@ public:
     void Hide();
     void Update(quarn::Ref<TimeStep> step, bool selectorSuspended);
     void FollowSlide();
+    void FinishAnimations();
     void ClearFocus();
     void OnTallyChanged(std::int32_t kind);
     void RefreshKind(std::int32_t kind);

@@ -184,6 +184,7 @@ void AssetDragController::OnLineEnter(Ref<TransitLine> line)
     }
     action->SetLine(line);
     Recolour(line->GetColor());
+    line->SetInEdit(true);
     Post(kTargetEntered, line, nullptr);
 }
 
@@ -197,6 +198,7 @@ void AssetDragController::OnLineExit(Ref<TransitLine> line)
     Post(kTargetLeft, line, nullptr);
     action->SetLine(nullptr);
     Recolour(NeutralColour());
+    line->SetInEdit(false);
     rejectedLine = nullptr;
 }
 
@@ -392,6 +394,10 @@ void AssetDragController::EndDrag()
 
 void AssetDragController::CancelDrag()
 {
+    // A drop or a plain end leaves the hovered line's highlight to the
+    // game's frame step; a cancel takes it away at once.
+    if (Ref<TransitLine> line = action ? action->GetLine() : nullptr)
+        line->SetInEdit(false);
     EndDrag();
     rejectedLine = nullptr;
     ClearHighlight();

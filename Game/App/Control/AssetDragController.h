@@ -25,6 +25,10 @@
 //   and the line or station places it (taking it from the tally). Failure
 //   posts 0x20000. Either way the HUD's kind button loses its pressed
 //   state.
+// - Hover: a line that takes the action is highlighted (TransitLine::
+//   SetInEdit) while the icon is over it; leaving it or CancelDrag takes
+//   the highlight away, a drop or EndDrag leaves it to the game's frame
+//   step, which clears a highlighted line once nothing is dragged.
 // - Events to the sound director: 0x10000 started, 0x20000 ended without
 //   effect, 0x40000 target entered, 0x80000 target left.
 // - GetPickMask: the action's target mask, 15 when idle. AllowsMapInput:

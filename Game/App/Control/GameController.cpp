@@ -9,6 +9,7 @@
 #include "Game/App/Control/ReplayLog.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/AnalyticsLog.h"
+#include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/ProfileStore.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
@@ -85,8 +86,12 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
         if (line && controller->GetAssetDragController() && controller->GetAssetDragController()->IsDragging())
             controller->RecordEvent(ActionRecord::ForVehicleAdded(type, line->GetIndex(), 0));
     };
-    g_GameControllerHooks.SelectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
-    g_GameControllerHooks.DeselectLine = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
+    g_GameControllerHooks.SelectLine = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
+        ControllerOf(game)->HighlightLineButton(line);
+    };
+    g_GameControllerHooks.DeselectLine = [](Ref<quarn::Object> game, Ref<TransitLine> line) {
+        ControllerOf(game)->UnhighlightLineButton(line);
+    };
     g_GameControllerHooks.LineChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     g_GameControllerHooks.LineEndChanged = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
     g_GameControllerHooks.LineRemoved = [](Ref<quarn::Object> game, Ref<TransitLine>) { ControllerOf(game); };
@@ -460,7 +465,10 @@ void GameController::CreateControllers()
 
 void GameController::SubscribeToMusic()
 {
-    // The pause overlays are given the world when they land.
+    // Overlay B is made the first time it shows (it draws on the stage);
+    // one made already takes the new world.
+    if (StationDebugOverlay::instance)
+        StationDebugOverlay::instance->SetWorld(world);
     Ref<GameController> self(this);
     stepCallback = StepCallback::FromCallable(
         [self](std::int32_t stepInBar, std::int32_t step, double time) { self->OnAudioStep(stepInBar, step, time); });
@@ -574,7 +582,6 @@ void GameController::ResetGameState()
 
 void GameController::Leave()
 {
-    // The pause overlays let go of the world when they land.
     ReleaseWorld();
     // A game left is over: the record it saved when it last paused goes.
     if (ProfileStore::HasInstance() && ProfileStore::GetInstance()->GetSavedGame())
@@ -591,6 +598,11 @@ void GameController::ReleaseWorld()
     if (stepCallback)
         Director()->remove_Step(stepCallback);
     stepCallback = nullptr;
+    // Overlay B's labels stand on the stage, not in the world: they go with
+    // the game rather than stay over the next screen.
+    SetOverlayB(false);
+    if (StationDebugOverlay::instance)
+        StationDebugOverlay::instance->SetWorld(nullptr);
     if (hintController)
         hintController->ClearAll();
     if (world)
@@ -872,6 +884,8 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(RestorePlayState);
     QUARN_METHOD(SetOverlayA);
     QUARN_METHOD(SetOverlayB);
+    QUARN_METHOD(HighlightLineButton);
+    QUARN_METHOD(UnhighlightLineButton);
     QUARN_METHOD(IsOverlayAShown);
     QUARN_METHOD(IsOverlayBShown);
     QUARN_METHOD(SetGameEnded);

@@ -553,7 +553,10 @@ public:
     // speed (its paused preset gives way to the running one).
     void RestorePlayState();
     bool IsResumeAfterMenu() { return resumeAfterMenu; }
-    // The two pause overlays, never both shown (the world's pick reads A).
+    // The two overlays over the game, never both shown (the world's pick
+    // reads A): A the pause overlay, B the station view
+    // (StationDebugOverlay, made the first time it shows; it labels the
+    // stations on the stage and goes when the game is left).
     void SetOverlayA(bool shown);
     void SetOverlayB(bool shown);
     bool IsOverlayAShown() { return overlayAShown; }
@@ -584,6 +587,10 @@ public:
     // the HUD's panels finish their animations (both nothing without a HUD).
     void SetKindButtonPressed(std::int32_t kind, bool pressed);
     void FinishHudAnimations();
+    // The HUD's button of the line's index is selected or deselected
+    // (nothing without a HUD or such a button).
+    void HighlightLineButton(quarn::Ref<TransitLine> line);
+    void UnhighlightLineButton(quarn::Ref<TransitLine> line);
     // The HUD's button of the kind; null while the game shows no HUD.
     quarn::Ref<KindButton> FindKindButton(std::int32_t kind);
     // The tally's count of the kind changed: the HUD shows it.

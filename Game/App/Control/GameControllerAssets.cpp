@@ -6,6 +6,8 @@
 #include "Game/App/Screens/AssetFlight.h"
 #include "Game/Hud/ShapeCountButton.h"
 #include "Game/Network/Editor/LineEditHints.h"
+#include "Game/Network/Hud/LineButton.h"
+#include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/MapView.h"
 
 namespace Game
@@ -122,7 +124,33 @@ void GameController::SetKindButtonPressed(std::int32_t kind, bool pressed)
         button->SetPressed(pressed);
 }
 
-void GameController::FinishHudAnimations() {}
+// A drag starts from a HUD that stands still: whatever its panels were
+// animating ends at once where it was going.
+void GameController::FinishHudAnimations()
+{
+    if (Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr)
+        panels->FinishAnimations();
+}
+
+namespace
+{
+void SelectLineButton(const Ref<HudScreen>& hud, const Ref<TransitLine>& line, bool on)
+{
+    Ref<PanelGroup> panels = hud ? hud->get_Panels() : nullptr;
+    if (Ref<LineButton> button = panels && line ? panels->FindLineButton(line->GetIndex()) : nullptr)
+        button->set_IsSelected(on);
+}
+}  // namespace
+
+void GameController::HighlightLineButton(Ref<TransitLine> line)
+{
+    SelectLineButton(hud, line, true);
+}
+
+void GameController::UnhighlightLineButton(Ref<TransitLine> line)
+{
+    SelectLineButton(hud, line, false);
+}
 
 // A train let go over a line that refused it teaches why, once; a placed
 // train or item retires the tip that teaches it.

@@ -359,7 +359,17 @@ void GameController::UpdateScore()
 
 void GameController::ClearHighlightedLine()
 {
-    // Lines carry no highlight flag yet: nothing to clear.
+    // A line keeps its highlight while the editor holds it or an asset is
+    // dragged over it; a drop or a release leaves it on, and it ends here,
+    // one line a frame.
+    if (lineEditor->HasLine() || (assetDrag && assetDrag->IsDragging()))
+        return;
+    Ref<TransitLine> line = world->GetEditedLine();
+    if (!line)
+        return;
+    DebugLog::LogFormat(quarn::Str("Line {0} loses its highlight"),
+                        quarn::Array<Ref<quarn::Object>>::From({quarn::Box(line->GetIndex())}));
+    line->SetInEdit(false);
 }
 
 }  // namespace Game

@@ -24,8 +24,11 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/InteractionPanel.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/Audio/GameEvent.h"
+#include "Game/Hud/StationDebugOverlay.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Services/Platform.h"
 #include "Game/UI/Screens/InGame/PauseOverlay.h"
 
@@ -122,7 +125,11 @@ void GameController::SetMenuOpen(bool open)
     if (hud)
     {
         hud->get_Front()->set_InputLocked(open);
-        hud->get_Clock()->set_InputLocked(open);
+        Ref<ClockWidget> clock = hud->get_Clock();
+        clock->set_InputLocked(open);
+        // Over the menu's dimmed screen the clock shows its dark colours;
+        // closing gives it back its map theme's own (a dark map stays dark).
+        clock->set_IsDarkTheme(open || (clock->Theme && clock->Theme->IsDark()));
     }
 }
 
@@ -132,7 +139,7 @@ void GameController::SetOverlayA(bool shown)
         return;
     overlayAShown = shown;
     if (shown)
-        overlayBShown = false;
+        SetOverlayB(false);
     if (!pauseOverlay)
         return;
     if (shown)
@@ -147,7 +154,18 @@ void GameController::SetOverlayB(bool shown)
         return;
     overlayBShown = shown;
     if (shown)
-        overlayAShown = false;
+        SetOverlayA(false);
+    // The station view exists only where the stage it draws on does.
+    Ref<StationDebugOverlay> overlay = StationDebugOverlay::instance;
+    if (!overlay && shown && g_ApplicationHooks.GetStageLayers())
+        overlay = StationDebugOverlay::GetInstance();
+    if (!overlay)
+        return;
+    overlay->SetWorld(world);
+    if (shown)
+        overlay->Show();
+    else
+        overlay->Hide();
 }
 
 }  // namespace Game

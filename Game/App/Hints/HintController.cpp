@@ -4,6 +4,7 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Hints/HintKinds.h"
+#include "Game/App/Hints/UpgradeHints.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Services/ProfileStore.h"
@@ -49,6 +50,9 @@ void HintController::QuarnDescribe(quarn::ClassBuilder<HintController>& quarnBui
     QUARN_FIELD(tipCTimer);
     QUARN_FIELD(tipCPeriod);
     QUARN_FIELD(tipFactory);
+    QUARN_FIELD(mapHint);
+    QUARN_FIELD(mapHintNode);
+    QUARN_FIELD(mapHintTimer);
     QUARN_METHOD(GetController);
     QUARN_METHOD(ResetTimers);
     QUARN_METHOD(Update);
@@ -70,6 +74,7 @@ void HintController::QuarnDescribe(quarn::ClassBuilder<HintController>& quarnBui
     QUARN_METHOD(DisableTips);
     QUARN_METHOD(IsOnMap);
     QUARN_METHOD(SetOnMap);
+    QUARN_METHOD(GetMapHint);
 }
 
 HintController::HintController(Ref<GameController> game)
@@ -106,6 +111,8 @@ void HintController::ResetTimers()
     if (currentTip)
         currentTip->Remove();
     currentTip = nullptr;
+    RemoveMapHint();
+    mapHintTimer = kMapHintPeriod;
 }
 
 // ---- The frame ----
@@ -124,6 +131,7 @@ void HintController::Update(Ref<TimeStep> step, bool noNewHints)
         activeHints->RemoveAt(i);
     }
     Layout(false);
+    const bool mapHintShown = AgeMapHint(step);
 
     if (currentTip)
     {
@@ -134,6 +142,8 @@ void HintController::Update(Ref<TimeStep> step, bool noNewHints)
     }
     if (noNewHints)
         return;
+    if (!mapHintShown)
+        CountMapHint(step->GetScaledDelta());
 
     if (pendingHints->Count() > 0)
     {
@@ -208,6 +218,49 @@ void HintController::ShowTip(std::int32_t tip)
     currentTip->set_Scale(u);
 }
 
+// ---- Map hints ----
+
+// True while a map hint is still shown; one whose time ran out goes and
+// the period starts again.
+bool HintController::AgeMapHint(Ref<TimeStep> step)
+{
+    if (!mapHint)
+        return false;
+    if (mapHintNode->Tick(step))
+        return true;
+    RemoveMapHint();
+    mapHintTimer = kMapHintPeriod;
+    return false;
+}
+
+// The drag hint would point away from what the player is doing: it waits
+// while a line is edited or an asset dragged.
+void HintController::CountMapHint(float delta)
+{
+    if (controller->GetLineEditor()->HasLine() || controller->GetAssetDragController()->IsDragging())
+        return;
+    mapHintTimer -= delta;
+    if (mapHintTimer > 0.0f)
+        return;
+    mapHintTimer = kMapHintPeriod;
+    Ref<MapView> view = controller->GetWorld()->GetView();
+    Ref<UpgradeDragHint> hint = view ? UpgradeHints::TryCreate(Ref<HintController>(this), controller) : nullptr;
+    if (!hint)
+        return;
+    mapHint = hint;
+    mapHintNode = quarn::New<MapElementTimedNode>(mapHint, nullptr, nullptr);
+    mapHint->AddChild(mapHintNode);
+    view->GetPanelLayer()->AddChild(mapHint);
+}
+
+void HintController::RemoveMapHint()
+{
+    if (mapHint)
+        mapHint->RemoveFromContainer();
+    mapHint = nullptr;
+    mapHintNode = nullptr;
+}
+
 // ---- Bubbles ----
 
 Ref<SceneContainer> HintController::BubbleLayer()
@@ -257,6 +310,7 @@ void HintController::Layout(bool forMap)
 void HintController::ClearAll()
 {
     HideTip();
+    RemoveMapHint();
     for (const Ref<HintNode>& hint : *activeHints)
         hint->Hide();
     activeHints->Clear();

@@ -30,12 +30,20 @@
 // - The one-time bubbles (line editor notes, a dropped train, D, E) check
 //   and mark their profile kind (HintKinds.h); a refused Show marks
 //   nothing.
+// - Map hints: every kMapHintPeriod of game time (not while a tip shows, a
+//   line is edited or an asset dragged, nor with noNewHints) the upgrade
+//   drag hint is asked for (UpgradeHints::TryCreate). One shows at a time,
+//   in the map view's panel layer, for its timed node's 6 s of game time;
+//   the period starts again when it goes. ClearAll and ResetTimers take it
+//   away.
 // Main thread only.
 
 #include <cstdint>
 
 #include "Game/App/Hints/HintNode.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Services/Gameplay/MapElementTimedNode.h"
+#include "Game/Simulation/Hints/MapElement.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -56,6 +64,8 @@ public:
     static constexpr float kHeldTipB = 2.0f;
     static constexpr float kBubbleY = 250.0f;
     static constexpr float kOff = -1.0f;
+    // One game day between two map hints.
+    static constexpr float kMapHintPeriod = 20.0f;
 
     // The line editor's notes that bring a one-time bubble.
     enum EditAction : std::int32_t
@@ -79,6 +89,9 @@ public:
     float tipCPeriod = kOff;
     // Null: the tips of TipNode with their texts.
     quarn::Ref<TipFactory> tipFactory;
+    quarn::Ref<MapElement> mapHint;
+    quarn::Ref<MapElementTimedNode> mapHintNode;
+    float mapHintTimer = kMapHintPeriod;
 
     explicit HintController(quarn::Ref<GameController> game);
 
@@ -111,6 +124,7 @@ public:
     quarn::Ref<TipNode> GetCurrentTip() { return currentTip; }
     quarn::Ref<HintList> GetActiveHints() { return activeHints; }
     quarn::Ref<HintList> GetPendingHints() { return pendingHints; }
+    quarn::Ref<MapElement> GetMapHint() { return mapHint; }
 
     // Whether the profile has not seen the kind yet, and marking it seen.
     static bool IsPending(const char* kind);
@@ -128,6 +142,9 @@ private:
     static void SetPeriod(float& timer, float& period, float value);
     static void EndTip(float& timer, const char* kind);
     quarn::Ref<SceneContainer> BubbleLayer();
+    bool AgeMapHint(quarn::Ref<TimeStep> step);
+    void CountMapHint(float delta);
+    void RemoveMapHint();
 };
 
 }  // namespace Game

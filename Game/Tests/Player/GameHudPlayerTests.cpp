@@ -13,6 +13,7 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/BackdropEffect.h"
+#include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Services/Presentation/CounterWidget.h"
 #include "Game/Services/Presentation/ScreenOverlay.h"
@@ -289,10 +290,21 @@ TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHudAndEndsAnAssetDrag)
     Ref<Game::AssetDragController> drag = game->GetAssetDragController();
     ASSERT_TRUE(drag->StartDrag(2, 0, nullptr, 0.0f, 0.0f));
 
+    ASSERT_FALSE(clock->get_IsDarkTheme()) << "the map's light theme";
     game->SetMenuOpen(true);
     EXPECT_FALSE(drag->IsDragging());
     EXPECT_TRUE(hud->Front->get_InputLocked());
     EXPECT_TRUE(clock->get_InputLocked());
+    // Over the menu the clock's face takes its dark colours.
+    EXPECT_TRUE(clock->get_IsDarkTheme());
+    RunFrames(1);
+    auto ringOnTheme = [&](bool dark) {
+        const float t = game->GetWorld()->GetClock()->GetTime();
+        const float hour = std::fmod(t, Game::ClockWidget::kDayLength) / Game::ClockWidget::kDayLength * 24.0f;
+        return Game::ClockWidget::FaceColours(hour, dark, clock->get_PauseTint()).ring;
+    };
+    EXPECT_EQ(clock->get_RingNode()->get_Color(), ringOnTheme(true));
+    EXPECT_NE(ringOnTheme(true), ringOnTheme(false));
     // Neither the speed keys nor the time keys reach the clock, nor does a
     // touch on it reach the HUD.
     for (const std::int32_t key : {49, 32, 276})
@@ -313,10 +325,54 @@ TEST_F(GameHudInPlayer, AnOpenMenuLocksTheHudAndEndsAnAssetDrag)
     game->SetMenuOpen(false);
     EXPECT_FALSE(hud->Front->get_InputLocked());
     EXPECT_FALSE(clock->get_InputLocked());
+    EXPECT_FALSE(clock->get_IsDarkTheme()) << "back to the map's own";
+    RunFrames(1);
+    EXPECT_EQ(clock->get_RingNode()->get_Color(), ringOnTheme(false));
     tapClock();
     EXPECT_TRUE(clock->get_IsExpanded()) << "the clock takes the tap again";
     Press(49);
     EXPECT_TRUE(game->IsPaused());
+}
+
+// Overlay B, the station view: it labels the game's stations on the stage
+// while shown, gives way to the pause overlay (and the reverse), and goes
+// with its game.
+TEST_F(GameHudInPlayer, OverlayBLabelsTheStationsAndGivesWayToThePauseOverlay)
+{
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    RunFrames(30);
+    const std::int32_t appeared = game->GetWorld()->CountVisibleStations();
+    ASSERT_GT(appeared, 0);
+
+    game->SetOverlayB(true);
+    Ref<Game::StationDebugOverlay> overlay = Game::StationDebugOverlay::instance;
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(game->IsOverlayBShown());
+    EXPECT_EQ(overlay->GetWorld(), game->GetWorld());
+    EXPECT_EQ(overlay->legendIds->Count(), 3);
+    EXPECT_EQ(overlay->stationLabelIds->Count(), appeared);
+    game->SetOverlayB(true);
+    EXPECT_EQ(overlay->stationLabelIds->Count(), appeared) << "shown once";
+
+    // The pause overlay takes its place, and B takes the pause overlay's.
+    game->GetHud()->OnSpeedSelected(Game::ClockWidget::kPause);
+    EXPECT_TRUE(game->IsOverlayAShown());
+    EXPECT_FALSE(game->IsOverlayBShown());
+    EXPECT_EQ(overlay->legendIds->Count(), 0);
+    EXPECT_EQ(overlay->stationLabelIds->Count(), 0);
+    game->SetOverlayB(true);
+    EXPECT_FALSE(game->IsOverlayAShown());
+    EXPECT_FALSE(game->GetPauseOverlay()->get_Front()->get_IsVisible());
+    EXPECT_EQ(overlay->stationLabelIds->Count(), appeared);
+
+    AppMain::GetInstance()->CloseScreen();
+    game->Leave();
+    EXPECT_FALSE(game->IsOverlayBShown());
+    EXPECT_EQ(overlay->legendIds->Count(), 0);
+    EXPECT_EQ(overlay->stationLabelIds->Count(), 0) << "no labels left over the next screen";
+    EXPECT_FALSE(overlay->GetWorld());
+    Game::StationDebugOverlay::instance = nullptr;
 }
 
 TEST_F(GameHudInPlayer, TheHudEndsWithItsGame)

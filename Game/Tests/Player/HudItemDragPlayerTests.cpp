@@ -8,7 +8,10 @@
 #include <string>
 
 #include "Game/App/Control/GameController.h"
+#include "Game/App/Hints/HintController.h"
+#include "Game/App/Hints/UpgradeHints.h"
 #include "Game/App/Screens/GameScreen.h"
+#include "Game/Network/Hud/LineButton.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Simulation/Stations/Station.h"
@@ -150,8 +153,10 @@ TEST_F(HudItemDragInPlayer, ACancelledTouchEndsTheDragWithoutPlacingAndAnEmptySt
     for (int s = 1; s <= 8; ++s)
         Frame({FingerAtGlobal(0, start + (over - start) * (static_cast<float>(s) / 8.0f), TouchPhase::Moved)});
     ASSERT_EQ(game->GetAssetDragController()->GetAction()->GetLine(), line);
+    EXPECT_TRUE(line->IsInEdit()) << "the line under the train shows its highlight";
     Frame({FingerAtGlobal(0, over, TouchPhase::Canceled)});
     EXPECT_FALSE(game->GetAssetDragController()->IsDragging());
+    EXPECT_FALSE(line->IsInEdit()) << "the cancel took the highlight away";
     EXPECT_FALSE(game->IsTouchOffsetOn());
     EXPECT_EQ(line->GetTrainCount(), trains);
     EXPECT_EQ(tally->GetAvailable(kLocomotive), stock);
@@ -166,6 +171,69 @@ TEST_F(HudItemDragInPlayer, ACancelledTouchEndsTheDragWithoutPlacingAndAnEmptySt
     game->MoveItemDrag(over.x, over.y);
     game->DropItemDrag(over.x, over.y);
     EXPECT_EQ(line->GetTrainCount(), trains);
+}
+
+// Locomotives held beyond the lines bring the drag
+// hint: when its period runs out it stands on the map from the
+// locomotive's button to the line, for its 6 s of game time, then goes and
+// the period starts again.
+TEST_F(HudItemDragInPlayer, HeldUpgradesBringADragHintFromTheirButtonToTheLineForItsTime)
+{
+    Ref<AppMain> app;
+    Ref<GameController> game = StartWithLine(app);
+    ASSERT_TRUE(game);
+    Ref<Game::KindTally> tally = game->GetKindTally();
+    while (tally->GetAvailable(kLocomotive) <= tally->GetAvailable(1))
+        tally->Increment(kLocomotive, false);
+    // A second kind in the panel: the hint waits for a panel showing two.
+    constexpr std::int32_t kInterchange = 8;
+    tally->Increment(kInterchange, false);
+    ASSERT_TRUE(WaitForButton(game, kLocomotive));
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        Ref<KindButton> second = game->FindKindButton(kInterchange);
+        if (second && second->get_Count() > 0)
+            break;
+        Rest(1);
+    }
+    Ref<Game::HintController> hints = game->GetHintController();
+    ASSERT_FALSE(hints->GetMapHint());
+
+    hints->mapHintTimer = 0.05f;
+    for (int frame = 0; frame < 120 && !hints->GetMapHint(); ++frame)
+        Rest(1);
+    auto hint = quarn::As<Game::UpgradeDragHint>(hints->GetMapHint());
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->kind, kLocomotive) << "kind 2 comes before kind 6";
+    EXPECT_EQ(hint->get_Container().Get(), game->GetWorld()->GetView()->GetPanelLayer().Get());
+    EXPECT_NEAR(hint->GetEnd().y, 0.0f, 1.0f) << "the end on the line between the two stations";
+    EXPECT_LE(std::fabs(hint->GetEnd().x), 150.0f);
+    EXPECT_FLOAT_EQ(hints->mapHintTimer, Game::HintController::kMapHintPeriod);
+
+    const float shown = game->GetWorld()->GetClock()->GetTime();
+    for (int frame = 0; frame < 900 && hints->GetMapHint(); ++frame)
+        Rest(1);
+    EXPECT_FALSE(hints->GetMapHint());
+    EXPECT_FALSE(hint->get_Container()) << "taken off the map";
+    EXPECT_NEAR(game->GetWorld()->GetClock()->GetTime() - shown, 6.0f, 0.2f);
+    EXPECT_GT(hints->mapHintTimer, Game::HintController::kMapHintPeriod - 0.1f) << "the period starts again";
+}
+
+// The line panel's selection of a line, asked for by the line itself,
+// selects and deselects the HUD's button of the line's index.
+TEST_F(HudItemDragInPlayer, ALineSelectedInItsPanelSelectsItsHudButton)
+{
+    Ref<AppMain> app;
+    Ref<GameController> game = StartWithLine(app);
+    ASSERT_TRUE(game);
+    Ref<Game::TransitLine> line = game->GetWorld()->GetLine(0);
+    Ref<Game::LineButton> button = game->GetHud()->get_Panels()->FindLineButton(line->GetIndex());
+    ASSERT_TRUE(button);
+    ASSERT_FALSE(button->get_IsSelected());
+    line->SelectInPanel(game);
+    EXPECT_TRUE(button->get_IsSelected());
+    line->DeselectInPanel(game);
+    EXPECT_FALSE(button->get_IsSelected());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Game/Hud/PanelGroup.h"
 #include "Game/Network/Hud/LineButton.h"
 #include "Game/Tests/Support/HudPanelPlayer.h"
+#include "Game/UI/Tween/TweenManager.h"
 
 namespace GameTests::hud_panel_player::panel_group_tests
 {
@@ -127,6 +128,35 @@ TEST_F(PanelGroupTest, OperationsReachEveryPanel)
     EXPECT_EQ(Text(kinds->GetPosition()), Text(kinds->ShownPosition));
     EXPECT_EQ(Text(lines->GetPosition()), Text(lines->ShownPosition));
     group->CancelLineSelectors(nullptr);
+}
+
+// A drag from the HUD finishes what its panels were animating: the hide
+// lands (its completion detaches the content), the slide reaches its end,
+// and nothing of it is left for the tween engine to run.
+TEST_F(PanelGroupTest, FinishingTheAnimationsLandsEveryPanelAtOnce)
+{
+    Ref<PanelGroup> group = MakeGroup(AppMain::kPhoneLayout);
+    group->Show(true);
+    group->SetExpanded(true);
+    group->Hide();
+    for (const Ref<HudPanel>& panel : *group->get_Panels())
+    {
+        ASSERT_TRUE(Game::TweenManager::IsTweening(panel, false));
+        ASSERT_TRUE(Game::TweenManager::IsTweening(panel->get_SlideContainer(), false));
+    }
+    group->FinishAnimations();
+    for (const Ref<HudPanel>& panel : *group->get_Panels())
+    {
+        SCOPED_TRACE(Text(panel->HiddenPosition));
+        EXPECT_EQ(Text(panel->GetPosition()), Text(panel->HiddenPosition));
+        EXPECT_FALSE(panel->GetContent()->get_Container()) << "the hide's end detached the content";
+        EXPECT_EQ(panel->get_SlideContainer()->get_Y(), panel->get_SlideInY());
+        EXPECT_FALSE(Game::TweenManager::IsTweening(panel, false));
+        EXPECT_FALSE(Game::TweenManager::IsTweening(panel->get_SlideContainer(), false));
+    }
+    // Nothing running: nothing changes.
+    group->FinishAnimations();
+    EXPECT_EQ(Text((*group->get_Panels())[0]->GetPosition()), Text((*group->get_Panels())[0]->HiddenPosition));
 }
 
 TEST_F(PanelGroupTest, TheSingleLayoutsSelectorAnswers)

@@ -245,6 +245,69 @@ TEST_F(AssetDragTest, ALocomotiveDroppedOnALineIsPlacedAndTheTallyCountsDown)
     EXPECT_EQ(events, (std::vector<std::uint64_t>{0x10000, 0x40000, 0x80000, 0x20000}));
 }
 
+// The line under a dragged asset shows its highlight (the line in edit,
+// its stations marked): leaving it or a cancel ends it at once; after a
+// drop the game's next frame ends it, and not while a drag is still held.
+TEST_F(AssetDragTest, AHoveredLineIsHighlightedUntilLeftCancelledOrTheFrameAfterTheDrop)
+{
+    Ref<TransitLine> line = Line({a, b});
+    Ref<TransitLine> full = Line({b, c}, 1);
+    Stock(2, 6);
+    for (std::int32_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(full->DeployVehicle(2, TrackPosition(), false, nullptr, false));
+    auto highlighted = [&](const Ref<TransitLine>& l) { return l->IsInEdit(); };
+
+    enum class End
+    {
+        Leave,
+        Cancel,
+        Drop,
+    };
+    const struct
+    {
+        const char* name;
+        End end;
+        bool afterEnd;    // the highlight right after the end
+        bool afterFrame;  // and after the game's next frame
+    } rows[] = {
+        {"left", End::Leave, false, false},
+        {"cancelled", End::Cancel, false, false},
+        {"dropped", End::Drop, true, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(drag->StartDrag(2, 0, nullptr, 0.0f, 0.0f));
+        drag->OnLineEnter(line);
+        EXPECT_TRUE(highlighted(line));
+        EXPECT_TRUE(a->IsMarked() && b->IsMarked()) << "the line's stations";
+        EXPECT_FALSE(c->IsMarked());
+        game->Update(false, 0.0f);
+        EXPECT_TRUE(highlighted(line)) << "kept while the drag is held";
+        if (row.end == End::Leave)
+            drag->OnLineExit(line);
+        else if (row.end == End::Cancel)
+            drag->CancelDrag();
+        else
+        {
+            MoveTo(Along(line, 0.5f));
+            drag->Drop(0.0f, 0.0f);
+        }
+        EXPECT_EQ(highlighted(line), row.afterEnd);
+        game->Update(false, 0.0f);
+        EXPECT_EQ(highlighted(line), row.afterFrame);
+        EXPECT_FALSE(a->IsMarked() || b->IsMarked());
+        drag->CancelDrag();
+    }
+
+    // A line that refuses the train is not highlighted.
+    ASSERT_TRUE(drag->StartDrag(2, 0, nullptr, 0.0f, 0.0f));
+    drag->OnLineEnter(full);
+    EXPECT_FALSE(highlighted(full));
+    EXPECT_FALSE(c->IsMarked());
+    drag->CancelDrag();
+}
+
 TEST_F(AssetDragTest, StartingRefusesEmptyStocksKindsOneAndSevenAndAHeldLine)
 {
     Stock(1, 1);
