@@ -464,6 +464,72 @@ TEST_F(MainMenuInPlayer, AGamePathOfTwoPointsEndsAtTheJointPoint)
     EXPECT_FALSE(preview->BuildTransitionPath(quarn::Str("game-7"), path, world, false).Path);
 }
 
+// Writes down which line weights are reset (and resets them) while it
+// lives.
+std::vector<quarn::Object*> s_ResetWeights;
+struct ResetRecorder
+{
+    static inline void (*s_RealReset)(Ref<quarn::Object>) = nullptr;
+    ResetRecorder()
+    {
+        s_RealReset = Game::g_LineWeightsHooks.Reset;
+        s_ResetWeights.clear();
+        Game::g_LineWeightsHooks.Reset = [](Ref<quarn::Object> weights) {
+            s_ResetWeights.push_back(weights.Get());
+            s_RealReset(weights);
+        };
+    }
+    ~ResetRecorder() { Game::g_LineWeightsHooks.Reset = s_RealReset; }
+};
+
+TEST_F(MainMenuInPlayer, FlyingIntoAGameResetsTheMenusMusicAndBackTheLeftGames)
+{
+    StartApp();
+    Ref<MainMenu> menu = RecordingMenu();
+    menu->ShowPage(2, false, true);
+    Ref<Game::MapPreview> preview = menu->GetPreview();
+    Ref<Game::WorldController> menuWorld = preview->GetWorld();
+    if (!menuWorld->GetLineWeights())
+        menuWorld->SetLineWeights(quarn::New<Game::LineWeights>(nullptr, menuWorld, menu));
+    ResetRecorder recorder;
+    auto gameOn = [&](const std::string& map) {
+        Ref<Game::MapCatalog> catalogue = Game::MapCatalog::GetInstance();
+        Ref<Game::MapDefinition> definition = catalogue->FindById(quarn::Str(map));
+        if (!definition)
+            definition = catalogue->LoadMap(quarn::Str(map));
+        auto world = quarn::New<Game::WorldController>(definition, nullptr, 0, false);
+        Ref<Game::GameController> game = quarn::As<Game::GameController>(Game::g_MainMenuHooks.NewGame(0, world));
+        if (!world->GetLineWeights())
+            world->SetLineWeights(quarn::New<Game::LineWeights>(nullptr, world, nullptr));
+        return game;
+    };
+
+    // A game map without its paths starts no flight and leaves the menu's
+    // music alone; a flight into a game starts it over.
+    Ref<Game::GameController> plain = gameOn("test-plain");
+    EXPECT_FALSE(preview->FlyIntoGame(2, plain));
+    EXPECT_TRUE(s_ResetWeights.empty());
+    plain->Leave();
+    Ref<Game::GameController> game = gameOn("vessmouth");
+    ASSERT_TRUE(preview->FlyIntoGame(2, game));
+    EXPECT_EQ(s_ResetWeights, std::vector<quarn::Object*>{menuWorld->GetLineWeights().Get()});
+    game->GetWorldRoot()->RemoveFromContainer();
+    preview->Flight = nullptr;
+    preview->AttachedGame = nullptr;
+    game->Leave();
+
+    // Back from a game, the menu resets the left game's music.
+    Ref<Game::GameController> left = gameOn("vessmouth");
+    Ref<quarn::Object> leftWeights = left->GetWorld()->GetLineWeights();
+    ASSERT_TRUE(leftWeights);
+    s_ResetWeights.clear();
+    auto back = quarn::New<MainMenu>();
+    back->Open(left);
+    EXPECT_NE(std::find(s_ResetWeights.begin(), s_ResetWeights.end(), leftWeights.Get()), s_ResetWeights.end());
+    FlyToTheEnd(back);
+    back->Close();
+}
+
 TEST_F(MainMenuInPlayer, TheDemoNetworkLeavesOutTheLinesOfAMissingStationAndSaysSoOnce)
 {
     StartApp();
