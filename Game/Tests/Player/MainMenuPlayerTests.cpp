@@ -10,16 +10,20 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/App/Audio/PatternCueModules.h"
+#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Menu/IntroPage.h"
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/Screens/SettingsPage.h"
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Hud/MapSelectPage.h"
+#include "Game/Hud/NotificationManager.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/Sound/LineWeights.h"
+#include "Game/Services/NoticeFeed.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/AppStartPlayer.h"
 #include "Game/UI/Screens/MainMenuRootPage.h"
@@ -530,6 +534,42 @@ TEST_F(MainMenuInPlayer, FlyingIntoAGameResetsTheMenusMusicAndBackTheLeftGames)
     back->Close();
 }
 
+TEST_F(MainMenuInPlayer, AfterAGameTheMenuShowsAPendingNoticeASecondLaterOnce)
+{
+    Game::NoticeFeed::ResetInstance();
+    Game::NotificationManager::ResetInstance();
+    Ref<AppMain> app = StartApp();
+    Ref<Game::NoticeFeed> feed = Game::NoticeFeed::GetInstance();
+    const std::string locale = Game::LocalisationManager::GetInstance()->GetCurrentLocaleName()->ToUtf8();
+    feed->AddFromText(quarn::Str(R"({"notices": [{"id": 41, "texts": {")" + locale + R"(": "Hello"}}]})"),
+                      Game::NoticeFeed::GetUnixTime());
+    ASSERT_EQ(feed->GetNoticeCount(), 1);
+    // The menu of the start-up saw no game: nothing armed.
+    EXPECT_FALSE(feed->armed);
+
+    app->ShowNewGame(0, nullptr, Game::MapCatalog::GetInstance()->FindById(quarn::Str("vessmouth")));
+    ASSERT_TRUE(quarn::As<Game::GameScreen>(app->GetCurrentScreenObject()));
+    EXPECT_TRUE(feed->gameSeen);
+    RunFrames(2);
+    app->ShowMainMenu(nullptr);
+    ASSERT_TRUE(quarn::As<MainMenuScreen>(app->GetCurrentScreenObject()));
+    EXPECT_TRUE(feed->armed);
+    EXPECT_FLOAT_EQ(feed->countdown, Game::NoticeFeed::kStartDelay);
+    EXPECT_EQ(feed->GetNoticeCount(), 1) << "not before the delay";
+    RunFrames(12);
+    EXPECT_EQ(feed->GetNoticeCount(), 0);
+    EXPECT_TRUE(Game::ProfileStore::GetInstance()->ContainsNumber(41)) << "recorded as seen";
+
+    // Armed once a run: a second return to the menu shows nothing more.
+    feed->AddFromText(quarn::Str(R"({"notices": [{"id": 42, "texts": {")" + locale + R"(": "Again"}}]})"),
+                      Game::NoticeFeed::GetUnixTime());
+    app->ShowMainMenu(nullptr);
+    RunFrames(12);
+    EXPECT_EQ(feed->GetNoticeCount(), 1);
+    Game::NoticeFeed::ResetInstance();
+    Game::NotificationManager::ResetInstance();
+}
+
 TEST_F(MainMenuInPlayer, TheDemoNetworkLeavesOutTheLinesOfAMissingStationAndSaysSoOnce)
 {
     StartApp();
@@ -623,6 +663,80 @@ TEST_F(MainMenuInPlayer, TheIntroLeavesForTheRootPageOrOffersPlayPulsingEveryThi
         }
     }
     EXPECT_EQ(beats, (std::vector<std::int32_t>{12, 15, 18, 21}));
+}
+
+TEST_F(MainMenuInPlayer, TheIntrosTwoPassengersSitUnseenUntilTheirHourThenAppear)
+{
+    StartApp();
+    Ref<MainMenu> menu = RecordingMenu();
+    Game::g_MainMenuHooks.IsPlatformReady = [] { return false; };
+    auto page = quarn::New<Game::IntroPage>(menu, 0.0f, 0.0f, 0.35f);
+    page->Enter(nullptr);
+    const float uiScale = AppMain::GetInstance()->GetUiScale();
+    EXPECT_FLOAT_EQ(page->GetPassengerOrigin().x, 527.0f * 0.74f / uiScale);
+    EXPECT_FLOAT_EQ(page->GetPassengerOrigin().y, 50.0f * 0.74f / uiScale);
+    EXPECT_FLOAT_EQ(page->GetPassengerStep().x, 36.0f / uiScale);
+
+    Ref<Game::WorldController> world = menu->GetPreview()->GetWorld();
+    Ref<Game::GameClock> clock = world->GetClock();
+    const float hour = 0.8333333f;
+    clock->SetTime(10.2f * hour);
+    auto step = quarn::New<Game::TimeStep>();
+    step->SetRealDelta(0.1f);
+    // No game time yet: nothing planned.
+    page->Update(step);
+    EXPECT_FALSE(page->GetSpawns());
+    step->SetGameDelta(0.05f);
+    page->Update(step);
+    Ref<Game::IntroPage::PlanArray> spawns = page->GetSpawns();
+    ASSERT_TRUE(spawns);
+    std::vector<Ref<Game::PlannedPeep>> plans = {(*spawns)[0], (*spawns)[1]};
+    for (std::int32_t i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(plans[i]);
+        EXPECT_EQ(plans[i]->GetSymbol(), i == 0 ? 4 : 2);
+        EXPECT_NEAR(plans[i]->GetHourTime(), 12.0f * hour, 1e-4f) << "the hour after ceil(10.2)";
+    }
+
+    const float lead = step->GetSpeed()->ToGameTime(Game::SoundDirector::GetInstance()->GetLeadTime());
+    const float due = std::max(plans[0]->GetDueTime(), plans[1]->GetDueTime());
+    const struct
+    {
+        const char* name;
+        float time;
+        bool seated;
+        bool appeared;
+    } rows[] = {
+        {"before the lead", 12.0f * hour - lead - 0.05f, false, false},
+        {"within the lead", 12.0f * hour - lead + 0.01f, true, false},
+        {"due", due + 0.01f, true, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        clock->SetTime(row.time);
+        page->Update(step);
+        for (std::int32_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(plans[i]->GetAppeared(), row.seated);
+            EXPECT_EQ(bool((*spawns)[i]), !row.appeared) << "dropped once it appeared";
+            EXPECT_EQ(bool((*page->GetMarkers())[i]), row.appeared);
+            if (!row.seated)
+                continue;
+            Ref<Game::Peep> passenger = plans[i]->GetOrCreatePeep(world);
+            EXPECT_FLOAT_EQ(passenger->get_X(), static_cast<float>(i) * 36.0f / uiScale);
+            EXPECT_FLOAT_EQ(passenger->get_Y(), 0.0f);
+            if (!row.appeared)
+            {
+                EXPECT_FLOAT_EQ(passenger->GetSymbolNode()->get_Scale(), 0.0f) << "unseen until due";
+            }
+        }
+    }
+    // Appeared, the figures grow on the frames' game time.
+    for (int frame = 0; frame < 20; ++frame)
+        page->Update(step);
+    for (std::int32_t i = 0; i < 2; ++i)
+        EXPECT_GT((*page->GetMarkers())[i]->GetSymbolNode()->get_Scale(), 0.5f * 2.0f / uiScale);
 }
 
 // The menu's music sounds from a point on one of its pages: the page's
