@@ -6,6 +6,7 @@
 #include "Game/App/AppMain.h"
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
@@ -23,13 +24,6 @@ using quarn::Ref;
 
 namespace about_page
 {
-float UiScale()
-{
-    Ref<AppMain> app = AppMain::GetInstance();
-    const float scale = app ? app->GetUiScale() : 1.0f;
-    return scale != 0.0f ? scale : 1.0f;
-}
-
 LocalizedString Fixed(Ref<quarn::String> text)
 {
     return LocalizedString(LocalisationManager::GetInstance()->GetCurrentTable(), text);
@@ -155,7 +149,7 @@ void AboutPage::BuildLinks()
     LinksPanel->UpdateContentPosition(0.5f, 0.5f);
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     const float m = TwinLayerPanel::CornerMargin;
-    const float s = about_page::UiScale();
+    const float s = g_ApplicationHooks.GetUiScale();
     const OmbraEngine::Rect bounds = LinksPanel->get_Bounds();
     Front->AddPanelAt(LinksPanel, (screen->halfWidth - bounds.width * 0.5f - m) / s,
                       (screen->halfHeight - bounds.height * 0.5f - m) / s);
@@ -176,7 +170,7 @@ void AboutPage::BuildInfo()
     InfoPanel->UpdateContentPosition(0.5f, 0.5f);
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     const float m = TwinLayerPanel::CornerMargin;
-    const float s = about_page::UiScale();
+    const float s = g_ApplicationHooks.GetUiScale();
     const OmbraEngine::Rect bounds = InfoPanel->get_Bounds();
     Front->AddPanelAt(InfoPanel, -(screen->halfWidth - bounds.width * 0.5f - m) / s,
                       (screen->halfHeight - bounds.height * 0.5f - m) / s);

@@ -698,7 +698,19 @@ TEST_F(MainMenuInPlayer, TheIntrosTwoPassengersSitUnseenUntilTheirHourThenAppear
         EXPECT_NEAR(plans[i]->GetHourTime(), 12.0f * hour, 1e-4f) << "the hour after ceil(10.2)";
     }
 
-    const float lead = step->GetSpeed()->ToGameTime(Game::SoundDirector::GetInstance()->GetLeadTime());
+    // The spawn events the seating posts, by the passenger's symbol.
+    static std::vector<std::int32_t> s_Spawned;
+    s_Spawned.clear();
+    Game::EventPattern spawns64;
+    spawns64.Init(Game::IntroPage::kSpawnEvent);
+    Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
+    const std::int32_t listener =
+        director->AddEventListener(Game::GameEventCallback::FromCallable([](Ref<Game::GameEvent> event) {
+                                       if (event->passenger)
+                                           s_Spawned.push_back(event->passenger->GetSymbol());
+                                   }),
+                                   spawns64);
+    const float lead = step->GetSpeed()->ToGameTime(director->GetLeadTime());
     const float due = std::max(plans[0]->GetDueTime(), plans[1]->GetDueTime());
     const struct
     {
@@ -732,6 +744,8 @@ TEST_F(MainMenuInPlayer, TheIntrosTwoPassengersSitUnseenUntilTheirHourThenAppear
             }
         }
     }
+    director->RemoveEventListener(listener);
+    EXPECT_EQ(s_Spawned, (std::vector<std::int32_t>{4, 2})) << "one spawn event each, when seated";
     // Appeared, the figures grow on the frames' game time.
     for (int frame = 0; frame < 20; ++frame)
         page->Update(step);
