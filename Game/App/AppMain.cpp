@@ -32,6 +32,7 @@
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Services/GameCenterPlatform.h"
+#include "Game/Services/NoticeFeed.h"
 #include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Shapes/ShapeLibrary.h"
@@ -104,13 +105,21 @@ constexpr const char* kStartAction = "Launch";
 }  // namespace
 
 const AppMain::StartUpStep AppMain::kStartUpSteps[] = {
-    {"StartEvents", &AppMain::LogStartEvents},         {"Locales", &AppMain::LoadLocales},
-    {"Fonts", &AppMain::CreateFontRegistry},           {"SceneFramework", &AppMain::StartSceneFramework},
-    {"ScreenChanges", &AppMain::FollowScreenChanges},  {"SoundDirector", &AppMain::StartSoundDirector},
-    {"Atlases", &AppMain::LoadStartAtlases},           {"StageLayers", &AppMain::CreateStageLayers},
-    {"Catalogues", &AppMain::LoadCatalogues},          {"Profile", &AppMain::LoadProfile},
-    {"PlatformUpdate", &AppMain::FirstPlatformUpdate}, {"FrameworkFrames", &AppMain::FollowFrameworkFrames},
-    {"ScreenOverlay", &AppMain::CreateScreenOverlay},  {"FirstScreen", &AppMain::ChooseFirstScreen},
+    {"StartEvents", &AppMain::LogStartEvents},
+    {"Locales", &AppMain::LoadLocales},
+    {"Fonts", &AppMain::CreateFontRegistry},
+    {"SceneFramework", &AppMain::StartSceneFramework},
+    {"ScreenChanges", &AppMain::FollowScreenChanges},
+    {"SoundDirector", &AppMain::StartSoundDirector},
+    {"Atlases", &AppMain::LoadStartAtlases},
+    {"StageLayers", &AppMain::CreateStageLayers},
+    {"Catalogues", &AppMain::LoadCatalogues},
+    {"Profile", &AppMain::LoadProfile},
+    {"PlatformUpdate", &AppMain::FirstPlatformUpdate},
+    {"Notices", &AppMain::StartNotices},
+    {"FrameworkFrames", &AppMain::FollowFrameworkFrames},
+    {"ScreenOverlay", &AppMain::CreateScreenOverlay},
+    {"FirstScreen", &AppMain::ChooseFirstScreen},
 };
 const std::size_t AppMain::kStartUpStepCount = std::size(AppMain::kStartUpSteps);
 
@@ -248,6 +257,11 @@ void AppMain::LoadProfile()
 void AppMain::FirstPlatformUpdate()
 {
     platform->Update();
+}
+
+void AppMain::StartNotices()
+{
+    NoticeFeed::GetInstance()->StartDownload();
 }
 
 void AppMain::FollowFrameworkFrames()
@@ -415,6 +429,7 @@ void AppMain::Update()
     if (AppScreen* screen = GetCurrentScreen())
         screen->Update(OmbraEngine::Time::get_deltaTime());
     UpdateKeyHint();
+    NoticeFeed::GetInstance()->Update(deltaTime);
     NotificationManager::GetInstance()->Update(deltaTime);
     UpdateTimers(deltaTime);
     // Last: the frame's touches and keys have reached every focus group.

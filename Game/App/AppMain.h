@@ -47,6 +47,7 @@
 //   reported and left out);
 // - Profile: the preferences, then the profile and its saved game;
 // - PlatformUpdate: the platform object's first Update;
+// - Notices: the notice feed's first download (NoticeFeed.h);
 // - FrameworkFrames: OnFrameworkUpdate and OnFrameworkLateUpdate follow the
 //   framework's update and late-update signals;
 // - ScreenOverlay: the screen overlay on its overlay stage;
@@ -101,11 +102,11 @@
 // hint (while left or right Control is held and the platform's overlay is
 // not up, a ring at the mouse grows from scale 1 to 128 while fading from
 // alpha 155 to 0 over kKeyHintSeconds; the next starts on the first frame
-// after one ended); the notifications; every 60 s the framework's two layer
-// pools and the sample bank's cache are trimmed; every 300 s the framework
-// is asked for a garbage collection at the end of its next update; last,
-// the keyboard shortcuts handled in the frame are forgotten, so each key
-// can activate one button again next frame.
+// after one ended); the notice feed, then the notifications; every 60 s the
+// framework's two layer pools and the sample bank's cache are trimmed;
+// every 300 s the framework is asked for a garbage collection at the end
+// of its next update; last, the keyboard shortcuts handled in the frame are
+// forgotten, so each key can activate one button again next frame.
 //
 // OnApplicationPause (paused): the current screen pauses (a game screen
 // saves its game then) or resumes; the saved game is kept on resume: it
@@ -373,6 +374,7 @@ private:
     void LoadCatalogues();
     void LoadProfile();
     void FirstPlatformUpdate();
+    void StartNotices();
     void FollowFrameworkFrames();
     void CreateScreenOverlay();
     void ChooseFirstScreen();

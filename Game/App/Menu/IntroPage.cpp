@@ -6,7 +6,10 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Menu/MainMenuHooks.h"
+#include "Game/Audio/GameEvent.h"
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
+#include "Game/Network/World/DrawLayers.h"
 #include "Game/Scene2D/Atlas/Atlas.h"
 #include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
@@ -35,6 +38,12 @@ void IntroPage::QuarnDescribe(quarn::ClassBuilder<IntroPage>& quarnBuilder)
     QUARN_FIELD(ButtonShown, FieldFlags::Private);
     QUARN_FIELD(NextBeat, FieldFlags::Private);
     QUARN_FIELD(PulseTime, FieldFlags::Private);
+    QUARN_FIELD(PassengerOrigin, FieldFlags::Private);
+    QUARN_FIELD(PassengerStep, FieldFlags::Private);
+    QUARN_FIELD(MarkerScale, FieldFlags::Private);
+    QUARN_FIELD(Spawns, FieldFlags::Private);
+    QUARN_FIELD(Markers, FieldFlags::Private);
+    QUARN_FIELD(Seats, FieldFlags::Private);
     QUARN_METHOD(Enter, quarn::MethodFlags::Virtual);
     QUARN_METHOD(Update, quarn::MethodFlags::Virtual);
     QUARN_METHOD(ApplyTheme, quarn::MethodFlags::Virtual);
@@ -44,6 +53,10 @@ void IntroPage::QuarnDescribe(quarn::ClassBuilder<IntroPage>& quarnBuilder)
     QUARN_METHOD(IsButtonShown);
     QUARN_METHOD(GetPulseTime);
     QUARN_METHOD(GetNextBeat);
+    QUARN_METHOD(GetSpawns);
+    QUARN_METHOD(GetMarkers);
+    QUARN_METHOD(GetPassengerOrigin);
+    QUARN_METHOD(GetPassengerStep);
 }
 
 IntroPage::IntroPage(Ref<MainMenu> menu, float x, float y, float scale) : MenuPage(menu)
@@ -60,6 +73,15 @@ IntroPage::IntroPage(Ref<MainMenu> menu, float x, float y, float scale) : MenuPa
             TitleImage->set_Scale(screen->width / width / uiScale * kTitleWidthShare);
         Front->AddChild(TitleImage);
     }
+    PassengerOrigin = Vector2(kPassengerX, kPassengerY) * (kTitleWidthShare / uiScale);
+    PassengerStep = Vector2(kPassengerStep / uiScale, 0.0f);
+    MarkerScale = kMarkerScale / uiScale;
+    Markers = PeepArray::New(kPassengerCount);
+    Seats = quarn::New<PeepQueue>(kPassengerCount, kPassengerCount, true, 0, PassengerStep.x, 0.0f);
+    Seats->SetIndicatorLayer(DrawLayers::IndexOf(DrawLayers::kPassengerQueueLayerName));
+    Seats->ShowIndicator();
+    Seats->SetPosition(PassengerOrigin.x, PassengerOrigin.y);
+    Front->AddChild(Seats);
     const Vector2 at = Vector2(x, y) * 2.0f + Vector2(scale / kPlaceDivisor * 2.0f * screen->width, 0.0f);
     SetPosition(at.x, at.y);
     SetScale(scale);
@@ -83,6 +105,69 @@ void IntroPage::ApplyTheme(Ref<MapTheme> theme)
 {
     if (TitleImage)
         TitleImage->set_Color(TitleColour(theme));
+    if (!theme)
+        return;
+    for (std::int32_t i = 0; i < kPassengerCount; ++i)
+        if (const Ref<Peep>& marker = (*Markers)[i])
+            marker->SetColour(ColorPair::ResolveCurrent(theme->GetPassengerColour()));
+}
+
+void IntroPage::UpdatePassengers(Ref<TimeStep> step)
+{
+    Ref<MapPreview> preview = Menu->GetPreview();
+    Ref<WorldController> world = preview ? preview->GetWorld() : nullptr;
+    if (!world)
+        return;
+    const float now = world->GetClock()->GetTime();
+    if (!Spawns && step->GetGameDelta() > 0.0f)
+    {
+        // Both for the hour after the clock's next one.
+        const std::int32_t stamp = static_cast<std::int32_t>(std::ceil(now / kHourLength)) + 1;
+        Spawns = PlanArray::New(kPassengerCount);
+        for (std::int32_t i = 0; i < kPassengerCount; ++i)
+            (*Spawns)[i] = quarn::New<PlannedPeep>(world, kPassengerShapes[i], stamp);
+    }
+    if (Spawns)
+    {
+        Ref<SoundDirector> director = SoundDirector::GetInstance();
+        const float lead = step->GetSpeed()->ToGameTime(director->GetLeadTime());
+        for (std::int32_t i = 0; i < kPassengerCount; ++i)
+        {
+            Ref<PlannedPeep> plan = (*Spawns)[i];
+            if (!plan)
+                continue;
+            if (!plan->GetAppeared())
+            {
+                if (plan->GetHourTime() >= now + lead)
+                    continue;
+                // Heard ahead, seen on the hour: seated unseen until due.
+                Ref<Peep> passenger = plan->GetOrCreatePeep(world);
+                passenger->ResetFigure();
+                passenger->GetSymbolNode()->set_Scale(0.0f);
+                Seats->Add(passenger, i);
+                director->PostEvent(GameEvent::CreateForPassenger(kSpawnEvent, world, passenger, nullptr, nullptr,
+                                                                  nullptr, false, director->GetDspTime()));
+                plan->SetAppeared(true);
+            }
+            else if (plan->GetDueTime() <= now)
+            {
+                Ref<Peep> passenger = plan->GetOrCreatePeep(world);
+                passenger->SetColour(ColorPair::ResolveCurrent(Theme->GetPassengerColour()));
+                passenger->StartAppear();
+                for (std::int32_t slot = 0; slot < kPassengerCount; ++slot)
+                {
+                    if ((*Markers)[slot])
+                        continue;
+                    (*Markers)[slot] = passenger;
+                    break;
+                }
+                (*Spawns)[i] = nullptr;
+            }
+        }
+    }
+    for (std::int32_t i = 0; i < kPassengerCount; ++i)
+        if (const Ref<Peep>& marker = (*Markers)[i])
+            marker->Update(step, MarkerScale);
 }
 
 float IntroPage::ClockHours()
@@ -94,6 +179,7 @@ float IntroPage::ClockHours()
 
 void IntroPage::Update(Ref<TimeStep> step)
 {
+    UpdatePassengers(step);
     if (Timer != -1.0f)
     {
         Timer += step->GetRealDelta();

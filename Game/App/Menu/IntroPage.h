@@ -10,6 +10,13 @@
 //   screen width, 0), scaled by scale (the menu passes its first page's
 //   position and scale).
 // - Enter: activated, timer 0.
+// - Two passengers (destinations 4 and 2) are planned on the first frame
+//   with game time, both for the hour after the preview clock's next one.
+//   Once a plan's hour is within the sound director's lead, its passenger
+//   sits at kPassengerX/Y x 0.74 / UI scale (the second 36 / UI scale to
+//   its right) on the front layer, at scale 0, and a spawn event (64) is
+//   posted; when its due time comes it appears and is animated every frame
+//   at the marker scale 2 / UI scale.
 // - Update: the timer runs on the real delta; nothing happens for 4 s
 //   unless the platform is ready; then a profile that played the intro
 //   leaves for page 0 at 1.4 s, and a new one gets the play button at
@@ -25,6 +32,8 @@
 
 #include "Game/App/Menu/MenuPage.h"
 #include "Game/Scene2D/Drawables/SpriteNode.h"
+#include "Game/Services/Gameplay/PeepQueue.h"
+#include "Game/Services/Gameplay/PlannedPeep.h"
 #include "Game/UI/Widgets/Buttons/TextButton.h"
 #include "Game/UI/Widgets/Core/Button.h"
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
@@ -55,7 +64,29 @@ public:
     static constexpr std::int32_t kPulseDownEase = 23;
     static constexpr std::int32_t kPlayIcon = 15;
 
+    // The two passengers: their place under the title, the step between
+    // them, their destinations and the figures' scale, before the UI scale.
+    static constexpr float kPassengerX = 527.0f;
+    static constexpr float kPassengerY = 50.0f;
+    static constexpr float kPassengerStep = 36.0f;
+    static constexpr float kMarkerScale = 2.0f;
+    static constexpr std::int32_t kPassengerCount = 2;
+    static constexpr std::int32_t kPassengerShapes[kPassengerCount] = {4, 2};
+    static constexpr std::uint64_t kSpawnEvent = 64;
+
+    using PlanArray = quarn::Array<quarn::Ref<PlannedPeep>>;
+    using PeepArray = quarn::Array<quarn::Ref<Peep>>;
+
     quarn::Ref<SpriteNode> TitleImage;
+    OmbraEngine::Vector2 PassengerOrigin;
+    OmbraEngine::Vector2 PassengerStep;
+    float MarkerScale = 1.0f;
+    // Null until the first frame with game time; a slot empties once its
+    // passenger appeared.
+    quarn::Ref<PlanArray> Spawns;
+    quarn::Ref<PeepArray> Markers;
+    // Seats the two figures (and draws their symbols).
+    quarn::Ref<PeepQueue> Seats;
     float Timer = 0.0f;
     quarn::Ref<ScrollPanel> ButtonPanel;
     quarn::Ref<TextButton> PlayButton;
@@ -75,11 +106,16 @@ public:
     bool IsButtonShown() { return ButtonShown; }
     float GetPulseTime() { return PulseTime; }
     std::int32_t GetNextBeat() { return NextBeat; }
+    quarn::Ref<PlanArray> GetSpawns() { return Spawns; }
+    quarn::Ref<PeepArray> GetMarkers() { return Markers; }
+    OmbraEngine::Vector2 GetPassengerOrigin() { return PassengerOrigin; }
+    OmbraEngine::Vector2 GetPassengerStep() { return PassengerStep; }
 
     QUARN_CLASS("Game", IntroPage, MenuPage);
 
 private:
     void AddPlayButton();
+    void UpdatePassengers(quarn::Ref<TimeStep> step);
     void Pulse();
     float ClockHours();
     static OmbraEngine::Color32 TitleColour(quarn::Ref<MapTheme> theme);

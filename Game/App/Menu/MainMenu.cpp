@@ -111,7 +111,11 @@ void MainMenu::Open(Ref<quarn::Object> game)
     if (game)
     {
         if (gameWorld)
+        {
             gameWorld->GetView()->SetStageTransform(false);
+            // The left game's music goes quiet from its start.
+            gameWorld->ResetLineWeights();
+        }
         std::int32_t target = kMapPage;
         if (g_MainMenuHooks.IsChallenge && g_MainMenuHooks.IsChallenge(game))
         {

@@ -536,6 +536,8 @@ bool MapPreview::FlyIntoGame(std::int32_t page, Ref<quarn::Object> game)
     if (g_MainMenuHooks.OverlayTheme)
         g_MainMenuHooks.OverlayTheme(gameWorld->GetTheme(), true);
     PostFlightEvent();
+    // The menu's music starts over under the flight into the game.
+    World->ResetLineWeights();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Services/NoticeFeed.h"
 #include "Game/Services/Platform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Services/ScreenRecorder.h"
@@ -37,6 +38,8 @@ GameScreen::GameScreen(Ref<GameController> gameController)
 
 void GameScreen::SetUp(Ref<GameController> gameController)
 {
+    // The menu shows a pending notice only after a game was seen.
+    NoticeFeed::GetInstance()->MarkGameSeen();
     replayStepsPerFrame = 1;
     if (gameController->IsReplaying())
         replayLog = gameController->GetReplayLog();

@@ -16,7 +16,8 @@
 // Scripts and their runners come with the script catalogue: until then a
 // script passed in plays as no script.
 //
-// Set-up, in order: replayStepsPerFrame 1; the platform keeps the display
+// Set-up, in order: the notice feed hears that a game was seen
+// (NoticeFeed::MarkGameSeen); replayStepsPerFrame 1; the platform keeps the display
 // awake (a game is being played); the controller is stored; its HUD's front
 // layer takes touches; the world root
 // (roots[0] of the world's view) leaves the parent it has, at (0, 0) with

@@ -2,6 +2,7 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Services/NoticeFeed.h"
 #include "Game/Services/Platform.h"
 
 namespace Game
@@ -24,6 +25,7 @@ MainMenuScreen::MainMenuScreen(Ref<quarn::Object> game)
     SoundDirector::GetInstance()->SetTimeScale(TimeScale::get_Normal());
     if (Ref<Platform> platform = Platform::GetCurrent())
         platform->SetPresence(quarn::Str(AppMain::kMenuStatusText));
+    NoticeFeed::GetInstance()->Arm();
 }
 
 void MainMenuScreen::OpenMenu(Ref<quarn::Object> game)

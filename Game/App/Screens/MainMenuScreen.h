@@ -7,7 +7,9 @@
 // Construction, given the game just left or null: the menu is made, its
 // preview's root goes into the main stack of the stage layers, the menu
 // opens (with the game: flying out of it), the sound director plays at
-// normal speed and the platform's status text is the menu's.
+// normal speed and the platform's status text is the menu's; last the
+// notice feed is armed (NoticeFeed::Arm: after a game of this run its first
+// notice shows a second later).
 // - Close: the menu closes and is dropped.
 // - Update and FrameworkLateUpdate: the menu's frame and late frame.
 // - ApplyAppearance: the menu's theme; OnProfileChanged and

@@ -6,7 +6,6 @@
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Network/Maps/MapCatalog.h"
-#include "Game/Network/World/LineWeightsHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Services/Gameplay/ScriptSequence.h"
@@ -167,9 +166,8 @@ void SettingsPage::OnSoundToggle(Ref<SwitchButton> toggle)
     ProfileStore::GetInstance()->SetSoundOn(on);
     if (on || !Menu || !Menu->GetPreview())
         return;
-    Ref<WorldController> world = Menu->GetPreview()->World;
-    if (Ref<quarn::Object> weights = world ? world->GetLineWeights() : nullptr)
-        g_LineWeightsHooks.Reset(weights);
+    if (Ref<WorldController> world = Menu->GetPreview()->World)
+        world->ResetLineWeights();
 }
 
 void SettingsPage::AskReset(Ref<Button>, Ref<SceneTouch>)

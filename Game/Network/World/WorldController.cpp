@@ -575,6 +575,7 @@ void WorldController::QuarnDescribe(quarn::ClassBuilder<WorldController>& quarnB
     QUARN_METHOD(GetSpawner);
     QUARN_METHOD(GetLineWeights);
     QUARN_METHOD(CreateLineWeights);
+    QUARN_METHOD(ResetLineWeights);
     QUARN_METHOD(SetLineWeights);
     QUARN_METHOD(GetLineWeight);
     QUARN_METHOD(GetLineWeightValue);

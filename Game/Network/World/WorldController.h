@@ -468,6 +468,13 @@ public:
     // them now.
     bool CreateLineWeights(quarn::Ref<quarn::Object> owner);
     void SetLineWeights(quarn::Ref<quarn::Object> weights) { lineWeights = weights; }
+    // The line weights back to their start (counters, voices, weights and
+    // the graph's state); nothing without line weights.
+    void ResetLineWeights()
+    {
+        if (lineWeights)
+            g_LineWeightsHooks.Reset(lineWeights);
+    }
     // The music weight of a line colour: 1 without line weights.
     float GetLineWeight(std::int32_t colour);
     // The line weights' two counters a saved game keeps (`which` 0 or 1):

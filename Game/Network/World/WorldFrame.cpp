@@ -294,8 +294,7 @@ void WorldController::Reset()
         return;
     nextStationId = nextPeepId = nextLinkId = nextTrainId = nextVehicleId = 1;
     openingEventPosted = false;
-    if (lineWeights)
-        g_LineWeightsHooks.Reset(lineWeights);
+    ResetLineWeights();
     lastHour = 0;
     while (lines->Count() > 0)
         RemoveLine((*lines)[lines->Count() - 1]);

@@ -231,7 +231,8 @@ TEST_F(AppInFolders, StartUpRunsItsStepsInOrderAndLeavesTheGameSideReady)
     RunFrames(1);
     EXPECT_EQ(s_Steps, (std::vector<std::string>{"StartEvents", "Locales", "Fonts", "SceneFramework", "ScreenChanges",
                                                  "SoundDirector", "Atlases", "StageLayers", "Catalogues", "Profile",
-                                                 "PlatformUpdate", "FrameworkFrames", "ScreenOverlay", "FirstScreen"}));
+                                                 "PlatformUpdate", "Notices", "FrameworkFrames", "ScreenOverlay",
+                                                 "FirstScreen"}));
     // With the local game service there, its platform object, which is current.
     ASSERT_TRUE(app->GetPlatform());
     EXPECT_EQ(app->GetPlatform()->GetClass(), quarn::ClassOf<Game::GameCenterPlatform>());

@@ -10,6 +10,7 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/App/Audio/PatternCueModules.h"
+#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Menu/IntroPage.h"
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Screens/ChallengePage.h"
@@ -17,11 +18,14 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/Screens/SettingsPage.h"
+#include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Hud/MapSelectPage.h"
+#include "Game/Hud/NotificationManager.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/Sound/LineWeights.h"
+#include "Game/Services/NoticeFeed.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/AppStartPlayer.h"
 #include "Game/UI/Screens/MainMenuRootPage.h"
@@ -468,6 +472,108 @@ TEST_F(MainMenuInPlayer, AGamePathOfTwoPointsEndsAtTheJointPoint)
     EXPECT_FALSE(preview->BuildTransitionPath(quarn::Str("game-7"), path, world, false).Path);
 }
 
+// Writes down which line weights are reset (and resets them) while it
+// lives.
+std::vector<quarn::Object*> s_ResetWeights;
+struct ResetRecorder
+{
+    static inline void (*s_RealReset)(Ref<quarn::Object>) = nullptr;
+    ResetRecorder()
+    {
+        s_RealReset = Game::g_LineWeightsHooks.Reset;
+        s_ResetWeights.clear();
+        Game::g_LineWeightsHooks.Reset = [](Ref<quarn::Object> weights) {
+            s_ResetWeights.push_back(weights.Get());
+            s_RealReset(weights);
+        };
+    }
+    ~ResetRecorder() { Game::g_LineWeightsHooks.Reset = s_RealReset; }
+};
+
+TEST_F(MainMenuInPlayer, FlyingIntoAGameResetsTheMenusMusicAndBackTheLeftGames)
+{
+    StartApp();
+    Ref<MainMenu> menu = RecordingMenu();
+    menu->ShowPage(2, false, true);
+    Ref<Game::MapPreview> preview = menu->GetPreview();
+    Ref<Game::WorldController> menuWorld = preview->GetWorld();
+    if (!menuWorld->GetLineWeights())
+        menuWorld->SetLineWeights(quarn::New<Game::LineWeights>(nullptr, menuWorld, menu));
+    ResetRecorder recorder;
+    auto gameOn = [&](const std::string& map) {
+        Ref<Game::MapCatalog> catalogue = Game::MapCatalog::GetInstance();
+        Ref<Game::MapDefinition> definition = catalogue->FindById(quarn::Str(map));
+        if (!definition)
+            definition = catalogue->LoadMap(quarn::Str(map));
+        auto world = quarn::New<Game::WorldController>(definition, nullptr, 0, false);
+        Ref<Game::GameController> game = quarn::As<Game::GameController>(Game::g_MainMenuHooks.NewGame(0, world));
+        if (!world->GetLineWeights())
+            world->SetLineWeights(quarn::New<Game::LineWeights>(nullptr, world, nullptr));
+        return game;
+    };
+
+    // A game map without its paths starts no flight and leaves the menu's
+    // music alone; a flight into a game starts it over.
+    Ref<Game::GameController> plain = gameOn("test-plain");
+    EXPECT_FALSE(preview->FlyIntoGame(2, plain));
+    EXPECT_TRUE(s_ResetWeights.empty());
+    plain->Leave();
+    Ref<Game::GameController> game = gameOn("vessmouth");
+    ASSERT_TRUE(preview->FlyIntoGame(2, game));
+    EXPECT_EQ(s_ResetWeights, std::vector<quarn::Object*>{menuWorld->GetLineWeights().Get()});
+    game->GetWorldRoot()->RemoveFromContainer();
+    preview->Flight = nullptr;
+    preview->AttachedGame = nullptr;
+    game->Leave();
+
+    // Back from a game, the menu resets the left game's music.
+    Ref<Game::GameController> left = gameOn("vessmouth");
+    Ref<quarn::Object> leftWeights = left->GetWorld()->GetLineWeights();
+    ASSERT_TRUE(leftWeights);
+    s_ResetWeights.clear();
+    auto back = quarn::New<MainMenu>();
+    back->Open(left);
+    EXPECT_NE(std::find(s_ResetWeights.begin(), s_ResetWeights.end(), leftWeights.Get()), s_ResetWeights.end());
+    FlyToTheEnd(back);
+    back->Close();
+}
+
+TEST_F(MainMenuInPlayer, AfterAGameTheMenuShowsAPendingNoticeASecondLaterOnce)
+{
+    Game::NoticeFeed::ResetInstance();
+    Game::NotificationManager::ResetInstance();
+    Ref<AppMain> app = StartApp();
+    Ref<Game::NoticeFeed> feed = Game::NoticeFeed::GetInstance();
+    const std::string locale = Game::LocalisationManager::GetInstance()->GetCurrentLocaleName()->ToUtf8();
+    feed->AddFromText(quarn::Str(R"({"notices": [{"id": 41, "texts": {")" + locale + R"(": "Hello"}}]})"),
+                      Game::NoticeFeed::GetUnixTime());
+    ASSERT_EQ(feed->GetNoticeCount(), 1);
+    // The menu of the start-up saw no game: nothing armed.
+    EXPECT_FALSE(feed->armed);
+
+    app->ShowNewGame(0, nullptr, Game::MapCatalog::GetInstance()->FindById(quarn::Str("vessmouth")));
+    ASSERT_TRUE(quarn::As<Game::GameScreen>(app->GetCurrentScreenObject()));
+    EXPECT_TRUE(feed->gameSeen);
+    RunFrames(2);
+    app->ShowMainMenu(nullptr);
+    ASSERT_TRUE(quarn::As<MainMenuScreen>(app->GetCurrentScreenObject()));
+    EXPECT_TRUE(feed->armed);
+    EXPECT_FLOAT_EQ(feed->countdown, Game::NoticeFeed::kStartDelay);
+    EXPECT_EQ(feed->GetNoticeCount(), 1) << "not before the delay";
+    RunFrames(12);
+    EXPECT_EQ(feed->GetNoticeCount(), 0);
+    EXPECT_TRUE(Game::ProfileStore::GetInstance()->ContainsNumber(41)) << "recorded as seen";
+
+    // Armed once a run: a second return to the menu shows nothing more.
+    feed->AddFromText(quarn::Str(R"({"notices": [{"id": 42, "texts": {")" + locale + R"(": "Again"}}]})"),
+                      Game::NoticeFeed::GetUnixTime());
+    app->ShowMainMenu(nullptr);
+    RunFrames(12);
+    EXPECT_EQ(feed->GetNoticeCount(), 1);
+    Game::NoticeFeed::ResetInstance();
+    Game::NotificationManager::ResetInstance();
+}
+
 TEST_F(MainMenuInPlayer, TheDemoNetworkLeavesOutTheLinesOfAMissingStationAndSaysSoOnce)
 {
     StartApp();
@@ -561,6 +667,94 @@ TEST_F(MainMenuInPlayer, TheIntroLeavesForTheRootPageOrOffersPlayPulsingEveryThi
         }
     }
     EXPECT_EQ(beats, (std::vector<std::int32_t>{12, 15, 18, 21}));
+}
+
+TEST_F(MainMenuInPlayer, TheIntrosTwoPassengersSitUnseenUntilTheirHourThenAppear)
+{
+    StartApp();
+    Ref<MainMenu> menu = RecordingMenu();
+    Game::g_MainMenuHooks.IsPlatformReady = [] { return false; };
+    auto page = quarn::New<Game::IntroPage>(menu, 0.0f, 0.0f, 0.35f);
+    page->Enter(nullptr);
+    const float uiScale = AppMain::GetInstance()->GetUiScale();
+    EXPECT_FLOAT_EQ(page->GetPassengerOrigin().x, 527.0f * 0.74f / uiScale);
+    EXPECT_FLOAT_EQ(page->GetPassengerOrigin().y, 50.0f * 0.74f / uiScale);
+    EXPECT_FLOAT_EQ(page->GetPassengerStep().x, 36.0f / uiScale);
+
+    Ref<Game::WorldController> world = menu->GetPreview()->GetWorld();
+    Ref<Game::GameClock> clock = world->GetClock();
+    const float hour = 0.8333333f;
+    clock->SetTime(10.2f * hour);
+    auto step = quarn::New<Game::TimeStep>();
+    step->SetRealDelta(0.1f);
+    // No game time yet: nothing planned.
+    page->Update(step);
+    EXPECT_FALSE(page->GetSpawns());
+    step->SetGameDelta(0.05f);
+    page->Update(step);
+    Ref<Game::IntroPage::PlanArray> spawns = page->GetSpawns();
+    ASSERT_TRUE(spawns);
+    std::vector<Ref<Game::PlannedPeep>> plans = {(*spawns)[0], (*spawns)[1]};
+    for (std::int32_t i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(plans[i]);
+        EXPECT_EQ(plans[i]->GetSymbol(), i == 0 ? 4 : 2);
+        EXPECT_NEAR(plans[i]->GetHourTime(), 12.0f * hour, 1e-4f) << "the hour after ceil(10.2)";
+    }
+
+    // The spawn events the seating posts, by the passenger's symbol.
+    static std::vector<std::int32_t> s_Spawned;
+    s_Spawned.clear();
+    Game::EventPattern spawns64;
+    spawns64.Init(Game::IntroPage::kSpawnEvent);
+    Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
+    const std::int32_t listener =
+        director->AddEventListener(Game::GameEventCallback::FromCallable([](Ref<Game::GameEvent> event) {
+                                       if (event->passenger)
+                                           s_Spawned.push_back(event->passenger->GetSymbol());
+                                   }),
+                                   spawns64);
+    const float lead = step->GetSpeed()->ToGameTime(director->GetLeadTime());
+    const float due = std::max(plans[0]->GetDueTime(), plans[1]->GetDueTime());
+    const struct
+    {
+        const char* name;
+        float time;
+        bool seated;
+        bool appeared;
+    } rows[] = {
+        {"before the lead", 12.0f * hour - lead - 0.05f, false, false},
+        {"within the lead", 12.0f * hour - lead + 0.01f, true, false},
+        {"due", due + 0.01f, true, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        clock->SetTime(row.time);
+        page->Update(step);
+        for (std::int32_t i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(plans[i]->GetAppeared(), row.seated);
+            EXPECT_EQ(bool((*spawns)[i]), !row.appeared) << "dropped once it appeared";
+            EXPECT_EQ(bool((*page->GetMarkers())[i]), row.appeared);
+            if (!row.seated)
+                continue;
+            Ref<Game::Peep> passenger = plans[i]->GetOrCreatePeep(world);
+            EXPECT_FLOAT_EQ(passenger->get_X(), static_cast<float>(i) * 36.0f / uiScale);
+            EXPECT_FLOAT_EQ(passenger->get_Y(), 0.0f);
+            if (!row.appeared)
+            {
+                EXPECT_FLOAT_EQ(passenger->GetSymbolNode()->get_Scale(), 0.0f) << "unseen until due";
+            }
+        }
+    }
+    director->RemoveEventListener(listener);
+    EXPECT_EQ(s_Spawned, (std::vector<std::int32_t>{4, 2})) << "one spawn event each, when seated";
+    // Appeared, the figures grow on the frames' game time.
+    for (int frame = 0; frame < 20; ++frame)
+        page->Update(step);
+    for (std::int32_t i = 0; i < 2; ++i)
+        EXPECT_GT((*page->GetMarkers())[i]->GetSymbolNode()->get_Scale(), 0.5f * 2.0f / uiScale);
 }
 
 // The menu's music sounds from a point on one of its pages: the page's

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 
 namespace GameTests
