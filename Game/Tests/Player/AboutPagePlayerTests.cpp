@@ -78,7 +78,7 @@ protected:
         RunFrames(1);
     }
 
-    Ref<AboutPage> m_Page;
+    quarn::Handle<AboutPage> m_Page;
 };
 
 TEST_F(AboutPageInPlayer, ThePageStandsScaledWithItsRowsInTheirPlaces)

@@ -474,7 +474,7 @@ TEST_F(MainMenuInPlayer, AGamePathOfTwoPointsEndsAtTheJointPoint)
 
 // Writes down which line weights are reset (and resets them) while it
 // lives.
-std::vector<quarn::Object*> s_ResetWeights;
+quarn::GcVector<quarn::Object*> s_ResetWeights;
 struct ResetRecorder
 {
     static inline void (*s_RealReset)(Ref<quarn::Object>) = nullptr;
@@ -520,7 +520,7 @@ TEST_F(MainMenuInPlayer, FlyingIntoAGameResetsTheMenusMusicAndBackTheLeftGames)
     plain->Leave();
     Ref<Game::GameController> game = gameOn("vessmouth");
     ASSERT_TRUE(preview->FlyIntoGame(2, game));
-    EXPECT_EQ(s_ResetWeights, std::vector<quarn::Object*>{menuWorld->GetLineWeights().Get()});
+    EXPECT_EQ(s_ResetWeights, quarn::GcVector<quarn::Object*>{menuWorld->GetLineWeights().Get()});
     game->GetWorldRoot()->RemoveFromContainer();
     preview->Flight = nullptr;
     preview->AttachedGame = nullptr;
@@ -694,7 +694,7 @@ TEST_F(MainMenuInPlayer, TheIntrosTwoPassengersSitUnseenUntilTheirHourThenAppear
     page->Update(step);
     Ref<Game::IntroPage::PlanArray> spawns = page->GetSpawns();
     ASSERT_TRUE(spawns);
-    std::vector<Ref<Game::PlannedPeep>> plans = {(*spawns)[0], (*spawns)[1]};
+    quarn::GcVector<Ref<Game::PlannedPeep>> plans = {(*spawns)[0], (*spawns)[1]};
     for (std::int32_t i = 0; i < 2; ++i)
     {
         ASSERT_TRUE(plans[i]);

@@ -66,7 +66,7 @@ protected:
         return frames;
     }
 
-    Ref<NoticePanel> m_Panel;
+    quarn::Handle<NoticePanel> m_Panel;
 };
 
 TEST_F(NoticePanelInPlayer, TheContentIsBuiltOnceInItsFontsWithTheButtonAtTheMiddle)
