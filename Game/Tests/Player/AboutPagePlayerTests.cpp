@@ -134,7 +134,7 @@ TEST_F(AboutPageInPlayer, TheStatusLineFollowsTheGameServiceUntilThePageCloses)
     // No status text: the line keeps the platform class's name.
     ASSERT_FALSE(platform->get_PlayerName());
     Ref<Game::TextLabel> label = m_Page->GetStatusLabel();
-    EXPECT_EQ(Text(label), "Game service: Platform");
+    EXPECT_EQ(Text(label), std::string("Game service: ") + quarn::ScriptingClassGetName(platform->GetClass()));
 
     const struct
     {
