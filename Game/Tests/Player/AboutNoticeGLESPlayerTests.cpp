@@ -11,11 +11,13 @@
 
 #include <string>
 
+#include "Game/App/AppMain.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Screens/AboutPage.h"
 #include "Game/App/Screens/NoticePanel.h"
 #include "Game/Services/Platform.h"
+#include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/SmallEngineFaces.h"
@@ -59,8 +61,8 @@ protected:
         GLESPlayerTest::TearDown();
     }
 
-    Ref<Game::Platform> m_Platform;
-    Ref<Game::MapTheme> m_Theme;
+    quarn::Handle<Game::Platform> m_Platform;
+    quarn::Handle<Game::MapTheme> m_Theme;
 };
 
 TEST_F(AboutNoticeOnGLES, TheAboutPage)
@@ -84,6 +86,10 @@ TEST_F(AboutNoticeOnGLES, TheNoticePanel)
     Game::ProfileStore::GetInstance()->SetSkipTransitions(true);
     auto panel = New<Game::NoticePanel>(nullptr, m_Theme);
     panel->Build(nullptr);
+    // The panel without the screen's backdrop effect: whether that effect
+    // blurs or only veils follows the trial state earlier tests stored.
+    if (Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay())
+        overlay->FadeTo(1, 0.0f, 1.0f, 0.0f, 0.0f);
     RunFrames(3);
     Image image;
     ReadBack(image);

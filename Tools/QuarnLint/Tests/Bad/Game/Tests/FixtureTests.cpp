@@ -15,3 +15,8 @@ class InPlayer : public GamePlayerTest
     Ref<Station> a, b;
     Ref<Map<int, Ref<Station>>> m_Stations;
 };
+
+class OnGLES : public GLESPlayerTest<HudPlayerTest>
+{
+    Ref<Theme> m_Theme;
+};
