@@ -204,11 +204,13 @@ std::int32_t ChallengePage::ModeTextId(std::int32_t mode)
 
 ChallengePage::Countdown ChallengePage::CountdownFor(std::int64_t seconds)
 {
+    // Counted in minutes with the minutes text: the locales' two duration
+    // texts are seconds and minutes, and there is no text for hours (the
+    // seconds text counted by minutes and the minutes text by hours showed
+    // "6 minutes" for six hours).
     const std::int64_t minutes = std::max<std::int64_t>(1, seconds / 60);
     const std::int32_t clamped = static_cast<std::int32_t>(std::min<std::int64_t>(minutes, INT32_MAX));
-    if (clamped < kHoursFrom)
-        return {static_cast<std::int32_t>(TextId::DurationSeconds), clamped};
-    return {static_cast<std::int32_t>(TextId::DurationMinutes), clamped / 60};
+    return {static_cast<std::int32_t>(TextId::DurationMinutes), clamped};
 }
 
 std::u16string ChallengePage::WithoutControlCharacters(std::u16string_view text)

@@ -26,8 +26,8 @@
 //   characters removed) and the mode's name (4011-4013, none for other
 //   modes); without one, both empty.
 // - Countdown: with S not 0 and a known end, minutes = max(1, seconds / 60);
-//   below 120 minutes text 4044 counted by the minutes, else 4045 counted
-//   by whole hours; the count in the locale's number style. Otherwise empty.
+//   the minutes text (4045) counted by them, the count in the locale's
+//   number style. Otherwise empty.
 //   Update rewrites it once more than 60 s of game time have passed (the
 //   time step's game delta, never real time) and advances the spinner,
 //   which turns once every 5 s.
@@ -98,7 +98,6 @@ public:
     static constexpr std::int32_t kReturnKey = 13;
     static constexpr std::int32_t kEscapeKey = 27;
     static constexpr std::int32_t kUpKey = 273;
-    static constexpr std::int32_t kHoursFrom = 120;
 
     quarn::Ref<ScrollPanel> ButtonPanel;
     quarn::Ref<TextButton> PlayButton;

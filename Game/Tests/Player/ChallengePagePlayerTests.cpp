@@ -181,12 +181,13 @@ TEST(ChallengePageRules, CountdownTextsByTheSecondsLeft)
         TextId text;
         std::int32_t count;
     };
+    // Always minutes, with the minutes text: the seconds text counted by
+    // minutes and the minutes text by hours read "6 minutes" for six hours.
     const Row rows[] = {
-        {0, TextId::DurationSeconds, 1},  // never below one minute
-        {30, TextId::DurationSeconds, 1},     {120, TextId::DurationSeconds, 2},
-        {7199, TextId::DurationSeconds, 119},  // the last counted minute
-        {7200, TextId::DurationMinutes, 2},    // from 120 minutes: whole hours
-        {10799, TextId::DurationMinutes, 2},  {259200, TextId::DurationMinutes, 72},
+        {0, TextId::DurationMinutes, 1},  // never below one minute
+        {30, TextId::DurationMinutes, 1},      {120, TextId::DurationMinutes, 2},
+        {7199, TextId::DurationMinutes, 119},  {7200, TextId::DurationMinutes, 120},
+        {21600, TextId::DurationMinutes, 360}, {259200, TextId::DurationMinutes, 4320},
     };
     for (const Row& row : rows)
     {
@@ -215,7 +216,7 @@ TEST_F(ChallengePageInPlayer, TheCountdownFollowsGameTimeNotRealTime)
     Fetch()->endTime = Game::NoticeFeed::GetUnixTime() + 600 + 30;
     Fetch()->set_State(6);
     Game::StringKey key = page->TimeValue->GetKey();
-    EXPECT_EQ(key.key, TextId::DurationSeconds);
+    EXPECT_EQ(key.key, TextId::DurationMinutes);
     EXPECT_EQ(key.count, 10);
 
     Fetch()->endTime = Game::NoticeFeed::GetUnixTime() + 7200 + 30;
@@ -227,7 +228,7 @@ TEST_F(ChallengePageInPlayer, TheCountdownFollowsGameTimeNotRealTime)
     page->Update(Step(0.1f, 0.1f));
     key = page->TimeValue->GetKey();
     EXPECT_EQ(key.key, TextId::DurationMinutes);
-    EXPECT_EQ(key.count, 2);
+    EXPECT_EQ(key.count, 120);
     EXPECT_EQ(page->CountdownTimer, 0.0f);
 
     // An unknown end shows nothing.
