@@ -20,6 +20,7 @@
 #include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GLESPlayer.h"
+#include "Game/Tests/Support/ScreenOverlayOff.h"
 #include "Game/Tests/Support/SmallEngineFaces.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
 
@@ -28,18 +29,10 @@ namespace GameTests::widget_kit_player::about_notice_gles_tests
 namespace
 {
 
-// A 512 x 384 screen: the stage's 1024 x 768 units at half a pixel each.
-class AboutNoticeOnGLES : public GLESPlayerTest<WidgetKitPlayerTest>
+// On the panels' half-scale screen.
+class AboutNoticeOnGLES : public HalfScaleGLESTest<WidgetKitPlayerTest>
 {
 protected:
-    static constexpr int kWidth = 512;
-    static constexpr int kHeight = 384;
-
-    AboutNoticeOnGLES() : GLESPlayerTest(kWidth, kHeight)
-    {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
-    }
     void SetUp() override
     {
         GLESPlayerTest::SetUp();
@@ -86,10 +79,7 @@ TEST_F(AboutNoticeOnGLES, TheNoticePanel)
     Game::ProfileStore::GetInstance()->SetSkipTransitions(true);
     auto panel = New<Game::NoticePanel>(nullptr, m_Theme);
     panel->Build(nullptr);
-    // The panel without the screen's backdrop effect: whether that effect
-    // blurs or only veils follows the trial state earlier tests stored.
-    if (Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay())
-        overlay->FadeTo(1, 0.0f, 1.0f, 0.0f, 0.0f);
+    const ScreenOverlayOff overlayOff;
     RunFrames(3);
     Image image;
     ReadBack(image);

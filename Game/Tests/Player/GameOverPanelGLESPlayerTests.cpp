@@ -25,18 +25,10 @@ namespace
 
 using Game::GameOverPanel;
 
-// A 512 x 384 screen: the stage's 1024 x 768 units at half a pixel each.
-class GameOverPanelOnGLES : public GLESPlayerTest<HudPlayerTest>
+// On the panels' half-scale screen.
+class GameOverPanelOnGLES : public HalfScaleGLESTest<HudPlayerTest>
 {
 protected:
-    static constexpr int kWidth = 512;
-    static constexpr int kHeight = 384;
-
-    GameOverPanelOnGLES() : GLESPlayerTest(kWidth, kHeight)
-    {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
-    }
     void SetUp() override
     {
         GLESPlayerTest::SetUp();

@@ -18,6 +18,7 @@
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/HudPlayer.h"
+#include "Game/Tests/Support/ScreenOverlayOff.h"
 #include "Game/Tests/Support/SmallEngineFaces.h"
 
 namespace GameTests::hud_player::in_game_menu_gles_tests
@@ -27,18 +28,10 @@ namespace
 
 using Game::InGameMenu;
 
-// A 512 x 384 screen: the stage's 1024 x 768 units at half a pixel each.
-class InGameMenuOnGLES : public GLESPlayerTest<HudPlayerTest>
+// On the panels' half-scale screen.
+class InGameMenuOnGLES : public HalfScaleGLESTest<HudPlayerTest>
 {
 protected:
-    static constexpr int kWidth = 512;
-    static constexpr int kHeight = 384;
-
-    InGameMenuOnGLES() : GLESPlayerTest(kWidth, kHeight)
-    {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
-    }
     void SetUp() override
     {
         GLESPlayerTest::SetUp();
@@ -63,16 +56,8 @@ TEST_F(InGameMenuOnGLES, TheOpenMenuShowsItsRowsSwitchesAndCloseButton)
     game->SetActiveMode(GameController::kMenuPanel);
     menu->Update(Step(1.0f / 60.0f));
     ASSERT_FALSE(menu->GetFlight());
-    // The menu alone: the screen overlay's backdrop effect depends on the
-    // device's trial of it and on how long the frames took.
-    // Its backdrop effect too: whether the effect's fade has begun follows
-    // what the tests before this one left in the tween manager.
-    Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay();
-    if (overlay)
-    {
-        overlay->SetShown(false);
-        overlay->FadeTo(1, 0.0f, 1.0f, 0.0f, 0.0f);
-    }
+    // The menu alone, without the screen overlay.
+    const ScreenOverlayOff overlayOff;
 
     Ref<MapTheme> theme = game->GetWorld()->GetTheme();
     auto backdrop = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer19Index(), 0);
@@ -109,8 +94,6 @@ TEST_F(InGameMenuOnGLES, TheOpenMenuShowsItsRowsSwitchesAndCloseButton)
     EXPECT_EQ(differing, 0) << "channels more than three levels away from the golden picture " << path;
     Stage()->RemoveChild(backdrop);
     Stage()->RemoveChild(camera);
-    if (overlay)
-        overlay->SetShown(true);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/HudPlayer.h"
+#include "Game/Tests/Support/ScreenOverlayOff.h"
 
 namespace GameTests::hud_player::reward_panel_gles_tests
 {
@@ -27,18 +28,10 @@ namespace
 
 using Game::RewardPanel;
 
-// A 512 x 384 screen: the stage's 1024 x 768 units at half a pixel each.
-class RewardPanelOnGLES : public GLESPlayerTest<HudPlayerTest>
+// On the panels' half-scale screen.
+class RewardPanelOnGLES : public HalfScaleGLESTest<HudPlayerTest>
 {
 protected:
-    static constexpr int kWidth = 512;
-    static constexpr int kHeight = 384;
-
-    RewardPanelOnGLES() : GLESPlayerTest(kWidth, kHeight)
-    {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
-    }
     void SetUp() override
     {
         GLESPlayerTest::SetUp();
@@ -70,16 +63,8 @@ TEST_F(RewardPanelOnGLES, AChoiceOfTwoItems)
     game->SetActiveMode(GameController::kRewardPanel);
     auto panel = quarn::Cast<RewardPanel>((*game->GetPanels())[GameController::kRewardPanel]);
     ASSERT_EQ(panel->GetRow()->GetButtons()->Count(), 2);
-    // The panel alone: the screen overlay's backdrop effect depends on the
-    // device's trial of it and on how long the frames took.
-    // Its backdrop effect too: whether the effect's fade has begun follows
-    // what the tests before this one left in the tween manager.
-    Ref<Game::ScreenOverlay> overlay = Game::AppMain::GetInstance()->GetScreenOverlay();
-    if (overlay)
-    {
-        overlay->SetShown(false);
-        overlay->FadeTo(1, 0.0f, 1.0f, 0.0f, 0.0f);
-    }
+    // The panel alone, without the screen overlay.
+    const ScreenOverlayOff overlayOff;
 
     Ref<MapTheme> theme = game->GetWorld()->GetTheme();
     auto backdrop = New<MeshObjectNode>(Library()->GetUnitSquare(), Layers()->GetLayer19Index(), 0);
@@ -98,8 +83,6 @@ TEST_F(RewardPanelOnGLES, AChoiceOfTwoItems)
     png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/RewardPanel-two-items.png");
     Stage()->RemoveChild(backdrop);
     Stage()->RemoveChild(camera);
-    if (overlay)
-        overlay->SetShown(true);
 }
 
 }  // namespace

@@ -34,18 +34,10 @@ namespace
 
 using Game::SettingsPage;
 
-// A 512 x 384 screen: the stage's 1024 x 768 units at half a pixel each.
-class SettingsPageOnGLES : public GLESPlayerTest<WidgetKitPlayerTest>
+// On the panels' half-scale screen.
+class SettingsPageOnGLES : public HalfScaleGLESTest<WidgetKitPlayerTest>
 {
 protected:
-    static constexpr int kWidth = 512;
-    static constexpr int kHeight = 384;
-
-    SettingsPageOnGLES() : GLESPlayerTest(kWidth, kHeight)
-    {
-        m_ScreenWidth = kWidth;
-        m_ScreenHeight = kHeight;
-    }
     void SetUp() override
     {
         GLESPlayerTest::SetUp();

@@ -99,4 +99,20 @@ private:
     std::unique_ptr<GfxDeviceGLES> m_Device;
 };
 
+// The panels' pictures: a 512 x 384 screen, the stage's 1024 x 768 units at
+// half a pixel each, with the fixture's own screen of that size.
+template <class Fixture>
+class HalfScaleGLESTest : public GLESPlayerTest<Fixture>
+{
+protected:
+    static constexpr int kWidth = 512;
+    static constexpr int kHeight = 384;
+
+    HalfScaleGLESTest() : GLESPlayerTest<Fixture>(kWidth, kHeight)
+    {
+        this->m_ScreenWidth = kWidth;
+        this->m_ScreenHeight = kHeight;
+    }
+};
+
 }  // namespace GameTests
