@@ -11,6 +11,10 @@
 #   stations, the spawner's on schedule, deliveries on the line, the
 #   outpost's overflow and, 47 game units later, the game over with panel
 #   1), and the log starts with the seed. The ended game leaves no save.
+#   MODE=tosave: the game up to K only in the language LANGUAGE: its trace
+#   is TRACE's up to the save, which it leaves (the other languages' run:
+#   the whole game takes five times as long and the texts are its only
+#   difference).
 #   MODE=resume: the game up to K only (sent `background` at K, quit right
 #   after): its trace is TRACE's up to the save, its folder keeps the K
 #   save. Run B, in a copy of that folder, resumes the save and is sent
@@ -80,6 +84,9 @@ if(MODE STREQUAL "full")
 endif()
 
 # Up to K: the script's lines before K, then `background` at K and the quit.
+if(MODE STREQUAL "tosave")
+  set(ENV{LANGUAGE} ${LANGUAGE})
+endif()
 file(STRINGS ${SCRIPT} lines)
 set(toK "")
 foreach(line IN LISTS lines)
@@ -106,6 +113,9 @@ if(NOT EXISTS ${saved})
   message(FATAL_ERROR "the game up to K left no save")
 endif()
 file(SHA256 ${saved} kSave)
+if(MODE STREQUAL "tosave")
+  return()
+endif()
 
 # Run B. The resumed game's first refresh comes after the splash and the
 # scene's loading (kFirstGameRefresh on the reference machine); where the
