@@ -6,7 +6,7 @@
 // fixture hands over (PlayerDevice: GLESPlayer.h boots on OpenGL ES), frames
 // stepped by the test at a fixed rate (Time.captureFramerate), the collector
 // in stress mode while the test runs (every kStressEvery allocations, or
-// OMBRA_GC_STRESS_EVERY).
+// QUARN_GC_STRESS).
 //
 // These tests build into their own binary (GamePlayerTests): the managed API
 // binds each internal call once per process, and the game's unit tests
@@ -41,13 +41,13 @@ public:
     // three quarters of its time at 128, holding the 2-core CI run near half
     // an hour).
     // A frame that builds something (a screen, a panel, a game: thousands of
-    // allocations) still collects a few times. OMBRA_GC_STRESS_EVERY sets
+    // allocations) still collects a few times. QUARN_GC_STRESS sets
     // another period for a deeper run (at 4 a reference kept where the
     // collector cannot see it fails within a test or two).
     static constexpr std::uint32_t kStressEvery = 1024;
     static std::uint32_t StressEvery()
     {
-        const char* every = std::getenv("OMBRA_GC_STRESS_EVERY");
+        const char* every = std::getenv("QUARN_GC_STRESS");
         return every && *every ? static_cast<std::uint32_t>(std::strtoul(every, nullptr, 10)) : kStressEvery;
     }
 
