@@ -220,8 +220,12 @@ function(ombra_add_gtest test label workdir shards timeout)
       ombra_test_environment(${name} test_environment)
       list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
       add_test(NAME ${name} COMMAND ${test} WORKING_DIRECTORY ${workdir})
+      # A binary is sharded because it runs long: its shards start before
+      # the short tests (ctest runs the costliest first, and a fresh build
+      # folder has no timings of its own), so that none of them starts last
+      # and holds the run alone at its end.
       set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}"
-                                              REQUIRED_FILES "$<TARGET_FILE:${test}>")
+                                              REQUIRED_FILES "$<TARGET_FILE:${test}>" COST 100)
     endforeach()
   else()
     ombra_test_environment(${test} test_environment)

@@ -90,7 +90,9 @@ if(MODE STREQUAL "headless")
   endif()
 elseif(MODE STREQUAL "gamemap")
   set(ENV{EGL_PLATFORM} surfaceless)
-  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} -game-map=vessmouth -game-checks --frames 600
+  # (Small frames, as in the menu's run below: only lines are checked.)
+  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} --screen 1024x768@0.25 -game-map=vessmouth
+                          -game-checks --frames 600
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 250)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
@@ -103,7 +105,8 @@ elseif(MODE STREQUAL "gamemap")
   if(NOT reported EQUAL -1)
     message(FATAL_ERROR "the game reported a warning or an error:\n${out}")
   endif()
-  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} -game-map=atlantis --frames 400
+  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} --screen 1024x768@0.25 -game-map=atlantis
+                          --frames 400
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 250)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the player ended with ${status} on an unknown map:\n${out}\n${err}")
@@ -118,7 +121,10 @@ elseif(MODE STREQUAL "gamemap")
 elseif(MODE STREQUAL "gamemenu")
   set(ENV{EGL_PLATFORM} surfaceless)
   file(WRITE ${WORK}/menu.hs "1000 touch 1 began 490 523\n1005 touch 1 ended 490 523\n")
-  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} --screen 1024x768 --script ${WORK}/menu.hs
+  # (The screen's points drawn at a quarter of their pixels: the run checks
+  # lines and sound, and full-size frames on the software rasteriser were
+  # most of its time.)
+  execute_process(COMMAND ${PLAYER} --headless --data-folder ${DATA} --screen 1024x768@0.25 --script ${WORK}/menu.hs
                           --frames 1800 -audio-output=wav:${WORK}/mix.wav
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 250)
   if(NOT status EQUAL 0)

@@ -31,7 +31,7 @@ run_game() {
   local name=$1
   shift
   rm -rf "$WORK/data"
-  taskset -c 2-14 "$PLAYER" --headless --data-folder "$DATA" -audio-output=nosound -game-map=vessmouth -game-seed=3 \
+  "$PLAYER" --headless --data-folder "$DATA" -audio-output=nosound -game-map=vessmouth -game-seed=3 \
     --frames 300 --screenshot "$WORK/$name.png" "$@" >"$WORK/$name-out.txt" 2>"$WORK/$name-err.txt" ||
     fail "the $name game ended with $?:"$'\n'"$(cat "$WORK/$name-err.txt")"
   [[ ! -s $WORK/$name-err.txt ]] || fail "the $name game reported:"$'\n'"$(cat "$WORK/$name-err.txt")"

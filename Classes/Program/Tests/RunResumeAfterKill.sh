@@ -19,7 +19,9 @@
 # No launch writes an error (a broken rule, a damaged file) to its error
 # stream. The last relaunch is quit as a closed window quits it and saves
 # on its way out; the launch after it resumes that save.
-# Everything goes to a temporary folder, removed when the run passes.
+# Everything goes to a temporary folder, removed when the run passes. The
+# screen's points are drawn at a quarter of their pixels (only traces, lines
+# and files are checked).
 set -euo pipefail
 PLAYER=$1
 DATA=$2
@@ -56,7 +58,7 @@ at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 >= b + 0) }'; }
 launch() {
   local run=$1
   shift
-  taskset -c 2-14 "$PLAYER" --headless --data-folder "$DATA" -audio-output=nosound -game-checks \
+  "$PLAYER" --headless --screen 1024x768@0.25 --data-folder "$DATA" -audio-output=nosound -game-checks \
     -game-trace="$WORK/trace-$run.txt" "$@" >"$WORK/out-$run.txt" 2>"$WORK/err-$run.txt" &
   PID=$!
 }

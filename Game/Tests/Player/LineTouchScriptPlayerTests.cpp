@@ -541,14 +541,15 @@ protected:
     // those the rebuilt world stored before it ran on.
     // The collector's stress is eased for these runs: they step the same
     // frame code the shorter tests step under full stress, for 2,000 frames
-    // a run, and at full stress they spent most of a minute collecting. A
-    // lost reference still fails them within a few hundred frames.
-    static constexpr std::uint32_t kRunStressEvery = 512;
+    // a run, and at full stress they spent most of a minute and a half
+    // collecting. A lost reference still fails them within a few hundred
+    // frames. (Never made stricter than the period the program runs at.)
+    static constexpr std::uint32_t kRunStressEvery = 4096;
 
     void Run(Bytes& atSave, Bytes& again, Bytes& atEnd)
     {
         const std::uint32_t stress = quarn::GCStress();
-        quarn::SetGCStress(kRunStressEvery);
+        quarn::SetGCStress(stress == 0 ? 0 : std::max(stress, kRunStressEvery));
         struct Restore
         {
             std::uint32_t every;
