@@ -71,10 +71,11 @@ bool OmbraAppController::DidFinishLaunching(const host::Value& options)
     if (!device.IsGeneratingOrientationNotifications())
         device.BeginGeneratingOrientationNotifications();
 
-    // Headless, the engine's frame clock is the host's: virtual refreshes of
-    // 1/60 s (real time only when the run is paced to it), so a scripted run
-    // plays the same frames on every run, however fast the machine is.
-    if (host::Application::Shared().IsHeadless())
+    // Headless or scripted, the engine's frame clock is the host's: virtual
+    // refreshes of 1/60 s (real time only when the run is paced to it), so a
+    // scripted run plays the same frames on every run, however fast the
+    // machine is, with a window or without.
+    if (host::Application::Shared().HasVirtualClock())
         TimeManager::SetClockSource(&ReadHostClock);
     OmbraStartEngineNoGraphics(host::Bundle::Main().GetPath().c_str());
     StartupTimingMark("shell engine start (screen settings)");
@@ -181,6 +182,16 @@ void OmbraAppController::RequestLastFrameScreenshot()
     // picture (HasWrittenRequestedScreenshot looks for the file).
     std::remove(application.GetScreenshotPath().c_str());
     OmbraRequestScreenshotFile(application.GetScreenshotPath().c_str());
+}
+
+void OmbraAppController::DidRequestScreenshot(const std::string& path)
+{
+    // A script's relative file is read against the folder the player runs
+    // in, as --screenshot's is; the frame being drawn is written.
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(path, error);
+    if (error || !OmbraRequestScreenshotFile(file.string().c_str()))
+        ErrorString(("The screenshot " + path + " cannot be taken").c_str());
 }
 
 bool OmbraAppController::HasWrittenRequestedScreenshot() const

@@ -78,6 +78,7 @@ public:
     void DidEnterBackground() override;
     void WillEnterForeground() override;
     void DidReceiveMemoryWarning() override;
+    void DidRequestScreenshot(const std::string& path) override;
     void WillTerminate() override;
     uint32_t SupportedInterfaceOrientationsForWindow(host::Window* window) override { return 30; }
     // Notifications: each posts its kOmbraDid... notification (the local

@@ -71,7 +71,8 @@ void Options::AddTo(ProgramOptions& commandLine, Options& options)
            },
            "End after exactly N frames (display-link callbacks)")
         ->type_name("N");
-    app.add_option("--script", options.scriptPath, "Headless: a script of timed input")->type_name("FILE");
+    app.add_option("--script", options.scriptPath, "A script of timed input (headless or in the window)")
+        ->type_name("FILE");
     app.add_flag("--realtime", options.realtime,
                  "Headless: keep the virtual clock to real time, also with --frames (for a real-time sound output)");
     app.add_option_function<std::string>(
@@ -270,6 +271,7 @@ public:
     void OnMinimised(bool minimised) override;
     void OnResize(Size points, double scale) override;
     void OnMemoryWarning() override { m_Delegate.DidReceiveMemoryWarning(); }
+    void OnScreenshot(const std::string& path) override { m_Delegate.DidRequestScreenshot(path); }
     void OnQuit() override { Application::Shared().Terminate(); }
     void OnLocalNotification(const LocalNotification& notification) override
     {
@@ -580,7 +582,7 @@ int ApplicationLoop::Run()
     {
         // On the virtual clock, background work ends before time moves on
         // (work that does not end is waited for once, not at every refresh).
-        if (application.IsHeadless() && !m_Options.paceToRealTime)
+        if (m_Backend.HasVirtualClock() && !m_Options.paceToRealTime)
         {
             if (RunLoop::Main().WaitForBackgroundWork(waitedOut ? 0.0 : kBackgroundWorkLimit))
                 waitedOut = false;
@@ -657,6 +659,7 @@ int ApplicationMain(const Options& options, ApplicationDelegate& delegate)
     application.Reset();
     application.SetDelegate(&delegate);
     application.SetHeadless(std::strcmp(backend->GetName(), "headless") == 0);
+    application.SetVirtualClock(backend->HasVirtualClock());
     application.SetScreenshotPath(options.screenshotPath);
     SetActiveBackend(backend.get());
     ApplicationLoop loop(*backend, delegate, options);

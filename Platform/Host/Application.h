@@ -93,6 +93,9 @@ public:
     virtual void DidFailToRegisterForRemoteNotifications(const Error& error) {}
     // The orientations any window of the application may take.
     virtual uint32_t SupportedInterfaceOrientationsForWindow(Window* window) { return kOrientationMaskAll; }
+    // The host script asks for the frame drawn at this refresh as a PNG file
+    // (HeadlessScript.h's screenshot); the host draws nothing itself.
+    virtual void DidRequestScreenshot(const std::string& path) {}
 };
 
 enum class ApplicationState
@@ -105,7 +108,7 @@ enum class ApplicationState
 // How the host runs, from the command line:
 //   --headless            no window even when a display is there
 //   --frames N            end after exactly N display-link callbacks
-//   --script FILE         headless: timed input (see HeadlessScript.h)
+//   --script FILE         timed input, headless or in the window (see HeadlessScript.h)
 //   --screen WxH[@S]      the window's (or virtual screen's) size in points, and scale
 //   --no-vsync            the window presents without waiting for the display
 //   --screenshot FILE     the delegate writes the last frame it draws before the
@@ -153,6 +156,9 @@ public:
     ApplicationDelegate* GetDelegate() const { return m_Delegate; }
     ApplicationState GetState() const { return m_State; }
     bool IsHeadless() const { return m_Headless; }
+    // Whether the run's clock is virtual: one refresh period per refresh
+    // whatever the real time (headless, or a scripted run in the window).
+    bool HasVirtualClock() const { return m_VirtualClock; }
     bool IsIgnoringInteractionEvents() const { return m_IgnoringInteraction; }
     void SetIgnoringInteractionEvents(bool on) { m_IgnoringInteraction = on; }
 
@@ -214,6 +220,7 @@ public:
     void SetDelegate(ApplicationDelegate* delegate) { m_Delegate = delegate; }
     void SetState(ApplicationState state) { m_State = state; }
     void SetHeadless(bool headless) { m_Headless = headless; }
+    void SetVirtualClock(bool virtualClock) { m_VirtualClock = virtualClock; }
     void AddWindow(Window* window);
     void RemoveWindow(Window* window);
     void MakeKey(Window* window) { m_KeyWindow = window; }
@@ -229,6 +236,7 @@ private:
     ApplicationDelegate* m_Delegate = nullptr;
     ApplicationState m_State = ApplicationState::Inactive;
     bool m_Headless = true;
+    bool m_VirtualClock = true;
     bool m_IgnoringInteraction = false;
     int m_StatusBarOrientation = kOrientationPortrait;
     bool m_IdleTimerDisabled = false;

@@ -250,6 +250,14 @@ std::string ParseLine(const std::vector<std::string>& words, ScriptEvent& event)
     }
     if (command.rfind("controller-", 0) == 0)
         return ParseControllerLine(words, event);
+    if (command == "screenshot")
+    {
+        event.kind = ScriptEvent::Kind::Screenshot;
+        if (words.size() != 3)
+            return "screenshot needs: <file> (one word)";
+        event.text = words[2];
+        return "";
+    }
     if (command == "touch")
     {
         event.kind = ScriptEvent::Kind::Touch;

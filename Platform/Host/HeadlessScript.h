@@ -1,6 +1,7 @@
 #pragma once
-// The headless back end's script: input and life-cycle events at given
-// display refreshes, so a run without a display can be driven exactly.
+// The host's script: input and life-cycle events at given display
+// refreshes, so a run can be driven exactly, headless or in a window (both
+// back ends play it: Backend/ScriptPlayer.h).
 //
 // One event per line; '#' starts a comment; blank lines are skipped:
 //   <refresh> touch <finger> began|moved|ended|cancelled <x> <y>
@@ -21,6 +22,8 @@
 //   <refresh> controller-press <c> <button> down|up
 //   <refresh> controller-move <c> leftx|lefty|rightx|righty <value -1..1>
 //   <refresh> controller-pause <c>
+//   <refresh> screenshot <file>                  (the frame of that refresh as a PNG file,
+//                                                 the application's to write: ApplicationDelegate)
 // <refresh> counts display refreshes from 1 (the first after launch); the
 // events of one refresh are delivered in file order, before that refresh's
 // display-link callbacks. Positions and sizes are in points (window
@@ -79,6 +82,7 @@ struct ScriptEvent
         ControllerPress,
         ControllerMove,
         ControllerPause,
+        Screenshot,
     };
     int64_t refresh = 0;
     Kind kind = Kind::Touch;
@@ -91,7 +95,7 @@ struct ScriptEvent
     Value payload;               // a remote notification's
     std::vector<uint8_t> token;  // a device token
     Error error;                 // a registration failure
-    std::string text;            // typed text
+    std::string text;            // typed text; a screenshot's file
     host::TextKey textKey = host::TextKey::Return;
     int64_t controller = 0;
     ControllerButton button = ControllerButton::A;

@@ -19,13 +19,22 @@ function(expect_in output text)
   endif()
 endfunction()
 
+#   With GAME_PLAYER_WINDOW set, the run is in a window of its own X server
+#   instead (XVFB_RUN, Debian's xvfb-run): the SDL window at 1024x768 pixels
+#   with the sound mixed in lockstep with the frames, as headless, so the
+#   game is the one a headless run plays.
 function(run_game_player folder script)
+  if(GAME_PLAYER_WINDOW)
+    unset(ENV{EGL_PLATFORM})
+    set(launch ${XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" ${PLAYER} --screen 1024x768 -audio-output=lockstep)
+  else()
+    set(launch ${PLAYER} --headless --screen 1024x768@0.25)
+  endif()
   set(ENV{HOME} ${folder})
   set(ENV{XDG_DATA_HOME} ${folder}/data)
   set(ENV{XDG_CONFIG_HOME} ${folder}/config)
   set(ENV{XDG_CACHE_HOME} ${folder}/cache)
-  execute_process(COMMAND ${PLAYER} --headless --screen 1024x768@0.25 --frames 100000 --data-folder ${DATA} ${ARGN}
-                          --script ${script}
+  execute_process(COMMAND ${launch} --frames 100000 --data-folder ${DATA} ${ARGN} --script ${script}
                   WORKING_DIRECTORY ${folder} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
                   TIMEOUT 400)
   if(NOT status EQUAL 0)

@@ -15,6 +15,9 @@
 #   is TRACE's up to the save, which it leaves (the other languages' run:
 #   the whole game takes five times as long and the texts are its only
 #   difference).
+#   MODE=window: the game up to K in a window under Xvfb (XVFB_RUN): its
+#   trace is TRACE's up to the save, and the frame at K is written through
+#   the script's screenshot (a 1024x768 picture with the game on it).
 #   MODE=resume: the game up to K only (sent `background` at K, quit right
 #   after): its trace is TRACE's up to the save, its folder keeps the K
 #   save. Run B, in a copy of that folder, resumes the save and is sent
@@ -83,9 +86,15 @@ if(MODE STREQUAL "full")
   return()
 endif()
 
-# Up to K: the script's lines before K, then `background` at K and the quit.
+# Up to K: the script's lines before K, then `background` at K and the quit
+# (in the window, the frame before it as a picture).
+set(picture "")
 if(MODE STREQUAL "tosave")
   set(ENV{LANGUAGE} ${LANGUAGE})
+elseif(MODE STREQUAL "window")
+  set(GAME_PLAYER_WINDOW ON)
+  math(EXPR beforeK "${kRefresh} - 1")
+  set(picture "${beforeK} screenshot ${WORK}/a/at-k.png\n")
 endif()
 file(STRINGS ${SCRIPT} lines)
 set(toK "")
@@ -95,7 +104,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 math(EXPR afterK "${kRefresh} + 1")
-file(WRITE ${WORK}/to-k.hs "${toK}${kRefresh} background\n${afterK} quit\n")
+file(WRITE ${WORK}/to-k.hs "${toK}${picture}${kRefresh} background\n${afterK} quit\n")
 run_game_player(${WORK}/a ${WORK}/to-k.hs ${game} -game-record=a -game-trace=a.txt)
 file(READ ${WORK}/a/a.txt trace)
 string(FIND "${expected}" "\nsave " saveAt)
@@ -114,6 +123,21 @@ if(NOT EXISTS ${saved})
 endif()
 file(SHA256 ${saved} kSave)
 if(MODE STREQUAL "tosave")
+  return()
+endif()
+if(MODE STREQUAL "window")
+  # A PNG of the window's 1024x768 pixels (its header's width and height),
+  # with the map, its stations and the line on it (a plain frame packs into
+  # a few kilobytes).
+  set(png ${WORK}/a/at-k.png)
+  if(NOT EXISTS ${png})
+    message(FATAL_ERROR "the window's frame at K was not written")
+  endif()
+  file(READ ${png} header HEX OFFSET 16 LIMIT 8)
+  file(SIZE ${png} pngBytes)
+  if(NOT header STREQUAL "0000040000000300" OR pngBytes LESS 50000)
+    message(FATAL_ERROR "the window's frame at K is not a 1024x768 picture of the game (${header}, ${pngBytes} bytes)")
+  endif()
   return()
 endif()
 

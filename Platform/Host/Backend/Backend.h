@@ -55,6 +55,8 @@ public:
     virtual void OnRemoteNotification(const Value& payload) = 0;
     virtual void OnDeviceToken(const std::vector<uint8_t>& token) = 0;
     virtual void OnRegistrationFailure(const Error& error) = 0;
+    // A script asks for the frame of this refresh as a PNG file at `path`.
+    virtual void OnScreenshot(const std::string& path) {}
 };
 
 class GLContextImpl
@@ -80,6 +82,10 @@ public:
 
     // Seconds since the start.
     virtual double Now() const = 0;
+    // Whether Now() is a virtual clock that moves one refresh period per
+    // refresh whatever the real time (headless, or a scripted window run),
+    // so that a run sees the same times however long its frames take.
+    virtual bool HasVirtualClock() const = 0;
     // Waits until the next display refresh is due, delivering the input
     // that arrives meanwhile (SDL), or moves the virtual clock to it and
     // delivers what the script holds for it (headless).

@@ -11,9 +11,7 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/EglSurfaceless.h"
-#include "Platform/Host/GameController.h"
-#include "Platform/Host/HeadlessScript.h"
-#include "Platform/Host/Screen.h"
+#include "Platform/Host/Backend/ScriptPlayer.h"
 
 namespace host
 {
@@ -32,22 +30,11 @@ public:
         m_Paced = options.paceToRealTime;
         m_RefreshRate = options.refreshRate > 0 ? options.refreshRate : 60.0;
         m_RealStart = std::chrono::steady_clock::now();
-        if (!options.scriptPath.empty() && !LoadHeadlessScript(options.scriptPath, m_Script, error))
-            return false;
-        return true;
+        return options.scriptPath.empty() || m_Script.Load(options.scriptPath, error);
     }
     // Screens and controllers the script left connected go when the run ends.
-    void Stop() override
-    {
-        for (int64_t id : m_Controllers)
-            GameController::Disconnect(id);
-        m_Controllers.clear();
-        while (!m_OtherScreens.empty())
-        {
-            Screen::Disconnect(m_OtherScreens.back());
-            m_OtherScreens.pop_back();
-        }
-    }
+    void Stop() override { m_Script.Stop(); }
+    bool HasVirtualClock() const override { return true; }
     Size GetScreenSize() const override { return m_Size; }
     double GetScreenScale() const override { return m_Scale; }
     double Now() const override { return double(m_Refresh) / m_RefreshRate; }
@@ -58,8 +45,12 @@ public:
         if (m_Paced)
             WaitForRealTime();
         PumpInput(sink);
-        while (m_NextEvent < m_Script.size() && m_Script[m_NextEvent].refresh <= m_Refresh)
-            Deliver(m_Script[m_NextEvent++], sink);
+        m_Script.DeliverDue(m_Refresh, sink, [this](Size points, double scale, EventSink& to) {
+            if (scale > 0)
+                m_Scale = scale;
+            m_Size = points;
+            to.OnResize(m_Size, m_Scale);
+        });
         sink.OnEndOfInputBatch();
     }
 
@@ -117,98 +108,14 @@ private:
         std::this_thread::sleep_until(due);
     }
 
-    void Deliver(const ScriptEvent& event, EventSink& sink)
-    {
-        switch (event.kind)
-        {
-        case ScriptEvent::Kind::Touch: {
-            RawTouch touch;
-            touch.id = event.finger;
-            touch.phase = event.phase;
-            touch.location = event.location;
-            sink.OnTouch(touch);
-            break;
-        }
-        case ScriptEvent::Kind::Resign: sink.OnFocus(false); break;
-        case ScriptEvent::Kind::Activate: sink.OnFocus(true); break;
-        case ScriptEvent::Kind::Background: sink.OnMinimised(true); break;
-        case ScriptEvent::Kind::Foreground: sink.OnMinimised(false); break;
-        case ScriptEvent::Kind::MemoryWarning: sink.OnMemoryWarning(); break;
-        case ScriptEvent::Kind::Quit: sink.OnQuit(); break;
-        case ScriptEvent::Kind::Resize:
-            if (event.scale > 0)
-                m_Scale = event.scale;
-            m_Size = event.size;
-            sink.OnResize(m_Size, m_Scale);
-            break;
-        case ScriptEvent::Kind::ScreenConnect:
-            m_OtherScreens.push_back(Screen::Connect(event.size, event.scale > 0 ? event.scale : 1.0));
-            break;
-        case ScriptEvent::Kind::LocalNotification: sink.OnLocalNotification(event.localNotification); break;
-        case ScriptEvent::Kind::RemoteNotification: sink.OnRemoteNotification(event.payload); break;
-        case ScriptEvent::Kind::DeviceToken: sink.OnDeviceToken(event.token); break;
-        case ScriptEvent::Kind::RegistrationFailure: sink.OnRegistrationFailure(event.error); break;
-        case ScriptEvent::Kind::Text: DeliverTypedText(event.text); break;
-        case ScriptEvent::Kind::TextKey: DeliverTextKey(event.textKey); break;
-        case ScriptEvent::Kind::ControllerConnect:
-        case ScriptEvent::Kind::ControllerDisconnect:
-        case ScriptEvent::Kind::ControllerPress:
-        case ScriptEvent::Kind::ControllerMove:
-        case ScriptEvent::Kind::ControllerPause: DeliverController(event); break;
-        case ScriptEvent::Kind::ScreenDisconnect:
-            if (!m_OtherScreens.empty())
-            {
-                Screen::Disconnect(m_OtherScreens.back());
-                m_OtherScreens.pop_back();
-            }
-            break;
-        }
-    }
-
-    // The script's controllers carry ids of their own (below SDL's, which
-    // never runs together with this back end).
-    static int64_t ControllerId(int64_t scriptNumber) { return -1 - scriptNumber; }
-
-    void DeliverController(const ScriptEvent& event)
-    {
-        const int64_t id = ControllerId(event.controller);
-        switch (event.kind)
-        {
-        case ScriptEvent::Kind::ControllerConnect:
-            if (GameController::Connect(id, "Scripted controller " + std::to_string(event.controller)) != nullptr)
-                m_Controllers.push_back(id);
-            break;
-        case ScriptEvent::Kind::ControllerDisconnect:
-            GameController::Disconnect(id);
-            std::erase(m_Controllers, id);
-            break;
-        case ScriptEvent::Kind::ControllerPress:
-            if (GameController* controller = GameController::Find(id))
-                controller->SetButtonValue(event.button, event.pressed ? 1.0f : 0.0f);
-            break;
-        case ScriptEvent::Kind::ControllerMove:
-            if (GameController* controller = GameController::Find(id))
-                controller->SetAxis(event.axis, float(event.value));
-            break;
-        default:
-            if (GameController* controller = GameController::Find(id))
-                controller->PressPause();
-            break;
-        }
-    }
-
     Size m_Size;
     double m_Scale = 1.0;
     int64_t m_Refresh = 0;
-    std::vector<int64_t> m_Controllers;
     bool m_Paced = false;
     double m_RefreshRate = 60.0;
     std::chrono::steady_clock::time_point m_RealStart;
     int64_t m_PaceBase = 0;
-    // The screens the script connected and has not disconnected yet.
-    std::vector<Screen*> m_OtherScreens;
-    std::vector<ScriptEvent> m_Script;
-    size_t m_NextEvent = 0;
+    ScriptPlayer m_Script;
     std::deque<Size> m_Resizes;
 };
 }  // namespace

@@ -2,7 +2,12 @@
 // ES context through EGL; mouse and finger events become touches; focus,
 // minimising, resizing and closing become the application's life cycle;
 // refreshes follow a real 60 Hz clock. The window's own keys (Keyboard.h)
-// toggle fullscreen or close it; other keys go to the key observer.
+// toggle fullscreen or close it; other keys go to the key observer. With a
+// host script (HeadlessScript.h) the window plays it as the headless back
+// end does: its events at their refreshes, on a virtual clock that moves
+// one 60th of a second per refresh (paced to real time only when the
+// options ask for it), so that a scripted run in a window is the run it is
+// without one; the window's own input still comes in between.
 
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +15,7 @@
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Backend/Backend.h"
+#include "Platform/Host/Backend/ScriptPlayer.h"
 #include "Platform/Host/Backend/SdlInput.h"
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
@@ -140,11 +146,18 @@ public:
         StartSdlInput(*s_Sdl);
         m_Start = s_Sdl->SDL_GetPerformanceCounter();
         ReadSize();
+        m_Paced = options.paceToRealTime;
+        if (!options.scriptPath.empty() && !m_Script.Load(options.scriptPath, error))
+        {
+            Stop();
+            return false;
+        }
         return true;
     }
 
     void Stop() override
     {
+        m_Script.Stop();
         StopSdlInput();
         s_WindowAlive = false;
         if (m_FirstContext != nullptr)
@@ -159,26 +172,20 @@ public:
     Size GetScreenSize() const override { return m_Size; }
     double GetScreenScale() const override { return m_Scale; }
 
-    double Now() const override
-    {
-        return double(s_Sdl->SDL_GetPerformanceCounter() - m_Start) / double(s_Sdl->SDL_GetPerformanceFrequency());
-    }
+    double Now() const override { return m_Script.IsLoaded() ? double(m_Refresh) * kRefreshSeconds : RealNow(); }
+    bool HasVirtualClock() const override { return m_Script.IsLoaded(); }
 
     void WaitForRefresh(EventSink& sink) override
     {
-        double due = m_LastRefresh + kRefreshSeconds;
-        // After a long frame the clock does not try to catch up.
-        if (Now() > due + kRefreshSeconds)
-            due = Now();
-        for (double now = Now(); now < due; now = Now())
+        if (!m_Script.IsLoaded() || m_Paced)
+            WaitForRealRefresh(sink);
+        if (m_Script.IsLoaded())
         {
-            SDL_Event event;
-            const int waitMs = std::max(1, int(std::ceil((due - now) * 1000.0)));
-            if (s_Sdl->SDL_WaitEventTimeout(&event, waitMs))
-                Handle(event, sink);
+            ++m_Refresh;
             PumpInput(sink);
+            m_Script.DeliverDue(m_Refresh, sink,
+                                [this](Size points, double, EventSink&) { SetWindowMode(points, false); });
         }
-        m_LastRefresh = due;
         PumpInput(sink);
     }
 
@@ -254,6 +261,30 @@ public:
     void* GetProcAddress(const char* name) override { return s_Sdl->SDL_GL_GetProcAddress(name); }
 
 private:
+    double RealNow() const
+    {
+        return double(s_Sdl->SDL_GetPerformanceCounter() - m_Start) / double(s_Sdl->SDL_GetPerformanceFrequency());
+    }
+
+    // Waits for the real clock's next refresh, handling the window's events
+    // meanwhile.
+    void WaitForRealRefresh(EventSink& sink)
+    {
+        double due = m_LastRefresh + kRefreshSeconds;
+        // After a long frame the clock does not try to catch up.
+        if (RealNow() > due + kRefreshSeconds)
+            due = RealNow();
+        for (double now = RealNow(); now < due; now = RealNow())
+        {
+            SDL_Event event;
+            const int waitMs = std::max(1, int(std::ceil((due - now) * 1000.0)));
+            if (s_Sdl->SDL_WaitEventTimeout(&event, waitMs))
+                Handle(event, sink);
+            PumpInput(sink);
+        }
+        m_LastRefresh = due;
+    }
+
     void SetIcon(const std::string& path)
     {
         if (path.empty())
@@ -434,6 +465,10 @@ private:
     SDL_GLContext m_FirstContext = nullptr;
     Uint64 m_Start = 0;
     double m_LastRefresh = 0.0;
+    // The host script (none: a real clock) and its refresh count.
+    ScriptPlayer m_Script;
+    int64_t m_Refresh = 0;
+    bool m_Paced = false;
     Size m_Size;
     double m_Scale = 1.0;
     bool m_MouseDown = false;

@@ -24,10 +24,11 @@ TEST(HostHeadlessScript, ParsesEveryCommand)
                                     "5 touch 1 cancelled 0 0\n"
                                     "6 resign\n7 activate\n8 background\n9 foreground\n"
                                     "10 memory-warning\n11 resize 768 1024 2\n12 quit\n"
-                                    "13 screen-connect 1920 1080\n14 screen-disconnect\n",
+                                    "13 screen-connect 1920 1080\n14 screen-disconnect\n"
+                                    "15 screenshot shots/at-15.png\n",
                                     events, error))
         << error;
-    ASSERT_EQ(events.size(), 14u);
+    ASSERT_EQ(events.size(), 15u);
     EXPECT_EQ(events[1].refresh, 3);
     EXPECT_EQ(events[1].finger, 1);
     EXPECT_EQ(events[1].location.x, 30.5);
@@ -42,6 +43,8 @@ TEST(HostHeadlessScript, ParsesEveryCommand)
     EXPECT_EQ(events[12].size.width, 1920);
     EXPECT_EQ(events[12].scale, 0) << "no scale given: the screen's own";
     EXPECT_EQ(events[13].kind, ScriptEvent::Kind::ScreenDisconnect);
+    EXPECT_EQ(events[14].kind, ScriptEvent::Kind::Screenshot);
+    EXPECT_EQ(events[14].text, "shots/at-15.png");
 }
 
 TEST(HostHeadlessScript, RejectsMalformedLinesWithTheirReason)
@@ -70,6 +73,8 @@ TEST(HostHeadlessScript, RejectsMalformedLinesWithTheirReason)
         {"1 resize 10 10 -2", "line 1: the scale must be a positive number"},
         {"1 screen-connect 10", "line 1: screen-connect needs: <width> <height> [<scale>]"},
         {"1 screen-disconnect", "line 1: no connected screen to disconnect"},
+        {"1 screenshot", "line 1: screenshot needs: <file> (one word)"},
+        {"1 screenshot a.png b.png", "line 1: screenshot needs: <file> (one word)"},
         {"1 screen-connect 10 10\n2 screen-disconnect\n3 screen-disconnect",
          "line 3: no connected screen to disconnect"},
     };

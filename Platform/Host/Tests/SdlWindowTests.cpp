@@ -5,7 +5,9 @@
 // window unmapped and mapped, the window manager's close request) reaching
 // the delegate as the application's life cycle.
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <GLES3/gl3.h>
 #include <dlfcn.h>
@@ -20,6 +22,7 @@
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/GLContext.h"
 #include "Platform/Host/Screen.h"
+#include "Platform/Host/Tests/HostTestSupport.h"
 #include "Platform/Host/View.h"
 
 using namespace host;
@@ -111,6 +114,48 @@ TEST(HostSdlWindow, OpensAWindowWithAnOpenGLESContextAndPresentsSixtyFrames)
 
 namespace sdl_window_tests
 {
+// A window that records what a host script does to it: the display link's
+// times, the frames at which the screenshots were asked for, the focus.
+// Its second frame takes 50 ms.
+class ScriptedWindowDelegate : public ApplicationDelegate
+{
+public:
+    bool DidFinishLaunching(const Value&) override
+    {
+        headless = Application::Shared().IsHeadless();
+        window = std::make_shared<Window>(Screen::Main()->GetBounds());
+        window->MakeKeyAndVisible();
+        context = GLContext::Create(3);
+        if (context == nullptr || !context->MakeCurrent())
+            return false;
+        link = DisplayLink::Create([this](DisplayLink& fired) {
+            times.push_back(fired.GetTimestamp());
+            if (times.size() == 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            glClear(GL_COLOR_BUFFER_BIT);
+            GLContext::PresentWindow();
+        });
+        link->AddToRunLoop();
+        return true;
+    }
+    void WillResignActive() override { resignedAtFrame = int(times.size()); }
+    void DidRequestScreenshot(const std::string& path) override { screenshots.emplace_back(path, int(times.size())); }
+    void WillTerminate() override
+    {
+        link->Invalidate();
+        context.reset();
+        window.reset();
+    }
+
+    bool headless = true;
+    std::vector<double> times;
+    std::vector<std::pair<std::string, int>> screenshots;
+    int resignedAtFrame = -1;
+    std::shared_ptr<Window> window;
+    std::unique_ptr<GLContext> context;
+    std::shared_ptr<DisplayLink> link;
+};
+
 // The few Xlib calls the test makes, from the X library SDL itself loads
 // (declared here: Xlib's header would clash with the host's names in the
 // batched test sources).
@@ -291,6 +336,33 @@ private:
     }
 };
 }  // namespace sdl_window_tests
+
+// The window plays a host script as the headless back end does: its events
+// at their refreshes, on a clock that moves a 60th of a second a refresh
+// however long a frame takes, so a scripted run in a window is the run it is
+// without one.
+TEST(HostSdlWindow, AScriptPlaysOnAVirtualClockAndAsksForItsScreenshots)
+{
+    if (!OnOwnDisplay())
+        GTEST_SKIP() << "no X display (the Host.SdlWindow test runs this under xvfb-run)";
+    host_test::TemporaryFolder folder;
+    const std::string script = folder.Write("script.txt", "4 screenshot shots/four.png\n"
+                                                          "6 resign\n"
+                                                          "6 screenshot six.png\n"
+                                                          "9 quit\n");
+    ScriptedWindowDelegate delegate;
+    const char* argv[] = {"host-test", "--frames", "100", "--script", script.c_str()};
+    EXPECT_EQ(ApplicationMain(5, argv, delegate), 0);
+    EXPECT_FALSE(delegate.headless) << "the SDL back end ran";
+    ASSERT_GE(delegate.times.size(), 7u) << "the quit at refresh 9 ends the run";
+    EXPECT_LE(delegate.times.size(), 9u);
+    for (size_t i = 1; i < delegate.times.size(); ++i)
+        EXPECT_NEAR(delegate.times[i] - delegate.times[i - 1], 1.0 / 60.0, 1e-9) << "frame " << i;
+    // Each screenshot is asked for before the frame of its refresh draws.
+    using Shot = std::pair<std::string, int>;
+    EXPECT_EQ(delegate.screenshots, (std::vector<Shot>{{"shots/four.png", 3}, {"six.png", 5}}));
+    EXPECT_EQ(delegate.resignedAtFrame, 5);
+}
 
 TEST(HostSdlWindow, FocusMinimisingAndClosingTheWindowBecomeTheLifeCycle)
 {
