@@ -11,9 +11,11 @@
 // - The button: caption ContinueLong (4089), icon kind 2 in UiPalette entry
 //   2, key 13 (Return); pressing it leaves the game's interaction mode
 //   (LeaveMode: SetActiveMode(-1)). The panel is aligned by (0.5, 0.5) and
-//   placed half its size plus the kit's edge margin (TwinLayerPanel::
-//   CornerMargin) in from the stage's bottom-right corner, in overlay-stack
-//   units (the screen divided by the UI scale).
+//   placed half its size plus the kit's edge margin
+//   (TwinLayerPanel::CornerMargin) in from the stage's bottom-right corner,
+//   in overlay-stack units (the screen divided by the UI scale). The game
+//   controller's panel slots hold no pause panel: whoever shows one makes
+//   it and calls Open and Close.
 // - Open: Activate; the interface event 1024 to the sound director; the
 //   front layer shown with its input locked; the game paused by the panel
 //   (SetPausedByPanel: not the HUD's pause, which would bring its own
