@@ -40,6 +40,9 @@ quarn::Ref<GameController> HudGameOf(const quarn::Ref<quarn::Object>& game)
         if (paused)
             controller->SetOverlayA(true);
     };
+    g_HudGameHooks.SetPausedByPanel = [](quarn::Ref<quarn::Object> game, bool paused) {
+        HudGameOf(game)->SetPaused(paused);
+    };
     g_HudGameHooks.SetMenuOpen = [](quarn::Ref<quarn::Object> game, bool open) { HudGameOf(game)->SetMenuOpen(open); };
     g_HudGameHooks.HasScriptedActions = [](quarn::Ref<quarn::Object> game) { return HudGameOf(game)->HasScript(); };
     g_HudGameHooks.GetActiveMode = [](quarn::Ref<quarn::Object> game) { return HudGameOf(game)->GetActivePanel(); };

@@ -26,7 +26,8 @@
 //   game's statistics hold (the statistics mode) and the snapshots of its
 //   network history (the history mode).
 // - SetPaused(true) is the player's pause: the game also shows its pause
-//   overlay, which its resume takes away.
+//   overlay, which its resume takes away. SetPausedByPanel pauses and
+//   resumes the game alone, for a panel that covers the screen itself.
 // - ResetZoomRange: the zoom range back to its minimum; `apply` also sets
 //   the world view to it.
 // - GetScreenOverlay: the application's full-screen overlay, null before
@@ -57,6 +58,7 @@ struct HudGameHooks
     std::int32_t (*GetModeEntryCount)(quarn::Ref<quarn::Object> game);
     void (*ResetZoomRange)(quarn::Ref<quarn::Object> game, bool apply);
     quarn::Ref<ScreenOverlay> (*GetScreenOverlay)();
+    void (*SetPausedByPanel)(quarn::Ref<quarn::Object> game, bool paused);
 };
 
 // clang-format off
@@ -73,6 +75,7 @@ inline HudGameHooks g_HudGameHooks = {
     [](quarn::Ref<quarn::Object>) { return std::int32_t{0}; },
     [](quarn::Ref<quarn::Object>, bool) {},
     []() -> quarn::Ref<ScreenOverlay> { return nullptr; },
+    [](quarn::Ref<quarn::Object>, bool) {},
 };
 // clang-format on
 

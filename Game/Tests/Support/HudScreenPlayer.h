@@ -2,10 +2,11 @@
 // The in-game HUD in the running player: the HUD's player (HudPlayer.h) with
 // the game's speed, pause, menu and mode calls answered by a scripted game
 // (FakeGame) instead of the game controller: the HUD's calls are traced as
-// text ("paused 1", "speed 2", "menu 1", "mode 3", "zoom 0") in the order
-// they come; the interface events without a source widget that reach the
-// sound director are traced as "ui 1024/6" (sub-type/value). The screen
-// overlay is the application's. The hooks are put back after each test.
+// text ("paused 1", "panel paused 1", "speed 2", "menu 1", "mode 3",
+// "zoom 0") in the order they come; the interface events without a source
+// widget that reach the sound director are traced as "ui 1024/6"
+// (sub-type/value). The screen overlay is the application's. The hooks are
+// put back after each test.
 
 #include <string>
 #include <vector>
@@ -93,6 +94,10 @@ protected:
                 Game::SoundDirector::GetInstance()->SetTimeScale(scale);
             s_Fake.timeScale = PresetIndex(scale);
             s_Fake.targetSpeed = s_Fake.timeScale;
+        };
+        hooks.SetPausedByPanel = [](Ref, bool paused) {
+            s_Fake.paused = paused;
+            s_Fake.calls.push_back("panel paused " + std::to_string(paused));
         };
         hooks.SetMenuOpen = [](Ref, bool open) { s_Fake.calls.push_back("menu " + std::to_string(open)); };
         hooks.GetActiveMode = [](Ref) { return s_Fake.activeMode; };
