@@ -207,13 +207,22 @@ Ref<MapProgress> MapProgress::FromJson(Ref<JsonDict> data, Ref<NameList> skipped
         {
             Ref<quarn::String> name = names->GetString(i);
             const std::int32_t mode = ParseMode(name);
-            if (mode >= 0)
+            // A mode listed again is read once: the list stays as short as
+            // the modes, whatever the file repeats.
+            if (mode >= 0 && !progress->NewModes->Contains(mode))
                 progress->NewModes->Add(mode);
-            else if (skipped)
-                skipped->Add(name ? name : quarn::Str("(not a text)"));
+            else if (mode < 0)
+                NoteSkipped(skipped, name ? name : quarn::Str("(not a text)"));
         }
     }
     return progress;
+}
+
+void MapProgress::NoteSkipped(const Ref<NameList>& skipped, Ref<quarn::String> name)
+{
+    if (!skipped || skipped->Count() > kMaxSkippedNames)
+        return;
+    skipped->Add(skipped->Count() < kMaxSkippedNames ? name : quarn::Str("(and more)"));
 }
 
 }  // namespace Game

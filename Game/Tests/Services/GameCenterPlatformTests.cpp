@@ -319,6 +319,46 @@ TEST_F(GameCenterPlatformTest, TwoDevicesProfilesAreMergedAndTheNextWriteLeavesO
     Game::g_CloudMergedHook = nullptr;
 }
 
+TEST_F(GameCenterPlatformTest, AHostileCloudCopyIsMergedWithinTheBoundsAndReportedOnce)
+{
+    // Every list beyond its bound (far beyond real use), an achievement
+    // without an id first.
+    std::string hostile = R"({"numbers":[)";
+    for (std::int32_t i = 0; i < Game::PlayerProfile::kMaxReadNumbers + 100; ++i)
+        hostile += (i == 0 ? "" : ",") + std::to_string(i);
+    hostile += R"(],"achievements":[{"unlocked":true})";
+    for (std::int32_t i = 0; i < Game::PlayerProfile::kMaxReadAchievements + 50; ++i)
+        hostile += R"(,{"id":"a)" + std::to_string(i) + R"(","unlocked":true})";
+    hostile += R"(],"weekly":{)";
+    for (std::int32_t i = 0; i < Game::PlayerProfile::kMaxReadWeeklyResults + 20; ++i)
+        hostile += (i == 0 ? "\"w" : ",\"w") + std::to_string(i) + R"(":{"score":1})";
+    hostile += "}}";
+    ASSERT_LT(hostile.size(), std::size_t(GameCenterPlatform::kMaxCloudProfileBytes));
+    gameservice::AddSavedGameVersion("Profile", "Tablet", std::vector<std::uint8_t>(hostile.begin(), hostile.end()));
+
+    Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
+    Ref<GameCenterPlatform> platform = Start();
+    ServiceScope::Settle();
+    {
+        LogCapture log;
+        Step(platform);
+        std::vector<std::string> cut;
+        for (const std::string& line : log.Texts())
+            if (line.find("A cloud profile") != std::string::npos)
+                cut.push_back(line);
+        ASSERT_EQ(cut.size(), 1u) << "one report for the copy";
+        EXPECT_NE(cut[0].find("numbers beyond 4096, achievements beyond 1024, weekly beyond 256"), std::string::npos)
+            << cut[0];
+    }
+    EXPECT_TRUE(platform->cloudMerged);
+    Ref<Game::PlayerProfile> merged = store->GetProfile();
+    EXPECT_EQ(merged->numbers->Count(), Game::PlayerProfile::kMaxReadNumbers);
+    EXPECT_EQ(merged->achievements->Count(), Game::PlayerProfile::kMaxReadAchievements - 1)
+        << "less the one without id";
+    EXPECT_EQ(merged->weekly->Count(), Game::PlayerProfile::kMaxWeeklyResults);
+    EXPECT_FALSE(merged->FindAchievement(nullptr)) << "an entry without an id was not taken";
+}
+
 TEST_F(GameCenterPlatformTest, WithCloudSavesOffTheMergeIsSkippedAndReadyAtOnce)
 {
     Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
