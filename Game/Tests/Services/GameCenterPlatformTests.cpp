@@ -464,13 +464,18 @@ quarn::String* TemporaryCachePath()
     return quarn::Str(s_CachePath).Get();
 }
 
-TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithItsTextsInOrder)
+void AnswerTemporaryCachePath()
 {
     static const bool s_Registered = [] {
         quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_temporaryCachePath", &TemporaryCachePath);
         return true;
     }();
     (void)s_Registered;
+}
+
+TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithItsTextsInOrder)
+{
+    AnswerTemporaryCachePath();
     host_test::TemporaryFolder folder;
     host_test::ApplicationFoldersScope folders{folder.Path() + "/root"};
     s_CachePath = folder.Path();
@@ -506,6 +511,29 @@ TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithIt
     share_sheet_test::DrainUntil([] { return !NativePlugins::IsGifSheetOpen(); });
     manager->SetCurrentTable(saved);
     host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
+    window->SetRootViewController(nullptr);
+}
+
+TEST_F(GameCenterPlatformTest, AnAnimatedImageWithoutACachesFolderIsDroppedUnwritten)
+{
+    // The engine answers an empty path when it cannot make the folder: the
+    // file would otherwise go to "/share.gif".
+    AnswerTemporaryCachePath();
+    s_CachePath.clear();
+    // A sheet could be presented: only the missing folder stops the share.
+    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});  // quarn-lint: allow (host objects)
+    auto root = std::make_shared<host::ViewController>();                          // quarn-lint: allow (host objects)
+    window->SetRootViewController(root);
+    window->MakeKeyAndVisible();
+    Ref<GameCenterPlatform> platform = SignedIn();
+    const std::string gif = "GIF89a";
+    auto bytes = quarn::Array<std::uint8_t>::New(std::int32_t(gif.size()));
+    std::memcpy(bytes->Data(), gif.data(), gif.size());
+    EXPECT_TRUE(platform->SaveAnimatedImage(bytes, Str("clip.gif")));
+    platform->Update();
+    EXPECT_EQ(platform->shareQueue->Count(), 0);
+    EXPECT_FALSE(NativePlugins::IsGifSheetOpen());
+    EXPECT_FALSE(root->GetPresentedViewController());
     window->SetRootViewController(nullptr);
 }
 
