@@ -79,6 +79,8 @@ public:
     // Names a read lists as skipped, at most; a last "(and more)" says
     // that there were others (a hostile file never makes a huge report).
     static constexpr std::int32_t kMaxSkippedNames = 32;
+    // New-mode entries one read takes (a map has three modes).
+    static constexpr std::int32_t kMaxReadNewModes = 64;
 
     quarn::Ref<RecordTable> Records = quarn::New<RecordTable>();
     quarn::Ref<ModeList> NewModes = quarn::New<ModeList>();

@@ -18,7 +18,7 @@
 //   that is no decimal text reads 0. A weekly member that is no object, or
 //   a new-mode name that names no mode, is skipped and its key added to
 //   `skipped` (when given). A list longer than its read bound (numbers,
-//   achievements, weekly results) is cut there, and `skipped` names the
+//   achievements, weekly results, a map's new modes) is cut there, and `skipped` names the
 //   cut list once; an achievement without an id is skipped. A number beyond
 //   int32 raises OverflowException. HasPlayed is set whenever map progress
 //   exists.

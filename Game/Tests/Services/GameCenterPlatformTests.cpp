@@ -8,14 +8,19 @@
 // in order, and the store's reachability.
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Json/JsonList.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/NativePlugins/GameCenterContext.h"
 #include "Game/NativePlugins/GameCenterEntries.h"
 #include "Game/NativePlugins/GifUpload.h"
@@ -535,6 +540,33 @@ TEST_F(GameCenterPlatformTest, AnAnimatedImageWithoutACachesFolderIsDroppedUnwri
     EXPECT_FALSE(NativePlugins::IsGifSheetOpen());
     EXPECT_FALSE(root->GetPresentedViewController());
     window->SetRootViewController(nullptr);
+}
+
+// The service refuses reports of ids its catalogue does not list: every
+// achievement the game reports (its catalogue's and the two challenge ones)
+// is in the catalogue the game's data folder carries.
+TEST(GameServiceCatalogue, ListsEveryAchievementTheGameReports)
+{
+    auto read = [](const std::string& path) {
+        std::ifstream file(std::string(OMBRA_ASSETS_FOLDER) + "/" + path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(Str(text.str())));
+    };
+    auto ids = [](const Ref<Game::JsonDict>& file, const char* key) {
+        std::set<std::string> found;
+        Ref<Game::JsonList> list = file ? file->GetList(Str("achievements")) : nullptr;
+        for (std::int32_t i = 0; list && i < list->Count(); ++i)
+            found.insert(Utf8(list->GetDict(i)->GetString(Str(key))));
+        return found;
+    };
+    std::set<std::string> reported = ids(read("Game/Achievements/achievements.json"), "id");
+    ASSERT_FALSE(reported.empty());
+    reported.insert(Game::RemoteFetch::kDailyAchievement);
+    reported.insert(Game::RemoteFetch::kWeekdayAchievement);
+    const std::set<std::string> listed = ids(read("Game/GameService/Catalogue.json"), "identifier");
+    for (const std::string& id : reported)
+        EXPECT_EQ(listed.count(id), 1u) << id;
 }
 
 }  // namespace GameTests::game_center_platform_tests

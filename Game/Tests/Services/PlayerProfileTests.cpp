@@ -188,12 +188,12 @@ TEST_F(PlayerProfileTest, HostileListsAreCutAtTheirBoundsAndNamedOnce)
          [](const Ref<PlayerProfile>& p) { return p->weekly->Count(); },
          PlayerProfile::kMaxReadWeeklyResults,
          {"weekly beyond 256"}},
-        {"a new mode listed again and again",
+        {"new modes beyond the bound (repeats kept)",
          R"({"maps":{"known":{"newModes":)" +
              HostileList(200, [](std::int32_t i) { return std::string(i % 2 ? "\"Mode1\"" : "\"Mode2\""); }) + "}}}",
          [](const Ref<PlayerProfile>& p) { return p->GetOrCreateMapProgress(Str("known"))->NewModes->Count(); },
-         2,
-         {}},
+         Game::MapProgress::kMaxReadNewModes,
+         {"newModes beyond 64"}},
     };
     for (const Row& row : rows)
     {
