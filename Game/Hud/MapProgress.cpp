@@ -203,17 +203,29 @@ Ref<MapProgress> MapProgress::FromJson(Ref<JsonDict> data, Ref<NameList> skipped
     }
     if (Ref<JsonList> names = data->GetList(quarn::Str(kNewModes)))
     {
-        for (std::int32_t i = 0; i < names->Count(); ++i)
+        // Repeats are kept, but only so many entries are read: the merge's
+        // union looks each one up.
+        const std::int32_t count = std::min(names->Count(), kMaxReadNewModes);
+        if (names->Count() > count)
+            NoteSkipped(skipped, quarn::Str(std::string(kNewModes) + " beyond " + std::to_string(kMaxReadNewModes)));
+        for (std::int32_t i = 0; i < count; ++i)
         {
             Ref<quarn::String> name = names->GetString(i);
             const std::int32_t mode = ParseMode(name);
             if (mode >= 0)
                 progress->NewModes->Add(mode);
-            else if (skipped)
-                skipped->Add(name ? name : quarn::Str("(not a text)"));
+            else
+                NoteSkipped(skipped, name ? name : quarn::Str("(not a text)"));
         }
     }
     return progress;
+}
+
+void MapProgress::NoteSkipped(const Ref<NameList>& skipped, Ref<quarn::String> name)
+{
+    if (!skipped || skipped->Count() > kMaxSkippedNames)
+        return;
+    skipped->Add(skipped->Count() < kMaxSkippedNames ? name : quarn::Str("(and more)"));
 }
 
 }  // namespace Game

@@ -76,6 +76,12 @@ public:
     using ModeList = quarn::List<std::int32_t>;
     using NameList = quarn::List<quarn::Ref<quarn::String>>;
 
+    // Names a read lists as skipped, at most; a last "(and more)" says
+    // that there were others (a hostile file never makes a huge report).
+    static constexpr std::int32_t kMaxSkippedNames = 32;
+    // New-mode entries one read takes (a map has three modes).
+    static constexpr std::int32_t kMaxReadNewModes = 64;
+
     quarn::Ref<RecordTable> Records = quarn::New<RecordTable>();
     quarn::Ref<ModeList> NewModes = quarn::New<ModeList>();
 
@@ -90,6 +96,8 @@ public:
 
     // The mode of a stored mode name, -1 for none.
     static std::int32_t ParseMode(const quarn::Ref<quarn::String>& name);
+    // Adds the name to `skipped` (when given) within kMaxSkippedNames.
+    static void NoteSkipped(const quarn::Ref<NameList>& skipped, quarn::Ref<quarn::String> name);
 
     QUARN_CLASS("Game", MapProgress, quarn::Object);
 };

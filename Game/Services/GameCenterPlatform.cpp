@@ -643,8 +643,14 @@ void GameCenterPlatform::ShareNext()
         ShareImage(media->bytes->Data(), media->bytes->Length());
         return;
     }
-    const std::string path =
-        OmbraEngine::Application::get_temporaryCachePath()->ToUtf8() + "/" + std::string(kGifFileName);
+    // Without a caches folder the path would name the file system's root.
+    Ref<quarn::String> cache = OmbraEngine::Application::get_temporaryCachePath();
+    if (!cache || cache->Length() == 0)
+    {
+        Note("no caches folder for the shared animation; it was dropped");
+        return;
+    }
+    const std::string path = cache->ToUtf8() + "/" + std::string(kGifFileName);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     const bool written = file != nullptr && std::fwrite(media->bytes->Data(), 1, std::size_t(media->bytes->Length()),
                                                         file) == std::size_t(media->bytes->Length());

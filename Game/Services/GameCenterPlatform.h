@@ -19,6 +19,9 @@
 //   time achievements are available; the cloud merge once per fetch; the
 //   current request's end; starting queued requests while achievements are
 //   available (one in flight); one shared item; the store-reachable event.
+// - Shares: an animated image is written to kGifFileName in the engine's
+//   caches folder first; without that folder (or when the file cannot be
+//   written) it is dropped.
 // - Requests: Enqueue puts a normal request before the first low-priority
 //   one. A board refresh queues top, friends and local entries; the board
 //   is reconciled and finished after its last request; a failed request

@@ -15,6 +15,7 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/Platform.h"
 #include "Platform/Quarn/Text/Encoding.h"
+#include "ScriptingApi/Core/Logging.h"
 
 namespace Game
 {
@@ -127,6 +128,20 @@ bool OrdinalLess(const Text& a, const Text& b)
     return a->View() < b->View();
 }
 
+// A skipped name as a report shows it: a long one cut at a character's
+// start, so a hostile key never makes a huge line.
+std::string ReportedName(const Text& name)
+{
+    constexpr std::size_t kShown = 48;
+    std::string text = name ? name->ToUtf8() : std::string("null");
+    if (text.size() <= kShown)
+        return text;
+    std::size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "...";
+}
+
 // The catalogue's maps in catalogue order.
 template <class Visit>
 void ForEachCatalogueMap(Visit visit)
@@ -220,9 +235,15 @@ Ref<PlayerProfile> PlayerProfile::FromJson(Ref<JsonDict> data, Ref<NameList> ski
         profile->RatingCounterA = data->GetInt(ProfileKey(kRatingCounterA), 0);
     if (has(kRatingCounterB))
         profile->RatingCounterB = data->GetInt(ProfileKey(kRatingCounterB), 0);
+    auto cut = [&](std::string_view key, std::int32_t count, std::int32_t bound) {
+        if (count > bound)
+            MapProgress::NoteSkipped(skipped, quarn::Str(std::string(key) + " beyond " + std::to_string(bound)));
+        return std::min(count, bound);
+    };
     if (Ref<JsonList> list = data->GetList(ProfileKey(kNumbers)))
     {
-        for (std::int32_t i = 0; i < list->Count(); ++i)
+        const std::int32_t count = cut(kNumbers, list->Count(), kMaxReadNumbers);
+        for (std::int32_t i = 0; i < count; ++i)
             profile->numbers->Add(list->GetInt(i));
     }
     if (has(kHasPlayed))
@@ -253,20 +274,27 @@ Ref<PlayerProfile> PlayerProfile::FromJson(Ref<JsonDict> data, Ref<NameList> ski
     }
     if (Ref<JsonList> list = data->GetList(ProfileKey(kAchievements)))
     {
-        for (std::int32_t i = 0; i < list->Count(); ++i)
+        const std::int32_t count = cut(kAchievements, list->Count(), kMaxReadAchievements);
+        for (std::int32_t i = 0; i < count; ++i)
         {
-            if (Ref<AchievementState> state = AchievementState::FromJson(list->GetDict(i)))
+            // An entry without an id could never be reported or found.
+            Ref<AchievementState> state = AchievementState::FromJson(list->GetDict(i));
+            if (state && state->id && state->id->Length() > 0)
                 profile->achievements->Add(state);
         }
     }
     if (Ref<JsonDict> results = data->GetDict(ProfileKey(kWeekly)))
     {
+        const std::int32_t count = cut(kWeekly, results->table->Count(), kMaxReadWeeklyResults);
+        std::int32_t index = 0;
         for (auto entry : *results->table)
         {
+            if (index++ == count)
+                break;
             if (Ref<JsonDict> result = JsonAccess::AsDict(JsonAccess::Wrap(entry.value)))
                 profile->weekly->Set(entry.key, ScoreRecord::FromJson(result));
-            else if (skipped)
-                skipped->Add(entry.key);
+            else
+                MapProgress::NoteSkipped(skipped, entry.key);
         }
     }
     if (profile->maps->Count() > 0)
@@ -279,7 +307,19 @@ Ref<PlayerProfile> PlayerProfile::FromCloudBytes(Ref<quarn::Array<std::uint8_t>>
     try
     {
         Ref<JsonDict> data = JsonAccess::AsDict(JsonAccess::TryParse(quarn::Encoding::get_UTF8()->GetString(bytes)));
-        return data ? FromJson(data) : nullptr;
+        if (!data)
+            return nullptr;
+        auto skipped = quarn::New<NameList>();
+        Ref<PlayerProfile> profile = FromJson(data, skipped);
+        if (skipped->Count() > 0)
+        {
+            std::string names;
+            for (const Text& name : *skipped)
+                names += (names.empty() ? "" : ", ") + ReportedName(name);
+            OmbraEngine::Debug::LogWarning(
+                quarn::Str("A cloud profile was read without what it does not know: " + names));
+        }
+        return profile;
     }
     catch (const quarn::ManagedException&)
     {

@@ -17,8 +17,13 @@
 //   read, map progress only under ids of the map catalogue. A rated build
 //   that is no decimal text reads 0. A weekly member that is no object, or
 //   a new-mode name that names no mode, is skipped and its key added to
-//   `skipped` (when given). A number beyond int32 raises OverflowException.
-//   HasPlayed is set whenever map progress exists.
+//   `skipped` (when given). A list longer than its read bound (numbers,
+//   achievements, weekly results, a map's new modes) is cut there, and `skipped` names the
+//   cut list once; an achievement without an id is skipped. A number beyond
+//   int32 raises OverflowException. HasPlayed is set whenever map progress
+//   exists.
+// - FromCloudBytes: null for bytes that are no JSON object or hold a number
+//   beyond int32; whatever a read skipped or cut is one warning line.
 // - MergeFrom takes mode, the four options, PanelToggle and FriendsOnly from the other
 //   profile (also its defaults); maxima of the rating figures and map
 //   records; unions of seen marks, new modes, unlocked achievements and
@@ -63,6 +68,13 @@ public:
     using NumberList = quarn::List<std::int32_t>;
 
     static constexpr std::int32_t kMaxWeeklyResults = 7;
+    // What one read takes of each list, far above real use (a few dozen
+    // notices and achievements, seven weekly results): a hostile file of
+    // the allowed size neither floods the memory nor makes the merge's
+    // unions slow. The rest is skipped and named once in `skipped`.
+    static constexpr std::int32_t kMaxReadNumbers = 4096;
+    static constexpr std::int32_t kMaxReadAchievements = 1024;
+    static constexpr std::int32_t kMaxReadWeeklyResults = 256;
 
     std::int32_t mode = 0;
     bool AlternatePalette = false;

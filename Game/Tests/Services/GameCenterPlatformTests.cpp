@@ -8,14 +8,19 @@
 // in order, and the store's reachability.
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Json/JsonList.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/NativePlugins/GameCenterContext.h"
 #include "Game/NativePlugins/GameCenterEntries.h"
 #include "Game/NativePlugins/GifUpload.h"
@@ -319,6 +324,46 @@ TEST_F(GameCenterPlatformTest, TwoDevicesProfilesAreMergedAndTheNextWriteLeavesO
     Game::g_CloudMergedHook = nullptr;
 }
 
+TEST_F(GameCenterPlatformTest, AHostileCloudCopyIsMergedWithinTheBoundsAndReportedOnce)
+{
+    // Every list beyond its bound (far beyond real use), an achievement
+    // without an id first.
+    std::string hostile = R"({"numbers":[)";
+    for (std::int32_t i = 0; i < Game::PlayerProfile::kMaxReadNumbers + 100; ++i)
+        hostile += (i == 0 ? "" : ",") + std::to_string(i);
+    hostile += R"(],"achievements":[{"unlocked":true})";
+    for (std::int32_t i = 0; i < Game::PlayerProfile::kMaxReadAchievements + 50; ++i)
+        hostile += R"(,{"id":"a)" + std::to_string(i) + R"(","unlocked":true})";
+    hostile += R"(],"weekly":{)";
+    for (std::int32_t i = 0; i < Game::PlayerProfile::kMaxReadWeeklyResults + 20; ++i)
+        hostile += (i == 0 ? "\"w" : ",\"w") + std::to_string(i) + R"(":{"score":1})";
+    hostile += "}}";
+    ASSERT_LT(hostile.size(), std::size_t(GameCenterPlatform::kMaxCloudProfileBytes));
+    gameservice::AddSavedGameVersion("Profile", "Tablet", std::vector<std::uint8_t>(hostile.begin(), hostile.end()));
+
+    Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
+    Ref<GameCenterPlatform> platform = Start();
+    ServiceScope::Settle();
+    {
+        LogCapture log;
+        Step(platform);
+        std::vector<std::string> cut;
+        for (const std::string& line : log.Texts())
+            if (line.find("A cloud profile") != std::string::npos)
+                cut.push_back(line);
+        ASSERT_EQ(cut.size(), 1u) << "one report for the copy";
+        EXPECT_NE(cut[0].find("numbers beyond 4096, achievements beyond 1024, weekly beyond 256"), std::string::npos)
+            << cut[0];
+    }
+    EXPECT_TRUE(platform->cloudMerged);
+    Ref<Game::PlayerProfile> merged = store->GetProfile();
+    EXPECT_EQ(merged->numbers->Count(), Game::PlayerProfile::kMaxReadNumbers);
+    EXPECT_EQ(merged->achievements->Count(), Game::PlayerProfile::kMaxReadAchievements - 1)
+        << "less the one without id";
+    EXPECT_EQ(merged->weekly->Count(), Game::PlayerProfile::kMaxWeeklyResults);
+    EXPECT_FALSE(merged->FindAchievement(nullptr)) << "an entry without an id was not taken";
+}
+
 TEST_F(GameCenterPlatformTest, WithCloudSavesOffTheMergeIsSkippedAndReadyAtOnce)
 {
     Ref<Game::ProfileStore> store = Game::ProfileStore::GetInstance();
@@ -424,13 +469,18 @@ quarn::String* TemporaryCachePath()
     return quarn::Str(s_CachePath).Get();
 }
 
-TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithItsTextsInOrder)
+void AnswerTemporaryCachePath()
 {
     static const bool s_Registered = [] {
         quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_temporaryCachePath", &TemporaryCachePath);
         return true;
     }();
     (void)s_Registered;
+}
+
+TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithItsTextsInOrder)
+{
+    AnswerTemporaryCachePath();
     host_test::TemporaryFolder folder;
     host_test::ApplicationFoldersScope folders{folder.Path() + "/root"};
     s_CachePath = folder.Path();
@@ -467,6 +517,56 @@ TEST_F(GameCenterPlatformTest, AnAnimatedImageIsWrittenToTheCacheAndSharedWithIt
     manager->SetCurrentTable(saved);
     host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
     window->SetRootViewController(nullptr);
+}
+
+TEST_F(GameCenterPlatformTest, AnAnimatedImageWithoutACachesFolderIsDroppedUnwritten)
+{
+    // The engine answers an empty path when it cannot make the folder: the
+    // file would otherwise go to "/share.gif".
+    AnswerTemporaryCachePath();
+    s_CachePath.clear();
+    // A sheet could be presented: only the missing folder stops the share.
+    auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});  // quarn-lint: allow (host objects)
+    auto root = std::make_shared<host::ViewController>();                          // quarn-lint: allow (host objects)
+    window->SetRootViewController(root);
+    window->MakeKeyAndVisible();
+    Ref<GameCenterPlatform> platform = SignedIn();
+    const std::string gif = "GIF89a";
+    auto bytes = quarn::Array<std::uint8_t>::New(std::int32_t(gif.size()));
+    std::memcpy(bytes->Data(), gif.data(), gif.size());
+    EXPECT_TRUE(platform->SaveAnimatedImage(bytes, Str("clip.gif")));
+    platform->Update();
+    EXPECT_EQ(platform->shareQueue->Count(), 0);
+    EXPECT_FALSE(NativePlugins::IsGifSheetOpen());
+    EXPECT_FALSE(root->GetPresentedViewController());
+    window->SetRootViewController(nullptr);
+}
+
+// The service refuses reports of ids its catalogue does not list: every
+// achievement the game reports (its catalogue's and the two challenge ones)
+// is in the catalogue the game's data folder carries.
+TEST(GameServiceCatalogue, ListsEveryAchievementTheGameReports)
+{
+    auto read = [](const std::string& path) {
+        std::ifstream file(std::string(OMBRA_ASSETS_FOLDER) + "/" + path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(Str(text.str())));
+    };
+    auto ids = [](const Ref<Game::JsonDict>& file, const char* key) {
+        std::set<std::string> found;
+        Ref<Game::JsonList> list = file ? file->GetList(Str("achievements")) : nullptr;
+        for (std::int32_t i = 0; list && i < list->Count(); ++i)
+            found.insert(Utf8(list->GetDict(i)->GetString(Str(key))));
+        return found;
+    };
+    std::set<std::string> reported = ids(read("Game/Achievements/achievements.json"), "id");
+    ASSERT_FALSE(reported.empty());
+    reported.insert(Game::RemoteFetch::kDailyAchievement);
+    reported.insert(Game::RemoteFetch::kWeekdayAchievement);
+    const std::set<std::string> listed = ids(read("Game/GameService/Catalogue.json"), "identifier");
+    for (const std::string& id : reported)
+        EXPECT_EQ(listed.count(id), 1u) << id;
 }
 
 }  // namespace GameTests::game_center_platform_tests

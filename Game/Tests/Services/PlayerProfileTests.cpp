@@ -131,6 +131,108 @@ TEST_F(PlayerProfileTest, ReadingTakesOnlyWhatItKnows)
     EXPECT_EQ(PlayerProfile::FromCloudBytes(quarn::Encoding::get_UTF8()->GetBytes(Str(R"({"mode":2})")))->mode, 2);
 }
 
+// A JSON list of `count` items made by `item` (its index in, its text out).
+std::string HostileList(std::int32_t count, std::string (*item)(std::int32_t))
+{
+    std::string text = "[";
+    for (std::int32_t i = 0; i < count; ++i)
+        text += (i == 0 ? "" : ",") + item(i);
+    return text + "]";
+}
+
+TEST_F(PlayerProfileTest, HostileListsAreCutAtTheirBoundsAndNamedOnce)
+{
+    services::AddMap("known");
+    auto weekly = [](std::int32_t count) {
+        std::string text = "{";
+        for (std::int32_t i = 0; i < count; ++i)
+            text += (i == 0 ? "\"w" : ",\"w") + std::to_string(i) + R"(":{"score":1})";
+        return text + "}";
+    };
+    struct Row
+    {
+        const char* name;
+        std::string json;
+        std::int32_t (*count)(const Ref<PlayerProfile>&);
+        std::int32_t expected;
+        std::vector<std::string> skipped;
+    };
+    const std::vector<Row> rows = {
+        {"numbers beyond the bound",
+         R"({"numbers":)" +
+             HostileList(PlayerProfile::kMaxReadNumbers + 5, [](std::int32_t i) { return std::to_string(i); }) + "}",
+         [](const Ref<PlayerProfile>& p) { return p->numbers->Count(); },
+         PlayerProfile::kMaxReadNumbers,
+         {"numbers beyond 4096"}},
+        {"numbers at the bound",
+         R"({"numbers":)" +
+             HostileList(PlayerProfile::kMaxReadNumbers, [](std::int32_t i) { return std::to_string(i); }) + "}",
+         [](const Ref<PlayerProfile>& p) { return p->numbers->Count(); },
+         PlayerProfile::kMaxReadNumbers,
+         {}},
+        {"achievements beyond the bound",
+         R"({"achievements":)" +
+             HostileList(PlayerProfile::kMaxReadAchievements + 1,
+                         [](std::int32_t i) { return R"({"id":"a)" + std::to_string(i) + R"(","unlocked":true})"; }) +
+             "}",
+         [](const Ref<PlayerProfile>& p) { return p->achievements->Count(); },
+         PlayerProfile::kMaxReadAchievements,
+         {"achievements beyond 1024"}},
+        {"achievements without an id",
+         R"({"achievements":[{"unlocked":true},{"id":""},{"id":"a"},7]})",
+         [](const Ref<PlayerProfile>& p) { return p->achievements->Count(); },
+         1,
+         {}},
+        {"weekly results beyond the bound",
+         R"({"weekly":)" + weekly(PlayerProfile::kMaxReadWeeklyResults + 10) + "}",
+         [](const Ref<PlayerProfile>& p) { return p->weekly->Count(); },
+         PlayerProfile::kMaxReadWeeklyResults,
+         {"weekly beyond 256"}},
+        {"new modes beyond the bound (repeats kept)",
+         R"({"maps":{"known":{"newModes":)" +
+             HostileList(200, [](std::int32_t i) { return std::string(i % 2 ? "\"Mode1\"" : "\"Mode2\""); }) + "}}}",
+         [](const Ref<PlayerProfile>& p) { return p->GetOrCreateMapProgress(Str("known"))->NewModes->Count(); },
+         Game::MapProgress::kMaxReadNewModes,
+         {"newModes beyond 64"}},
+    };
+    for (const Row& row : rows)
+    {
+        auto skipped = quarn::New<PlayerProfile::NameList>();
+        Ref<PlayerProfile> profile = PlayerProfile::FromJson(Parse(row.json), skipped);
+        ASSERT_TRUE(profile) << row.name;
+        EXPECT_EQ(row.count(profile), row.expected) << row.name;
+        std::vector<std::string> names;
+        for (const Ref<quarn::String>& name : *skipped)
+            names.push_back(Utf8(name));
+        EXPECT_EQ(names, row.skipped) << row.name;
+    }
+
+    // Unknown names are listed up to the bound, then once "(and more)".
+    auto skipped = quarn::New<PlayerProfile::NameList>();
+    PlayerProfile::FromJson(Parse(R"({"maps":{"known":{"newModes":)" +
+                                  HostileList(100, [](std::int32_t i) { return "\"x" + std::to_string(i) + "\""; }) +
+                                  "}}}"),
+                            skipped);
+    ASSERT_EQ(skipped->Count(), Game::MapProgress::kMaxSkippedNames + 1);
+    EXPECT_EQ(Utf8((*skipped)[Game::MapProgress::kMaxSkippedNames]), "(and more)");
+
+    // A cloud copy with cut lists is read, and says so in one line whose
+    // long names are shortened.
+    LogCapture log;
+    const std::string longKey(5000, 'k');
+    const std::string cloud =
+        R"({"numbers":)" +
+        HostileList(PlayerProfile::kMaxReadNumbers + 1, [](std::int32_t i) { return std::to_string(i); }) +
+        R"(,"weekly":{")" + longKey + R"(":3}})";
+    Ref<PlayerProfile> copy = PlayerProfile::FromCloudBytes(quarn::Encoding::get_UTF8()->GetBytes(Str(cloud)));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->numbers->Count(), PlayerProfile::kMaxReadNumbers);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("numbers beyond 4096, " + longKey.substr(0, 48) + "..."), std::string::npos)
+        << log.Lines()[0].text;
+    EXPECT_LT(log.Lines()[0].text.size(), 200u);
+}
+
 TEST_F(PlayerProfileTest, MergeTakesTheOthersOptionsAndKeepsMaximaAndUnions)
 {
     auto mine = quarn::New<PlayerProfile>();

@@ -1,0 +1,204 @@
+# The game on the local game service, three headless launches on the
+# player's own data folder, the service's state prepared as files in its
+# storage folder (<persistent data>/GameService) before each launch:
+# 1. A player who has played on this machine (a profile with an achievement
+#    unlocked here and never reported) and on an iPad (the service holds
+#    that device's copy of the profile and an achievement completed there).
+#    The launch signs the local player in (the service makes its player
+#    file), syncs the achievements both ways (the iPad's is unlocked in the
+#    profile, this machine's reaches the service), merges the iPad's copy
+#    into the profile and writes the merged profile back as the one version
+#    of this device.
+# 2. An iPhone's copy added since: the fetch finds two versions, the merge
+#    takes the iPhone's too, and again one version is left.
+# 3. A hostile copy of a tablet (lists far beyond real use, under the size
+#    limit): read within its bounds, one warning line, the run ends as usual.
+# Each launch ends with 0 after its frames and reports nothing but what is
+# asked for; nothing of a share or a board is asked of it (the game has no
+# path to them without the challenge schedule's server).
+#   -DPLAYER=<ombra> -DDATA=<the game's data folder> -DWORK=<folder>
+# The player's per-user folders go below WORK, never to the real home.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(ENV{HOME} ${WORK})
+set(ENV{XDG_DATA_HOME} ${WORK}/data)
+set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
+set(ENV{XDG_CACHE_HOME} ${WORK}/cache)
+set(ENV{EGL_PLATFORM} surfaceless)
+set(ENV{SDL_AUDIODRIVER} dummy)
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+unset(ENV{OMBRA_DATA_FOLDER})
+unset(ENV{OMBRA_SCHEDULE_URL})
+set(documents ${WORK}/data/OmbraMetro/Documents)
+set(service ${documents}/GameService)
+file(MAKE_DIRECTORY ${service}/SavedGames)
+
+function(expect_in output text)
+  string(FIND "${output}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "expected \"${text}\" in:\n${output}")
+  endif()
+endfunction()
+
+# Runs the player for `frames` frames; `errors_out` gets its error stream.
+function(launch name frames errors_out)
+  execute_process(COMMAND ${PLAYER} --headless --screen 1024x768 --data-folder ${DATA} --frames ${frames}
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 200)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${name}: the player ended with ${status}:\n${out}\n${err}")
+  endif()
+  expect_in("${out}" "-> applicationWillTerminate()")
+  set(${errors_out} "${err}" PARENT_SCOPE)
+endfunction()
+
+# Stores a version of the profile's saved game as another device wrote it.
+function(add_device_copy device text)
+  file(READ ${service}/SavedGames.json games)
+  string(JSON version GET "${games}" nextVersion)
+  string(JSON count LENGTH "${games}" savedGames)
+  math(EXPR next "${version} + 1")
+  string(JSON games SET "${games}" nextVersion ${next})
+  string(JSON games SET "${games}" savedGames ${count}
+         "{\"version\": ${version}, \"name\": \"Profile\", \"deviceName\": \"${device}\", \"modificationDate\": 1767000000}")
+  file(WRITE ${service}/SavedGames/${version}.bin "${text}")
+  file(WRITE ${service}/SavedGames.json "${games}")
+endfunction()
+
+# The one version left: "<device> <name>", and its bytes in `bytes_out`.
+function(only_version label out bytes_out)
+  file(READ ${service}/SavedGames.json games)
+  string(JSON count LENGTH "${games}" savedGames)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${label}: expected one saved version, found ${count}:\n${games}")
+  endif()
+  string(JSON device GET "${games}" savedGames 0 deviceName)
+  string(JSON name GET "${games}" savedGames 0 name)
+  string(JSON version GET "${games}" savedGames 0 version)
+  file(READ ${service}/SavedGames/${version}.bin bytes)
+  set(${out} "${device} ${name}" PARENT_SCOPE)
+  set(${bytes_out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# The profile's numbers as a list.
+function(profile_numbers text out)
+  string(JSON count LENGTH "${text}" numbers)
+  set(numbers "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON number GET "${text}" numbers ${i})
+      list(APPEND numbers ${number})
+    endforeach()
+  endif()
+  set(${out} "${numbers}" PARENT_SCOPE)
+endfunction()
+
+# "<id>:<unlocked>:<reported>" of the profile's achievement `id`, "none".
+function(profile_achievement text id out)
+  string(JSON count LENGTH "${text}" achievements)
+  set(found none)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON entry GET "${text}" achievements ${i} id)
+      if(entry STREQUAL id)
+        string(JSON unlocked GET "${text}" achievements ${i} unlocked)
+        string(JSON reported GET "${text}" achievements ${i} reported)
+        set(found "${id}:${unlocked}:${reported}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# --- 1. this machine and an iPad ------------------------------------------------------------------------
+file(WRITE ${documents}/profile.json
+     "{\"hasPlayed\":true,\"numbers\":[1],\"achievements\":[{\"id\":\"vessmouth-score-1000\",\"unlocked\":true,"
+     "\"resetMark\":false,\"reported\":false}]}")
+file(WRITE ${service}/Achievements.json
+     "{\"achievements\": [{\"identifier\": \"vessmouth-score-500\", \"percentComplete\": 100.0, "
+     "\"lastReportedDate\": 1767000000}]}")
+file(WRITE ${service}/SavedGames.json "{\"nextVersion\": 1, \"savedGames\": []}")
+add_device_copy("iPad" "{\"hasPlayed\":true,\"numbers\":[77],\"ratingCounterB\":3}")
+launch("the launch that merges the iPad's copy" 150 err)
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "the first launch wrote to the error stream:\n${err}")
+endif()
+
+file(READ ${service}/Player.json player)
+string(JSON player_id GET "${player}" playerID)
+if(NOT player_id MATCHES "^L:")
+  message(FATAL_ERROR "the local player did not sign in:\n${player}")
+endif()
+file(READ ${service}/Achievements.json achievements)
+expect_in("${achievements}" "vessmouth-score-1000")
+file(READ ${documents}/profile.json profile)
+profile_achievement("${profile}" vessmouth-score-500 ipad_achievement)
+profile_achievement("${profile}" vessmouth-score-1000 own_achievement)
+if(NOT ipad_achievement STREQUAL "vessmouth-score-500:ON:ON" OR NOT own_achievement STREQUAL
+                                                                 "vessmouth-score-1000:ON:ON")
+  message(FATAL_ERROR "the achievements did not sync (${ipad_achievement}, ${own_achievement}):\n${profile}")
+endif()
+profile_numbers("${profile}" numbers)
+string(JSON rating GET "${profile}" ratingCounterB)
+if(NOT numbers STREQUAL "1;77" OR NOT rating EQUAL 3)
+  message(FATAL_ERROR "the iPad's copy was not merged (numbers ${numbers}, rating ${rating}):\n${profile}")
+endif()
+only_version("the first launch" left bytes)
+if(NOT left STREQUAL "Linux Profile")
+  message(FATAL_ERROR "the merged profile was not written back as this device's version: ${left}")
+endif()
+profile_numbers("${bytes}" cloud_numbers)
+if(NOT cloud_numbers STREQUAL "1;77")
+  message(FATAL_ERROR "the version written back is not the merged profile:\n${bytes}")
+endif()
+
+# --- 2. an iPhone's copy beside this machine's ---------------------------------------------------------
+add_device_copy("iPhone" "{\"hasPlayed\":true,\"numbers\":[88]}")
+launch("the launch that merges the iPhone's copy" 120 err)
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "the second launch wrote to the error stream:\n${err}")
+endif()
+file(READ ${documents}/profile.json profile)
+profile_numbers("${profile}" numbers)
+if(NOT numbers STREQUAL "1;77;88")
+  message(FATAL_ERROR "the iPhone's copy was not merged (numbers ${numbers}):\n${profile}")
+endif()
+only_version("the second launch" left bytes)
+if(NOT left STREQUAL "Linux Profile")
+  message(FATAL_ERROR "the two versions were not resolved into this device's: ${left}")
+endif()
+
+# --- 3. a hostile tablet copy ---------------------------------------------------------------------------
+set(hostile "")
+foreach(i RANGE 1000 6000)
+  string(APPEND hostile "${i},")
+endforeach()
+add_device_copy("Tablet" "{\"hasPlayed\":true,\"numbers\":[${hostile}7]}")
+launch("the launch that merges a hostile copy" 120 err)
+string(REGEX MATCHALL "A cloud profile was read without what it does not know: numbers beyond 4096" reports
+                      "${err}")
+list(LENGTH reports report_count)
+if(NOT report_count EQUAL 1)
+  message(FATAL_ERROR "expected one report of the cut copy, found ${report_count}:\n${err}")
+endif()
+foreach(fault "Exception" "rror")
+  string(FIND "${err}" "${fault}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the hostile copy made more than its report:\n${err}")
+  endif()
+endforeach()
+file(READ ${documents}/profile.json profile)
+string(JSON count LENGTH "${profile}" numbers)
+# 1, 77 and 88, then the first 4096 of the copy (1000 to 5095).
+if(NOT count EQUAL 4099)
+  message(FATAL_ERROR "the hostile copy's numbers were not cut at the bound (${count})")
+endif()
+only_version("the third launch" left bytes)
+if(NOT left STREQUAL "Linux Profile")
+  message(FATAL_ERROR "the hostile version was not resolved into this device's: ${left}")
+endif()
