@@ -399,14 +399,24 @@ TEST_F(GameHudInPlayer, TheDebugViewKeysStepThroughTheViewsAndShiftSelectsAStati
     const Step steps[] = {{61, true, false}, {45, false, true}, {61, false, false}, {45, true, false}};
     for (const Step& step : steps)
     {
+        // A station may appear in the frames of the press, after the view
+        // drew its labels.
+        const std::int32_t before = game->GetWorld()->CountVisibleStations();
         Press(step.key);
+        const std::int32_t after = game->GetWorld()->CountVisibleStations();
         EXPECT_EQ(game->IsNetworkViewShown(), step.network) << step.key;
         EXPECT_EQ(game->IsOverlayBShown(), step.station) << step.key;
         Ref<Game::NetworkDebugOverlay> network = Game::NetworkDebugOverlay::instance;
         ASSERT_TRUE(network);
         EXPECT_EQ(network->GetWorld(), game->GetWorld());
-        const std::int32_t appeared = game->GetWorld()->CountVisibleStations();
-        EXPECT_EQ(network->GetStationLabelIds()->Count(), step.network ? appeared : 0) << step.key;
+        const std::int32_t labels = network->GetStationLabelIds()->Count();
+        if (step.network)
+        {
+            EXPECT_GE(labels, before) << step.key;
+            EXPECT_LE(labels, after) << step.key;
+        }
+        else
+            EXPECT_EQ(labels, 0) << step.key;
         EXPECT_EQ(network->GetLegendIds()->Count(), step.network ? 3 : 0) << step.key;
     }
     Ref<Game::NetworkDebugOverlay> network = Game::NetworkDebugOverlay::instance;
@@ -445,6 +455,20 @@ TEST_F(GameHudInPlayer, TheDebugViewKeysStepThroughTheViewsAndShiftSelectsAStati
         GetInputManager().SetKeyState(shift, false);
         RunFrames(1);
     }
+    // The game's press on the station with a shift key held, while the view
+    // is shown.
+    GetInputManager().SetKeyState(Game::Station::kLeftShiftKey, true);
+    RunFrames(1);
+    const OmbraEngine::Vector2 onScreen =
+        game->GetWorld()->GetView()->MapToScreen(first->GetPosition().x, first->GetPosition().y);
+    game->PressMap(onScreen.x, onScreen.y);
+    game->CancelPress();
+    EXPECT_EQ(view->GetSelected(), first) << "pressed with shift";
+    GetInputManager().SetKeyState(Game::Station::kLeftShiftKey, false);
+    RunFrames(1);
+    game->PressMap(onScreen.x, onScreen.y);
+    game->CancelPress();
+    EXPECT_EQ(view->GetSelected(), first) << "pressed without shift: kept";
 
     Press(61);
     EXPECT_FALSE(game->IsOverlayBShown()) << "from the station view to none";
