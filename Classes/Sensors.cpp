@@ -311,6 +311,12 @@ int EngineKeyCode(const host::KeyEvent& event)
     case host::kKeyEscape:
     case host::kKeyBackspace:
     case host::kKeyTab: return key;
+    case host::kKeyUp: return 273;
+    case host::kKeyDown: return 274;
+    case host::kKeyRight: return 275;
+    case host::kKeyLeft: return 276;
+    case host::kKeyRightShift: return 303;
+    case host::kKeyLeftShift: return 304;
     default: return 0;
     }
 }

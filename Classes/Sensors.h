@@ -99,7 +99,9 @@ void ResetGameControllers();
 // --- keyboard keys ---------------------------------------------------------------------------------------------
 // The engine key code of a host key: a printable character keeps its code
 // (letters come lower case; "=" is 61, "-" 45), as do Return, Escape,
-// Backspace and Tab; 0 for a key without an engine code here.
+// Backspace and Tab; the arrows are 273 up, 274 down, 275 right, 276 left
+// and the shift keys 303 right, 304 left (the game's speed keys and its
+// shift-tap read them); 0 for a key without an engine code here.
 int EngineKeyCode(const host::KeyEvent& event);
 
 // --- location --------------------------------------------------------------------------------------------------

@@ -176,7 +176,12 @@ TEST(SensorsKeys, HostKeysKeepTheirCharacterAsEngineKeyCodes)
         {host::kKeyTab, 9},
         {host::kKeyOther, 0},
         {host::kKeyF11, 0},
-        {host::kKeyLeft, 0},
+        {host::kKeyUp, 273},
+        {host::kKeyDown, 274},
+        {host::kKeyRight, 275},
+        {host::kKeyLeft, 276},
+        {host::kKeyRightShift, 303},
+        {host::kKeyLeftShift, 304},
         {0x00e9, 0},
         {127, 0},
     };

@@ -8,7 +8,6 @@
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/Stations/NextStopList.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "ScriptingApi/Player/Input.h"
@@ -150,11 +149,11 @@ void NetworkDebugOverlay::DrawStationLabels()
 std::vector<NetworkDebugOverlay::NextStopGroup> NetworkDebugOverlay::GroupNextStops(Ref<Station> station)
 {
     std::vector<NextStopGroup> groups;
-    Ref<NextStopList> entries = station->GetNextStops();
-    for (std::int32_t i = 0; i < entries->Count(); ++i)
+    for (std::int32_t i = 0; i < station->GetTransferCount(); ++i)
     {
-        Ref<Station> next = entries->GetStation(i);
-        Ref<Train> train = entries->GetTrain(i);
+        Ref<StationTransfer> entry = station->GetTransfer(i);
+        Ref<Station> next = entry->from;
+        Ref<Train> train = entry->train;
         if (!next || !train)
             continue;
         auto group = std::find_if(groups.begin(), groups.end(),
@@ -189,6 +188,10 @@ Vector2 NetworkDebugOverlay::NextStopLabelPoint(Vector2 from, Vector2 to)
 
 void NetworkDebugOverlay::DrawNextStops()
 {
+    // The world's table is rebuilt on demand: a network changed since its
+    // last rebuild is read as it is now.
+    if (world)
+        world->RebuildConnections();
     DebugOverlayMarks::ForEachVisibleStation(world, [this](const Ref<Station>& station) {
         Ref<DebugDrawLayer> layer = MainLayer();
         const Vector2 from = station->GetPosition();

@@ -2,9 +2,11 @@
 // NetworkDebugOverlay: a diagnostic view of the game in progress. Shown, it
 // labels every train with its number and every appeared station with its
 // shape, and draws from each station a grey line to every station that a
-// train will reach next from it (the station's NextStopList), labelled with
-// those trains' numbers. It also highlights one selected marker. Map marks
-// go on the main stage's debug layer, the legend on the overlay stage's.
+// train will reach next from it (the station's next-stop entries,
+// Station::GetTransfer, which the world rebuilds from the trains' routes),
+// labelled with those trains' numbers. It also highlights one selected
+// marker. Map marks go on the main stage's debug layer, the legend on the
+// overlay stage's.
 // One lazily made instance; the game switches it on and off, never
 // together with the station view.
 //

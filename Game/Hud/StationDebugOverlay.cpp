@@ -9,6 +9,7 @@
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Stations/StationDebugHooks.h"
 
 namespace Game
 {
@@ -24,6 +25,15 @@ const char* const kStationLegend[DebugOverlayMarks::kLegendLines] = {
     "Labels: spawn factor",
     "Shift-tap a station to select it",
 };
+
+[[maybe_unused]] const bool s_StationDebugHooksInstalled = [] {
+    g_StationDebugHooks.ToggleSelection = [](Ref<Station> station) {
+        Ref<StationDebugOverlay> overlay = StationDebugOverlay::instance;
+        if (overlay)
+            overlay->SetSelected(overlay->GetSelected() == station ? nullptr : station);
+    };
+    return true;
+}();
 }  // namespace
 
 void StationDebugOverlay::QuarnDescribe(quarn::ClassBuilder<StationDebugOverlay>& quarnBuilder)

@@ -12,6 +12,9 @@
 //   graph. Labels drawn once are not updated (RefreshLabels redraws them).
 // - SetSelected of the selected station does nothing; of another station it
 //   clears the graph's plot (the graph stays); of null it removes the graph.
+//   A station's shift-tap (Station::OnSelect) reaches it through
+//   StationDebugHooks, installed here: the station is selected, or
+//   deselected when it is the selected one.
 // - A label stands at the station's map position + (-4.5, 29), through the
 //   map view onto the stage, + (0, 10) there.
 // Main thread only.

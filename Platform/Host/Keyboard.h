@@ -38,6 +38,8 @@ enum KeyCode : int32_t
     kKeyRight,
     kKeyUp,
     kKeyDown,
+    kKeyLeftShift,
+    kKeyRightShift,
 };
 
 struct KeyEvent

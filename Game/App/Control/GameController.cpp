@@ -9,6 +9,7 @@
 #include "Game/App/Control/ReplayLog.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/AnalyticsLog.h"
+#include "Game/Hud/NetworkDebugOverlay.h"
 #include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/ProfileStore.h"
@@ -465,10 +466,12 @@ void GameController::CreateControllers()
 
 void GameController::SubscribeToMusic()
 {
-    // Overlay B is made the first time it shows (it draws on the stage);
-    // one made already takes the new world.
+    // The debug views are made the first time they show (they draw on the
+    // stage); those made already take the new world.
     if (StationDebugOverlay::instance)
         StationDebugOverlay::instance->SetWorld(world);
+    if (NetworkDebugOverlay::instance)
+        NetworkDebugOverlay::instance->SetWorld(world);
     Ref<GameController> self(this);
     stepCallback = StepCallback::FromCallable(
         [self](std::int32_t stepInBar, std::int32_t step, double time) { self->OnAudioStep(stepInBar, step, time); });
@@ -552,6 +555,10 @@ bool GameController::SwitchToRestartMap()
     // The HUD's own parts are shown again when the HUD lands; the script of
     // the restart comes with scripted games (none until then).
     zoomScheduleEnabled = spawningEnabled = stationSwitchB = stationSwitchA = true;
+    // The debug views' marks show the old world: they go with it, and the
+    // views are handed the new one.
+    SetNetworkView(false);
+    SetOverlayB(false);
     world->Destroy();
     // The new world draws from the game's one source.
     world = quarn::New<WorldController>(map, random, 0, false);
@@ -562,6 +569,10 @@ bool GameController::SwitchToRestartMap()
     if (worldRoot->get_Stage())
         world->GetView()->SetStageTransform(true);
     world->CreateLineWeights(nullptr);
+    if (NetworkDebugOverlay::instance)
+        NetworkDebugOverlay::instance->SetWorld(world);
+    if (StationDebugOverlay::instance)
+        StationDebugOverlay::instance->SetWorld(world);
     // The asset drag icon, the HUD and the panels hear of the new world
     // when they land.
     return true;
@@ -598,11 +609,14 @@ void GameController::ReleaseWorld()
     if (stepCallback)
         Director()->remove_Step(stepCallback);
     stepCallback = nullptr;
-    // Overlay B's labels stand on the stage, not in the world: they go with
-    // the game rather than stay over the next screen.
+    // The debug views' marks stand on the stage's debug layers, not in the
+    // world: they go with the game rather than stay over the next screen.
     SetOverlayB(false);
+    SetNetworkView(false);
     if (StationDebugOverlay::instance)
         StationDebugOverlay::instance->SetWorld(nullptr);
+    if (NetworkDebugOverlay::instance)
+        NetworkDebugOverlay::instance->SetWorld(nullptr);
     if (hintController)
         hintController->ClearAll();
     if (world)
@@ -752,6 +766,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(hourSyncStarted);
     QUARN_FIELD(overlayAShown);
     QUARN_FIELD(overlayBShown);
+    QUARN_FIELD(networkViewShown);
     QUARN_FIELD(clockStartGate);
     QUARN_FIELD(audioStepTimes);
     QUARN_FIELD(audioStepValues);
@@ -888,6 +903,10 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(UnhighlightLineButton);
     QUARN_METHOD(IsOverlayAShown);
     QUARN_METHOD(IsOverlayBShown);
+    QUARN_METHOD(SetNetworkView);
+    QUARN_METHOD(IsNetworkViewShown);
+    QUARN_METHOD(ToggleDebugViews);
+    QUARN_METHOD(HandleDebugViewKeys);
     QUARN_METHOD(SetGameEnded);
     QUARN_METHOD(SubmitResult);
     QUARN_METHOD(RecordAllNetworkStats);

@@ -223,6 +223,7 @@ public:
     bool hourSyncStarted = false;
     bool overlayAShown = false;
     bool overlayBShown = false;
+    bool networkViewShown = false;
     quarn::Ref<MusicSyncGate> clockStartGate;
     quarn::Ref<TimeList> audioStepTimes;
     quarn::Ref<IntList> audioStepValues;
@@ -561,6 +562,17 @@ public:
     void SetOverlayB(bool shown);
     bool IsOverlayAShown() { return overlayAShown; }
     bool IsOverlayBShown() { return overlayBShown; }
+    // The network debug view (NetworkDebugOverlay, made the first time it
+    // shows where the stage layers are): never shown with overlay B, the
+    // station view; resuming from a pause and leaving the game switch it
+    // off.
+    void SetNetworkView(bool shown);
+    bool IsNetworkViewShown() { return networkViewShown; }
+    // The debug views' toggle key ("=" or "-", NetworkDebugOverlay::
+    // IsToggleKeyDown) steps from no view to the network view, to the
+    // station view and back to none; keys are ignored while a menu is open.
+    void ToggleDebugViews();
+    void HandleDebugViewKeys();
 
     // ---- Asset placement (GameControllerAssets.cpp) ----
     // The drag of assets from the HUD (or off a line) onto lines and

@@ -286,6 +286,7 @@ void GameController::ProcessCalendar(bool frameStepped)
 {
     Ref<GameClock> clock = world->GetClock();
     HandleTimeKeys();
+    HandleDebugViewKeys();
     if (clock->GetDay() > lastDay)
     {
         // The day's keyframe: a replay checks its trains against it.

@@ -27,6 +27,7 @@
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/Audio/GameEvent.h"
+#include "Game/Hud/NetworkDebugOverlay.h"
 #include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Services/Platform.h"
@@ -74,6 +75,7 @@ void GameController::SetPaused(bool value)
         clockStartGate->SetState(MusicSyncGate::kAligningPhase);
         if (overlayAShown)
             SetOverlayA(false);
+        SetNetworkView(false);
         director->SetTimeScale(game_controller_pause::RunningSpeedOf(director->GetTimeScale()));
         hourSyncStarted = false;
         RecordEveryNetworkStat();
@@ -154,7 +156,10 @@ void GameController::SetOverlayB(bool shown)
         return;
     overlayBShown = shown;
     if (shown)
+    {
         SetOverlayA(false);
+        SetNetworkView(false);
+    }
     // The station view exists only where the stage it draws on does.
     Ref<StationDebugOverlay> overlay = StationDebugOverlay::instance;
     if (!overlay && shown && g_ApplicationHooks.GetStageLayers())
@@ -166,6 +171,42 @@ void GameController::SetOverlayB(bool shown)
         overlay->Show();
     else
         overlay->Hide();
+}
+
+void GameController::SetNetworkView(bool shown)
+{
+    if (shown == networkViewShown)
+        return;
+    networkViewShown = shown;
+    if (shown)
+        SetOverlayB(false);
+    // Like the station view, it draws on the stage's debug layers.
+    Ref<NetworkDebugOverlay> overlay = NetworkDebugOverlay::instance;
+    if (!overlay && shown && g_ApplicationHooks.GetStageLayers())
+        overlay = NetworkDebugOverlay::GetInstance();
+    if (!overlay)
+        return;
+    overlay->SetWorld(world);
+    if (shown)
+        overlay->Show();
+    else
+        overlay->Hide();
+}
+
+void GameController::ToggleDebugViews()
+{
+    if (networkViewShown)
+        SetOverlayB(true);
+    else if (overlayBShown)
+        SetOverlayB(false);
+    else
+        SetNetworkView(true);
+}
+
+void GameController::HandleDebugViewKeys()
+{
+    if (!menuOpen && NetworkDebugOverlay::IsToggleKeyDown())
+        ToggleDebugViews();
 }
 
 }  // namespace Game

@@ -179,6 +179,10 @@ void GameController::PressMap(float x, float y)
             tapTimer = 0.0f;
         }
         TouchTarget* target = map_touch::TargetOf(element);
+        // With the station view shown, a press is also the element's debug
+        // selection (a station takes it while a shift key is held).
+        if (target && overlayBShown)
+            target->OnSelect(Ref<quarn::Object>(this));
         if (target && target->NeedsDragThreshold())
         {
             pendingPress = element;

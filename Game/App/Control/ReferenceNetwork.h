@@ -44,13 +44,19 @@ public:
     };
 
     static constexpr std::string_view kMapId = "reference";
-    // 36 station labels in seven groups: two branching lines, a straight
-    // one and four rings.
+    // 36 stations in seven groups: two lines through a twin station, a
+    // straight one and four rings. A line never branches, and each pair
+    // finds one link, so a group must run as one path or ring that takes
+    // each of its pairs once. The first two groups pair their third
+    // station with a fourth and a fifth besides the second: with 36 names
+    // no line could hold them. There the third and fourth stations are
+    // twins of one name, next to each other, so the groups run as straight
+    // lines: 1, 2, 3, 3, 5, 6 (and 7).
     static constexpr std::array<Group, 7> kGroups = {{
-        {{{{"ash-1", "ash-2"}, {"ash-2", "ash-3"}, {"ash-3", "ash-4"}, {"ash-3", "ash-5"}, {"ash-5", "ash-6"}}}, 5},
+        {{{{"ash-1", "ash-2"}, {"ash-2", "ash-3"}, {"ash-3", "ash-3"}, {"ash-3", "ash-5"}, {"ash-5", "ash-6"}}}, 5},
         {{{{"birch-1", "birch-2"},
            {"birch-2", "birch-3"},
-           {"birch-3", "birch-4"},
+           {"birch-3", "birch-3"},
            {"birch-3", "birch-5"},
            {"birch-5", "birch-6"},
            {"birch-6", "birch-7"}}},

@@ -6,11 +6,11 @@
 // element turns these into its own edit (the line editor's start at a
 // station, an end handle or a link, a vehicle's drag).
 //
-// Operations in slot order: OnPress, OnDrag, OnSelect (a debug selection;
-// the game's touch handling never calls it), OnEnter, OnExit, OnTap,
-// OnDoubleTap, NeedsDragThreshold (true: a press waits for 5 units of
-// travel before its drag starts). Points are screen points; `controller`
-// is the game in progress. Main thread only.
+// Operations in slot order: OnPress, OnDrag, OnSelect (a debug selection:
+// the game's press calls it first, only while its station debug view is
+// shown), OnEnter, OnExit, OnTap, OnDoubleTap, NeedsDragThreshold (true: a
+// press waits for 5 units of travel before its drag starts). Points are
+// screen points; `controller` is the game in progress. Main thread only.
 
 #include "Platform/Quarn/Quarn.h"
 

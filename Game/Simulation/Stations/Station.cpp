@@ -27,8 +27,8 @@
 #include "Game/Services/Gameplay/PlannedPeep.h"
 #include "Game/Simulation/Map/StationDefinition.h"
 #include "Game/Simulation/Stations/LineHalo.h"
-#include "Game/Simulation/Stations/NextStopList.h"
 #include "Game/Simulation/Stations/OverflowTimer.h"
+#include "Game/Simulation/Stations/StationDebugHooks.h"
 #include "Game/Simulation/Stations/StationFlash.h"
 #include "Game/Simulation/Stations/StationRecord.h"
 #include "Game/Simulation/Stations/StationWarning.h"
@@ -39,6 +39,7 @@
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
+#include "ScriptingApi/Player/Input.h"
 
 namespace Game
 {
@@ -670,6 +671,14 @@ void Station::OnHoverExit(Ref<quarn::Object> controller)
         g_GameControllerHooks.StationHoverExit(controller, Ref<Station>(this));
 }
 
+void Station::OnSelect(Ref<quarn::Object> controller)
+{
+    if (!controller)
+        return;
+    if (OmbraEngine::Input::GetKey(kLeftShiftKey) || OmbraEngine::Input::GetKey(kRightShiftKey))
+        g_StationDebugHooks.ToggleSelection(Ref<Station>(this));
+}
+
 // ---- Audio ----
 
 void Station::PostEvent(std::uint64_t kind, std::int32_t value, double offset)
@@ -694,13 +703,6 @@ void StationTransfer::QuarnDescribe(quarn::ClassBuilder<StationTransfer>& quarnB
     QUARN_FIELD(station);
     QUARN_FIELD(from);
     QUARN_FIELD(train);
-}
-
-quarn::Ref<NextStopList> Station::GetNextStops()
-{
-    if (!nextStops)
-        nextStops = quarn::New<NextStopList>();
-    return nextStops;
 }
 
 void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
@@ -761,8 +763,6 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_FIELD(lineHalo);
     QUARN_FIELD(label);
     QUARN_FIELD(id);
-    QUARN_FIELD(nextStops);
-    QUARN_METHOD(GetNextStops);
     QUARN_METHOD(GetWorld);
     QUARN_METHOD(GetShape);
     QUARN_METHOD(GetId);
@@ -850,6 +850,7 @@ void Station::QuarnDescribe(quarn::ClassBuilder<Station>& quarnBuilder)
     QUARN_METHOD(OnTouchDown);
     QUARN_METHOD(OnHoverEnter);
     QUARN_METHOD(OnHoverExit);
+    QUARN_METHOD(OnSelect);
     QUARN_METHOD(PostEvent);
     QUARN_METHOD(GetPeepAt);
     QUARN_METHOD(ToRecord);

@@ -76,13 +76,14 @@ class TimeStep;
 class Track;
 class TrackSpan;
 class Train;
-class NextStopList;
 class TransitLine;
 class Tween;
 class WorldController;
 
-// One transfer the world noted at a station: a passenger from `from` went
-// on with `train` here.
+// One next stop the world noted at a station: `train` will travel the link
+// from `station` to `from` (the world's next-stop table, rebuilt from the
+// trains' routes; the passengers' route search and the network debug
+// overlay read it).
 class StationTransfer final : public quarn::Object
 {
 public:
@@ -210,7 +211,6 @@ public:
     quarn::Ref<LineHalo> lineHalo;
     quarn::Ref<quarn::Object> label;
     std::int32_t id = 0;
-    quarn::Ref<NextStopList> nextStops;
 
     // Refilled by GetTransferStations.
     static inline quarn::Ref<StationList> s_TransferStations;
@@ -236,8 +236,6 @@ public:
     quarn::Ref<WorldController> GetWorld() { return world; }
     std::int32_t GetShape() { return shape; }
     std::int32_t GetId() { return id; }
-    // Made on first use.
-    quarn::Ref<NextStopList> GetNextStops();
     Vector2 GetPosition() { return position; }
     // The station carries the label of its map entry.
     bool HasExtraRecord() { return bool(label); }
@@ -373,6 +371,12 @@ public:
     void OnPress(quarn::Ref<quarn::Object> controller, float x, float y) override { OnTouchDown(controller, x, y); }
     void OnEnter(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverEnter(controller); }
     void OnExit(quarn::Ref<quarn::Object> controller, float, float) override { OnHoverExit(controller); }
+    // The debug selection: only while a shift key is held (left 304, then
+    // right 303), the station view's selection takes this station, or
+    // drops it when it is the selected one (StationDebugHooks).
+    void OnSelect(quarn::Ref<quarn::Object> controller) override;
+    static constexpr std::int32_t kLeftShiftKey = 304;
+    static constexpr std::int32_t kRightShiftKey = 303;
 
     // ---- Audio ----
     // A station event of `kind` with `value` at the audio clock + offset.

@@ -9,9 +9,9 @@
 #include "Game/Hud/NetworkDebugOverlay.h"
 #include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Hud/ValueGraph.h"
+#include "Game/Network/Lines/TransitLine.h"
 #include "Game/Scene2D/Drawables/MeshNode.h"
 #include "Game/Scene2D/Geometry/MeshData.h"
-#include "Game/Simulation/Stations/NextStopList.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
@@ -75,10 +75,13 @@ protected:
         t1 = Keep(New<Train>(1, nullptr));
         t2 = Keep(New<Train>(2, nullptr));
         t3 = Keep(New<Train>(3, nullptr));
-        a->GetNextStops()->Add(b, t3);
-        a->GetNextStops()->Add(c, t1);
-        a->GetNextStops()->Add(b, t3);
-        c->GetNextStops()->Add(a, t2);
+        // The world's table is up to date (no line runs); the entries
+        // stand in for the trains' routes.
+        net.world->RebuildConnections();
+        a->AddTransfer(b, t3);
+        a->AddTransfer(c, t1);
+        a->AddTransfer(b, t3);
+        c->AddTransfer(a, t2);
         NetworkDebugOverlay::instance = nullptr;
         StationDebugOverlay::instance = nullptr;
     }
@@ -137,6 +140,26 @@ TEST_F(DebugOverlayTest, NextStopsGroupByStationInTheOrderOfTheirFirstEntry)
     }
     EXPECT_EQ(NetworkDebugOverlay::JoinTrainNumbers({3, 3}), "3, 3");
     EXPECT_EQ(NetworkDebugOverlay::JoinTrainNumbers({7}), "7");
+}
+
+TEST_F(DebugOverlayTest, NextStopsAreTheWorldsTableAsTheTrainsRunNow)
+{
+    // A line a - b with its first train: the world's table, rebuilt when the
+    // overlay draws, replaces the stand-in entries with the train's stops.
+    Ref<Game::TransitLine> line = net.NewLine(a);
+    NetworkScope::Finish(line->GetLink(0), b);
+    line->Commit(nullptr, nullptr);
+    line->FinishEdit(false, nullptr, true, false);
+    ASSERT_EQ(line->GetTrainCount(), 1);
+    const std::string train = std::to_string(line->GetTrain(0)->GetIndex());
+
+    Ref<NetworkDebugOverlay> overlay = Network();
+    overlay->DrawNextStops();
+    EXPECT_EQ(Texts(MainLayer(), overlay->GetNextStopIds()), (std::vector<std::string>{"line", train, "line", train}))
+        << "a to b and b to a, c with none";
+    ASSERT_EQ(NetworkDebugOverlay::GroupNextStops(a).size(), 1u);
+    EXPECT_EQ(NetworkDebugOverlay::GroupNextStops(a)[0].station, Ref<Station>(b));
+    EXPECT_TRUE(NetworkDebugOverlay::GroupNextStops(c).empty());
 }
 
 TEST_F(DebugOverlayTest, ALabelStandsThreeQuartersOnShiftedAwayFromTheLine)

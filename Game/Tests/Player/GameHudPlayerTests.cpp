@@ -13,7 +13,9 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/BackdropEffect.h"
+#include "Game/Hud/NetworkDebugOverlay.h"
 #include "Game/Hud/StationDebugOverlay.h"
+#include "Game/Hud/ValueGraph.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Services/Presentation/CounterWidget.h"
 #include "Game/Services/Presentation/ScreenOverlay.h"
@@ -372,6 +374,113 @@ TEST_F(GameHudInPlayer, OverlayBLabelsTheStationsAndGivesWayToThePauseOverlay)
     EXPECT_EQ(overlay->legendIds->Count(), 0);
     EXPECT_EQ(overlay->stationLabelIds->Count(), 0) << "no labels left over the next screen";
     EXPECT_FALSE(overlay->GetWorld());
+    Game::StationDebugOverlay::instance = nullptr;
+}
+
+// The debug views' toggle key ("=" 61 or "-" 45) steps from none to the
+// network view, to the station view and back; a resume, an open menu and
+// leaving the game keep the network view off. With the station view shown
+// a shift-tap selects a station and a second one drops it.
+TEST_F(GameHudInPlayer, TheDebugViewKeysStepThroughTheViewsAndShiftSelectsAStation)
+{
+    Game::NetworkDebugOverlay::instance = nullptr;
+    Game::StationDebugOverlay::instance = nullptr;
+    Ref<GameController> game = OpenGame();
+    ASSERT_TRUE(game);
+    RunFrames(30);
+    ASSERT_GT(game->GetWorld()->CountVisibleStations(), 0);
+
+    struct Step
+    {
+        std::int32_t key;
+        bool network;
+        bool station;
+    };
+    const Step steps[] = {{61, true, false}, {45, false, true}, {61, false, false}, {45, true, false}};
+    for (const Step& step : steps)
+    {
+        // A station may appear in the frames of the press, after the view
+        // drew its labels.
+        const std::int32_t before = game->GetWorld()->CountVisibleStations();
+        Press(step.key);
+        const std::int32_t after = game->GetWorld()->CountVisibleStations();
+        EXPECT_EQ(game->IsNetworkViewShown(), step.network) << step.key;
+        EXPECT_EQ(game->IsOverlayBShown(), step.station) << step.key;
+        Ref<Game::NetworkDebugOverlay> network = Game::NetworkDebugOverlay::instance;
+        ASSERT_TRUE(network);
+        EXPECT_EQ(network->GetWorld(), game->GetWorld());
+        const std::int32_t labels = network->GetStationLabelIds()->Count();
+        if (step.network)
+        {
+            EXPECT_GE(labels, before) << step.key;
+            EXPECT_LE(labels, after) << step.key;
+        }
+        else
+            EXPECT_EQ(labels, 0) << step.key;
+        EXPECT_EQ(network->GetLegendIds()->Count(), step.network ? 3 : 0) << step.key;
+    }
+    Ref<Game::NetworkDebugOverlay> network = Game::NetworkDebugOverlay::instance;
+
+    game->SetPaused(true);
+    EXPECT_TRUE(game->IsNetworkViewShown()) << "a pause keeps it";
+    game->SetPaused(false);
+    EXPECT_FALSE(game->IsNetworkViewShown()) << "a resume takes it away";
+    EXPECT_EQ(network->GetStationLabelIds()->Count(), 0);
+
+    game->SetMenuOpen(true);
+    Press(61);
+    EXPECT_FALSE(game->IsNetworkViewShown()) << "keys wait while a menu is open";
+    game->SetMenuOpen(false);
+
+    game->SetOverlayB(true);
+    Ref<Game::StationDebugOverlay> view = Game::StationDebugOverlay::instance;
+    ASSERT_TRUE(view);
+    Ref<Game::Station> first = game->GetWorld()->GetVisibleStation(0);
+    ASSERT_TRUE(view->GetGraph()->get_Container());
+    first->OnSelect(game);
+    EXPECT_FALSE(view->GetSelected()) << "no shift, no selection";
+    for (std::int32_t shift : {Game::Station::kLeftShiftKey, Game::Station::kRightShiftKey})
+    {
+        GetInputManager().SetKeyState(shift, true);
+        RunFrames(1);
+        first->OnSelect(nullptr);
+        EXPECT_FALSE(view->GetSelected()) << "without a game nothing happens";
+        const bool graphShown = bool(view->GetGraph()->get_Container());
+        first->OnSelect(game);
+        EXPECT_EQ(view->GetSelected(), first) << shift;
+        EXPECT_EQ(bool(view->GetGraph()->get_Container()), graphShown) << "a selection keeps the graph as it was";
+        first->OnSelect(game);
+        EXPECT_FALSE(view->GetSelected()) << shift << ": selected again, dropped";
+        EXPECT_FALSE(view->GetGraph()->get_Container()) << "no selection, no graph";
+        GetInputManager().SetKeyState(shift, false);
+        RunFrames(1);
+    }
+    // The game's press on the station with a shift key held, while the view
+    // is shown.
+    GetInputManager().SetKeyState(Game::Station::kLeftShiftKey, true);
+    RunFrames(1);
+    const OmbraEngine::Vector2 onScreen =
+        game->GetWorld()->GetView()->MapToScreen(first->GetPosition().x, first->GetPosition().y);
+    game->PressMap(onScreen.x, onScreen.y);
+    game->CancelPress();
+    EXPECT_EQ(view->GetSelected(), first) << "pressed with shift";
+    GetInputManager().SetKeyState(Game::Station::kLeftShiftKey, false);
+    RunFrames(1);
+    game->PressMap(onScreen.x, onScreen.y);
+    game->CancelPress();
+    EXPECT_EQ(view->GetSelected(), first) << "pressed without shift: kept";
+
+    Press(61);
+    EXPECT_FALSE(game->IsOverlayBShown()) << "from the station view to none";
+    EXPECT_FALSE(game->IsNetworkViewShown());
+    Press(61);
+    ASSERT_TRUE(game->IsNetworkViewShown());
+    AppMain::GetInstance()->CloseScreen();
+    game->Leave();
+    EXPECT_FALSE(game->IsNetworkViewShown());
+    EXPECT_EQ(network->GetStationLabelIds()->Count(), 0) << "no marks left over the next screen";
+    EXPECT_FALSE(network->GetWorld());
+    Game::NetworkDebugOverlay::instance = nullptr;
     Game::StationDebugOverlay::instance = nullptr;
 }
 

@@ -17,7 +17,6 @@
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Scene2D/Text/FontSpec.h"
-#include "Game/Simulation/Stations/NextStopList.h"
 #include "Game/Simulation/Trains/Train.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
@@ -93,11 +92,14 @@ TEST_F(NetworkDebugOverlayOnGLES, StationNumbersNextStopLinesAndTheLegend)
     auto one = New<Train>(1, nullptr);
     auto two = New<Train>(2, nullptr);
     auto three = New<Train>(3, nullptr);
-    west->GetNextStops()->Add(east, three);
-    west->GetNextStops()->Add(north, one);
-    west->GetNextStops()->Add(east, three);
-    north->GetNextStops()->Add(west, two);
-    east->GetNextStops()->Add(north, two);
+    // The world's table is up to date (no line runs); the entries stand in
+    // for the trains' routes.
+    world->RebuildConnections();
+    west->AddTransfer(east, three);
+    west->AddTransfer(north, one);
+    west->AddTransfer(east, three);
+    north->AddTransfer(west, two);
+    east->AddTransfer(north, two);
 
     Ref<NetworkDebugOverlay> overlay = NetworkDebugOverlay::GetInstance();
     overlay->SetWorld(world);

@@ -325,6 +325,8 @@ private:
         case SDLK_RIGHT: event.key = kKeyRight; break;
         case SDLK_UP: event.key = kKeyUp; break;
         case SDLK_DOWN: event.key = kKeyDown; break;
+        case SDLK_LSHIFT: event.key = kKeyLeftShift; break;
+        case SDLK_RSHIFT: event.key = kKeyRightShift; break;
         default: event.key = code > 0 && code < 0x110000 ? int32_t(code) : kKeyOther; break;
         }
         return event;

@@ -85,23 +85,42 @@ TEST_F(ReferenceNetworkTest, AGroupSplitOverTwoLinesOrAMislabelledStationDoesNot
     EXPECT_EQ(found->Count(), 2);
 }
 
-TEST_F(ReferenceNetworkTest, TheGamesNetworkNamesThirtySixStationsInThirtyThreePairs)
+TEST_F(ReferenceNetworkTest, TheGamesNetworkCanBeBuiltAndOneLinkMoreSpoilsIt)
 {
-    std::set<std::string> labels;
-    std::size_t pairs = 0;
-    for (const Group& group : ReferenceNetwork::kGroups)
+    // The seven groups as lines a player can build, stations in line order:
+    // "=" closes a ring at its first station; the twins of one name are two
+    // stations.
+    const std::vector<std::vector<std::string>> lines = {
+        {"ash-1", "ash-2", "ash-3", "ash-3", "ash-5", "ash-6"},
+        {"birch-1", "birch-2", "birch-3", "birch-3", "birch-5", "birch-6", "birch-7"},
+        {"cedar-1", "cedar-2", "cedar-3", "cedar-4", "cedar-5", "cedar-6", "cedar-7"},
+        {"elm-1", "elm-2", "elm-3", "elm-4", "="},
+        {"fir-1", "fir-2", "fir-3", "fir-4", "="},
+        {"hazel-1", "hazel-2", "hazel-3", "hazel-4", "="},
+        {"oak-1", "oak-2", "oak-3", "oak-4", "="},
+    };
+    std::set<Station*> stations;
+    for (const std::vector<std::string>& stops : lines)
     {
-        ASSERT_GE(group.count, 4);
-        for (std::int32_t p = 0; p < group.count; ++p)
-        {
-            labels.insert(std::string(group.pairs[p].a));
-            labels.insert(std::string(group.pairs[p].b));
-            EXPECT_NE(group.pairs[p].a, group.pairs[p].b);
-            ++pairs;
-        }
+        std::vector<Ref<Station>> chain;  // quarn-lint: allow (rooted by the world's station list)
+        for (const std::string& label : stops)
+            chain.push_back(label == "=" ? chain.front() : Labelled(label));
+        for (const Ref<Station>& station : chain)
+            stations.insert(station.Get());
+        // The fixture's theme has five line colours: lines may share one.
+        Ref<TransitLine> line = net.NewLine(chain[0], static_cast<std::int32_t>(net.world->lines->Count() % 5));
+        Ref<Link> link = NetworkScope::Finish(line->GetLink(0), chain[1]);
+        for (std::size_t i = 2; i < chain.size(); ++i)
+            link = NetworkScope::Finish(line->ExtendFrom(link, false, true), chain[i]);
+        line->Commit(nullptr, nullptr);
+        line->FinishEdit(false, nullptr, false, false);
     }
-    EXPECT_EQ(labels.size(), 36u);
-    EXPECT_EQ(pairs, 33u);
+    EXPECT_EQ(stations.size(), 36u);
+    EXPECT_TRUE(ReferenceNetwork::Matches(net.world->lines));
+
+    Ref<TransitLine> cedar = (*net.world->lines)[2];
+    NetworkScope::Finish(cedar->ExtendFrom(cedar->GetLastLink(), false, true), Labelled("cedar-8"));
+    EXPECT_FALSE(ReferenceNetwork::Matches(net.world->lines)) << "one link more than the network";
 }
 
 }  // namespace GameTests::reference_network_tests
