@@ -99,7 +99,7 @@ TEST_F(ReferenceNetworkTest, TheGamesNetworkCanBeBuiltAndOneLinkMoreSpoilsIt)
         {"hazel-1", "hazel-2", "hazel-3", "hazel-4", "="},
         {"oak-1", "oak-2", "oak-3", "oak-4", "="},
     };
-    std::set<Station*> stations;
+    std::set<Station*> stations;  // quarn-lint: allow (rooted by the world's station list)
     for (const std::vector<std::string>& stops : lines)
     {
         std::vector<Ref<Station>> chain;  // quarn-lint: allow (rooted by the world's station list)
