@@ -37,6 +37,7 @@ void Leaderboard::QuarnDescribe(quarn::ClassBuilder<Leaderboard>& quarnBuilder)
     QUARN_FIELD(state);
     QUARN_FIELD(total);
     QUARN_FIELD(entries);
+    QUARN_FIELD(finishCount, quarn::FieldFlags::Private);
     QUARN_FIELD(Changed, quarn::FieldFlags::Private);
     QUARN_FIELD(ServiceLink, quarn::FieldFlags::Private);
     QUARN_METHOD(GetId);
@@ -188,8 +189,14 @@ bool Leaderboard::Refresh()
         state = LeaderboardState::WaitingForService;
         return false;
     }
-    state = LeaderboardState::Loading;
-    return platform->RequestBoard(this);
+    // Asked in the state it is in (a platform that fills only a board that
+    // needs it sees Idle, Stale or Failed), then Loading unless the load
+    // already ended inside the request.
+    const std::int32_t finishedBefore = finishCount;
+    const bool answer = platform->RequestBoard(this);
+    if (finishCount == finishedBefore)
+        state = LeaderboardState::Loading;
+    return answer;
 }
 
 void Leaderboard::OnServiceStateChanged(Ref<Platform> platform)
@@ -299,6 +306,7 @@ bool Leaderboard::NeedsRefresh()
 
 void Leaderboard::Finish(bool success)
 {
+    ++finishCount;
     state = success ? LeaderboardState::Loaded : LeaderboardState::Failed;
     if (!success)
     {

@@ -32,7 +32,9 @@
 // - Refresh: true without a request in states 1-3; while the platform is not
 //   signed in (5) the board waits (1) and answers false; otherwise it is
 //   Loading (2) and the platform's answer to RequestBoard is returned. The
-//   state is set before the request, so a load that ends inside it stands.
+//   platform is asked while the board is still in its old state (so that
+//   one that fills only boards needing it fills this one), and the board
+//   becomes Loading after, unless a load ended inside the request.
 // - OnServiceStateChanged: signed in resumes a waiting board (Idle, then
 //   Refresh) and raises Changed; signed in for another state does nothing.
 //   Any other platform state parks a board above 1 in waiting and raises
@@ -147,6 +149,8 @@ public:
     // The number of ranked players; -1 after a failure.
     std::int32_t total = 0;
     quarn::Ref<EntryList> entries = quarn::New<EntryList>();
+    // Loads finished (Finish), to tell one that ended inside a request.
+    std::int32_t finishCount = 0;
     quarn::Ref<LeaderboardHandler> Changed;
     quarn::Ref<LeaderboardServiceLink> ServiceLink;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Services/Leaderboard.h"
+#include "Game/Services/OfflinePlatform.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
@@ -235,6 +236,23 @@ TEST_F(LeaderboardTest, RefreshReturnsThePlatformsAnswerAndKeepsALoadThatEndedIn
     auto quick = Board({});
     EXPECT_TRUE(quick->Refresh());
     EXPECT_EQ(quick->GetState(), LeaderboardState::Loaded);
+}
+
+TEST_F(LeaderboardTest, TheOfflinePlatformFillsARefreshedBoardAndFinishesItAtItsUpdate)
+{
+    for (LeaderboardState from : {LeaderboardState::Idle, LeaderboardState::Stale, LeaderboardState::Failed})
+    {
+        auto offline = quarn::New<Game::OfflinePlatform>();
+        offline->Init();
+        auto board = Board({});
+        board->state = from;
+        EXPECT_TRUE(board->Refresh()) << int(from);
+        EXPECT_EQ(board->GetState(), LeaderboardState::Loading) << int(from);
+        EXPECT_EQ(board->GetEntryCount(), 10) << int(from) << ": filled at the request";
+        offline->Update();
+        EXPECT_EQ(board->GetState(), LeaderboardState::Loaded) << int(from);
+        board->Detach();
+    }
 }
 
 TEST_F(LeaderboardTest, ServiceReportsParkAndResumeTheBoard)
