@@ -16,6 +16,7 @@
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Screens/ChallengePage.h"
 #include "Game/App/Screens/CreditsPage.h"
+#include "Game/App/Screens/LeaderboardMenuPage.h"
 #include "Game/App/Screens/SettingsPage.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -64,6 +65,7 @@ const bool s_MainMenuGamesInstalled = [] {
         case MainMenu::kRootPage: return quarn::New<MainMenuRootPage>(menu);
         case MainMenu::kMapPage: return quarn::New<MapSelectPage>(menu);
         case MainMenu::kRebuiltPage: return quarn::New<SettingsPage>(menu, 0.0f, 0.0f, 1.0f);
+        case MainMenu::kScoresPage: return quarn::New<LeaderboardMenuPage>(menu);
         case MainMenu::kChallengePage: {
             // Built at the first page's position and scale.
             Ref<MenuPage> first = menu->GetPage(MainMenu::kRootPage);

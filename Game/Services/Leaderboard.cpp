@@ -37,9 +37,9 @@ void Leaderboard::QuarnDescribe(quarn::ClassBuilder<Leaderboard>& quarnBuilder)
     QUARN_FIELD(state);
     QUARN_FIELD(total);
     QUARN_FIELD(entries);
+    QUARN_FIELD(finishCount, quarn::FieldFlags::Private);
     QUARN_FIELD(Changed, quarn::FieldFlags::Private);
-    QUARN_FIELD(ServicePlatform, quarn::FieldFlags::Private);
-    QUARN_FIELD(ServiceHandler, quarn::FieldFlags::Private);
+    QUARN_FIELD(ServiceLink, quarn::FieldFlags::Private);
     QUARN_METHOD(GetId);
     QUARN_METHOD(GetMapId);
     QUARN_METHOD(GetChallengeText);
@@ -70,6 +70,38 @@ void Leaderboard::QuarnDescribe(quarn::ClassBuilder<Leaderboard>& quarnBuilder)
     QUARN_METHOD(Detach);
     QUARN_METHOD(AddChanged);
     QUARN_METHOD(RemoveChanged);
+    QUARN_METHOD(ForMap);
+}
+
+void LeaderboardServiceLink::QuarnDescribe(quarn::ClassBuilder<LeaderboardServiceLink>& quarnBuilder)
+{
+    QUARN_FIELD(ServicePlatform, quarn::FieldFlags::Private);
+    QUARN_FIELD(Handler, quarn::FieldFlags::Private);
+    QUARN_METHOD(OnStateChanged);
+    QUARN_METHOD(Remove);
+}
+
+LeaderboardServiceLink::LeaderboardServiceLink(Ref<Leaderboard> board, Ref<Platform> platform)
+    : ServicePlatform(platform), Board(board)
+{
+    Handler = quarn::MakeDelegate(Ref<LeaderboardServiceLink>(this), &LeaderboardServiceLink::OnStateChanged);
+    platform->add_StateChanged(Handler);
+}
+
+void LeaderboardServiceLink::OnStateChanged(Ref<Platform> platform)
+{
+    if (Ref<Leaderboard> board = Board.Get())
+        board->OnServiceStateChanged(platform);
+    else
+        Remove();
+}
+
+void LeaderboardServiceLink::Remove()
+{
+    if (ServicePlatform && Handler)
+        ServicePlatform->remove_StateChanged(Handler);
+    ServicePlatform = nullptr;
+    Handler = nullptr;
 }
 
 namespace
@@ -109,22 +141,41 @@ Ref<quarn::String> OwnRowLabel()
 Leaderboard::Leaderboard(Ref<quarn::String> boardId, Ref<quarn::String> challenge)
     : id(boardId), title(ChallengeTitle(challenge)), challengeText(challenge)
 {
+    FollowPlatform();
+}
+
+Leaderboard::Leaderboard(Ref<MapDefinition> map, std::int32_t boardMode)
+    : id(map->GetLeaderboardId(boardMode)), title(map->GetLeaderboardName(boardMode)), mapId(map->GetId()),
+      mode(boardMode)
+{
+    FollowPlatform();
+}
+
+Ref<Leaderboard> Leaderboard::ForMap(Ref<MapDefinition> map, std::int32_t boardMode)
+{
+    Ref<MapLeaderboard> descriptor = map ? map->GetLeaderboard(boardMode) : nullptr;
+    if (!descriptor)
+        return nullptr;
+    if (Ref<Leaderboard> board = quarn::As<Leaderboard>(descriptor->GetModel()))
+        return board;
+    auto board = quarn::New<Leaderboard>(map, boardMode);
+    descriptor->SetModel(board);
+    return board;
+}
+
+void Leaderboard::FollowPlatform()
+{
     // Without a platform object (before start-up, in tools) the board
     // follows no service state: it stays as it is until refreshed.
-    Ref<Platform> platform = Platform::GetCurrent();
-    if (!platform)
-        return;
-    ServicePlatform = platform;
-    ServiceHandler = quarn::MakeDelegate(Ref<Leaderboard>(this), &Leaderboard::OnServiceStateChanged);
-    platform->add_StateChanged(ServiceHandler);
+    if (Ref<Platform> platform = Platform::GetCurrent())
+        ServiceLink = quarn::New<LeaderboardServiceLink>(this, platform);
 }
 
 void Leaderboard::Detach()
 {
-    if (ServicePlatform && ServiceHandler)
-        ServicePlatform->remove_StateChanged(ServiceHandler);
-    ServicePlatform = nullptr;
-    ServiceHandler = nullptr;
+    if (ServiceLink)
+        ServiceLink->Remove();
+    ServiceLink = nullptr;
 }
 
 bool Leaderboard::Refresh()
@@ -138,8 +189,14 @@ bool Leaderboard::Refresh()
         state = LeaderboardState::WaitingForService;
         return false;
     }
-    state = LeaderboardState::Loading;
-    return platform->RequestBoard(this);
+    // Asked in the state it is in (a platform that fills only a board that
+    // needs it sees Idle, Stale or Failed), then Loading unless the load
+    // already ended inside the request.
+    const std::int32_t finishedBefore = finishCount;
+    const bool answer = platform->RequestBoard(this);
+    if (finishCount == finishedBefore)
+        state = LeaderboardState::Loading;
+    return answer;
 }
 
 void Leaderboard::OnServiceStateChanged(Ref<Platform> platform)
@@ -249,6 +306,7 @@ bool Leaderboard::NeedsRefresh()
 
 void Leaderboard::Finish(bool success)
 {
+    ++finishCount;
     state = success ? LeaderboardState::Loaded : LeaderboardState::Failed;
     if (!success)
     {
@@ -309,3 +367,4 @@ void Leaderboard::PutLocalScore(std::int32_t score)
 
 QUARN_DEFINE(Game::LeaderboardEntry);
 QUARN_DEFINE(Game::Leaderboard);
+QUARN_DEFINE(Game::LeaderboardServiceLink);

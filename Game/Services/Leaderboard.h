@@ -20,12 +20,21 @@
 // - PutLocalScore puts the player's own row, in place of the one there, at
 //   the rank just below the rows that score more; no service call.
 // - Construction subscribes OnServiceStateChanged to the current platform's
-//   StateChanged (without a current platform it follows none); Detach
-//   removes that subscription, for boards their owner drops.
+//   StateChanged (without a current platform it follows none), through a
+//   link that holds the board weakly: a board nobody holds any longer is
+//   collected, and its link leaves the platform's event (at the board's
+//   finaliser, or at the next report that finds the board gone). Detach
+//   removes the subscription at once.
+// - A map board (map, mode) takes the map's id, the id and title of the
+//   map's board of that mode and the mode. ForMap gives the one shared
+//   board of a map's MapLeaderboard (made on first use), null for a mode
+//   without one.
 // - Refresh: true without a request in states 1-3; while the platform is not
 //   signed in (5) the board waits (1) and answers false; otherwise it is
 //   Loading (2) and the platform's answer to RequestBoard is returned. The
-//   state is set before the request, so a load that ends inside it stands.
+//   platform is asked while the board is still in its old state (so that
+//   one that fills only boards needing it fills this one), and the board
+//   becomes Loading after, unless a load ended inside the request.
 // - OnServiceStateChanged: signed in resumes a waiting board (Idle, then
 //   Refresh) and raises Changed; signed in for another state does nothing.
 //   Any other platform state parks a board above 1 in waiting and raises
@@ -40,6 +49,7 @@
 
 #include <cstdint>
 
+#include "Game/Network/Maps/MapDefinition.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -86,6 +96,29 @@ public:
 class Leaderboard;
 using LeaderboardHandler = quarn::Delegate<void(quarn::Ref<Leaderboard>)>;
 
+// A board's subscription to the platform's state reports, holding the board
+// weakly so that the platform's event keeps no board alive.
+class LeaderboardServiceLink final : public quarn::Object
+{
+public:
+    LeaderboardServiceLink(quarn::Ref<Leaderboard> board, quarn::Ref<Platform> platform);
+
+    quarn::Ref<Platform> ServicePlatform;
+    quarn::Ref<quarn::Delegate<void(quarn::Ref<Platform>)>> Handler;
+
+    // Forwards the report to the board; without one (collected), leaves the
+    // platform's event.
+    void OnStateChanged(quarn::Ref<Platform> platform);
+    // Leaves the platform's event (again: nothing).
+    void Remove();
+    quarn::Ref<Leaderboard> GetBoard() const { return Board.Get(); }
+
+    QUARN_CLASS("Game", LeaderboardServiceLink, quarn::Object);
+
+private:
+    quarn::WeakHandle<Leaderboard> Board;
+};
+
 class Leaderboard final : public quarn::Object
 {
 public:
@@ -93,6 +126,13 @@ public:
 
     // A challenge board: its id on the service and the challenge's text.
     Leaderboard(quarn::Ref<quarn::String> boardId, quarn::Ref<quarn::String> challenge);
+    // A map board of a game mode.
+    Leaderboard(quarn::Ref<MapDefinition> map, std::int32_t boardMode);
+    ~Leaderboard() { Detach(); }
+
+    // The shared board of the map's board of the mode, null when the map
+    // (or no map) has none for it.
+    static quarn::Ref<Leaderboard> ForMap(quarn::Ref<MapDefinition> map, std::int32_t boardMode);
 
     // The challenge title is the challenge text with its line breaks made
     // spaces.
@@ -109,9 +149,10 @@ public:
     // The number of ranked players; -1 after a failure.
     std::int32_t total = 0;
     quarn::Ref<EntryList> entries = quarn::New<EntryList>();
+    // Loads finished (Finish), to tell one that ended inside a request.
+    std::int32_t finishCount = 0;
     quarn::Ref<LeaderboardHandler> Changed;
-    quarn::Ref<Platform> ServicePlatform;
-    quarn::Ref<quarn::Delegate<void(quarn::Ref<Platform>)>> ServiceHandler;
+    quarn::Ref<LeaderboardServiceLink> ServiceLink;
 
     quarn::Ref<quarn::String> GetId() { return id; }
     quarn::Ref<quarn::String> GetMapId() { return mapId; }
@@ -149,6 +190,9 @@ public:
     void RemoveChanged(quarn::Ref<LeaderboardHandler> handler) { remove_Changed(handler); }
 
     QUARN_CLASS("Game", Leaderboard, quarn::Object);
+
+private:
+    void FollowPlatform();
 };
 
 }  // namespace Game

@@ -23,6 +23,7 @@
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
+#include "Game/Services/Leaderboard.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Simulation/Stations/Station.h"
 
@@ -121,11 +122,14 @@ void GameController::SetGameEnded(bool value)
 
 void GameController::SubmitResult()
 {
-    // The map's score board and the challenge's submission come with the
-    // online services; the profile keeps the result either way.
-    ProfileStore::GetInstance()->RecordMapResult(world->GetMap()->GetId(), gameMode, GetScore(),
-                                                 scoreCounter->GetBestRate(), world->GetClock()->GetDay(),
-                                                 static_cast<std::int32_t>(playTime));
+    // The profile keeps the result; the map's board of the mode, when it
+    // has one, gets the score and the day. The challenge's submission comes
+    // with the weekly challenge service.
+    Ref<MapDefinition> map = world->GetMap();
+    ProfileStore::GetInstance()->RecordMapResult(map->GetId(), gameMode, GetScore(), scoreCounter->GetBestRate(),
+                                                 world->GetClock()->GetDay(), static_cast<std::int32_t>(playTime));
+    if (Ref<Leaderboard> board = Leaderboard::ForMap(map, gameMode))
+        board->SubmitScore(GetScore(), world->GetClock()->GetDay(), false);
 }
 
 // ---- The network record ----

@@ -8,6 +8,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
 #include "Game/Network/Maps/MapAssetCounts.h"
+#include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Simulation/Trains/TrainSetCatalogue.h"
 
 namespace Game
@@ -175,6 +176,7 @@ void MapDefinition::QuarnDescribe(quarn::ClassBuilder<MapDefinition>& quarnBuild
     QUARN_FIELD(waves);
     QUARN_FIELD(specialTypes);
     QUARN_FIELD(minGapHours);
+    QUARN_FIELD(leaderboards);
     QUARN_FIELD(unlockLists);
     QUARN_FIELD(previewRect);
     QUARN_FIELD(presetModeStations);
@@ -264,6 +266,9 @@ void MapDefinition::QuarnDescribe(quarn::ClassBuilder<MapDefinition>& quarnBuild
     QUARN_METHOD(GetNameTextId);
     QUARN_METHOD(GetCaptionTextId);
     QUARN_METHOD(GetThirdTextId);
+    QUARN_METHOD(GetLeaderboardBaseName);
+    QUARN_METHOD(GetLeaderboard);
+    QUARN_METHOD(GetLeaderboardId);
     QUARN_METHOD(GetLeaderboardName);
     QUARN_METHOD(GetLocaleName);
     QUARN_METHOD(GetTheme);
@@ -311,7 +316,7 @@ MapDefinition::MapDefinition()
       presetStations(quarn::New<quarn::List<Ref<StationDefinition>>>()), startingItems(quarn::New<IntList>()),
       rewardLists(quarn::Array<Ref<RewardList>>::New(kRewardListCount)), namedPoints(quarn::New<PointTable>()),
       waves(quarn::New<quarn::List<Ref<MapScheduleEntry>>>()), specialTypes(quarn::New<IntList>()),
-      unlockLists(quarn::Array<Ref<TextList>>::New(kUnlockListCount)),
+      leaderboards(quarn::New<BoardTable>()), unlockLists(quarn::Array<Ref<TextList>>::New(kUnlockListCount)),
       presetModeStations(quarn::New<quarn::List<Ref<StationDefinition>>>()),
       presetModeLines(quarn::New<quarn::List<Ref<PresetLine>>>()), markerMeshes(quarn::New<MeshList>()),
       markerKinds(quarn::New<IntList>())
@@ -378,6 +383,40 @@ void MapDefinition::FinishLoading()
     usesKind5 = startingItems->IndexOf(kKind5) >= 0;
     for (std::int32_t list = 0; list < kRewardListCount && !usesKind5; ++list)
         usesKind5 = static_cast<bool>(FindReward(list, kKind5));
+    leaderboards->Clear();
+    if (!leaderboardName)
+        return;
+    for (const std::int32_t mode : {kClassicBoardMode, kExpertBoardMode})
+        leaderboards->Set(mode, quarn::New<MapLeaderboard>(id, GetLeaderboardId(mode), GetLeaderboardName(mode), mode));
+}
+
+Ref<MapLeaderboard> MapDefinition::GetLeaderboard(std::int32_t mode)
+{
+    Ref<MapLeaderboard>* found = leaderboards->Find(mode);
+    return found ? *found : nullptr;
+}
+
+Ref<quarn::String> MapDefinition::GetLeaderboardId(std::int32_t mode)
+{
+    if (!leaderboardName)
+        return nullptr;
+    std::u16string boardId;
+    for (const char16_t c : leaderboardName->View())
+    {
+        if (c == kIdDroppedMarkA || c == kIdDroppedMarkB)
+            continue;
+        boardId.push_back(c == u' ' ? u'_' : (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c);
+    }
+    Ref<quarn::String> result = quarn::String::FromUtf16(boardId);
+    return mode == kExpertBoardMode ? quarn::String::Concat(result, quarn::Str(kExpertIdSuffix)) : result;
+}
+
+Ref<quarn::String> MapDefinition::GetLeaderboardName(std::int32_t mode)
+{
+    if (!leaderboardName)
+        return nullptr;
+    return mode == kExpertBoardMode ? quarn::String::Concat(leaderboardName, quarn::Str(kExpertTitleSuffix))
+                                    : leaderboardName;
 }
 
 LocalizedString MapDefinition::GetDisplayName()
@@ -398,9 +437,78 @@ LocalizedString MapDefinition::DescribeEntry(std::int32_t index)
     Ref<LocaleInfo> table = LocalisationManager::GetInstance()->GetCurrentTable();
     if (list->Count() == 0 || !table)
         return LocalizedString(table, quarn::Str(""));
-    Ref<AchievementDef> last = AchievementCatalogue::GetInstance()->FindById((*list)[list->Count() - 1]);
-    const bool passengers = last && last->GetKind() == AchievementKind::Score;
-    return table->Format(StringKey::FromTextId(passengers ? TextId::UnlockPassengers : TextId::UnlockDays));
+
+    // The maps' names in list order; the last achievement the catalogue
+    // knows decides the frame and its count.
+    auto names = quarn::New<TextList>();
+    Ref<AchievementDef> last;
+    bool own = false;
+    for (const Ref<quarn::String>& achievementId : *list)
+    {
+        Ref<AchievementDef> achievement = AchievementCatalogue::GetInstance()->FindById(achievementId);
+        if (!achievement)
+            continue;
+        last = achievement;
+        Ref<MapDefinition> map =
+            achievement->GetMapId() ? MapCatalog::GetInstance()->FindById(achievement->GetMapId()) : nullptr;
+        if (map)
+            names->Add(map->GetDisplayName().text);
+        own = map.Get() == this ||
+              (id && achievement->GetMapId() && quarn::String::Equals(achievement->GetMapId().Get(), id.Get()));
+    }
+    if (!last)
+        return LocalizedString(table, quarn::Str(""));
+
+    auto parameters = StringKey::NewParameters();
+    TextId frame;
+    if (last->GetKind() == AchievementKind::Score)
+    {
+        frame = TextId::UnlockPassengers;
+        parameters->Set(TextParam::Passengers, table->FormatNumber(last->GetScoreTarget()));
+    }
+    else if (last->GetDayTarget() % 7 != 0)
+    {
+        frame = TextId::UnlockDays;
+        parameters->Set(TextParam::Day, table->FormatNumber(last->GetDayTarget()));
+    }
+    else
+    {
+        frame = TextId::UnlockWeek;
+        parameters->Set(TextParam::Week, table->FormatNumber(last->GetDayTarget() / 7 + 1));
+    }
+    if (own)
+    {
+        frame = static_cast<TextId>(static_cast<std::int32_t>(frame) + 1);
+        parameters->Set(TextParam::City, GetDisplayName().text);
+    }
+    else
+    {
+        parameters->Set(TextParam::Cities, JoinNames(table, names));
+    }
+    return table->Format(StringKey(frame, parameters));
+}
+
+Ref<quarn::String> MapDefinition::JoinNames(Ref<LocaleInfo> table, Ref<TextList> names)
+{
+    const std::int32_t count = names->Count();
+    if (count == 0)
+        return quarn::Str("");
+    if (count == 1)
+        return (*names)[0];
+    auto join = [&table](TextId text, const Ref<quarn::String>& first, const Ref<quarn::String>& second) {
+        auto parameters = StringKey::NewParameters();
+        parameters->Set(TextParam::First, first ? first : quarn::Str(""));
+        parameters->Set(TextParam::Second, second ? second : quarn::Str(""));
+        return table->Format(StringKey(text, parameters)).text;
+    };
+    if (count == 2)
+        return join(TextId::ListOr, (*names)[0], (*names)[1]);
+    // Folded from the front: "A, B", then "A, B, C", ..., the last pair
+    // through the closing text.
+    Ref<quarn::String> joined = (*names)[0];
+    for (std::int32_t i = 1; i < count - 1; ++i)
+        joined = join(TextId::ListComma, joined, (*names)[i]);
+    return join(TextId::ListLastOr, joined, (*names)[count - 1]);
 }
 
 MapDefinition::Rect MapDefinition::get_Bounds()
@@ -531,3 +639,4 @@ OmbraEngine::Vector2 MapDefinition::GetStartZoomRange()
 }  // namespace Game
 
 QUARN_DEFINE(Game::MapDefinition);
+QUARN_DEFINE(Game::MapLeaderboard);

@@ -69,8 +69,10 @@
 // CheckEntry (i) is true when unlockLists[i] is empty or the player holds
 // one of its achievements (g_AchievementHeldQuery, which the profile store
 // installs; without it nothing is held).
-// Not yet here: the map's score boards and the unlock texts, which need the
-// leaderboards.
+// Score boards: FinishLoading gives a map whose leaderboardName is set one
+// MapLeaderboard for mode 0 and one for mode 2 (GetLeaderboardId and
+// GetLeaderboardName of the mode); every other mode, and a map without the
+// name, has none (GetLeaderboard answers null).
 // Main thread only.
 
 #include <cstdint>
@@ -78,6 +80,7 @@
 #include "Game/App/Data/MapRule.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocalizedString.h"
+#include "Game/Network/Maps/MapLeaderboard.h"
 #include "Game/Network/Maps/PresetLine.h"
 #include "Game/Network/Maps/SpawnZoneDef.h"
 #include "Game/Scene2D/Drawables/MeshNode.h"
@@ -112,6 +115,7 @@ public:
     using MeshList = quarn::List<quarn::Ref<MeshData>>;
     using PathTable = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<MapCameraPath>>;
     using PointTable = quarn::Dictionary<quarn::Ref<quarn::String>, Vector2>;
+    using BoardTable = quarn::Dictionary<std::int32_t, quarn::Ref<MapLeaderboard>>;
 
     static constexpr std::int32_t kRewardListCount = 2;
     static constexpr std::int32_t kUnlockListCount = 3;
@@ -121,6 +125,16 @@ public:
     static constexpr float kStartZoomFactor = 1.5f;
     // Between the map's name and its name in its own language.
     static constexpr const char* kNameSeparator = " / ";
+    // The modes that have a score board, and what the expert board (mode 2)
+    // adds to the base name: a suffix to its title and one to its id. The id
+    // is the base name in lower case, spaces made underscores and the two
+    // marks below removed ("St. John's Wood" gives "st_johns_wood").
+    static constexpr std::int32_t kClassicBoardMode = 0;
+    static constexpr std::int32_t kExpertBoardMode = 2;
+    static constexpr const char* kExpertTitleSuffix = " (Expert)";
+    static constexpr const char* kExpertIdSuffix = "_expert";
+    static constexpr char16_t kIdDroppedMarkA = u'.';
+    static constexpr char16_t kIdDroppedMarkB = u'\'';
 
     quarn::Ref<quarn::List<quarn::Ref<SpawnZoneDef>>> zoneDefs;
     quarn::Ref<PathTable> namedPaths;
@@ -136,6 +150,7 @@ public:
     quarn::Ref<quarn::List<quarn::Ref<MapScheduleEntry>>> waves;
     quarn::Ref<IntList> specialTypes;
     std::int32_t minGapHours = 0;
+    quarn::Ref<BoardTable> leaderboards;
     quarn::Ref<quarn::Array<quarn::Ref<TextList>>> unlockLists;
     Rect previewRect;
     quarn::Ref<quarn::List<quarn::Ref<StationDefinition>>> presetModeStations;
@@ -187,7 +202,8 @@ public:
 
     // The map of an asset's bytes, from where the reader stands; see above.
     static quarn::Ref<MapDefinition> Read(quarn::Ref<quarn::BinaryReader> reader);
-    // The flags worked out from the lists after reading (usesKind5).
+    // What is worked out after reading: usesKind5 from the lists, and the
+    // score boards from leaderboardName.
     void FinishLoading();
 
     // ---- Field accessors -------------------------------------------------------------
@@ -236,7 +252,7 @@ public:
     std::int32_t GetNameTextId() { return nameTextId; }
     std::int32_t GetCaptionTextId() { return captionTextId; }
     std::int32_t GetThirdTextId() { return thirdTextId; }
-    quarn::Ref<quarn::String> GetLeaderboardName() { return leaderboardName; }
+    quarn::Ref<quarn::String> GetLeaderboardBaseName() { return leaderboardName; }
     quarn::Ref<quarn::String> GetLocaleName() { return localeName; }
     quarn::Ref<MapTheme> GetTheme() { return theme; }
     void SetTheme(quarn::Ref<MapTheme> value) { theme = value; }
@@ -282,14 +298,27 @@ public:
     quarn::Ref<MapRule> FindReward(std::int32_t list, std::int32_t kind);
     // (startZoom × 1.5, 1.5).
     Vector2 GetStartZoomRange();
+    // The map's score board of a game mode, null when it has none.
+    quarn::Ref<MapLeaderboard> GetLeaderboard(std::int32_t mode);
+    // The service id and the title of the mode's board, made from
+    // leaderboardName (null without one).
+    quarn::Ref<quarn::String> GetLeaderboardId(std::int32_t mode);
+    quarn::Ref<quarn::String> GetLeaderboardName(std::int32_t mode);
 
     // ---- What the menu's map card draws ------------------------------------------------
     // The requirement of index i (a game mode) as a sentence of the current
-    // table: empty when the map is open there without conditions; else the
-    // passengers frame (4048) when the list's last achievement counts a
-    // score, the days frame (4052) otherwise (the achievements' counts and
-    // map names are not in the catalogue yet, so the frames stay unfilled).
+    // table: empty when the map is open there without conditions. The
+    // list's last achievement gives the frame and its count: passengers
+    // (4048) for a score, whole weeks (4050, week c / 7 + 1) for a day count
+    // that is a multiple of 7, days (4052) otherwise; the frame one above
+    // when that achievement is this map's own, naming this map, else the
+    // list's maps joined with the list texts (4054-4056). An id the
+    // catalogue lacks adds no name and decides nothing; with none that it
+    // has, the text is empty.
     LocalizedString DescribeEntry(std::int32_t index);
+    // Map names as one list of the table: one unchanged, two through 4055,
+    // more folded pairwise through 4054 and the last pair through 4056.
+    static quarn::Ref<quarn::String> JoinNames(quarn::Ref<LocaleInfo> table, quarn::Ref<TextList> names);
     std::int32_t get_TitleVariant() { return titleVariant; }
     std::int32_t get_DescriptionKey() { return captionTextId; }
     // The map's extent: its preview rectangle, or, for a map without one

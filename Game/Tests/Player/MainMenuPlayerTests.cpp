@@ -16,6 +16,7 @@
 #include "Game/App/Screens/ChallengePage.h"
 #include "Game/App/Screens/CreditsPage.h"
 #include "Game/App/Screens/GameScreen.h"
+#include "Game/App/Screens/LeaderboardMenuPage.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/Screens/SettingsPage.h"
 #include "Game/Audio/SoundDirector.h"
@@ -151,7 +152,9 @@ TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
     EXPECT_TRUE(quarn::As<Game::SettingsPage>(menu->GetPage(MainMenu::kRebuiltPage)));
     EXPECT_TRUE(quarn::As<Game::ChallengePage>(menu->GetPage(MainMenu::kChallengePage)));
     EXPECT_TRUE(quarn::As<Game::CreditsPage>(menu->GetPage(MainMenu::kCreditsPage)));
-    for (std::int32_t slot : {3, 4, 6, 8})
+    EXPECT_TRUE(quarn::As<Game::LeaderboardMenuPage>(menu->GetPage(MainMenu::kScoresPage)));
+    EXPECT_EQ(menu->GetMapPage().Get(), menu->GetPage(MainMenu::kScoresPage).Get());
+    for (std::int32_t slot : {3, 6, 8})
         EXPECT_FALSE(menu->GetPage(slot)) << "slot " << slot;
     // The demo network runs on the preview.
     EXPECT_GE(preview->GetWorld()->GetLineCount(), 6);

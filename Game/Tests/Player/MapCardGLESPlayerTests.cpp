@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Menu/MainMenu.h"
@@ -83,7 +84,12 @@ TEST_F(MapCardsOnGLES, PlayableLockedAndNewCardsAtThreeFadeDistances)
 {
     Ref<MapDefinition> playable = Game::MapCatalog::LoadMap(quarn::Str("test-river"));
     Ref<MapDefinition> locked = Game::MapCatalog::LoadMap(quarn::Str("test-river"));
-    (*locked->unlockLists)[0]->Add(quarn::Str("no-such-achievement"));
+    // Locked behind an achievement of its own: the card names it.
+    auto requirement = New<Game::AchievementDef>(Game::AchievementKind::Day, quarn::Str("test-river-day-30"));
+    requirement->SetMapId(locked->GetId());
+    requirement->SetDayTarget(30);
+    Game::AchievementCatalogue::GetInstance()->definitions->Add(requirement);
+    (*locked->unlockLists)[0]->Add(requirement->GetId());
     Ref<MapDefinition> fresh = Game::MapCatalog::LoadMap(quarn::Str("test-river"));
     fresh->id = quarn::Str("test-river-new");
     Game::ProfileStore::GetInstance()->GetOrCreateEntry(fresh->GetId())->SetModeNew(0, true);
@@ -113,6 +119,7 @@ TEST_F(MapCardsOnGLES, PlayableLockedAndNewCardsAtThreeFadeDistances)
     ReadBack(image);
     png_file_test_support::ExpectMatchesGoldenPNG(image, "Player/Data/MapCards.png");
     Game::ProfileStore::GetInstance()->GetOrCreateEntry(fresh->GetId())->SetModeNew(0, false);
+    Game::AchievementCatalogue::GetInstance()->definitions->Remove(requirement);
 }
 
 TEST_F(MapCardsOnGLES, TheSelectionPageInBothDirections)

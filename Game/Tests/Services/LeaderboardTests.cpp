@@ -1,12 +1,16 @@
 // The board model: the player's score put in at once with an estimated rank
 // below the listed rows, the trim of an eleventh row, the refresh and the
-// platform's state reports through the loading states, the submission.
+// platform's state reports through the loading states, the submission, the
+// map boards (one shared per map and mode), and boards nobody holds leaving
+// the platform's event.
 
 #include <string>
 #include <vector>
 
 #include "Game/Services/Leaderboard.h"
+#include "Game/Services/OfflinePlatform.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
+#include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::leaderboard_tests
 {
@@ -234,6 +238,23 @@ TEST_F(LeaderboardTest, RefreshReturnsThePlatformsAnswerAndKeepsALoadThatEndedIn
     EXPECT_EQ(quick->GetState(), LeaderboardState::Loaded);
 }
 
+TEST_F(LeaderboardTest, TheOfflinePlatformFillsARefreshedBoardAndFinishesItAtItsUpdate)
+{
+    for (LeaderboardState from : {LeaderboardState::Idle, LeaderboardState::Stale, LeaderboardState::Failed})
+    {
+        auto offline = quarn::New<Game::OfflinePlatform>();
+        offline->Init();
+        auto board = Board({});
+        board->state = from;
+        EXPECT_TRUE(board->Refresh()) << int(from);
+        EXPECT_EQ(board->GetState(), LeaderboardState::Loading) << int(from);
+        EXPECT_EQ(board->GetEntryCount(), 10) << int(from) << ": filled at the request";
+        offline->Update();
+        EXPECT_EQ(board->GetState(), LeaderboardState::Loaded) << int(from);
+        board->Detach();
+    }
+}
+
 TEST_F(LeaderboardTest, ServiceReportsParkAndResumeTheBoard)
 {
     struct Case
@@ -312,6 +333,69 @@ TEST_F(LeaderboardTest, AChallengeTitleHasNoLineBreaks)
     EXPECT_TRUE(board->IsChallenge());
     EXPECT_EQ(Utf8(board->GetTitle()), "Carry 500 passengers");
     EXPECT_EQ(Utf8(board->GetChallengeText()), "Carry\n500 passengers");
+}
+
+TEST_F(LeaderboardTest, AMapBoardTakesTheMapsBoardOfTheMode)
+{
+    auto map = quarn::New<Game::MapDefinition>();
+    map->id = Str("saltmere");
+    map->leaderboardName = Str("Salt Mere");
+    map->FinishLoading();
+    struct Case
+    {
+        std::int32_t mode;
+        const char* id;
+        const char* title;
+    };
+    for (const Case& test : {Case{0, "salt_mere", "Salt Mere"}, Case{2, "salt_mere_expert", "Salt Mere (Expert)"}})
+    {
+        auto board = quarn::New<Leaderboard>(map, test.mode);
+        EXPECT_EQ(Utf8(board->GetId()), test.id);
+        EXPECT_EQ(Utf8(board->GetTitle()), test.title);
+        EXPECT_EQ(Utf8(board->GetMapId()), "saltmere");
+        EXPECT_EQ(board->GetMode(), test.mode);
+        EXPECT_FALSE(board->IsChallenge());
+        EXPECT_EQ(board->GetState(), LeaderboardState::Idle);
+        EXPECT_EQ(board->GetEntryCount(), 0);
+        board->Detach();
+    }
+
+    Ref<Leaderboard> shared = Leaderboard::ForMap(map, 2);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared.Get(), Leaderboard::ForMap(map, 2).Get()) << "one board per map and mode";
+    EXPECT_EQ(Utf8(shared->GetId()), "salt_mere_expert");
+    EXPECT_NE(shared.Get(), Leaderboard::ForMap(map, 0).Get());
+    EXPECT_FALSE(Leaderboard::ForMap(map, 1)) << "the mode without a score";
+    EXPECT_FALSE(Leaderboard::ForMap(nullptr, 0));
+    auto unnamed = quarn::New<Game::MapDefinition>();
+    unnamed->FinishLoading();
+    EXPECT_FALSE(Leaderboard::ForMap(unnamed, 0)) << "a map that names no boards";
+}
+
+// Boards made and dropped in a function of their own, so that no word of
+// this test's frame keeps one.
+[[gnu::noinline]] void AddForgottenBoards(int count)
+{
+    for (int i = 0; i < count; ++i)
+        quarn::New<Leaderboard>(Str("gone-" + std::to_string(i)), nullptr);
+}
+
+TEST_F(LeaderboardTest, ABoardNobodyHoldsLeavesThePlatformsEvent)
+{
+    auto handlers = [this] { return platform->StateChanged ? platform->StateChanged->InvocationCount() : 0; };
+    auto kept = Board({});
+    kept->state = LeaderboardState::Loaded;
+    constexpr int kForgotten = 8;
+    AddForgottenBoards(kForgotten);
+    EXPECT_EQ(handlers(), 1 + kForgotten);
+    // The collector is conservative: a stray word may keep one or two.
+    ASSERT_TRUE(quarn::testing::CollectUntil([&] { return handlers() <= 1 + 2; }));
+
+    platform->set_State(PlatformState::SignedOut);
+    EXPECT_EQ(kept->GetState(), LeaderboardState::WaitingForService) << "the held board still hears the reports";
+    EXPECT_LE(handlers(), 1 + 2);
+    kept->Detach();
+    EXPECT_LE(handlers(), 2);
 }
 
 }  // namespace GameTests::leaderboard_tests

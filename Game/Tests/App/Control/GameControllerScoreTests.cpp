@@ -469,6 +469,38 @@ TEST_F(GameScoreTest, TheEndOfAGameSubmitsItsResultOnce)
     EXPECT_EQ(record->TotalScore, 24);
 }
 
+TEST_F(GameScoreTest, TheEndOfAGameSubmitsTheScoreAndDayToTheMapsBoardOfItsMode)
+{
+    auto platform = New<services::RecordingPlatform>();
+    struct Row
+    {
+        const char* name;
+        const char* baseName;  // nullptr: the map names no boards
+        std::int32_t mode;
+        std::vector<std::string> submissions;
+    };
+    const std::vector<Row> rows = {
+        {"classic", "Test Map", 0, {"test_map:7:3"}},
+        {"expert", "Test Map", 2, {"test_map_expert:7:3"}},
+        {"endless: no board", "Test Map", 1, {}},
+        {"a map without boards", nullptr, 0, {}},
+    };
+    for (const Row& row : rows)
+    {
+        platform->submissions.clear();
+        Ref<GameController> game = NewGame(row.mode);
+        Ref<Game::MapDefinition> map = game->GetWorld()->GetMap();
+        map->leaderboardName = row.baseName ? Str(row.baseName) : nullptr;
+        map->FinishLoading();
+        game->GetWorld()->GetClock()->SetTime(3.5f * kDay);
+        for (std::int32_t i = 0; i < 7; ++i)
+            game->OnPassengerDelivered();
+        game->SetGameEnded(true);
+        game->SetGameEnded(true);
+        EXPECT_EQ(platform->submissions, row.submissions) << row.name << ": once, with the score and the day";
+    }
+}
+
 // ---- Achievements over the network record ----
 
 TEST_F(GameScoreTest, AchievementsUnlockOnTheirMapTriggerAndTarget)
