@@ -19,10 +19,12 @@
 #include "Game/App/Control/NetworkRecord.h"
 #include "Game/App/Control/ReferenceNetwork.h"
 #include "Game/App/Data/AchievementCatalogue.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
+#include "Game/Services/Leaderboard.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Simulation/Stations/Station.h"
 
@@ -121,11 +123,23 @@ void GameController::SetGameEnded(bool value)
 
 void GameController::SubmitResult()
 {
-    // The map's score board and the challenge's submission come with the
-    // online services; the profile keeps the result either way.
+    // The map's score board comes with the online services; the profile
+    // keeps the result either way.
     ProfileStore::GetInstance()->RecordMapResult(world->GetMap()->GetId(), gameMode, GetScore(),
                                                  scoreCounter->GetBestRate(), world->GetClock()->GetDay(),
                                                  static_cast<std::int32_t>(playTime));
+    if (isChallenge)
+        SubmitChallengeResult();
+}
+
+void GameController::SubmitChallengeResult()
+{
+    // A resumed challenge has no board: it takes today's only while the
+    // service still holds the day the game was played on.
+    Ref<RemoteFetch> fetch = RemoteFetch::GetInstance();
+    if (!challengeEntry && fetch->GetEndTime() == challengeId)
+        challengeEntry = fetch->GetTodayEntry();
+    fetch->SubmitResult(GetScore(), world->GetClock()->GetDay(), challengeEntry);
 }
 
 // ---- The network record ----

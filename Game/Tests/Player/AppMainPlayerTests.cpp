@@ -19,12 +19,14 @@
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/App/Screens/AppScreen.h"
 #include "Game/App/Util/FrameRecorder.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Services/GameCenterPlatform.h"
+#include "Game/Services/NoticeFeed.h"
 #include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
@@ -227,12 +229,22 @@ TEST_F(AppInFolders, StartUpRunsItsStepsInOrderAndLeavesTheGameSideReady)
 {
     s_Steps.clear();
     Game::g_AppStartUpTrace = [](const char* step) { s_Steps.push_back(step); };
+    // Offline: no schedule or notice address.
+    Game::RemoteFetch::ResetInstance();
+    Game::RemoteFetch::SetSettingsOverride(Game::RemoteFetchSettings{});
+    Game::NoticeFeed::SetSettingsOverride(Game::NoticeFeedSettings{});
     Ref<AppMain> app = AddApp();
     RunFrames(1);
+    // The challenge failed at once and the notices are empty: nothing waits.
+    EXPECT_EQ(Game::RemoteFetch::GetInstance()->GetState(), 3);
+    EXPECT_FALSE(Game::RemoteFetch::GetInstance()->fetching);
+    EXPECT_EQ(Game::NoticeFeed::GetInstance()->GetNoticeCount(), 0);
+    Game::RemoteFetch::SetSettingsOverride(std::nullopt);
+    Game::NoticeFeed::SetSettingsOverride(std::nullopt);
     EXPECT_EQ(s_Steps, (std::vector<std::string>{"StartEvents", "Locales", "Fonts", "SceneFramework", "ScreenChanges",
                                                  "SoundDirector", "Atlases", "StageLayers", "Catalogues", "Profile",
-                                                 "PlatformUpdate", "Notices", "FrameworkFrames", "ScreenOverlay",
-                                                 "FirstScreen"}));
+                                                 "PlatformUpdate", "WeeklyChallenge", "Notices", "FrameworkFrames",
+                                                 "ScreenOverlay", "FirstScreen"}));
     // With the local game service there, its platform object, which is current.
     ASSERT_TRUE(app->GetPlatform());
     EXPECT_EQ(app->GetPlatform()->GetClass(), quarn::ClassOf<Game::GameCenterPlatform>());
