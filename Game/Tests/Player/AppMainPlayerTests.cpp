@@ -209,7 +209,7 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
     EXPECT_EQ(screen->resized->InvocationCount(), 1);
 }
 
-TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndForgetsHandledKeys)
+TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndTheWeeklyChallengeAndForgetsHandledKeys)
 {
     Ref<AppMain> app = AddApp();
     ASSERT_TRUE(OmbraEngine::Object::op_Implicit(app));
@@ -217,10 +217,20 @@ TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndForgetsHandledKeys)
     double start = director->GetDspTime();
     Game::FocusGroup::GetHandledKeys()->Add(49);
 
+    // The weekly challenge's day has ended: a frame fetches it again (offline
+    // that fails at once and forgets the end).
+    Game::RemoteFetch::SetSettingsOverride(Game::RemoteFetchSettings{});
+    Ref<Game::RemoteFetch> fetch = Game::RemoteFetch::GetInstance();
+    fetch->endTime = 1;
+    fetch->holdOff = -1.0f;
+
     RunFrames(3);
     // Ten frames a second: three frames are 0.3 s of audio clock.
     EXPECT_NEAR(director->GetDspTime() - start, 0.3, 1e-6);
     EXPECT_EQ(Game::FocusGroup::GetHandledKeys()->Count(), 0);
+    EXPECT_EQ(fetch->GetEndTime(), -1);
+    EXPECT_EQ(fetch->GetState(), 3);
+    Game::RemoteFetch::SetSettingsOverride(std::nullopt);
 }
 
 std::vector<std::string> s_Steps;

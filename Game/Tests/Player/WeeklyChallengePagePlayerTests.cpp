@@ -44,7 +44,7 @@ protected:
         RemoteFetch::ResetInstance();
         // A platform without a service (state 0): a schedule is ready at once.
         m_Platform = New<Game::Platform>();
-        m_Platform->set_State(static_cast<Game::PlatformState>(0));
+        m_Platform->set_State(Game::PlatformState::None);
         if (!Game::MapCatalog::GetInstance()->FindById(quarn::Str(kWeeklyMapId)))
         {
             auto map = New<Game::MapDefinition>();
