@@ -211,6 +211,8 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
 
 TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndTheWeeklyChallengeAndForgetsHandledKeys)
 {
+    Game::RemoteFetch::ResetInstance();
+    Game::RemoteFetch::SetSettingsOverride(Game::RemoteFetchSettings{});
     Ref<AppMain> app = AddApp();
     ASSERT_TRUE(OmbraEngine::Object::op_Implicit(app));
     Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
@@ -219,7 +221,6 @@ TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndTheWeeklyChallengeAndFo
 
     // The weekly challenge's day has ended: a frame fetches it again (offline
     // that fails at once and forgets the end).
-    Game::RemoteFetch::SetSettingsOverride(Game::RemoteFetchSettings{});
     Ref<Game::RemoteFetch> fetch = Game::RemoteFetch::GetInstance();
     fetch->endTime = 1;
     fetch->holdOff = -1.0f;

@@ -18,6 +18,7 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/Screens/SettingsPage.h"
+#include "Game/App/Screens/WeeklyChallengePage.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Hud/MapSelectPage.h"
@@ -151,7 +152,8 @@ TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
     EXPECT_TRUE(quarn::As<Game::SettingsPage>(menu->GetPage(MainMenu::kRebuiltPage)));
     EXPECT_TRUE(quarn::As<Game::ChallengePage>(menu->GetPage(MainMenu::kChallengePage)));
     EXPECT_TRUE(quarn::As<Game::CreditsPage>(menu->GetPage(MainMenu::kCreditsPage)));
-    for (std::int32_t slot : {3, 4, 6, 8})
+    EXPECT_TRUE(quarn::As<Game::WeeklyChallengePage>(menu->GetPage(MainMenu::kWeeklyPage)));
+    for (std::int32_t slot : {3, 4, 8})
         EXPECT_FALSE(menu->GetPage(slot)) << "slot " << slot;
     // The demo network runs on the preview.
     EXPECT_GE(preview->GetWorld()->GetLineCount(), 6);

@@ -154,6 +154,22 @@ TEST_F(WeeklyChallengePageInPlayer, TodayIsSelectedLaterDaysAreDisabledAndAnEarl
     EXPECT_EQ(Game::ProfileStore::GetInstance()->GetFriendsOnly(), before);
 }
 
+TEST_F(WeeklyChallengePageInPlayer, EnteringAsksForTheBoardsUpToTodayOnly)
+{
+    Ref<WeeklyChallengePage> page = Page();
+    ApplySchedule();
+    Game::ProfileStore::GetInstance()->SetFriendsOnly(true);
+    page->Enter(nullptr);
+    Ref<RemoteFetch> fetch = RemoteFetch::GetInstance();
+    // Without a signed-in player a board asked for waits for the service.
+    for (std::int32_t i = 0; i < WeeklyChallengePage::kDays; ++i)
+        EXPECT_EQ(fetch->GetEntry(i)->GetState(),
+                  i <= 2 ? Game::LeaderboardState::WaitingForService : Game::LeaderboardState::Idle)
+            << "day " << i;
+    EXPECT_TRUE(page->FilterToggle->get_IsSelected()) << "the toggle shows the profile's flag";
+    Game::ProfileStore::GetInstance()->SetFriendsOnly(false);
+}
+
 TEST_F(WeeklyChallengePageInPlayer, RightToLeftTheWeeksFirstDayStandsAtTheRightEnd)
 {
     struct Case
