@@ -410,6 +410,13 @@ void WeeklyChallengePage::Enter(Ref<MenuPage> /*previous*/)
                              LayoutValue(kSpacing) - 300.0f);
 }
 
+void WeeklyChallengePage::OnOrientationChanged()
+{
+    LayoutRowForScreen();
+    if (LeaderboardView->GetQuery())
+        LeaderboardView->Rebuild();
+}
+
 void WeeklyChallengePage::Update(Ref<TimeStep> step)
 {
     MenuPage::Update(step);

@@ -98,6 +98,8 @@ public:
     void Update(quarn::Ref<TimeStep> step) override;
     void Enter(quarn::Ref<MenuPage> previous) override;
     void Dispose() override { Detach(); }
+    // A turned screen: the row is laid out again and the view rebuilt.
+    void OnOrientationChanged() override;
     void OnLocaleChanged(quarn::Ref<LocaleInfo> locale) override;
     void Detach();
     void Refresh();
