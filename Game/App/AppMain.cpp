@@ -15,6 +15,7 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/App/Screens/GameOverPanel.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
@@ -116,6 +117,7 @@ const AppMain::StartUpStep AppMain::kStartUpSteps[] = {
     {"Catalogues", &AppMain::LoadCatalogues},
     {"Profile", &AppMain::LoadProfile},
     {"PlatformUpdate", &AppMain::FirstPlatformUpdate},
+    {"WeeklyChallenge", &AppMain::StartWeeklyChallenge},
     {"Notices", &AppMain::StartNotices},
     {"FrameworkFrames", &AppMain::FollowFrameworkFrames},
     {"ScreenOverlay", &AppMain::CreateScreenOverlay},
@@ -257,6 +259,13 @@ void AppMain::LoadProfile()
 void AppMain::FirstPlatformUpdate()
 {
     platform->Update();
+}
+
+void AppMain::StartWeeklyChallenge()
+{
+    // Without a schedule address the fetch fails at once (state 3): start-up
+    // never waits on the network.
+    RemoteFetch::GetInstance()->Start();
 }
 
 void AppMain::StartNotices()
@@ -424,7 +433,7 @@ void AppMain::Update()
         ProfileStore::GetInstance()->SetEffectState(ImageEffectState::Passed);
     const float deltaTime = OmbraEngine::Time::get_deltaTime();
     SoundDirector::GetInstance()->Update(deltaTime);
-    // The weekly challenge's update comes with its service.
+    RemoteFetch::GetInstance()->Update(deltaTime);
     UpdateDisplayRequest();
     if (AppScreen* screen = GetCurrentScreen())
         screen->Update(OmbraEngine::Time::get_deltaTime());

@@ -47,6 +47,8 @@
 //   reported and left out);
 // - Profile: the preferences, then the profile and its saved game;
 // - PlatformUpdate: the platform object's first Update;
+// - WeeklyChallenge: the weekly challenge's first fetch (RemoteFetch.h;
+//   without an address it fails at once, nothing waits);
 // - Notices: the notice feed's first download (NoticeFeed.h);
 // - FrameworkFrames: OnFrameworkUpdate and OnFrameworkLateUpdate follow the
 //   framework's update and late-update signals;
@@ -98,7 +100,7 @@
 // Update (the engine's per-frame message), in this order: a backdrop effect
 // on trial (installed in an earlier frame, which was drawn without a crash)
 // is confirmed; the sound director advances by the frame's delta time; the
-// display request advances; the current screen's Update; the Control-key
+// weekly challenge (its end-of-day check); the display request advances; the current screen's Update; the Control-key
 // hint (while left or right Control is held and the platform's overlay is
 // not up, a ring at the mouse grows from scale 1 to 128 while fading from
 // alpha 155 to 0 over kKeyHintSeconds; the next starts on the first frame
@@ -374,6 +376,7 @@ private:
     void LoadCatalogues();
     void LoadProfile();
     void FirstPlatformUpdate();
+    void StartWeeklyChallenge();
     void StartNotices();
     void FollowFrameworkFrames();
     void CreateScreenOverlay();

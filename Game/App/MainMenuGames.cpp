@@ -3,7 +3,8 @@
 // preferences and the screen overlay through MainMenuHooks, installed here
 // while the library loads.
 // - Pages: slot 0 the root page, slot 1 the settings page, slot 2 the map
-//   selection page, slot 5 the challenge page, slot 7 the credits page;
+//   selection page, slot 5 the challenge page, slot 6 the weekly
+//   challenge page, slot 7 the credits page;
 //   the other
 //   slots the menu builds itself or leaves empty.
 // - The introductory game: mode 0 on the intro map (no game while the
@@ -18,6 +19,7 @@
 #include "Game/App/Screens/CreditsPage.h"
 #include "Game/App/Screens/LeaderboardMenuPage.h"
 #include "Game/App/Screens/SettingsPage.h"
+#include "Game/App/Screens/WeeklyChallengePage.h"
 #include "Game/Hud/MapSelectPage.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Services/Platform.h"
@@ -72,6 +74,7 @@ const bool s_MainMenuGamesInstalled = [] {
             const OmbraEngine::Vector2 at = first ? first->GetPosition() : OmbraEngine::Vector2(0.0f, 0.0f);
             return quarn::New<ChallengePage>(menu, at.x, at.y, first ? first->GetScaleX() : 1.0f);
         }
+        case MainMenu::kWeeklyPage: return quarn::New<WeeklyChallengePage>(menu);
         case MainMenu::kCreditsPage: {
             // At the settings page's place and scale: at the first page's
             // the credits would lie over the intro page, which stands there.

@@ -7,11 +7,13 @@
 #include "Game/App/AppMain.h"
 #include "Game/App/Control/GameTrace.h"
 #include "Game/App/Control/ReplayLog.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Hud/NetworkDebugOverlay.h"
 #include "Game/Hud/StationDebugOverlay.h"
 #include "Game/Services/Gameplay/Peep.h"
+#include "Game/Services/Leaderboard.h"
 #include "Game/Services/ProfileStore.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 
@@ -347,9 +349,14 @@ void GameController::SetUpFields()
 void GameController::SetUpChallenge(bool challenge)
 {
     isChallenge = challenge;
-    // The challenge's leaderboard entry and day id come with the weekly
-    // challenge service; a challenge is known by its flag until then.
+    challengeEntry = nullptr;
     challengeId = -1;
+    if (!challenge)
+        return;
+    // The day's board and its end, which names the day the game belongs to.
+    Ref<RemoteFetch> fetch = RemoteFetch::GetInstance();
+    challengeEntry = fetch->GetTodayEntry();
+    challengeId = static_cast<std::int32_t>(fetch->GetEndTime());
 }
 
 void GameController::SetUpRandom(Ref<SeededRandom> source, const Ref<WorldController>& gameWorld)
@@ -728,6 +735,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_FIELD(restartGameMode);
     QUARN_FIELD(isChallenge);
     QUARN_FIELD(challengeId);
+    QUARN_FIELD(challengeEntry);
     QUARN_FIELD(random);
     QUARN_FIELD(lastDay);
     QUARN_FIELD(lastWeek);
@@ -909,6 +917,7 @@ void GameController::QuarnDescribe(quarn::ClassBuilder<GameController>& quarnBui
     QUARN_METHOD(HandleDebugViewKeys);
     QUARN_METHOD(SetGameEnded);
     QUARN_METHOD(SubmitResult);
+    QUARN_METHOD(SubmitChallengeResult);
     QUARN_METHOD(RecordAllNetworkStats);
     QUARN_METHOD(RecordNetworkStat);
     QUARN_METHOD(CheckAchievements);

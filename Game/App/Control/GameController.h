@@ -72,6 +72,7 @@
 namespace Game
 {
 
+class Leaderboard;
 class NetworkRecord;
 class PauseOverlay;
 class ReplayLog;
@@ -181,8 +182,12 @@ public:
     std::int32_t gameMode = kModeNormal;
     std::int32_t restartGameMode = kModeNormal;
     bool isChallenge = false;
-    // The challenge's day id; -1 when the game is no challenge.
+    // The challenge's day id (the end of its day, UTC seconds); -1 when the
+    // game is no challenge.
     std::int32_t challengeId = -1;
+    // Today's board of the weekly challenge; null for a resumed challenge
+    // until its end looks it up again.
+    quarn::Ref<Leaderboard> challengeEntry;
     quarn::Ref<SeededRandom> random;
     std::int32_t lastDay = 0;
     std::int32_t lastWeek = 0;
@@ -517,6 +522,9 @@ public:
     // station that ended the game.
     void SetGameEnded(bool value);
     void SubmitResult();
+    // The challenge's part of a result: today's board, or the day's again
+    // for a resumed challenge.
+    void SubmitChallengeResult();
     // A station's overflow ends the game (the frame's hour step): the line
     // edit and the asset drag end, every panel hears of it and the
     // game-over panel waits for the next music step.

@@ -19,6 +19,7 @@
 #include "Game/App/Control/NetworkRecord.h"
 #include "Game/App/Control/ReferenceNetwork.h"
 #include "Game/App/Data/AchievementCatalogue.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -123,13 +124,25 @@ void GameController::SetGameEnded(bool value)
 void GameController::SubmitResult()
 {
     // The profile keeps the result; the map's board of the mode, when it
-    // has one, gets the score and the day. The challenge's submission comes
-    // with the weekly challenge service.
+    // has one, gets the score and the day, and a challenge game its day's
+    // board.
     Ref<MapDefinition> map = world->GetMap();
     ProfileStore::GetInstance()->RecordMapResult(map->GetId(), gameMode, GetScore(), scoreCounter->GetBestRate(),
                                                  world->GetClock()->GetDay(), static_cast<std::int32_t>(playTime));
     if (Ref<Leaderboard> board = Leaderboard::ForMap(map, gameMode))
         board->SubmitScore(GetScore(), world->GetClock()->GetDay(), false);
+    if (isChallenge)
+        SubmitChallengeResult();
+}
+
+void GameController::SubmitChallengeResult()
+{
+    // A resumed challenge has no board: it takes today's only while the
+    // service still holds the day the game was played on.
+    Ref<RemoteFetch> fetch = RemoteFetch::GetInstance();
+    if (!challengeEntry && fetch->GetEndTime() == challengeId)
+        challengeEntry = fetch->GetTodayEntry();
+    fetch->SubmitResult(GetScore(), world->GetClock()->GetDay(), challengeEntry);
 }
 
 // ---- The network record ----

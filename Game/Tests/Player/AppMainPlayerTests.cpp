@@ -19,12 +19,14 @@
 #include "Game/App/Data/AchievementCatalogue.h"
 #include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/App/Screens/AppScreen.h"
 #include "Game/App/Util/FrameRecorder.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Services/GameCenterPlatform.h"
+#include "Game/Services/NoticeFeed.h"
 #include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
@@ -207,18 +209,29 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
     EXPECT_EQ(screen->resized->InvocationCount(), 1);
 }
 
-TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndForgetsHandledKeys)
+TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndTheWeeklyChallengeAndForgetsHandledKeys)
 {
+    Game::RemoteFetch::ResetInstance();
+    Game::RemoteFetch::SetSettingsOverride(Game::RemoteFetchSettings{});
     Ref<AppMain> app = AddApp();
     ASSERT_TRUE(OmbraEngine::Object::op_Implicit(app));
     Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
     double start = director->GetDspTime();
     Game::FocusGroup::GetHandledKeys()->Add(49);
 
+    // The weekly challenge's day has ended: a frame fetches it again (offline
+    // that fails at once and forgets the end).
+    Ref<Game::RemoteFetch> fetch = Game::RemoteFetch::GetInstance();
+    fetch->endTime = 1;
+    fetch->holdOff = -1.0f;
+
     RunFrames(3);
     // Ten frames a second: three frames are 0.3 s of audio clock.
     EXPECT_NEAR(director->GetDspTime() - start, 0.3, 1e-6);
     EXPECT_EQ(Game::FocusGroup::GetHandledKeys()->Count(), 0);
+    EXPECT_EQ(fetch->GetEndTime(), -1);
+    EXPECT_EQ(fetch->GetState(), 3);
+    Game::RemoteFetch::SetSettingsOverride(std::nullopt);
 }
 
 std::vector<std::string> s_Steps;
@@ -227,12 +240,22 @@ TEST_F(AppInFolders, StartUpRunsItsStepsInOrderAndLeavesTheGameSideReady)
 {
     s_Steps.clear();
     Game::g_AppStartUpTrace = [](const char* step) { s_Steps.push_back(step); };
+    // Offline: no schedule or notice address.
+    Game::RemoteFetch::ResetInstance();
+    Game::RemoteFetch::SetSettingsOverride(Game::RemoteFetchSettings{});
+    Game::NoticeFeed::SetSettingsOverride(Game::NoticeFeedSettings{});
     Ref<AppMain> app = AddApp();
     RunFrames(1);
+    // The challenge failed at once and the notices are empty: nothing waits.
+    EXPECT_EQ(Game::RemoteFetch::GetInstance()->GetState(), 3);
+    EXPECT_FALSE(Game::RemoteFetch::GetInstance()->fetching);
+    EXPECT_EQ(Game::NoticeFeed::GetInstance()->GetNoticeCount(), 0);
+    Game::RemoteFetch::SetSettingsOverride(std::nullopt);
+    Game::NoticeFeed::SetSettingsOverride(std::nullopt);
     EXPECT_EQ(s_Steps, (std::vector<std::string>{"StartEvents", "Locales", "Fonts", "SceneFramework", "ScreenChanges",
                                                  "SoundDirector", "Atlases", "StageLayers", "Catalogues", "Profile",
-                                                 "PlatformUpdate", "Notices", "FrameworkFrames", "ScreenOverlay",
-                                                 "FirstScreen"}));
+                                                 "PlatformUpdate", "WeeklyChallenge", "Notices", "FrameworkFrames",
+                                                 "ScreenOverlay", "FirstScreen"}));
     // With the local game service there, its platform object, which is current.
     ASSERT_TRUE(app->GetPlatform());
     EXPECT_EQ(app->GetPlatform()->GetClass(), quarn::ClassOf<Game::GameCenterPlatform>());

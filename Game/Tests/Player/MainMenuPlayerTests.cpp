@@ -19,6 +19,7 @@
 #include "Game/App/Screens/LeaderboardMenuPage.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/Screens/SettingsPage.h"
+#include "Game/App/Screens/WeeklyChallengePage.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
 #include "Game/Hud/MapSelectPage.h"
@@ -154,7 +155,8 @@ TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
     EXPECT_TRUE(quarn::As<Game::CreditsPage>(menu->GetPage(MainMenu::kCreditsPage)));
     EXPECT_TRUE(quarn::As<Game::LeaderboardMenuPage>(menu->GetPage(MainMenu::kScoresPage)));
     EXPECT_EQ(menu->GetMapPage().Get(), menu->GetPage(MainMenu::kScoresPage).Get());
-    for (std::int32_t slot : {3, 6, 8})
+    EXPECT_TRUE(quarn::As<Game::WeeklyChallengePage>(menu->GetPage(MainMenu::kWeeklyPage)));
+    for (std::int32_t slot : {3, 8})
         EXPECT_FALSE(menu->GetPage(slot)) << "slot " << slot;
     // The demo network runs on the preview.
     EXPECT_GE(preview->GetWorld()->GetLineCount(), 6);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Batching/FacetRenderer.h"
@@ -100,6 +101,9 @@ protected:
         Game::SceneFramework::assetPixelsPerPoint = Game::SceneFramework::pointsPerAssetPixel = 0.0f;
         Game::SceneFramework::halfPixelOffset = 0.0f;
         Game::AppMain::instance = nullptr;
+        // The weekly challenge lives for the whole process: its fetch and
+        // the pages following it belong to the player that just stopped.
+        Game::RemoteFetch::ResetInstance();
         // The controller's start-up loads the profile store; its answers
         // (sound switch, palette) are not the next test's.
         Game::ProfileStore::ResetInstance();

@@ -13,10 +13,12 @@
 #include "Game/App/Control/InteractionPanel.h"
 #include "Game/App/Control/NetworkRecord.h"
 #include "Game/App/Data/AchievementCatalogue.h"
+#include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/World/DrawLayers.h"
+#include "Game/Services/Leaderboard.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
@@ -499,6 +501,63 @@ TEST_F(GameScoreTest, TheEndOfAGameSubmitsTheScoreAndDayToTheMapsBoardOfItsMode)
         game->SetGameEnded(true);
         EXPECT_EQ(platform->submissions, row.submissions) << row.name << ": once, with the score and the day";
     }
+}
+
+TEST_F(GameScoreTest, AChallengeSendsItsResultToTheDayItWasPlayedOn)
+{
+    Game::RemoteFetch::SetSettingsOverride(Game::RemoteFetchSettings{});
+    Game::RemoteFetch::ResetInstance();
+    auto platform = New<services::RecordingPlatform>();
+    platform->set_State(Game::PlatformState::SignedIn);
+    Ref<Game::RemoteFetch> fetch = Game::RemoteFetch::GetInstance();
+    fetch->BeginFetch();
+    fetch->ApplyReply(Str(R"({"day": 2, "version": 4, "gameMode": 0, "ends": 1900000000,
+        "map": {"id": "testmap", "displayName": {}},
+        "leaderboards": ["d0", "d1", "d2", "d3", "d4", "d5", "d6"],
+        "names": ["n0", "n1", "n2", "n3", "n4", "n5", "n6"]})"));
+    ASSERT_TRUE(fetch->HasSchedule());
+
+    struct Case
+    {
+        const char* name;
+        bool resumed;
+        std::int32_t challengeId;
+        std::vector<std::string> submissions;
+    };
+    const std::vector<Case> cases = {
+        {"a new challenge", false, 0, {"d2:7:0"}},
+        {"resumed on the same day", true, 1900000000, {"d2:7:0"}},
+        {"resumed on another day", true, 1800000000, {}},
+    };
+    for (const Case& test : cases)
+    {
+        platform->submissions.clear();
+        Ref<Game::MapDefinition> map = NetworkScope::TestMap();
+        map->id = Str(kMapId);
+        auto world = New<WorldController>(map, New<Game::SeededRandom>(5), 0, false);
+        Ref<GameController> game = New<GameController>(0, nullptr, world, nullptr, true, nullptr);
+        m_Games.push_back(quarn::Handle<GameController>(game));
+        if (test.resumed)
+        {
+            game->challengeEntry = nullptr;
+            game->challengeId = test.challengeId;
+        }
+        else
+        {
+            EXPECT_EQ(game->challengeId, 1900000000) << test.name;
+        }
+        for (std::int32_t i = 0; i < 7; ++i)
+            game->OnPassengerDelivered();
+        game->SetGameEnded(true);
+        EXPECT_EQ(platform->submissions, test.submissions) << test.name;
+    }
+
+    // A plain game sends nothing to the challenge.
+    platform->submissions.clear();
+    NewGame()->SetGameEnded(true);
+    EXPECT_TRUE(platform->submissions.empty());
+    Game::RemoteFetch::ResetInstance();
+    Game::RemoteFetch::SetSettingsOverride(std::nullopt);
 }
 
 // ---- Achievements over the network record ----
