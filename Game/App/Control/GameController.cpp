@@ -19,6 +19,7 @@
 #include "Game/App/Screens/HistoryPanel.h"
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/App/Screens/RewardPanel.h"
+#include "Game/App/Screens/SnapshotPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -665,6 +666,7 @@ void GameController::BuildPanels()
     (*panels)[kGameOverPanel] = quarn::New<GameOverPanel>(Ref<GameController>(this));
     (*panels)[kHistoryPanel] = quarn::New<HistoryPanel>(Ref<GameController>(this));
     (*panels)[kRewardPanel] = quarn::New<RewardPanel>(Ref<GameController>(this));
+    (*panels)[kPicturePanel] = quarn::New<SnapshotPanel>(Ref<GameController>(this));
 }
 
 // ---- Zoom schedule ----
