@@ -4,7 +4,8 @@
 // transitions skipped) and what it posts to the sound director; presses of
 // its button saving one picture of the map without the HUD into the export
 // folder, named by the caption; and a failed save (refused, or failing on
-// the way) noticed with text 4125 while the screen comes back as it was.
+// the way) noticed with text 4125 while the screen comes back as it was;
+// and the developer's screenshot key saving the screen onto the desktop.
 
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,11 @@
 #include "Game/Services/Platform.h"
 #include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Services/ProfileStore.h"
+#include "Game/Services/ScreenshotKey.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
 #include "Game/UI/Screens/InGame/HudScreen.h"
+#include "Runtime/Player/Capture/ScreenCapture.h"
 #include "ScriptingApi/Rendering/Camera.h"
 #include "ScriptingApi/Rendering/Textures.h"
 
@@ -100,6 +103,7 @@ protected:
         if (m_Listener >= 0)
             Game::SoundDirector::GetInstance()->RemoveEventListener(m_Listener);
         unsetenv("OMBRA_EXPORT_DIR");
+        unsetenv("XDG_DESKTOP_DIR");
         GLESPlayerTest::TearDown();
         if (!m_Folder.empty())
             std::filesystem::remove_all(m_Folder);
@@ -314,6 +318,41 @@ TEST_F(SnapshotPanelOnGLES, AFailedSaveIsNoticedAndTheScreenComesBack)
     EXPECT_TRUE(Exports().empty());
     Game::ProfileStore::GetInstance()->SetSkipTransitions(false);
 }
+
+#if OMBRA_DEVELOPMENT_BUILD
+TEST_F(SnapshotPanelOnGLES, TheScreenshotKeySavesTheScreenOntoTheDesktop)
+{
+    const std::string desktop = m_Folder + "/desktop";
+    std::filesystem::create_directories(desktop);
+    ASSERT_EQ(setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1), 0);
+    auto holder = New<OmbraEngine::GameObject>(quarn::Str("Keys"));
+    Ref<Game::ScreenshotKey> key = holder->AddComponent<Game::ScreenshotKey>();
+    RunFrames(1);
+    ASSERT_TRUE(key->folder);
+    EXPECT_EQ(key->folder->ToUtf8(), desktop);
+    GetInputManager().SetKeyState(Game::ScreenshotKey::kKey, true);
+    RunFrames(1);
+    GetInputManager().SetKeyState(Game::ScreenshotKey::kKey, false);
+    ASSERT_TRUE(key->pendingCapture);
+    const std::string name = key->pendingCapture->ToUtf8();
+    EXPECT_EQ(name, "Screenshot-" + std::to_string(OmbraEngine::Time::get_frameCount()) + "-en.png");
+    // What the shell's present does with the frame (its writer done).
+    RenderTexture::SetActive(nullptr);
+    CaptureScreenNow(kWidth, kHeight);
+    WaitForScreenCaptureWriter();
+    RunFrames(1);
+    EXPECT_FALSE(key->pendingCapture);
+    std::ifstream file(desktop + "/" + name, std::ios::binary);
+    std::string header(8, '\0');
+    file.read(header.data(), 8);
+    EXPECT_EQ(header, std::string("\x89PNG\r\n\x1a\n", 8)) << "the capture moved onto the desktop";
+
+    // A locale's name makes no path.
+    EXPECT_EQ(Game::ScreenshotKey::CaptureName(7, quarn::Str("../zh_CN"))->ToUtf8(), "Screenshot-7-zh_CN.png");
+    EXPECT_EQ(Game::ScreenshotKey::CaptureName(7, nullptr)->ToUtf8(), "Screenshot-7-.png");
+    OmbraEngine::Object::DestroyImmediate(holder);
+}
+#endif
 
 }  // namespace
 }  // namespace GameTests::game_screen_player::snapshot_panel_tests
