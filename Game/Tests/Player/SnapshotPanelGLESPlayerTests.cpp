@@ -287,6 +287,28 @@ TEST_F(SnapshotPanelOnGLES, TwoPressesInAFrameSaveOnePictureOfTheMapWithoutTheHu
     Game::ProfileStore::GetInstance()->SetSkipTransitions(false);
 }
 
+// The mode's name is text 4011 + mode; the count is the delivered passengers.
+TEST_F(SnapshotPanelOnGLES, TheCaptionNamesTheMapTheModeAndTheDeliveredCount)
+{
+    const struct
+    {
+        std::int32_t mode, delivered;
+        const char* caption;
+    } rows[] = {
+        {0, 0, "Vessmouth (Classic) 0"},
+        {1, 37, "Vessmouth (Endless) 37"},
+        {2, 1204, "Vessmouth (Expert) 1204"},
+    };
+    for (const auto& row : rows)
+    {
+        Game()->gameMode = row.mode;
+        Game()->GetScoreCounter()->SetCount(row.delivered);
+        EXPECT_EQ(Panel()->MakeCaption()->ToUtf8(), row.caption);
+    }
+    Game()->gameMode = 0;
+    Game()->GetScoreCounter()->SetCount(0);
+}
+
 TEST_F(SnapshotPanelOnGLES, AFailedSaveIsNoticedAndTheScreenComesBack)
 {
     Game::ProfileStore::GetInstance()->SetSkipTransitions(true);
