@@ -563,8 +563,11 @@ bool GameController::SwitchToRestartMap()
     if (worldRoot->get_Stage())
         world->GetView()->SetStageTransform(true);
     world->CreateLineWeights(nullptr);
-    // The asset drag icon, the HUD and the panels hear of the new world
-    // when they land.
+    // The panels in the game's view move into the new one; the asset drag
+    // icon and the HUD hear of the new world when they land.
+    for (const Ref<quarn::Object>& panel : *panels)
+        if (Ref<ViewAnchoredPanel> anchored = quarn::As<ViewAnchoredPanel>(panel))
+            anchored->Rebind();
     return true;
 }
 

@@ -49,7 +49,9 @@ void ViewAnchoredPanel::QuarnDescribe(quarn::ClassBuilder<ViewAnchoredPanel>& qu
 ViewAnchoredPanel::ViewAnchoredPanel(Ref<GameController> owner)
     : TwinLayerPanel(owner->GetWorld()->GetTheme()), game(owner)
 {
+    // Bound to the world's view, but off it until it opens.
     AttachToGame(Ref<quarn::Object>(owner), false);
+    RemoveLayers();
     SetCornerIcon(kCornerIcon);
 }
 
@@ -213,6 +215,8 @@ void ViewAnchoredPanel::FollowView()
 void ViewAnchoredPanel::Rebind()
 {
     ReattachToGame(false);
+    if (!get_IsShown())
+        RemoveLayers();
     FollowView();
 }
 

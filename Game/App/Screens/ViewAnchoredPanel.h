@@ -8,8 +8,9 @@
 // (icon 6, Escape) closes it.
 //
 // Contract:
-// - Built (game): the world's map theme, bound to the game's world (the
-//   layers in its view's panel layer), the corner button; hidden.
+// - Built (game): the world's map theme, bound to the game's world (its
+//   view's panel layer is the panel's stack), the corner button; hidden,
+//   its layers on no container until it opens.
 // - Entered as a mode of the controller (Enter): returnMode becomes the
 //   slot of the panel the game came from (-1: none), then Open.
 // - Open (previous): shown and activated (input locked). fromOther: the
@@ -34,8 +35,9 @@
 // - FollowView: position -o / z and scale 1 / z, o and z the map view's
 //   offset and zoom (a zoom of 0 changes nothing); Update calls it every
 //   frame while the panel is shown.
-// - Rebind: the layers into the game's world again (after a restart built
-//   a new one) and placed.
+// - Rebind (the game's restart built a new world): the panel's stack is
+//   the new world's view's panel layer, its layers there only while shown,
+//   and it is placed.
 // Needs AppMain's instance (stage layers, screen overlay) and a sound
 // director for the events. Main thread only.
 

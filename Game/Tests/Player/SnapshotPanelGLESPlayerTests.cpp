@@ -214,19 +214,29 @@ TEST_F(SnapshotPanelOnGLES, TheFrontFadesByModeAndByThePanelItCameFrom)
     Game()->gameMode = 0;
 }
 
-// Entered from no panel, the corner button (Escape) leaves the mode again.
+// Closed, the panel has nothing on the map (also after a rebinding);
+// entered from no panel, the corner button (Escape) leaves the mode again.
 TEST_F(SnapshotPanelOnGLES, TheCornerGoesBackToTheModeItCameFrom)
 {
     Game::ProfileStore::GetInstance()->SetSkipTransitions(true);
-    Game()->SetActiveMode(GameController::kPicturePanel);
     Ref<SnapshotPanel> panel = Panel();
+    Ref<Game::SceneContainer> panelLayer = Game()->GetWorld()->GetView()->GetPanelLayer();
+    EXPECT_FALSE(panel->Front->get_Container());
+    panel->Rebind();
+    EXPECT_FALSE(panel->Front->get_Container());
+    EXPECT_FALSE(panel->Back->get_Container());
+    Game()->SetActiveMode(GameController::kPicturePanel);
     ASSERT_TRUE(panel->get_IsShown());
+    EXPECT_EQ(panel->Front->get_Container().Get(), panelLayer.Get());
+    panel->Rebind();
+    EXPECT_EQ(panel->Front->get_Container().Get(), panelLayer.Get()) << "shown, it stays on";
     EXPECT_EQ(panel->GetReturnMode(), -1);
     ASSERT_TRUE(panel->Corner);
     EXPECT_EQ(panel->get_CornerIcon(), ViewAnchoredPanel::kCornerIcon);
     (*panel->Corner->Group->Members)[0]->Activate();
     EXPECT_EQ(Game()->GetActivePanel(), -1);
     EXPECT_FALSE(panel->get_IsShown());
+    EXPECT_FALSE(panel->Front->get_Container());
     Game::ProfileStore::GetInstance()->SetSkipTransitions(false);
 }
 
