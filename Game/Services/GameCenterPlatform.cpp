@@ -8,13 +8,13 @@
 #include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/NativePlugins/DeviceServices.h"
-#include "Game/NativePlugins/ShareSheets.h"
 #include "Game/Services/LanguagePlugin.h"
 #include "Game/Services/PlatformServices.h"
 #include "Game/Services/PlayerProfile.h"
 #include "Game/Services/Presentation/DisplaySettings.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Services/RequestQueue.h"
+#include "Game/Services/ShareBridge.h"
 #include "Game/UI/Widgets/Panels/ScrollPanel.h"
 #include "Game/UI/Widgets/Switches/SwitchButton.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -632,7 +632,7 @@ void GameCenterPlatform::MergeCloudProfiles()
 
 void GameCenterPlatform::ShareNext()
 {
-    if (shareQueue->Count() == 0 || CanShareImage() == 0)
+    if (shareQueue->Count() == 0 || !ShareBridge::CanShareImage())
         return;
     Ref<SharedMedia> media = (*shareQueue)[0];
     shareQueue->RemoveAt(0);
@@ -640,7 +640,7 @@ void GameCenterPlatform::ShareNext()
         return;
     if (!media->isAnimated)
     {
-        ShareImage(media->bytes->Data(), media->bytes->Length());
+        ShareBridge::ShareImage(media->bytes, media->bytes->Length());
         return;
     }
     // Without a caches folder the path would name the file system's root.
@@ -673,8 +673,7 @@ void GameCenterPlatform::ShareNext()
     const std::string dismiss = text(TextId::ShareDone, nullptr);
     const std::string failureTitle = text(TextId::ShareFailedTitle, nullptr);
     const std::string failureMessage = text(TextId::ShareFailedMessage, nullptr);
-    ShareGif(path.c_str(), tweet.c_str(), cancel.c_str(), dismiss.c_str(), failureTitle.c_str(),
-             failureMessage.c_str());
+    ShareBridge::ShareGif(Str(path), Str(tweet), Str(cancel), Str(dismiss), Str(failureTitle), Str(failureMessage));
 }
 
 // --- callbacks ---------------------------------------------------------------------------------------------------

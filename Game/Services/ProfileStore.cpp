@@ -829,6 +829,11 @@ void ProfileStore::EndResume(bool resumed)
 
 // --- Export paths ---------------------------------------------------------
 
+std::string ProfileStore::GetDesktopFolder()
+{
+    return DesktopFolder();
+}
+
 std::string ProfileStore::CleanExportName(const std::string& name)
 {
     std::string clean;

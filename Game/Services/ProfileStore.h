@@ -253,6 +253,8 @@ public:
     static bool IsFolderWritable(Text folder);
     // The export name a file name becomes (see the contract).
     static std::string CleanExportName(const std::string& name);
+    // The user's desktop folder (XDG), empty when there is none.
+    static std::string GetDesktopFolder();
 
     QUARN_CLASS("Game", ProfileStore, quarn::Object);
 

@@ -22,6 +22,7 @@
 #include "Game/App/Screens/HistoryPanel.h"
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/App/Screens/RewardPanel.h"
+#include "Game/App/Screens/SnapshotPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -580,8 +581,11 @@ bool GameController::SwitchToRestartMap()
         NetworkDebugOverlay::instance->SetWorld(world);
     if (StationDebugOverlay::instance)
         StationDebugOverlay::instance->SetWorld(world);
-    // The asset drag icon, the HUD and the panels hear of the new world
-    // when they land.
+    // The panels in the game's view move into the new one; the asset drag
+    // icon and the HUD hear of the new world when they land.
+    for (const Ref<quarn::Object>& panel : *panels)
+        if (Ref<ViewAnchoredPanel> anchored = quarn::As<ViewAnchoredPanel>(panel))
+            anchored->Rebind();
     return true;
 }
 
@@ -686,6 +690,7 @@ void GameController::BuildPanels()
     (*panels)[kGameOverPanel] = quarn::New<GameOverPanel>(Ref<GameController>(this));
     (*panels)[kHistoryPanel] = quarn::New<HistoryPanel>(Ref<GameController>(this));
     (*panels)[kRewardPanel] = quarn::New<RewardPanel>(Ref<GameController>(this));
+    (*panels)[kPicturePanel] = quarn::New<SnapshotPanel>(Ref<GameController>(this));
 }
 
 // ---- Zoom schedule ----

@@ -103,7 +103,8 @@ TEST_F(GameOverPanelTest, TheSlotHoldsAHiddenPanelOnTheMapsPanelLayer)
     for (std::int32_t slot = 0; slot < GameController::kPanelCount; ++slot)
         EXPECT_EQ(static_cast<bool>((*GameInProgress()->GetPanels())[slot]),
                   slot == GameController::kMenuPanel || slot == GameController::kGameOverPanel ||
-                      slot == GameController::kRewardPanel || slot == GameController::kHistoryPanel)
+                      slot == GameController::kRewardPanel || slot == GameController::kPicturePanel ||
+                      slot == GameController::kHistoryPanel)
             << slot;
 }
 
