@@ -12,9 +12,12 @@
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Hints/HintController.h"
+#include "Game/App/Hints/HintKinds.h"
 #include "Game/App/Hints/MapTips.h"
+#include "Game/App/Json/JsonAccess.h"
 #include "Game/Network/Links/LinkReport.h"
 #include "Game/Network/World/DrawLayers.h"
+#include "Game/Services/PlayerProfile.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/LineTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
@@ -31,6 +34,7 @@ using Game::CrossingTip;
 using Game::GameController;
 using Game::HintController;
 using Game::LineCountTip;
+using Game::LineEndTip;
 using Game::Link;
 using Game::MapTip;
 using Game::NetworkItemTip;
@@ -237,6 +241,40 @@ TEST_F(MapTipSteps, ATipStandsForSixSecondsOfGameTime)
     EXPECT_TRUE(Hints()->GetMapTip()) << "6 s: none left, still shown";
     Hints()->Update(Step(0.5f), true);
     EXPECT_FALSE(Hints()->GetMapTip());
+}
+
+// Every key a hint or tip is marked under comes back from the saved
+// profile: a key the profile does not read would bring its hint again in
+// the next session.
+TEST(MapTipKeys, EveryHintAndTipKeySurvivesTheSavedProfile)
+{
+    namespace kinds = Game::HintKinds;
+    const char* const keys[] = {
+        kinds::kTipA,
+        kinds::kTipB,
+        kinds::kTipC,
+        kinds::kHintD,
+        kinds::kHintE,
+        kinds::kLineStarted,
+        kinds::kLineExtended,
+        kinds::kEditRefused,
+        kinds::kItemDropped,
+        LineEndTip::kKey,
+        StationEventTip::kKey,
+        NetworkItemTip::kKey,
+        Game::RendererTip::kKey,
+        Game::SecondaryTip::kKey,
+    };
+    for (const char* key : keys)
+    {
+        SCOPED_TRACE(key);
+        auto profile = New<Game::PlayerProfile>();
+        profile->SetHintShown(quarn::Str(key), false);
+        Ref<quarn::String> text = Game::JsonAccess::Serialize(profile->ToJson());
+        Ref<Game::PlayerProfile> back =
+            Game::PlayerProfile::FromJson(Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(text)));
+        EXPECT_FALSE(back->ShouldShowHint(quarn::Str(key)));
+    }
 }
 
 }  // namespace
