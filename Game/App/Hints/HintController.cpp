@@ -117,7 +117,7 @@ void HintController::ResetTimers()
     currentTip = nullptr;
     RemoveMapHint();
     mapHintTimer = kMapHintPeriod;
-    ClearMarker();
+    RemoveMapTip();
 }
 
 // ---- The frame ----
@@ -271,9 +271,12 @@ void HintController::RemoveMapHint()
 
 // ---- Map tips ----
 
-// Each tip is built only while the profile has not seen its key.
+// Each tip is built only while the profile has not seen its key, and none
+// while another tip or the map hint is shown.
 void HintController::OnLinkReported(Ref<LinkReport> report)
 {
+    if (mapTip || mapHint)
+        return;
     Ref<WorldController> world = controller->GetWorld();
     if (Ref<CrossingReport> crossing = quarn::As<CrossingReport>(report))
     {
@@ -317,6 +320,14 @@ void HintController::ClearMarker()
 {
     if (mapTip)
         mapTip->Hide();
+    mapTip = nullptr;
+}
+
+// As the map hint: the game's reset or end takes the tip away at once.
+void HintController::RemoveMapTip()
+{
+    if (mapTip)
+        mapTip->RemoveFromContainer();
     mapTip = nullptr;
 }
 
@@ -383,7 +394,7 @@ void HintController::ClearAll()
 {
     HideTip();
     RemoveMapHint();
-    ClearMarker();
+    RemoveMapTip();
     for (const Ref<HintNode>& hint : *activeHints)
         hint->Hide();
     activeHints->Clear();

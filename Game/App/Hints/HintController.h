@@ -44,7 +44,8 @@
 //   profile holds is never built. ShowTip refuses (false) while a map tip
 //   or the map hint is shown; a shown tip is marked in the profile, stands
 //   in the map view's panel layer at its target for its node's 6 s of game
-//   time and then fades out (ClearMarker, as ClearAll and ResetTimers).
+//   time and then fades out (ClearMarker); ClearAll and ResetTimers take it
+//   away at once.
 // Main thread only.
 
 #include <cstdint>
@@ -166,6 +167,7 @@ private:
     // Shows the tip and marks its key; false when it was not shown.
     bool OfferTip(quarn::Ref<MapTip> tip);
     bool AgeMapTip(quarn::Ref<TimeStep> step);
+    void RemoveMapTip();
 };
 
 }  // namespace Game
