@@ -250,11 +250,14 @@ void HintController::CountMapHint(float delta)
         return;
     mapHintTimer = kMapHintPeriod;
     Ref<MapView> view = controller->GetWorld()->GetView();
-    if (view && IsPending(LineEndTip::kKey) && OfferTip(LineEndTip::Find(controller->GetWorld())))
-        return;
     Ref<UpgradeDragHint> hint = view ? UpgradeHints::TryCreate(Ref<HintController>(this), controller) : nullptr;
     if (!hint)
+    {
+        // Without an upgrade to place, the line end tip (once per profile).
+        if (view && IsPending(LineEndTip::kKey))
+            OfferTip(LineEndTip::Find(controller->GetWorld()));
         return;
+    }
     mapHint = hint;
     mapHintNode = quarn::New<MapElementTimedNode>(mapHint, nullptr, nullptr);
     mapHint->AddChild(mapHintNode);

@@ -39,8 +39,8 @@
 // - Map tips (MapTips.h), each once per profile: a link report of the
 //   world brings its tip (a station slot report the station event tip, a
 //   crossing report the crossing tip, a no-line report the line count
-//   tip); when the map hint period runs out the line end tip is asked for
-//   (LineEndTip::Find) before the upgrade hint. A tip whose key the
+//   tip); when the map hint period runs out without an upgrade hint to
+//   show, the line end tip is asked for (LineEndTip::Find). A tip whose key the
 //   profile holds is never built. ShowTip refuses (false) while a map tip
 //   or the map hint is shown; a shown tip is marked in the profile, stands
 //   in the map view's panel layer at its target for its node's 6 s of game
