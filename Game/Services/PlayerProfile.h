@@ -13,7 +13,7 @@
 //   a map has progress, the weekly member only when a weekly result exists,
 //   the friends-only flag only when set.
 // - FromJson starts from the defaults and takes the keys present. Only the
-//   ten hint keys (kHintKeys) and the upgrade kinds 2, 3, 1, 6, 7 and 8 are
+//   hint keys of kHintKeys and the upgrade kinds 2, 3, 1, 6, 7 and 8 are
 //   read, map progress only under ids of the map catalogue. A rated build
 //   that is no decimal text reads 0. A weekly member that is no object, or
 //   a new-mode name that names no mode, is skipped and its key added to

@@ -65,10 +65,12 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.FlyKindToMap = [](Ref<quarn::Object> game, Ref<quarn::Object> button, float x, float y) {
         AssetFlight::FlyToMap(ControllerOf(game), quarn::Cast<KindButton>(button), x, y);
     };
-    // The one-time hints for a class of link report and the item bar's
-    // highlight come with the game's hint controller and HUD; until then a
-    // report is only shown on the map.
-    g_GameControllerHooks.LinkReported = [](Ref<quarn::Object> game, Ref<LinkReport>) { ControllerOf(game); };
+    // A filed link report may bring its one-time map tip; the item bar's
+    // highlight comes with the HUD's item bar.
+    g_GameControllerHooks.LinkReported = [](Ref<quarn::Object> game, Ref<LinkReport> report) {
+        if (Ref<HintController> hints = ControllerOf(game)->GetHintController())
+            hints->OnLinkReported(report);
+    };
     g_GameControllerHooks.SetItemHighlight = [](Ref<quarn::Object> game, std::int32_t, bool) { ControllerOf(game); };
     g_GameControllerHooks.FirstAvailableLocomotiveType = [](Ref<quarn::Object> game) {
         const std::int32_t kind = ControllerOf(game)->GetKindTally()->GetFirstLineKind();

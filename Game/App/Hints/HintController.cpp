@@ -75,6 +75,10 @@ void HintController::QuarnDescribe(quarn::ClassBuilder<HintController>& quarnBui
     QUARN_METHOD(IsOnMap);
     QUARN_METHOD(SetOnMap);
     QUARN_METHOD(GetMapHint);
+    QUARN_FIELD(mapTip);
+    QUARN_METHOD(OnLinkReported);
+    QUARN_METHOD(ClearMarker);
+    QUARN_METHOD(GetMapTip);
 }
 
 HintController::HintController(Ref<GameController> game)
@@ -113,6 +117,7 @@ void HintController::ResetTimers()
     currentTip = nullptr;
     RemoveMapHint();
     mapHintTimer = kMapHintPeriod;
+    RemoveMapTip();
 }
 
 // ---- The frame ----
@@ -131,7 +136,8 @@ void HintController::Update(Ref<TimeStep> step, bool noNewHints)
         activeHints->RemoveAt(i);
     }
     Layout(false);
-    const bool mapHintShown = AgeMapHint(step);
+    const bool hintAged = AgeMapHint(step);
+    const bool mapHintShown = AgeMapTip(step) || hintAged;
 
     if (currentTip)
     {
@@ -246,7 +252,12 @@ void HintController::CountMapHint(float delta)
     Ref<MapView> view = controller->GetWorld()->GetView();
     Ref<UpgradeDragHint> hint = view ? UpgradeHints::TryCreate(Ref<HintController>(this), controller) : nullptr;
     if (!hint)
+    {
+        // Without an upgrade to place, the line end tip (once per profile).
+        if (view && IsPending(LineEndTip::kKey))
+            OfferTip(LineEndTip::Find(controller->GetWorld()));
         return;
+    }
     mapHint = hint;
     mapHintNode = quarn::New<MapElementTimedNode>(mapHint, nullptr, nullptr);
     mapHint->AddChild(mapHintNode);
@@ -259,6 +270,81 @@ void HintController::RemoveMapHint()
         mapHint->RemoveFromContainer();
     mapHint = nullptr;
     mapHintNode = nullptr;
+}
+
+// ---- Map tips ----
+
+// Each tip is built only while the profile has not seen its key, and none
+// while another tip or the map hint is shown.
+void HintController::OnLinkReported(Ref<LinkReport> report)
+{
+    if (mapTip || mapHint)
+        return;
+    Ref<WorldController> world = controller->GetWorld();
+    if (Ref<CrossingReport> crossing = quarn::As<CrossingReport>(report))
+    {
+        if (IsPending(NetworkItemTip::kKey))
+            OfferTip(quarn::New<CrossingTip>(world, crossing->x, crossing->y));
+    }
+    else if (Ref<NoLineReport> noLine = quarn::As<NoLineReport>(report))
+    {
+        if (IsPending(NetworkItemTip::kKey))
+            OfferTip(quarn::New<LineCountTip>(world, noLine->x, noLine->y));
+    }
+    else if (Ref<StationSlotReport> slot = quarn::As<StationSlotReport>(report))
+    {
+        if (IsPending(StationEventTip::kKey))
+            OfferTip(quarn::New<StationEventTip>(world, slot));
+    }
+}
+
+bool HintController::OfferTip(Ref<MapTip> tip)
+{
+    if (!tip || !ShowTip(tip))
+        return false;
+    MarkSeen(tip->GetKey());
+    return true;
+}
+
+bool HintController::ShowTip(Ref<MapTip> tip)
+{
+    Ref<MapView> view = controller->GetWorld()->GetView();
+    if (!tip || mapTip || mapHint || !view)
+        return false;
+    tip->ShowLabel();
+    const OmbraEngine::Vector2 at = tip->GetTarget();
+    tip->SetPosition(at.x, at.y);
+    view->GetPanelLayer()->AddChild(tip);
+    mapTip = tip;
+    return true;
+}
+
+void HintController::ClearMarker()
+{
+    if (mapTip)
+        mapTip->Hide();
+    mapTip = nullptr;
+}
+
+// As the map hint: the game's reset or end takes the tip away at once.
+void HintController::RemoveMapTip()
+{
+    if (mapTip)
+        mapTip->RemoveFromContainer();
+    mapTip = nullptr;
+}
+
+// True while a map tip is still shown; one whose time ran out fades out and
+// the map hint period starts again.
+bool HintController::AgeMapTip(Ref<TimeStep> step)
+{
+    if (!mapTip)
+        return false;
+    if (mapTip->Tick(step))
+        return true;
+    ClearMarker();
+    mapHintTimer = kMapHintPeriod;
+    return false;
 }
 
 // ---- Bubbles ----
@@ -311,6 +397,7 @@ void HintController::ClearAll()
 {
     HideTip();
     RemoveMapHint();
+    RemoveMapTip();
     for (const Ref<HintNode>& hint : *activeHints)
         hint->Hide();
     activeHints->Clear();
@@ -358,16 +445,17 @@ bool HintController::ShowOnce(const char* kind, TextId text)
 
 void HintController::ShowHintD()
 {
-    ShowOnce(HintKinds::kHintD, TextId::HintShapes);
+    if (IsPending(RendererTip::kKey) && Show(quarn::New<RendererTip>(controller->GetWorld())))
+        MarkSeen(RendererTip::kKey);
 }
 
 void HintController::QueueHintsE()
 {
-    if (!IsPending(HintKinds::kHintE))
+    if (!IsPending(SecondaryTip::kKey))
         return;
-    pendingHints->Add(quarn::New<TextHintNode>(controller->GetWorld(), TextId::HintDrawLine));
+    pendingHints->Add(quarn::New<SecondaryTip>(controller->GetWorld()));
     pendingHints->Add(quarn::New<TextHintNode>(controller->GetWorld(), TextId::HintExtendLine));
-    MarkSeen(HintKinds::kHintE);
+    MarkSeen(SecondaryTip::kKey);
 }
 
 // ---- Triggers ----

@@ -36,12 +36,24 @@
 //   in the map view's panel layer, for its timed node's 6 s of game time;
 //   the period starts again when it goes. ClearAll and ResetTimers take it
 //   away.
+// - Map tips (MapTips.h), each once per profile: a link report of the
+//   world brings its tip (a station slot report the station event tip, a
+//   crossing report the crossing tip, a no-line report the line count
+//   tip); when the map hint period runs out without an upgrade hint to
+//   show, the line end tip is asked for (LineEndTip::Find). A tip whose key the
+//   profile holds is never built. ShowTip refuses (false) while a map tip
+//   or the map hint is shown; a shown tip is marked in the profile, stands
+//   in the map view's panel layer at its target for its node's 6 s of game
+//   time and then fades out (ClearMarker); ClearAll and ResetTimers take it
+//   away at once.
 // Main thread only.
 
 #include <cstdint>
 
 #include "Game/App/Hints/HintNode.h"
+#include "Game/App/Hints/MapTips.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Network/Links/LinkReport.h"
 #include "Game/Services/Gameplay/MapElementTimedNode.h"
 #include "Game/Simulation/Hints/MapElement.h"
 #include "Platform/Quarn/Quarn.h"
@@ -92,6 +104,7 @@ public:
     quarn::Ref<MapElement> mapHint;
     quarn::Ref<MapElementTimedNode> mapHintNode;
     float mapHintTimer = kMapHintPeriod;
+    quarn::Ref<MapTip> mapTip;
 
     explicit HintController(quarn::Ref<GameController> game);
 
@@ -126,6 +139,12 @@ public:
     quarn::Ref<HintList> GetPendingHints() { return pendingHints; }
     quarn::Ref<MapElement> GetMapHint() { return mapHint; }
 
+    // ---- Map tips ----
+    void OnLinkReported(quarn::Ref<LinkReport> report);
+    bool ShowTip(quarn::Ref<MapTip> tip);
+    void ClearMarker();
+    quarn::Ref<MapTip> GetMapTip() { return mapTip; }
+
     // Whether the profile has not seen the kind yet, and marking it seen.
     static bool IsPending(const char* kind);
     static void MarkSeen(const char* kind);
@@ -145,6 +164,10 @@ private:
     bool AgeMapHint(quarn::Ref<TimeStep> step);
     void CountMapHint(float delta);
     void RemoveMapHint();
+    // Shows the tip and marks its key; false when it was not shown.
+    bool OfferTip(quarn::Ref<MapTip> tip);
+    bool AgeMapTip(quarn::Ref<TimeStep> step);
+    void RemoveMapTip();
 };
 
 }  // namespace Game

@@ -35,6 +35,8 @@ void CustomHintNode::QuarnDescribe(quarn::ClassBuilder<CustomHintNode>& quarnBui
 }
 
 void TipNode::QuarnDescribe(quarn::ClassBuilder<TipNode>& quarnBuilder) {}
+void RendererTip::QuarnDescribe(quarn::ClassBuilder<RendererTip>& quarnBuilder) {}
+void SecondaryTip::QuarnDescribe(quarn::ClassBuilder<SecondaryTip>& quarnBuilder) {}
 
 bool HintNode::Tick(Ref<TimeStep> step)
 {
@@ -80,3 +82,5 @@ QUARN_DEFINE(Game::HintNode);
 QUARN_DEFINE(Game::TextHintNode);
 QUARN_DEFINE(Game::CustomHintNode);
 QUARN_DEFINE(Game::TipNode);
+QUARN_DEFINE(Game::RendererTip);
+QUARN_DEFINE(Game::SecondaryTip);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "Game/App/Hints/HintKinds.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Localisation/StringKey.h"
 #include "Game/Foundation/TimeStep.h"
@@ -64,6 +65,32 @@ public:
     TextId GetTextId() override { return textId; }
 
     QUARN_CLASS("Game", TextHintNode, HintNode);
+};
+
+// The one-time bubble about the passengers' shapes (text 4112), marked in
+// the profile under its class's name.
+class RendererTip final : public HintNode
+{
+public:
+    static constexpr const char* kKey = HintKinds::kHintD;
+
+    explicit RendererTip(quarn::Ref<WorldController> gameWorld) : HintNode(gameWorld) {}
+    TextId GetTextId() override { return TextId::HintShapes; }
+
+    QUARN_CLASS("Game", RendererTip, HintNode);
+};
+
+// The first of the two queued line lessons (text 4110), marked in the
+// profile under its class's name for both.
+class SecondaryTip final : public HintNode
+{
+public:
+    static constexpr const char* kKey = HintKinds::kHintE;
+
+    explicit SecondaryTip(quarn::Ref<WorldController> gameWorld) : HintNode(gameWorld) {}
+    TextId GetTextId() override { return TextId::HintDrawLine; }
+
+    QUARN_CLASS("Game", SecondaryTip, HintNode);
 };
 
 // A bubble the game's script asks for: its text in the plural form (and

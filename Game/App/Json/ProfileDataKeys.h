@@ -61,14 +61,14 @@ inline constexpr std::string_view kNumbers = "numbers";
 // The version text the profile is written with.
 inline constexpr std::string_view kProfileVersion = "1";
 
-// The ten hint classes whose marks the profile keeps, by type name, in the
+// The hint classes whose marks the profile keeps, by type name, in the
 // order they are read: the three timed tips, the two one-time bubbles, the
-// four editing hints and the dropped-item hint.
-inline constexpr std::array<std::string_view, 10> kHintKeys = {
-    "TipNodeA",  "TipNodeB",  "TipNodeC",  "HintNodeD", "HintNodeE",
-    "EditHintA", "EditHintB", "EditHintC", "EditHintD", "DropHint",
-};
-// The upgrade kinds whose seen marks are read, in this order (by their
+// four editing hints, the dropped-item hint and the three map tips (the
+// crossing and line count tips share one key). Only these are read back.
+inline constexpr std::array<std::string_view, 13> kHintKeys = {
+    "TipNodeA",  "TipNodeB",  "TipNodeC", "RendererTip", "SecondaryTip",    "EditHintA",      "EditHintB",
+    "EditHintC", "EditHintD", "DropHint", "LineEndTip",  "StationEventTip", "NetworkItemTip",
+};  // The upgrade kinds whose seen marks are read, in this order (by their
 // MapDataKeys::kTallyKindNames names).
 inline constexpr std::array<int, 6> kReadUpgradeKinds = {2, 3, 1, 6, 7, 8};
 

@@ -27,7 +27,7 @@ namespace
 constexpr const char* kAnalyticsCategory = "Menu";
 constexpr const char* kResumeAction = "Resume";
 
-Ref<ScreenOverlay> Overlay()
+Ref<ScreenOverlay> MapMenuOverlay()
 {
     Ref<AppMain> app = AppMain::GetInstance();
     return app ? app->GetScreenOverlay() : nullptr;
@@ -200,7 +200,7 @@ void MapMenuPanel::Slide(float x, float y, float progress)
     const float z = view->GetZoom();
     const Vector2 turned = VectorMath::RotateDegrees(0.0f, z == 0.0f ? 0.0f : -kSlideDistance / z, view->GetRotation());
     slideOffset = turned * progress;
-    if (Ref<ScreenOverlay> overlay = Overlay())
+    if (Ref<ScreenOverlay> overlay = MapMenuOverlay())
         overlay->SetEffectValue(1.0f - std::min(2.0f * progress, 1.0f));
 }
 
@@ -229,7 +229,7 @@ void MapMenuPanel::Resume()
         scroller->SnapTo(0, true, 0.0f);
     }
     AnalyticsLog::LogEvent(quarn::Str(kAnalyticsCategory), quarn::Str(kResumeAction), quarn::Str(""), -1);
-    if (Ref<ScreenOverlay> overlay = Overlay())
+    if (Ref<ScreenOverlay> overlay = MapMenuOverlay())
     {
         overlay->FadeLevel(1.0f, 0.0f, 0.0f);
         overlay->FadeTo(2, 0.0f, 1.0f, 0.0f, 0.0f);

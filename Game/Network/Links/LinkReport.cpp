@@ -1,5 +1,6 @@
 #include "Game/Network/Links/LinkReport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Game/Foundation/EaseFunctions.h"
@@ -11,6 +12,7 @@
 #include "Game/Network/World/SoundHooks.h"
 #include "Game/Network/World/WorldController.h"
 #include "Game/Simulation/Stations/Station.h"
+#include "Game/Simulation/Tracks/TrackPosition.h"
 
 namespace Game
 {
@@ -167,6 +169,21 @@ StationSlotReport::StationSlotReport(Ref<Station> station) : LinkReport(station,
 
 RepeatedStationReport::RepeatedStationReport(Ref<Station> station) : LinkReport(station, 0.0f, 0.0f, 0.0f, 0) {}
 
+// The marker stands on the link beside the station the line already calls
+// at, so it does not hide the station itself.
+OmbraEngine::Vector2 RepeatedStationReport::GetPoint()
+{
+    Ref<Station> station = quarn::As<Station>(subject);
+    if (!link || !link->GetFirstTrack())
+        return LinkReport::GetPoint();
+    const float length = link->GetLength();
+    const float d = std::min(kPointFraction * length, kMaxPointDistance);
+    const Ref<Station> atEnd0 = link->GetEnd0()->GetStation();
+    const Ref<Station> atEnd1 = link->GetEnd1()->GetStation();
+    const bool fromEnd1 = (station && station == atEnd1) || (station != atEnd0 && !atEnd1);
+    return link->TrackPositionAt(fromEnd1 ? length - d : d).GetPoint();
+}
+
 void LinkReport::QuarnDescribe(quarn::ClassBuilder<LinkReport>& quarnBuilder)
 {
     QUARN_FIELD(subject);
@@ -208,7 +225,10 @@ void StationSlotReport::QuarnDescribe(quarn::ClassBuilder<StationSlotReport>& qu
 void CrossingReport::QuarnDescribe(quarn::ClassBuilder<CrossingReport>& quarnBuilder) {}
 void SpotReport::QuarnDescribe(quarn::ClassBuilder<SpotReport>& quarnBuilder) {}
 void NoLineReport::QuarnDescribe(quarn::ClassBuilder<NoLineReport>& quarnBuilder) {}
-void RepeatedStationReport::QuarnDescribe(quarn::ClassBuilder<RepeatedStationReport>& quarnBuilder) {}
+void RepeatedStationReport::QuarnDescribe(quarn::ClassBuilder<RepeatedStationReport>& quarnBuilder)
+{
+    QUARN_METHOD(GetPoint, quarn::MethodFlags::Virtual);
+}
 
 }  // namespace Game
 

@@ -97,9 +97,14 @@ public:
     QUARN_CLASS("Game", LinkReport, quarn::Object);
 };
 
+// The tip the game shows for a report about a station or a point stands
+// (kTipOffsetX, kTipOffsetY) map units from the report's point.
 class StationSlotReport final : public LinkReport
 {
 public:
+    static constexpr float kTipOffsetX = 50.0f;
+    static constexpr float kTipOffsetY = 20.0f;
+
     explicit StationSlotReport(quarn::Ref<Station> station);
 
     QUARN_CLASS("Game", StationSlotReport, LinkReport);
@@ -129,6 +134,8 @@ class NoLineReport final : public LinkReport
 {
 public:
     static constexpr std::int32_t kLinesItem = 1;
+    static constexpr float kTipOffsetX = 50.0f;
+    static constexpr float kTipOffsetY = 20.0f;
 
     NoLineReport(float px, float py) : LinkReport(nullptr, px, py, 0.0f, kLinesItem) {}
 
@@ -138,10 +145,21 @@ public:
 // The line editor's: the line already calls at the station. A report about
 // a station the validator does not count as another problem of the link
 // (FindOtherReport).
+//
+// Its point lies on its link, d = min(0.4 L, kMaxPointDistance) from the
+// link's end 0 (L the link's length), or L - d from end 0 when the station
+// is at end 1, or is at neither end while end 1 has no station (the end
+// that follows the finger). Without a link, or on a link without track
+// pieces, it is the station's position.
 class RepeatedStationReport final : public LinkReport
 {
 public:
+    static constexpr float kPointFraction = 0.4f;
+    static constexpr float kMaxPointDistance = 100.0f;
+
     explicit RepeatedStationReport(quarn::Ref<Station> station);
+
+    OmbraEngine::Vector2 GetPoint() override;
 
     QUARN_CLASS("Game", RepeatedStationReport, LinkReport);
 };

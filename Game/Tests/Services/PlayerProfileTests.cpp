@@ -101,7 +101,7 @@ TEST_F(PlayerProfileTest, ReadingTakesOnlyWhatItKnows)
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->RatedBuild); }, "0"},
         {"numbers stay as listed", R"({"numbers":[3,3]})",
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->numbers->Count()); }, "2"},
-        {"only the ten hint keys", R"({"hints":{"TipNodeA":1,"Stranger":1,"DropHint":0}})",
+        {"only the tracked hint keys", R"({"hints":{"TipNodeA":1,"Stranger":1,"DropHint":0}})",
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->hints->Count()); }, "2"},
         {"only kinds 2, 3, 1, 6, 7, 8", R"({"upgradeKinds":{"None":1,"Locomotive":1,"Bridge":1,"Interchange":0}})",
          [](const Ref<PlayerProfile>& p) { return std::to_string(p->upgradeKinds->Count()); }, "2"},
