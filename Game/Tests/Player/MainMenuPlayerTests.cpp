@@ -17,6 +17,7 @@
 #include "Game/App/Screens/CreditsPage.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
+#include "Game/App/Screens/ModePage.h"
 #include "Game/App/Screens/SettingsPage.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Audio/Toolkit/AudioToolkitManager.h"
@@ -151,7 +152,8 @@ TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
     EXPECT_TRUE(quarn::As<Game::SettingsPage>(menu->GetPage(MainMenu::kRebuiltPage)));
     EXPECT_TRUE(quarn::As<Game::ChallengePage>(menu->GetPage(MainMenu::kChallengePage)));
     EXPECT_TRUE(quarn::As<Game::CreditsPage>(menu->GetPage(MainMenu::kCreditsPage)));
-    for (std::int32_t slot : {3, 4, 6, 8})
+    EXPECT_TRUE(quarn::As<Game::ModePage>(menu->GetPage(MainMenu::kModePage)));
+    for (std::int32_t slot : {4, 6, 8})
         EXPECT_FALSE(menu->GetPage(slot)) << "slot " << slot;
     // The demo network runs on the preview.
     EXPECT_GE(preview->GetWorld()->GetLineCount(), 6);
