@@ -81,8 +81,11 @@ ModePage::ModePage(Ref<MainMenu> menu)
         SetIcon(mode, Menu->GetStationIcon(mode));
     }
     panel->AddSpace(kDescriptionSpace);
-    description = panel->AddLocalizedText(mode_page::EmptyText(), FontSlots::Get(kDescriptionFont), 0, kDescriptionGap,
-                                          kDescriptionGap);
+    description = panel->AddLabel(mode_page::EmptyText(), FontSlots::Get(kDescriptionFont), true, kDescriptionGap,
+                                  kDescriptionGap);
+    // A description is a sentence or two: wrapped wider than the rows, each
+    // line centred under them.
+    description->WrapWidth = kDescriptionWidth;
     description->set_Alignment(0);
     panel->UpdateContentPosition(0.0f, 0.5f);
     Front->AddPanelAt(panel, kPanelPosition.x, kPanelPosition.y);

@@ -70,6 +70,7 @@ public:
     static constexpr std::int32_t kDescriptionFont = 17;
     static constexpr float kDescriptionSpace = 30.0f;
     static constexpr float kDescriptionGap = 4.0f;
+    static constexpr float kDescriptionWidth = 640.0f;
     static constexpr float kPageScale = 0.4f;
     static constexpr float kTurn = 45.0f;
     static constexpr Point kPlacementOffset{-375.0f, -575.0f};
