@@ -3,8 +3,9 @@
 // preferences and the screen overlay through MainMenuHooks, installed here
 // while the library loads.
 // - Pages: slot 0 the root page, slot 1 the settings page, slot 2 the map
-//   selection page, slot 5 the challenge page, slot 6 the weekly
-//   challenge page, slot 7 the credits page;
+//   selection page, slot 3 the mode page, slot 5 the challenge page, slot 6 the weekly
+//   challenge page, slot 7
+//   the credits page;
 //   the other
 //   slots the menu builds itself or leaves empty.
 // - The introductory game: mode 0 on the intro map (no game while the
@@ -17,6 +18,7 @@
 #include "Game/App/Menu/MainMenu.h"
 #include "Game/App/Screens/ChallengePage.h"
 #include "Game/App/Screens/CreditsPage.h"
+#include "Game/App/Screens/ModePage.h"
 #include "Game/App/Screens/LeaderboardMenuPage.h"
 #include "Game/App/Screens/SettingsPage.h"
 #include "Game/App/Screens/WeeklyChallengePage.h"
@@ -66,6 +68,7 @@ const bool s_MainMenuGamesInstalled = [] {
         {
         case MainMenu::kRootPage: return quarn::New<MainMenuRootPage>(menu);
         case MainMenu::kMapPage: return quarn::New<MapSelectPage>(menu);
+        case MainMenu::kModePage: return quarn::New<ModePage>(menu);
         case MainMenu::kRebuiltPage: return quarn::New<SettingsPage>(menu, 0.0f, 0.0f, 1.0f);
         case MainMenu::kScoresPage: return quarn::New<LeaderboardMenuPage>(menu);
         case MainMenu::kChallengePage: {

@@ -127,6 +127,7 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_METHOD(get_LinesShown);
     QUARN_METHOD(get_LineSlotsShown);
     QUARN_METHOD(get_IsActive);
+    QUARN_METHOD(set_IsActive);
     QUARN_METHOD(get_LineSelector);
     QUARN_METHOD(get_InwardX);
     QUARN_METHOD(get_InwardY);

@@ -329,6 +329,7 @@ public:
     bool get_LinesShown() { return LinesShown; }
     bool get_LineSlotsShown() { return LineSlotsShown; }
     bool get_IsActive() { return IsActive; }
+    void set_IsActive(bool active) { IsActive = active; }
     quarn::Ref<DragHandleButton> get_LineSelector() { return LineSelector; }
     float get_InwardX() { return InwardDirection.x; }
     float get_InwardY() { return InwardDirection.y; }

@@ -36,6 +36,7 @@ void PanelGroup::QuarnDescribe(quarn::ClassBuilder<PanelGroup>& quarnBuilder)
     QUARN_METHOD(FlashCount);
     QUARN_METHOD(SetExpanded);
     QUARN_METHOD(SetPinned);
+    QUARN_METHOD(SetItemState);
     QUARN_METHOD(SetKindShown);
     QUARN_METHOD(OnLineChanged);
     QUARN_METHOD(SetSelectorToggle);
@@ -163,6 +164,10 @@ void PanelGroup::SetExpanded(bool expanded)
 void PanelGroup::SetPinned(bool pinned)
 {
     OMBRA_EACH_PANEL(SetPinned(pinned))
+}
+void PanelGroup::SetItemState(bool active)
+{
+    OMBRA_EACH_PANEL(set_IsActive(active))
 }
 void PanelGroup::SetKindShown(std::int32_t kind, bool shown, bool animate)
 {

@@ -83,6 +83,9 @@ public:
     void FlashCount(std::int32_t kind, std::int32_t firstCount, std::int32_t finalCount);
     void SetExpanded(bool expanded);
     void SetPinned(bool pinned);
+    // The state flag of every panel (HudPanel::IsActive): the game screen
+    // sets it for a game that runs no script.
+    void SetItemState(bool active);
     void SetKindShown(std::int32_t kind, bool shown, bool animate);
     void OnLineChanged(std::int32_t line, bool added);
     void SetSelectorToggle(bool on);

@@ -127,6 +127,7 @@ void ProfileStore::QuarnDescribe(quarn::ClassBuilder<ProfileStore>& quarnBuilder
     QUARN_METHOD(ResetProgress);
     QUARN_METHOD(ResetAchievements);
     QUARN_METHOD(GetOrCreateEntry);
+    QUARN_METHOD(FindEntry);
     QUARN_METHOD(RecordMapResult);
     QUARN_METHOD(FindExportPath);
     QUARN_METHOD(IsFolderWritable);

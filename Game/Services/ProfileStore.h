@@ -245,6 +245,13 @@ public:
     void ResetProgress() { profile->ResetProgress(); }
     void ResetAchievements() { profile->ResetAchievements(); }
     quarn::Ref<MapProgress> GetOrCreateEntry(Text mapId) { return profile->GetOrCreateMapProgress(mapId); }
+    // The map's progress entry, or null: a pure lookup that adds no entry
+    // (display paths read the profile without changing it).
+    quarn::Ref<MapProgress> FindEntry(Text mapId)
+    {
+        quarn::Ref<MapProgress> entry;
+        return mapId && profile->maps->TryGetValue(mapId, entry) ? entry : nullptr;
+    }
     // Folds one finished game into the map's record, then saves the profile.
     void RecordMapResult(Text mapId, std::int32_t gameMode, std::int32_t score, std::int32_t second, std::int32_t third,
                          std::int32_t fourth);

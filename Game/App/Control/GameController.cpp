@@ -23,6 +23,7 @@
 #include "Game/App/Screens/InGameMenu.h"
 #include "Game/App/Screens/RewardPanel.h"
 #include "Game/App/Screens/SnapshotPanel.h"
+#include "Game/App/Screens/StatsPanel.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Maps/MapCatalog.h"
@@ -680,7 +681,8 @@ void GameController::BuildPanels()
     panels->Clear();
     // Every slot's panel comes with its own class: the
     // picture and share panels; the statistics panel (5) is built
-    // only off mobile builds, and 6 and 8 belong to other builds.
+    // only off mobile builds (this build leaves it null), and 6 and 8
+    // belong to other builds.
     for (std::int32_t slot = 0; slot < kPanelCount; ++slot)
         panels->Add(nullptr);
     // Panels are drawn on the application's stage: a headless game (no
@@ -693,6 +695,8 @@ void GameController::BuildPanels()
     (*panels)[kHistoryPanel] = quarn::New<HistoryPanel>(Ref<GameController>(this));
     (*panels)[kRewardPanel] = quarn::New<RewardPanel>(Ref<GameController>(this));
     (*panels)[kPicturePanel] = quarn::New<SnapshotPanel>(Ref<GameController>(this));
+    if constexpr (!AppMain::IsMobileBuild())
+        (*panels)[kStatsPanel] = quarn::New<StatsPanel>(Ref<GameController>(this));
 }
 
 // ---- Zoom schedule ----

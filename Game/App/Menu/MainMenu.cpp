@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Menu/IntroPage.h"
 #include "Game/Foundation/VectorMath.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Screens/MenuHooks.h"
 
 namespace Game
@@ -48,6 +50,7 @@ void MainMenu::QuarnDescribe(quarn::ClassBuilder<MainMenu>& quarnBuilder)
     QUARN_METHOD(SlideTo);
     QUARN_METHOD(SetOverlayPage);
     QUARN_METHOD(GetPreview);
+    QUARN_METHOD(GetStationIcon);
     QUARN_METHOD(GetTheme);
     QUARN_METHOD(GetTimeStep);
     QUARN_METHOD(GetClockGate);
@@ -216,6 +219,16 @@ void MainMenu::SetPage(std::int32_t index, Ref<MenuPage> page)
 Ref<MenuPage> MainMenu::GetPage(std::int32_t index)
 {
     return (*Pages)[index];
+}
+
+Ref<SceneContainer> MainMenu::GetStationIcon(std::int32_t symbol)
+{
+    if (symbol < 0 || symbol >= static_cast<std::int32_t>(MapDataKeys::kShapeNames.size()))
+        return nullptr;
+    Ref<WorldController> world = Preview ? Preview->GetWorld() : nullptr;
+    Ref<MapTheme> theme = world ? world->GetTheme() : Theme;
+    return ShapeLibrary::GetInstance()->CreateThemedStationSymbol(theme, MapDataKeys::kShapeNames[symbol].value, 0,
+                                                                  false);
 }
 
 Vector2 MainMenu::GetPagePoint(std::int32_t slot, float x, float y)

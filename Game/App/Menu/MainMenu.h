@@ -63,6 +63,7 @@ public:
     static constexpr std::int32_t kRootPage = 0;
     static constexpr std::int32_t kRebuiltPage = 1;
     static constexpr std::int32_t kMapPage = 2;
+    static constexpr std::int32_t kModePage = 3;
     static constexpr std::int32_t kScoresPage = 4;
     static constexpr std::int32_t kChallengePage = 5;
     static constexpr std::int32_t kWeeklyPage = 6;
@@ -142,6 +143,10 @@ public:
     // rotation, times its x scale; the point itself for a slot without a
     // page), its place across the preview's screen and its audibility in
     // the preview world (0.5 and 1 without a preview world).
+    // A new node of the station symbol with that index (the shape of
+    // MapDataKeys::kShapeNames' entry) in the preview world's theme (the
+    // menu's without a preview world); null for an index outside the names.
+    quarn::Ref<SceneContainer> GetStationIcon(std::int32_t symbol);
     Vector2 GetPagePoint(std::int32_t slot, float x, float y) override;
     float GetScreenPan(Vector2 point) override;
     float GetAudibility(Vector2 point, float nearRadius, float farRange) override;

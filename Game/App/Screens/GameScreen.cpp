@@ -46,12 +46,19 @@ void GameScreen::SetUp(Ref<GameController> gameController)
     if (Ref<Platform> platform = Platform::GetCurrent())
         platform->set_KeepAwake(true);
     controller = gameController;
-    // The HUD takes touches from the start; the item panels' state flags
-    // and the map's backdrop shapes come with their classes.
+    // The HUD takes touches from the start; a free game (no script) marks
+    // every item panel active.
     if (Ref<HudScreen> hud = controller->GetHud())
+    {
         hud->Front->set_InputLocked(false);
+        if (ProfileStore::GetInstance()->GetSoundSwitch() && !controller->script && hud->get_Panels())
+            hud->get_Panels()->SetItemState(true);
+    }
     Ref<WorldController> world = controller->GetWorld();
     Ref<MapView> view = world->GetView();
+    // The map's backdrop shapes (drawn behind the menu's preview of the
+    // game) leave the game's view.
+    world->SetShowDetail(false);
 
     Ref<SceneContainer> root = controller->GetWorldRoot();
     root->RemoveFromContainer();

@@ -28,9 +28,10 @@
 // the scene camera's background takes the map theme's main colour (current
 // palette), the screen overlay the map's theme (animated); the sound
 // director plays at normal speed; the platform's status text is the map's
-// display name; a screen recording under way is discarded. (The HUD's item
-// panels, the map's backdrop shapes, the replay log and the notices come
-// with their classes; until then those steps do nothing.)
+// display name; a screen recording under way is discarded. A game that runs
+// no script sets the state flag of its HUD's item panels
+// (PanelGroup::SetItemState); the map's backdrop shapes (the world's detail
+// meshes, which the menu's preview shows) are taken off the game's view.
 //
 // Forwarding: the framework step is the controller's LateUpdate, the
 // appearance its ApplyTheme before the overlay takes the map's theme, a

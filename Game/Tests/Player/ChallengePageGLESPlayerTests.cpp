@@ -74,8 +74,11 @@ protected:
             fetch->SetGameMode(0);
             fetch->titles->Set(Game::LocalisationManager::GetInstance()->GetCurrentLocaleName(),
                                quarn::Str("Harbour loop"));
-            // Six hours and a half: the whole hours stay 6 while the test runs.
-            fetch->endTime = Game::NoticeFeed::GetUnixTime() + 6 * 3600 + 1800;
+            // Six hours and a half and 30 s: the page counts whole minutes
+            // (390), which stay so for 30 s however slowly the test runs (at
+            // the half hour exactly a second's tick gave 389 on a loaded
+            // machine).
+            fetch->endTime = Game::NoticeFeed::GetUnixTime() + 6 * 3600 + 1800 + 30;
         }
         auto theme = New<Game::MapTheme>();
         theme->mainColour = New<Game::ColorPair>(Color32(240, 238, 232, 255), Color32(36, 38, 44, 255));

@@ -14,17 +14,20 @@
 #include <vector>
 
 #include "Game/App/Control/GameInvariants.h"
+#include "Game/App/Control/ReplayLog.h"
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/App/StartOptions.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Hud/PanelGroup.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Input/TouchManager.h"
+#include "Game/Services/Gameplay/ScriptSequence.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
@@ -192,6 +195,110 @@ TEST_F(GameScreenInPlayer, TheGameRunsFromEngineFrameThree)
     }
     for (const auto& [frame, advanced] : frames)
         EXPECT_EQ(advanced, frame >= GameScreen::kFirstGameFrame) << "frame " << frame;
+}
+
+// A game coming onto the screen: a free game's HUD item panels are marked
+// active, a scripted game's keep their flag; the map's backdrop shapes,
+// which the menu's preview shows under a game, leave the game's view.
+TEST_F(GameScreenInPlayer, TheScreenMarksAFreeGamesItemPanelsAndTakesTheMapsBackdropOff)
+{
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
+    Ref<GameScreen> first = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(first);
+    Ref<Game::GameController> previous = first->GetController();
+    const Ref<Game::MapDefinition> map = previous->GetWorld()->GetMap();
+    struct Case
+    {
+        const char* name;
+        bool scripted;
+        bool active;
+    };
+    for (const Case& c : {Case{"free game", false, true}, Case{"scripted game", true, false}})
+    {
+        auto world = quarn::New<Game::WorldController>(map, nullptr, 0, false);
+        world->SetShowDetail(true);
+        ASSERT_TRUE(world->IsDetailShown());
+        auto game = quarn::New<Game::GameController>(0, nullptr, world, nullptr, false, nullptr);
+        if (c.scripted)
+            game->script = quarn::New<Game::ScriptRunner>(quarn::New<Game::ScriptSequence>());
+        ASSERT_TRUE(game->GetHud()) << c.name;
+        Ref<Game::PanelGroup> panels = game->GetHud()->get_Panels();
+        ASSERT_GT(panels->Panels->Count(), 0) << c.name;
+        for (const Ref<Game::HudPanel>& panel : *panels->Panels)
+            panel->set_IsActive(false);
+
+        app->ShowGame(game);
+        previous->Leave();
+        previous = game;
+        for (const Ref<Game::HudPanel>& panel : *panels->Panels)
+            EXPECT_EQ(panel->get_IsActive(), c.active) << c.name;
+        EXPECT_FALSE(world->IsDetailShown()) << c.name;
+        EXPECT_EQ(world->GetView()->GetLayer(Game::MapView::kDetailLayer)->get_ChildCount(), 0) << c.name;
+    }
+}
+
+// A game that plays a recorded log back runs no clock of its own: each frame
+// plays replayStepsPerFrame recorded frames; at 0 only a Down press plays
+// one; Right adds a step per frame, Left takes one away, never below 0.
+TEST_F(GameScreenInPlayer, AReplayedGameStepsAsTheArrowKeysSay)
+{
+    Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth"});
+    Ref<GameScreen> first = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(first);
+    Ref<Game::GameController> previous = first->GetController();
+    RunFrames(GameScreen::kFirstGameFrame);
+
+    // A loaded log with a note on every recorded frame: one step plays one.
+    auto log = quarn::New<Game::ReplayLog>();
+    for (std::int32_t frame = 0; frame < 100; ++frame)
+    {
+        Game::ActionRecord record = Game::ActionRecord::ForNote(quarn::Str("step"));
+        record.frame = frame;
+        log->records->Add(record);
+    }
+    auto world = quarn::New<Game::WorldController>(previous->GetWorld()->GetMap(), nullptr, 0, false);
+    auto game = quarn::New<Game::GameController>(0, nullptr, world, nullptr, false, log);
+    app->ShowGame(game);
+    previous->Leave();
+    Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->replayLog, log);
+    const float clock = world->GetClock()->GetTime();
+
+    struct Step
+    {
+        const char* name;
+        std::int32_t key;  // pressed during the frame; 0: none
+        std::int32_t played;
+        std::int32_t stepsAfter;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {"one step a frame", 0, 1, 1},
+        {"Right: still one in the frame, two after it", GameScreen::kKeyMoreSteps, 1, 2},
+        {"two a frame", 0, 2, 2},
+        {"Left: two in the frame, one after it", GameScreen::kKeyFewerSteps, 2, 1},
+        {"Left again: one in the frame, none after it", GameScreen::kKeyFewerSteps, 1, 0},
+        {"none a frame", 0, 0, 0},
+        {"Left at 0 keeps 0", GameScreen::kKeyFewerSteps, 0, 0},
+        {"Down plays one", GameScreen::kKeyStep, 1, 0},
+        {"and only while pressed", 0, 0, 0},
+        {"Right from 0: none in the frame, one after it", GameScreen::kKeyMoreSteps, 0, 1},
+        {"one a frame again", 0, 1, 1},
+    };
+    // clang-format on
+    for (const Step& step : steps)
+    {
+        const std::int32_t before = log->playIndex;
+        if (step.key)
+            GetInputManager().SetKeyState(step.key, true);
+        RunFrames(1);
+        if (step.key)
+            GetInputManager().SetKeyState(step.key, false);
+        EXPECT_EQ(log->playIndex - before, step.played) << step.name;
+        EXPECT_EQ(screen->replayStepsPerFrame, step.stepsAfter) << step.name;
+    }
+    EXPECT_EQ(world->GetClock()->GetTime(), clock) << "the screen runs no game clock of its own";
 }
 
 TEST_F(GameScreenInPlayer, PausingTheApplicationPausesTheGameAndResumingResumesOnlyARunningOne)

@@ -18,6 +18,7 @@
 #include "Game/App/Screens/GameScreen.h"
 #include "Game/App/Screens/LeaderboardMenuPage.h"
 #include "Game/App/Screens/MainMenuScreen.h"
+#include "Game/App/Screens/ModePage.h"
 #include "Game/App/Screens/SettingsPage.h"
 #include "Game/App/Screens/WeeklyChallengePage.h"
 #include "Game/Audio/SoundDirector.h"
@@ -156,7 +157,8 @@ TEST_F(MainMenuInPlayer, WithoutAnOptionTheMenuOpensAndPlayOpensTheChosenMap)
     EXPECT_TRUE(quarn::As<Game::LeaderboardMenuPage>(menu->GetPage(MainMenu::kScoresPage)));
     EXPECT_EQ(menu->GetMapPage().Get(), menu->GetPage(MainMenu::kScoresPage).Get());
     EXPECT_TRUE(quarn::As<Game::WeeklyChallengePage>(menu->GetPage(MainMenu::kWeeklyPage)));
-    for (std::int32_t slot : {3, 8})
+    EXPECT_TRUE(quarn::As<Game::ModePage>(menu->GetPage(MainMenu::kModePage)));
+    for (std::int32_t slot : {8})
         EXPECT_FALSE(menu->GetPage(slot)) << "slot " << slot;
     // The demo network runs on the preview.
     EXPECT_GE(preview->GetWorld()->GetLineCount(), 6);

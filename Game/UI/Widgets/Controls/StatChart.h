@@ -69,10 +69,13 @@ inline StatChartHooks g_StatChartHooks;
 class StatChartScreen
 {
 public:
-    virtual ~StatChartScreen() = default;
     // The theme of the screen's map (null: none).
     virtual quarn::Ref<MapTheme> GetChartTheme() = 0;
     virtual void OnStatisticSwitched(std::int32_t stat, bool on) = 0;
+
+protected:
+    // Managed screens implement it; nothing deletes one through it.
+    ~StatChartScreen() = default;
 };
 
 class StatChart final : public Button
