@@ -3,11 +3,9 @@
 // preferences and the screen overlay through MainMenuHooks, installed here
 // while the library loads.
 // - Pages: slot 0 the root page, slot 1 the settings page, slot 2 the map
-//   selection page, slot 3 the mode page, slot 5 the challenge page, slot 6 the weekly
-//   challenge page, slot 7
-//   the credits page;
-//   the other
-//   slots the menu builds itself or leaves empty.
+//   selection page, slot 3 the mode page, slot 4 the map's leaderboards,
+//   slot 5 the challenge page, slot 6 the weekly challenge page, slot 7 the
+//   credits page; the other slots the menu builds itself or leaves empty.
 // - The introductory game: mode 0 on the intro map (no game while the
 //   catalogue lacks it).
 // - ShowGame: AppMain's game screen with the game.
