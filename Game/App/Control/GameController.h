@@ -547,12 +547,14 @@ public:
     void RecordNetworkStat(std::int32_t kind);
     // All seven subjects, as on resuming from a pause.
     void RecordEveryNetworkStat();
-    // `trigger`: 1 after a delivery (score kind), 2 on a new day (day kind);
-    // nothing in mode 1.
+    // `trigger`: 1 after a delivery (score kind), 2 on a new day (day kind),
+    // 3 when the reference network is first built (network kind); nothing in
+    // mode 1.
     void CheckAchievements(std::int32_t trigger);
     bool MatchesReferenceNetwork();
     // The frame's check: on the reference map, with the menu closed, the
-    // first match opens the share screen.
+    // first match opens the share screen and unlocks the map's network
+    // achievements.
     void CheckReferenceNetwork();
     void PauseForMenu();
     void ResumeAfterMenu();

@@ -276,6 +276,7 @@ void GameController::CheckReferenceNetwork()
         return;
     SetActiveMode(kSharePanel);
     referenceNetworkFound = true;
+    CheckAchievements(static_cast<std::int32_t>(AchievementKind::Network));
 }
 
 }  // namespace Game

@@ -68,8 +68,10 @@ Ref<NetworkRecord::IdList> NetworkRecord::CheckAchievements(AchievementKind trig
         Ref<AchievementDef> definition = catalogue->GetAt(i);
         if (definition->GetKind() != trigger || !quarn::String::Equals(definition->GetMapId().Get(), mapId.Get()))
             continue;
-        const bool reached =
-            trigger == AchievementKind::Day ? day >= definition->GetDayTarget() : score >= definition->GetScoreTarget();
+        // A Network achievement has no target: its trigger is the network.
+        const bool reached = trigger == AchievementKind::Network ||
+                             (trigger == AchievementKind::Day ? day >= definition->GetDayTarget()
+                                                              : score >= definition->GetScoreTarget());
         if (!reached)
             continue;
         bool ok = true;

@@ -16,7 +16,7 @@
 // - CheckAchievements (trigger, map, score, day, profile) walks the
 //   catalogue in order. It skips definitions of another kind, of another map
 //   (ordinal) or whose target is not yet reached (score for Score, day for
-//   Day); a definition with a broken condition is marked failed for this
+//   Day; a Network one has none, its trigger is the built network); a definition with a broken condition is marked failed for this
 //   game; every other one is unlocked in the profile, again harmlessly when
 //   it already is. It gives the ids newly unlocked, in catalogue order.
 // Main thread only.

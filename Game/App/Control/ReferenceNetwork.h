@@ -20,6 +20,7 @@
 #include <span>
 #include <string_view>
 
+#include "Game/App/Json/MapDataKeys.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -43,7 +44,7 @@ public:
         std::int32_t count;
     };
 
-    static constexpr std::string_view kMapId = "reference";
+    static constexpr std::string_view kMapId = MapDataKeys::kReferenceMapId;
     // 36 stations in seven groups: two lines through a twin station, a
     // straight one and four rings. A line never branches, and each pair
     // finds one link, so a group must run as one path or ring that takes

@@ -65,6 +65,9 @@ enum class AchievementKind : std::int32_t
 {
     Score = 1,
     Day = 2,
+    // Unlocked by the reference network on its map; the score and day checks
+    // pass it by.
+    Network = 3,
 };
 QUARN_ENUM("Game", AchievementKind);
 

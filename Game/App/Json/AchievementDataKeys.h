@@ -35,8 +35,13 @@ inline constexpr std::string_view kMin = "min";
 inline constexpr std::string_view kMax = "max";
 
 // AchievementKind by value (value 0 is no kind; a decimal text names any
-// value, and a kind without a name here never unlocks).
-inline constexpr std::array<std::string_view, 3> kKindNames = {"", "Score", "Day"};
+// value, and a kind without a name here never unlocks). A Network
+// achievement is unlocked by building the reference network on its map,
+// never by the score or the day.
+inline constexpr std::array<std::string_view, 4> kKindNames = {"", "Score", "Day", "Network"};
+
+// The achievement the reference network unlocks (ReferenceNetwork).
+inline constexpr std::string_view kReferenceNetworkId = "reference-network";
 // NetworkSubject and NetworkVariant by value: the rows and columns of the
 // network record a game keeps.
 inline constexpr std::array<std::string_view, 7> kSubjectNames = {

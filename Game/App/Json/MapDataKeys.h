@@ -164,7 +164,7 @@ inline constexpr std::string_view kPresetLineStops = "stops";
 inline constexpr std::string_view kMapResourcePrefix = "Maps/";
 inline constexpr std::size_t kSecondMapIndex = 1;
 inline constexpr std::array<std::string_view, 2> kSecondMapAlternatives = {"saltmere", "saltmere-winter"};
-inline constexpr std::array<std::string_view, 21> kMapAssetNames = {
+inline constexpr std::array<std::string_view, 22> kMapAssetNames = {
     "vessmouth",  kSecondMapAlternatives[0],
     "ambrevale",  "corristane",
     "dunmarrow",  "eastlynne",
@@ -174,13 +174,15 @@ inline constexpr std::array<std::string_view, 21> kMapAssetNames = {
     "mirefold",   "orrinsby",
     "pellvale",   "quessing",
     "rookhaven",  "sablemoor",
-    "tarnwick",   "tutorial",
-    "menu",
+    "tarnwick",   "reference",
+    "tutorial",   "menu",
 };
 
-// The maps the program finds by id: the menu's live map and the tutorial's.
+// The maps the program finds by id: the menu's live map, the tutorial's and
+// the one the reference network is built on (ReferenceNetwork).
 inline constexpr std::string_view kMenuMapId = "menu";
 inline constexpr std::string_view kTutorialMapId = "tutorial";
+inline constexpr std::string_view kReferenceMapId = "reference";
 // What the menu reads of its map: the fourteen preset stations its demo
 // network links, by label, and the named point its map anchors start from.
 inline constexpr std::array<std::string_view, 14> kMenuStationNames = {

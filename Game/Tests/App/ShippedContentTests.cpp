@@ -401,7 +401,10 @@ TEST_F(ShippedContent, TheAchievementsLoadEveryDefinitionOnAShippedMap)
         EXPECT_TRUE(platformIds.insert(definition->GetPlatformId()).second) << id;
         EXPECT_GT(definition->GetPlatformId(), 0) << id;
         EXPECT_TRUE(maps.count(Utf8(definition->GetMapId()))) << id << " is earned on a shipped map";
-        EXPECT_GT(std::max(definition->GetScoreTarget(), definition->GetDayTarget()), 0) << id;
+        if (definition->GetKind() == Game::AchievementKind::Network)
+            EXPECT_EQ(Utf8(definition->GetMapId()), Game::MapDataKeys::kReferenceMapId) << id << " has a network";
+        else
+            EXPECT_GT(std::max(definition->GetScoreTarget(), definition->GetDayTarget()), 0) << id;
     }
 }
 

@@ -92,7 +92,12 @@ TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
     Ref<MapDefinition> menu = catalogue->FindById(quarn::Str(keys::kMenuMapId));
     ASSERT_TRUE(menu);
     EXPECT_LT(menu->GetOrder(), 0);
-    EXPECT_EQ(catalogue->allMaps->Count(), 5);
+    Ref<MapDefinition> reference = catalogue->FindById(quarn::Str(keys::kReferenceMapId));
+    ASSERT_TRUE(reference) << "the reference network's map ships, found by id";
+    EXPECT_LT(reference->GetOrder(), 0) << "and stays out of the map selection";
+    EXPECT_TRUE(reference->IsHiddenInList());
+    EXPECT_EQ(reference->GetPresetStations()->Count(), 36);
+    EXPECT_EQ(catalogue->allMaps->Count(), 6);
     // The intro's map, found by its id and never listed.
     Ref<MapDefinition> intro = catalogue->FindById(quarn::Str(keys::kTutorialMapId));
     ASSERT_TRUE(intro);

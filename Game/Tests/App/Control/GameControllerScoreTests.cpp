@@ -5,18 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Game/App/Control/GameController.h"
 #include "Game/App/Control/InteractionPanel.h"
 #include "Game/App/Control/NetworkRecord.h"
+#include "Game/App/Control/ReferenceNetwork.h"
 #include "Game/App/Data/AchievementCatalogue.h"
+#include "Game/App/Json/AchievementDataKeys.h"
+#include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Json/JsonDict.h"
+#include "Game/App/Json/JsonList.h"
+#include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Menu/RemoteFetch.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/Lines/TransitLine.h"
+#include "Game/Network/Links/Link.h"
+#include "Game/Network/Links/LinkEnd.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Services/Leaderboard.h"
 #include "Game/Services/ProfileStore.h"
@@ -669,6 +681,185 @@ TEST_F(GameScoreTest, AnEditThatEndsTakesTheNetworksRecord)
     EXPECT_EQ(game->GetNetworkRecord()->GetMaximum(6, 1), 2) << "of two stops";
     EXPECT_EQ(game->GetNetworkRecord()->GetMinimum(0, 0), Game::NetworkRecord::kNoMinimum)
         << "the trains' row waits for a vehicle placed or a resume";
+}
+
+// ---- The reference map and the achievement its network unlocks ----
+
+std::string ReadShippedFile(const char* path)
+{
+    std::ifstream file(std::filesystem::path(OMBRA_ASSETS_FOLDER) / path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+struct ReferenceStop
+{
+    std::string label;
+    Vector2 position;
+};
+
+// The preset stations of the shipped reference map, from its source.
+std::vector<ReferenceStop> ReferenceMapStops()
+{
+    std::vector<ReferenceStop> stops;
+    Ref<Game::JsonDict> source =
+        Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(Str(ReadShippedFile("Game/Maps/reference.map.json"))));
+    if (!source || !source->GetList(Str("presetStations")))
+        return stops;
+    Ref<Game::JsonList> stations = source->GetList(Str("presetStations"));
+    for (std::int32_t i = 0; i < stations->Count(); ++i)
+    {
+        Ref<Game::JsonDict> station = stations->GetDict(i);
+        Ref<Game::JsonList> at = station->GetList(Str("position"));
+        stops.push_back({Utf8(station->GetString(Str("label"))), Vector2(at->GetFloat(0), at->GetFloat(1))});
+    }
+    return stops;
+}
+
+TEST(ReferenceMap, ItsStationsCarryExactlyTheLabelsOfTheReferenceNetwork)
+{
+    // Each group names its stations in its pairs; a pair of one name is two
+    // twin stations next to each other.
+    std::multiset<std::string> named;
+    for (const Game::ReferenceNetwork::Group& group : Game::ReferenceNetwork::kGroups)
+    {
+        std::set<std::string> own;
+        for (std::int32_t p = 0; p < group.count; ++p)
+        {
+            const Game::ReferenceNetwork::LabelPair& pair = group.pairs[p];
+            own.insert(std::string(pair.a));
+            own.insert(std::string(pair.b));
+            if (pair.a == pair.b)
+                named.insert(std::string(pair.a));
+        }
+        named.insert(own.begin(), own.end());
+    }
+    std::multiset<std::string> onMap;
+    for (const ReferenceStop& stop : ReferenceMapStops())
+        onMap.insert(stop.label);
+    EXPECT_EQ(named.size(), 36u);
+    EXPECT_EQ(onMap, named);
+    EXPECT_EQ(std::string(Game::ReferenceNetwork::kMapId), Game::MapDataKeys::kReferenceMapId);
+}
+
+class ReferenceMapGameTest : public GameScoreTest
+{
+protected:
+    // A game on a world with the reference map's id and its stations (with
+    // `extra`, one more station "cedar-8" east of the cedar line), the
+    // shipped achievements in the catalogue.
+    Ref<GameController> NewReferenceGame(std::int32_t mode = 0, bool extra = false)
+    {
+        Ref<AchievementCatalogue> catalogue = AchievementCatalogue::GetInstance();
+        std::vector<std::string> skipped, warnings;
+        EXPECT_TRUE(AchievementCatalogue::ReadDocument(
+            Game::JsonAccess::TryParse(Str(ReadShippedFile("Game/Achievements/achievements.json"))),
+            catalogue->definitions, skipped, warnings));
+        EXPECT_TRUE(skipped.empty() && warnings.empty());
+        Ref<Game::MapDefinition> map = NetworkScope::TestMap();
+        map->id = Str(Game::MapDataKeys::kReferenceMapId);
+        auto world = New<WorldController>(map, New<Game::SeededRandom>(5), 0, false);
+        for (const ReferenceStop& stop : ReferenceMapStops())
+            world->AddStation(1, 0, false, -1, true, stop.position)->SetLabel(Str(stop.label));
+        if (extra)
+            world->AddStation(1, 0, false, -1, true, Vector2(900, -220))->SetLabel(Str("cedar-8"));
+        Ref<GameController> game = New<GameController>(mode, nullptr, world, nullptr, false, nullptr);
+        m_Games.push_back(quarn::Handle<GameController>(game));
+        return game;
+    }
+    // The first station of the world with the label not yet taken.
+    static Ref<Game::Station> Stop(const Ref<WorldController>& world, const std::string& label,
+                                   std::set<Game::Station*>& taken)  // quarn-lint: allow (the world's stations)
+    {
+        for (std::int32_t i = 0; i < world->stations->Count(); ++i)
+        {
+            Ref<Game::Station> station = (*world->stations)[i];
+            if (!taken.count(station.Get()) && Utf8(quarn::As<quarn::String>(station->GetLabel())) == label)
+            {
+                taken.insert(station.Get());
+                return station;
+            }
+        }
+        return nullptr;
+    }
+    // The seven lines of the reference network, as a player builds them;
+    // with `extra` the cedar line runs on to "cedar-8".
+    static void BuildReferenceNetwork(const Ref<WorldController>& world, bool extra = false)
+    {
+        std::vector<std::vector<std::string>> lines = {
+            {"ash-1", "ash-2", "ash-3", "ash-3", "ash-5", "ash-6"},
+            {"birch-1", "birch-2", "birch-3", "birch-3", "birch-5", "birch-6", "birch-7"},
+            {"cedar-1", "cedar-2", "cedar-3", "cedar-4", "cedar-5", "cedar-6", "cedar-7"},
+            {"elm-1", "elm-2", "elm-3", "elm-4", "elm-1"},
+            {"fir-1", "fir-2", "fir-3", "fir-4", "fir-1"},
+            {"hazel-1", "hazel-2", "hazel-3", "hazel-4", "hazel-1"},
+            {"oak-1", "oak-2", "oak-3", "oak-4", "oak-1"},
+        };
+        if (extra)
+            lines[2].push_back("cedar-8");
+        std::set<Game::Station*> taken;  // quarn-lint: allow (the world's stations)
+        for (std::size_t n = 0; n < lines.size(); ++n)
+        {
+            std::vector<Ref<Game::Station>> chain;  // quarn-lint: allow (the world's stations)
+            for (std::size_t i = 0; i < lines[n].size(); ++i)
+                chain.push_back(i > 0 && lines[n][i] == lines[n][0] ? chain.front() : Stop(world, lines[n][i], taken));
+            ASSERT_TRUE(std::ranges::all_of(chain, [](const Ref<Game::Station>& s) { return s.Get() != nullptr; }));
+            Ref<Game::TransitLine> line = world->CreateLine(chain[0], static_cast<std::int32_t>(n % 5), true);
+            Ref<Game::Link> link = line->GetLink(0);
+            link->GetEnd1()->SetStation(chain[1]);
+            for (std::size_t i = 2; i < chain.size(); ++i)
+            {
+                link = line->ExtendFrom(link, false, true);
+                link->GetEnd1()->SetStation(chain[i]);
+            }
+            line->Commit(nullptr, nullptr);
+            line->FinishEdit(false, nullptr, false, false);
+        }
+    }
+};
+
+TEST_F(ReferenceMapGameTest, TheReferenceNetworkUnlocksItsAchievementAndOpensTheShareScreen)
+{
+    const char* id = Game::AchievementDataKeys::kReferenceNetworkId.data();
+    ASSERT_TRUE(AchievementCatalogue::GetInstance()->GetCount() == 0);
+    Ref<GameController> game = NewReferenceGame();
+    ASSERT_TRUE(AchievementCatalogue::GetInstance()->FindById(Str(id)));
+    EXPECT_EQ(AchievementCatalogue::GetInstance()->FindById(Str(id))->GetKind(), AchievementKind::Network);
+    Ref<WorldController> world = game->GetWorld();
+    BuildReferenceNetwork(world);
+    ASSERT_EQ(world->GetLineCount(), 7);
+
+    // Score and day checks pass a network achievement by.
+    game->OnPassengerDelivered();
+    game->CheckAchievements(static_cast<std::int32_t>(AchievementKind::Day));
+    EXPECT_FALSE(Unlocked(id));
+
+    game->CheckReferenceNetwork();
+    EXPECT_TRUE(Unlocked(id));
+    EXPECT_EQ(game->GetActivePanel(), GameController::kSharePanel);
+    EXPECT_TRUE(std::filesystem::exists(File("profile.json"))) << "the unlock is saved at once";
+}
+
+TEST_F(ReferenceMapGameTest, OneLinkMoreThanTheReferenceNetworkUnlocksNothing)
+{
+    const char* id = Game::AchievementDataKeys::kReferenceNetworkId.data();
+    Ref<GameController> game = NewReferenceGame(0, true);
+    BuildReferenceNetwork(game->GetWorld(), true);
+    ASSERT_EQ(game->GetWorld()->GetLine(2)->GetLinkCount(), 7);
+
+    game->CheckReferenceNetwork();
+    EXPECT_FALSE(Unlocked(id));
+    EXPECT_NE(game->GetActivePanel(), GameController::kSharePanel);
+}
+
+TEST_F(ReferenceMapGameTest, InModeOneTheReferenceNetworkUnlocksNothing)
+{
+    const char* id = Game::AchievementDataKeys::kReferenceNetworkId.data();
+    Ref<GameController> game = NewReferenceGame(1);
+    BuildReferenceNetwork(game->GetWorld());
+    game->CheckReferenceNetwork();
+    EXPECT_FALSE(Unlocked(id));
 }
 
 }  // namespace GameTests::game_controller_score_tests
