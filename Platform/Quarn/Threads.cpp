@@ -47,8 +47,9 @@ thread_local ThreadRecord t_Record;
 // The collector's own warnings go through the runtime's log handler. Its note
 // that a large block had to be placed over pages it keeps free of false
 // pointers is advice about address-space use, which the collector repeats
-// whenever a program allocates big arrays; it is reported as information so
-// that it reaches the log without reading as a fault on stderr.
+// whenever a program allocates big arrays; it is reported as information,
+// as advice rather than under the collector's "GC Warning" heading, so that
+// it reaches the log without reading as a fault there or on stderr.
 void CollectorWarning(char* format, GC_word argument)
 {
     char text[512];
@@ -56,8 +57,14 @@ void CollectorWarning(char* format, GC_word argument)
     std::size_t length = std::strlen(text);
     while (length > 0 && text[length - 1] == '\n')
         text[--length] = '\0';
-    const bool advice = std::strstr(text, "Repeated allocation of very large block") != nullptr;
-    Report(advice ? LogSeverity::Info : LogSeverity::Warning, "%s", text);
+    if (std::strstr(text, "Repeated allocation of very large block") == nullptr)
+    {
+        Report(LogSeverity::Warning, "%s", text);
+        return;
+    }
+    constexpr const char kHeading[] = "GC Warning: ";
+    const char* advice = std::strncmp(text, kHeading, sizeof kHeading - 1) == 0 ? text + sizeof kHeading - 1 : text;
+    Report(LogSeverity::Info, "GC advice: %s", advice);
 }
 
 int KeepStaticRoots(const char* objectName, void*, std::size_t)
