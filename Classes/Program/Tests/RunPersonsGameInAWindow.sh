@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# A person's game in a real SDL window under Xvfb, as a person sees and
+# hears it.
+#
+# The pictures: the acceptance game (its map, scenario and seed, the line
+# drawn by the acceptance script's touches) in a 1024 x 768 window, its sound
+# mixed in lockstep with the frames and the frames bounded by --frames, so
+# the run is the same every time. The window's frame at five points is
+# written by the script's screenshots and compared, scaled down to 256 x 192
+# in 64 colours (small goldens), with the golden pictures in GOLDEN (at most
+# 0.25 % of the pixels differ by more than 12 %: the run is the same every
+# time, and the map without the dragged line differs by three times that):
+# the map at the game's start, the line being dragged, trains carrying
+# passengers, the game-over panel, and the menu after the panel's Leave is
+# touched.
+#
+# The sound: the same window paced to real time for 720 refreshes (12 s),
+# mixed through SDL's device by its disk driver into a raw file: the file
+# holds about the run's seconds of sound at the rate the output opened with
+# (between 10 s and 20 s: the launch and the close add some), it is not
+# silent (its RMS above 0.01; the game's start mixes about 0.05), and the
+# device never ran dry (0 underruns). SDL's disk driver says on the error
+# stream that it is in use and which file it writes: those two lines are
+# the only ones allowed there.
+#   RunPersonsGameInAWindow.sh <ombra> <game data folder> <xvfb-run> <golden folder>
+# With OMBRA_UPDATE_GOLDEN=1 the golden pictures are written instead.
+# Everything goes to a temporary folder, removed when the run passes.
+set -euo pipefail
+PLAYER=$1
+DATA=$2
+XVFB_RUN=$3
+GOLDEN=$4
+for program in convert compare sox; do
+  command -v "$program" >/dev/null || { echo "FAILED: $program is missing (Tools/install-deps.sh installs it)"; exit 1; }
+done
+
+WORK=$(mktemp -d)
+export HOME=$WORK XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache
+unset EGL_PLATFORM
+
+fail() {
+  echo "FAILED: $*" >&2
+  echo "(the run's files are kept in $WORK)" >&2
+  exit 1
+}
+
+game=(-game-map=acceptance -game-script=acceptance-run -game-seed=7)
+script_dir=$(cd "$(dirname "$0")" && pwd)
+accept=$script_dir/Data/Acceptance/accept.hs
+
+# run_in_window <name> <script> <player arguments...>: the player in a
+# window of its own X server, its output in <name>-out.txt and -err.txt.
+run_in_window() {
+  local name=$1 script=$2
+  shift 2
+  rm -rf "$WORK/data" "$WORK/config" "$WORK/cache"
+  local started=$SECONDS
+  "$XVFB_RUN" -a -s "-screen 0 1280x1024x24 -noreset" "$PLAYER" --screen 1024x768 --data-folder "$DATA" \
+    "${game[@]}" "$@" --script "$script" >"$WORK/$name-out.txt" 2>"$WORK/$name-err.txt" ||
+    fail "the $name run ended with $?:"$'\n'"$(cat "$WORK/$name-out.txt" "$WORK/$name-err.txt")"
+  ! grep -q "(Filename:" "$WORK/$name-out.txt" ||
+    fail "the $name run reported a warning or an error:"$'\n'"$(cat "$WORK/$name-out.txt")"
+  echo "$name run: $((SECONDS - started)) s"
+}
+
+# --- the pictures ---
+# point name | refresh
+points=("map|150" "dragging|212" "passengers|1300" "gameover|3450" "menu|3500")
+# The panel's Leave button: refresh, x, y.
+leave=(3452 650 380)
+{
+  # The acceptance script's drag, without its quit (the game runs on to the
+  # panel and the menu here); the lines in refresh order.
+  grep -E '^[0-9]+ touch ' "$accept"
+  for entry in "${points[@]}"; do
+    IFS='|' read -r name refresh <<<"$entry"
+    echo "$refresh screenshot $WORK/$name.png"
+    if [[ $name == gameover ]]; then
+      echo "${leave[0]} touch 1 began ${leave[1]} ${leave[2]}"
+      echo "$((leave[0] + 4)) touch 1 ended ${leave[1]} ${leave[2]}"
+    fi
+  done
+  echo "3502 quit"
+} | sort -n -s -k1,1 >"$WORK/pictures.hs"
+run_in_window pictures "$WORK/pictures.hs" --frames 3600 -audio-output=lockstep
+[[ ! -s $WORK/pictures-err.txt ]] || fail "the pictures run wrote to the error stream:"$'\n'"$(cat "$WORK/pictures-err.txt")"
+for entry in "${points[@]}"; do
+  IFS='|' read -r name refresh <<<"$entry"
+  [[ -f $WORK/$name.png ]] || fail "the window's frame at refresh $refresh ($name) was not written"
+  convert "$WORK/$name.png" -resize 256x192 -colors 64 "PNG8:$WORK/$name-small.png"
+  if [[ ${OMBRA_UPDATE_GOLDEN:-} == 1 ]]; then
+    cp "$WORK/$name-small.png" "$GOLDEN/$name.png"
+    echo "$name: golden written"
+    continue
+  fi
+  [[ -f $GOLDEN/$name.png ]] || fail "no golden picture $GOLDEN/$name.png (OMBRA_UPDATE_GOLDEN=1 writes it)"
+  differing=$(compare -metric AE -fuzz 12% "$WORK/$name-small.png" "$GOLDEN/$name.png" null: 2>&1 || true)
+  [[ $differing =~ ^[0-9]+$ ]] || fail "$name: the pictures could not be compared: $differing"
+  allowed=$((256 * 192 / 400))
+  ((differing <= allowed)) || fail "$name (refresh $refresh): $differing pixels differ from the golden (at most $allowed)"
+  echo "$name: $differing pixels differ (at most $allowed)"
+done
+
+# --- the sound ---
+refreshes=720
+echo "$refreshes quit" >"$WORK/sound.hs"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$WORK/mix.raw
+run_in_window sound "$WORK/sound.hs" -audio-output=sdl
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
+others=$(grep -vxF -e "CRITICAL: You are using the SDL disk i/o audio driver!" \
+  -e "CRITICAL:  Writing to file [$WORK/mix.raw]." "$WORK/sound-err.txt" || true)
+[[ -z $others ]] || fail "the sound run wrote to the error stream:"$'\n'"$others"
+opened=$(grep -oE "the SDL output opened at [0-9]+ Hz, [0-9]+ channels, [a-z0-9 -]+ samples" "$WORK/sound-out.txt" || true)
+[[ $opened =~ at\ ([0-9]+)\ Hz,\ ([0-9]+)\ channels,\ (16-bit|32-bit\ float)\ samples ]] ||
+  fail "the sound run did not open the SDL output:"$'\n'"$(cat "$WORK/sound-out.txt")"
+rate=${BASH_REMATCH[1]}
+channels=${BASH_REMATCH[2]}
+format=${BASH_REMATCH[3]}
+case $format in
+  16-bit) sox_format=(-e signed -b 16) sample_bytes=2 ;;
+  "32-bit float") sox_format=(-e floating-point -b 32) sample_bytes=4 ;;
+  *) fail "the SDL output opened with $format samples" ;;
+esac
+grep -qE "the SDL output closed at DSP clock [0-9]+: [0-9]+ frames handed to the device, 0 underruns\." \
+  "$WORK/sound-out.txt" || fail "the SDL output ran dry or did not close:"$'\n'"$(grep "Audio kit" "$WORK/sound-out.txt")"
+[[ -f $WORK/mix.raw ]] || fail "SDL's disk driver wrote no file"
+bytes=$(stat -c %s "$WORK/mix.raw")
+seconds_x10=$((bytes * 10 / (rate * channels * sample_bytes)))
+((seconds_x10 >= 100 && seconds_x10 <= 200)) ||
+  fail "the mix holds $((seconds_x10 / 10)).$((seconds_x10 % 10)) s of sound for a $((refreshes / 60)) s run"
+rms=$(sox -t raw -r "$rate" "${sox_format[@]}" -c "$channels" "$WORK/mix.raw" -n stat 2>&1 |
+  awk '/^RMS +amplitude/ { print $3 }')
+[[ -n $rms ]] || fail "sox could not read the mix"
+awk -v rms="$rms" 'BEGIN { exit !(rms > 0.01) }' || fail "the mix is silent (RMS $rms)"
+echo "sound: $((seconds_x10 / 10)).$((seconds_x10 % 10)) s at $rate Hz, RMS $rms"
+rm -rf "$WORK"
+echo "persons-game-in-a-window: passed"
