@@ -13,10 +13,15 @@
 #    takes the iPhone's too, and again one version is left.
 # 3. A hostile copy of a tablet (lists far beyond real use, under the size
 #    limit): read within its bounds, one warning line, the run ends as usual.
-# Each launch ends with 0 after its frames and reports nothing but what is
-# asked for; nothing of a share or a board is asked of it (the game has no
-# path to them without the challenge schedule's server).
+# 4. The acceptance game (the host script ACCEPT, its quit moved past the
+#    share) played by the player signed in: after the game over the card's
+#    corner button opens the history panel, whose share button puts the
+#    game's animated history into the share outbox (<export folder>/Shared)
+#    as a GIF with its caption; the ended game's profile goes to the service
+#    as this device's one version (a new player's, on a service of its own).
+# Each launch ends with 0 and reports nothing but what is asked for.
 #   -DPLAYER=<ombra> -DDATA=<the game's data folder> -DWORK=<folder>
+#   -DACCEPT=<the acceptance game's host script>
 # The player's per-user folders go below WORK, never to the real home.
 cmake_minimum_required(VERSION 3.25)
 
@@ -202,3 +207,49 @@ only_version("the third launch" left bytes)
 if(NOT left STREQUAL "Linux Profile")
   message(FATAL_ERROR "the hostile version was not resolved into this device's: ${left}")
 endif()
+
+# --- 4. the acceptance game, its history shared ---------------------------------------------------------
+# Points of the 1024x768 screen: the game-over card's corner button (the
+# history), then the history panel's share button, once each has come in.
+# A player of its own (the profile the hostile copy left holds more than a
+# cloud copy may, and would be reported again at each fetch).
+file(REMOVE_RECURSE ${documents})
+file(MAKE_DIRECTORY ${service}/SavedGames)
+file(WRITE ${service}/SavedGames.json "{\"nextVersion\": 1, \"savedGames\": []}")
+set(ENV{OMBRA_EXPORT_DIR} ${WORK}/exports)
+file(STRINGS ${ACCEPT} accept_lines)
+set(script "")
+foreach(line IN LISTS accept_lines)
+  if(line MATCHES "^[0-9]+ " AND NOT line MATCHES " quit$")
+    string(APPEND script "${line}\n")
+  endif()
+endforeach()
+string(APPEND script "3500 touch 5 began 940 650\n3502 touch 5 ended 940 650\n"
+                     "3800 touch 6 began 950 690\n3802 touch 6 ended 950 690\n4000 quit\n")
+file(WRITE ${WORK}/share.hs "${script}")
+execute_process(COMMAND ${PLAYER} --headless --screen 1024x768@0.25 --data-folder ${DATA} --frames 100000
+                        -game-map=acceptance -game-script=acceptance-run -game-seed=7 --script ${WORK}/share.hs
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "the acceptance game ended with ${status}:\n${out}\n${err}")
+endif()
+string(FIND "${out}" "(Filename:" reported)
+if(NOT reported EQUAL -1)
+  message(FATAL_ERROR "the acceptance game reported a warning or an error:\n${out}")
+endif()
+set(outbox ${WORK}/exports/Shared)
+if(NOT EXISTS ${outbox}/network-1.gif OR NOT EXISTS ${outbox}/network-1.txt)
+  file(GLOB shared ${outbox}/*)
+  message(FATAL_ERROR "the history was not shared into the outbox (it holds: ${shared}):\n${out}")
+endif()
+file(READ ${outbox}/network-1.gif gif_header LIMIT 6 HEX)
+file(SIZE ${outbox}/network-1.gif gif_bytes)
+file(READ ${outbox}/network-1.txt caption)
+if(NOT gif_header STREQUAL "474946383961" OR gif_bytes LESS 1000 OR NOT caption MATCHES " 11 passengers$")
+  message(FATAL_ERROR "the shared history is not the game's GIF (${gif_header}, ${gif_bytes} bytes, \"${caption}\")")
+endif()
+only_version("the acceptance game" left bytes)
+if(NOT left STREQUAL "Linux Profile")
+  message(FATAL_ERROR "the ended game's profile did not reach the service as this device's version: ${left}")
+endif()
+expect_in("${bytes}" "acceptance")

@@ -424,7 +424,11 @@ void GameOverPanel::SetReveal(float value)
     if (endStation)
     {
         const OmbraEngine::Vector2 focus = endStation->GetPosition() + cardOffset;
-        const OmbraEngine::Vector2 centre = frameTarget + (focus - frameTarget) * e;
+        // The view's position is in its turned frame: the map point to
+        // centre is turned with the view, or the station lands off-centre
+        // (and the card's corner button off the screen) at the tilt.
+        const OmbraEngine::Vector2 centre =
+            Rotated(frameTarget + (focus - frameTarget) * e, -world->GetView()->GetRotation());
         world->CentreViewOn(centre.x, centre.y, true);
     }
     Front->set_Alpha(static_cast<std::int32_t>(value * 255.0f));

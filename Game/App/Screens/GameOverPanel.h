@@ -19,7 +19,9 @@
 //   kRevealDuration after a delay (kRevealDelay when entered after a game
 //   end); SetReveal applies a value: zoom z + e (kFramingZoom - z) with
 //   e = v (2 - v) and z the controller's zoom value, map rotation -(e tilt),
-//   view centred between the framing target and the end station.
+//   view centred between the framing target and the end station (the map
+//   point turned with the view, so the framed station is centred at the
+//   tilt).
 // - The card tilts -kCardTilt when the framing point lies right of the end
 //   station, +kCardTilt otherwise.
 // - Rating: IsRatingEligible needs a store address, no rated build in the
