@@ -366,7 +366,9 @@ void GameOverPanel::Enter(Ref<quarn::Object> previous)
     const float scale = view->GetZoom();
     const OmbraEngine::Vector2 centre =
         scale != 0.0f ? view->GetPosition() * (-1.0f / scale) : OmbraEngine::Vector2(0.0f, 0.0f);
-    frameTarget = Rotated(centre, -view->GetRotation());
+    // The map point at the screen's centre: the view's position undone
+    // through its rotation (the inverse of SetReveal's centring).
+    frameTarget = Rotated(centre, view->GetRotation());
     revealDelay = kRevealDelay;
     cardTilt = 0.0f;
     cardOffset = OmbraEngine::Vector2(kFramingOffsetX, kFramingOffsetY);
@@ -420,16 +422,17 @@ void GameOverPanel::SetReveal(float value)
     Ref<WorldController> world = controller->GetWorld();
     const float z = controller->zoom->get_Value();
     world->SetZoom(z + e * (kFramingZoom - z));
-    world->GetView()->SetRotation(-(e * cardTilt));
+    Ref<MapView> view = world->GetView();
+    view->SetRotation(-(e * cardTilt));
     if (endStation)
     {
         const OmbraEngine::Vector2 focus = endStation->GetPosition() + cardOffset;
-        // The view's position is in its turned frame: the map point to
-        // centre is turned with the view, or the station lands off-centre
-        // (and the card's corner button off the screen) at the tilt.
-        const OmbraEngine::Vector2 centre =
-            Rotated(frameTarget + (focus - frameTarget) * e, -world->GetView()->GetRotation());
-        world->CentreViewOn(centre.x, centre.y, true);
+        const OmbraEngine::Vector2 centre = frameTarget + (focus - frameTarget) * e;
+        // The view's position applies after its rotation: the point to
+        // centre is turned with the map first, or a turned map would put the
+        // end station (and the card on it) off the screen's centre.
+        const OmbraEngine::Vector2 turned = Rotated(centre, -view->GetRotation());
+        world->CentreViewOn(turned.x, turned.y, true);
     }
     Front->set_Alpha(static_cast<std::int32_t>(value * 255.0f));
 }

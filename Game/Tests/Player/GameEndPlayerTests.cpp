@@ -4,7 +4,9 @@
 // and Leave takes the player to the main menu with the result recorded in
 // the profile once; Continue plays the game on in mode 1 instead.
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Game/App/Screens/GameOverPanel.h"
@@ -12,6 +14,7 @@
 #include "Game/App/Screens/MainMenuScreen.h"
 #include "Game/Hud/MapProgress.h"
 #include "Game/Network/GameClock.h"
+#include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Services/Gameplay/Peep.h"
@@ -21,6 +24,8 @@
 #include "Game/Simulation/Stations/OverflowTimer.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
+#include "Game/UI/Widgets/Buttons/TextButton.h"
+#include "Game/UI/Widgets/Core/TextLabel.h"
 
 namespace GameTests::game_screen_player
 {
@@ -73,6 +78,41 @@ protected:
         return station;
     }
 
+    // A point in screen pixels within the screen.
+    static void ExpectOnScreen(OmbraEngine::Vector2 point, const std::string& what)
+    {
+        Ref<Game::SceneScreenManager> screen = Game::SceneFramework::ScreenManager;
+        EXPECT_GE(point.x, 0.0f) << what;
+        EXPECT_LE(point.x, screen->pixelWidth) << what;
+        EXPECT_GE(point.y, 0.0f) << what;
+        EXPECT_LE(point.y, screen->pixelHeight) << what;
+    }
+
+    static void ExpectBoxOnScreen(const Ref<Game::SceneNode>& node, OmbraEngine::Rect box, const std::string& what)
+    {
+        ExpectOnScreen(node->LocalToScreen(OmbraEngine::Vector2(box.x, box.y)), what);
+        ExpectOnScreen(node->LocalToScreen(OmbraEngine::Vector2(box.x + box.width, box.y + box.height)), what);
+    }
+
+    // The framed end station stands at the screen's centre (less the
+    // framing offset) with the map turned by the card's tilt, so the card's
+    // title, its lines and the buttons under it lie on the screen.
+    static void ExpectCardOnScreen(const Ref<GameOverPanel>& panel)
+    {
+        Ref<Game::SceneScreenManager> screen = Game::SceneFramework::ScreenManager;
+        const OmbraEngine::Vector2 station = panel->get_Front()->LocalToScreen(OmbraEngine::Vector2(0.0f, 0.0f));
+        EXPECT_NEAR(station.x, screen->pixelWidth * 0.5f, 1.0f) << "the end station";
+        ExpectOnScreen(station, "the end station");
+        Ref<Game::SceneContainer> card = panel->get_ResultCard()->GetContent();
+        for (std::int32_t i = 0; i < card->get_ChildCount(); ++i)
+            if (Ref<Game::TextLabel> line = quarn::As<Game::TextLabel>(card->GetChildAt(i)))
+                ExpectBoxOnScreen(line, line->GetTextRect(), line->get_Text()->ToUtf8());
+        Ref<Game::SceneContainer> buttons = panel->get_MainPanel()->GetContent();
+        for (std::int32_t i = 0; i < buttons->get_ChildCount(); ++i)
+            if (Ref<Game::TextButton> button = quarn::As<Game::TextButton>(buttons->GetChildAt(i)))
+                ExpectBoxOnScreen(button, button->Bounds, button->CaptionLabel->get_Text()->ToUtf8());
+    }
+
     static Ref<GameOverPanel> PanelOf(const Ref<GameController>& game)
     {
         return quarn::Cast<GameOverPanel>((*game->GetPanels())[GameController::kGameOverPanel]);
@@ -123,6 +163,8 @@ TEST_F(GameEndInPlayer, AnOverflowEndsTheGameAndLeaveGoesToTheMainMenuWithTheRes
     const std::string result = (*panel->rowItems)[1]->get_Text()->ToUtf8();
     EXPECT_EQ(result.substr(0, result.find(' ')), "17") << result;
 
+    ExpectCardOnScreen(panel);
+
     // The clock of an ended game stands.
     const float stood = game->GetWorld()->GetClock()->GetTime();
     Rest(10);
@@ -143,6 +185,29 @@ TEST_F(GameEndInPlayer, AnOverflowEndsTheGameAndLeaveGoesToTheMainMenuWithTheRes
                   [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
 }
+
+// The card fits the screen at the common window sizes: at each the game
+// ends for real (the real fonts) and the framed card lies on the screen.
+class GameEndOnScreenSizes : public GameEndInPlayer, public ::testing::WithParamInterface<std::pair<int, int>>
+{
+};
+
+TEST_P(GameEndOnScreenSizes, TheFramedCardLiesOnTheScreen)
+{
+    SetScreen(GetParam().first, GetParam().second);
+    Ref<AppMain> app;
+    Ref<GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Station> station;
+    Ref<GameOverPanel> panel = EndTheGame(game, station);
+    ASSERT_TRUE(panel) << "no game over within the frames";
+    ASSERT_FLOAT_EQ(panel->GetReveal(), 1.0f);
+    ASSERT_NE(panel->cardTilt, 0.0f) << "the map is turned";
+    ExpectCardOnScreen(panel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, GameEndOnScreenSizes,
+                         ::testing::Values(std::pair(640, 480), std::pair(1024, 768), std::pair(1400, 700)));
 
 // The side panel's button in the screen's lower-right corner opens the
 // network's history over the ended game; the history's corner button (its
