@@ -65,9 +65,9 @@ run_in_window() {
 
 # --- the pictures ---
 # point name | refresh
-points=("map|150" "dragging|212" "passengers|1300" "gameover|3450" "menu|3500")
+points=("map|150" "dragging|212" "passengers|1300" "gameover|3700" "menu|3990")
 # The panel's Leave button: refresh, x, y.
-leave=(3452 650 380)
+leave=(3702 400 430)
 {
   # The acceptance script's drag, without its quit (the game runs on to the
   # panel and the menu here); the lines in refresh order.
@@ -80,9 +80,9 @@ leave=(3452 650 380)
       echo "$((leave[0] + 4)) touch 1 ended ${leave[1]} ${leave[2]}"
     fi
   done
-  echo "3502 quit"
+  echo "3992 quit"
 } | sort -n -s -k1,1 >"$WORK/pictures.hs"
-run_in_window pictures "$WORK/pictures.hs" --frames 3600 -audio-output=lockstep
+run_in_window pictures "$WORK/pictures.hs" --frames 4090 -audio-output=lockstep
 [[ ! -s $WORK/pictures-err.txt ]] || fail "the pictures run wrote to the error stream:"$'\n'"$(cat "$WORK/pictures-err.txt")"
 for entry in "${points[@]}"; do
   IFS='|' read -r name refresh <<<"$entry"
