@@ -118,6 +118,10 @@ for ((kill = 1; kill <= KILLS; ++kill)); do
   if [[ $expect == game && -z $(resumed_at "$WORK/trace-$run.txt") && -e $SAVE ]]; then
     # Killed before it came to the resume: the same save waits.
     echo "  launch $run was killed before it resumed"
+  elif [[ $expect == game && -z $(resumed_at "$WORK/trace-$run.txt") && -e $SAVE.resuming ]]; then
+    # Killed in the resume, after its guard was set: that save is not tried
+    # again (the next launch shows the menu).
+    echo "  launch $run was killed in its resume"
   else
     [[ $expect == game ]] && check_relaunch "$run" "$source" game
     source=$run
