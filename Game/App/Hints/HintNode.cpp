@@ -1,5 +1,7 @@
 #include "Game/App/Hints/HintNode.h"
 
+#include <string>
+
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/App/Localisation/StringKey.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
@@ -45,16 +47,12 @@ bool HintNode::Tick(Ref<TimeStep> step)
     return life >= 0.0f;
 }
 
-// A hint whose font the application has not loaded shows no text and the
-// game goes on: the fault is reported, not raised out of the game's frame. A
-// game without a loaded locale or without the application's stages (a
-// headless game) shows no hint text either.
-void HintNode::ShowLabel()
+void ShowHintPlate(Ref<SceneContainer> owner, StringKey key, Ref<WorldController> world, const char* who)
 {
     Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
     if (!locale || !g_ApplicationHooks.GetStageLayers())
         return;
-    LocalizedString text = locale->Format(GetTextKey());
+    LocalizedString text = locale->Format(key);
     Ref<HintPlate> plate;
     try
     {
@@ -64,11 +62,17 @@ void HintNode::ShowLabel()
     {
         if (!e.Is<FrameworkException>())
             throw;
-        OmbraEngine::Debug::LogError(quarn::Str("HintNode: the hint font is not loaded; the hint shows no text"));
+        OmbraEngine::Debug::LogError(
+            quarn::Str((std::string(who) + ": the hint font is not loaded; the text is not shown").c_str()));
         return;
     }
-    AddChild(plate);
+    owner->AddChild(plate);
     plate->Show();
+}
+
+void HintNode::ShowLabel()
+{
+    ShowHintPlate(Ref<SceneContainer>(this), GetTextKey(), world, "HintNode");
 }
 
 void HintNode::Hide()

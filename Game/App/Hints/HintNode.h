@@ -26,6 +26,13 @@
 namespace Game
 {
 
+// Adds the plate of a hint's or tip's text to `owner` and shows it. A game
+// without a loaded locale or without the application's stages (a headless
+// game) shows no text; neither does one whose hint font the application has
+// not loaded, where the fault is reported (`who` names the element) rather
+// than raised out of the game's frame.
+void ShowHintPlate(quarn::Ref<SceneContainer> owner, StringKey key, quarn::Ref<WorldController> world, const char* who);
+
 class HintNode : public SceneContainer
 {
 public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Hints/HintNode.h"
 #include "Game/Network/Lines/TransitLine.h"
 #include "Game/Network/Links/Link.h"
 #include "Game/Network/Links/LinkEnd.h"
@@ -11,11 +11,8 @@
 #include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Network/World/GameControllerHooks.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
-#include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
-#include "Game/Simulation/Hints/HintPlate.h"
 #include "Game/Simulation/Tracks/Track.h"
-#include "ScriptingApi/Core/Logging.h"
 
 namespace Game
 {
@@ -79,28 +76,10 @@ bool MapTip::Tick(Ref<TimeStep> step)
     return remaining >= 0.0f;
 }
 
-// As the bubbles: a tip whose font the application has not loaded shows no
-// text and the game goes on; a headless game shows none.
+// As the bubbles (ShowHintPlate).
 void MapTip::ShowLabel()
 {
-    Ref<LocaleInfo> locale = LocalisationManager::GetInstance()->GetCurrentTable();
-    if (!locale || !g_ApplicationHooks.GetStageLayers())
-        return;
-    LocalizedString text = locale->Format(StringKey::FromTextId(GetTextId()));
-    Ref<HintPlate> plate;
-    try
-    {
-        plate = quarn::New<HintPlate>(text.locale, text.text, world ? world->GetTheme() : nullptr, 0);
-    }
-    catch (const quarn::ManagedException& e)
-    {
-        if (!e.Is<FrameworkException>())
-            throw;
-        OmbraEngine::Debug::LogError(quarn::Str("MapTip: the hint font is not loaded; the tip shows no text"));
-        return;
-    }
-    AddChild(plate);
-    plate->Show();
+    ShowHintPlate(Ref<SceneContainer>(this), StringKey::FromTextId(GetTextId()), world, "MapTip");
 }
 
 void MapTip::Hide()
