@@ -12,6 +12,25 @@
 #   only bounds the run; the script's quit ends it). The game sees the same
 #   points and the same virtual clock either way.
 
+#   fresh_player_home(folder): an empty folder whose per-user folders the
+#   player's runs take for their home (never the real one), headless without
+#   a display or a sound device, and without the environment's data folder
+#   or schedule address.
+function(fresh_player_home folder)
+  file(REMOVE_RECURSE ${folder})
+  file(MAKE_DIRECTORY ${folder})
+  set(ENV{HOME} ${folder})
+  set(ENV{XDG_DATA_HOME} ${folder}/data)
+  set(ENV{XDG_CONFIG_HOME} ${folder}/config)
+  set(ENV{XDG_CACHE_HOME} ${folder}/cache)
+  set(ENV{EGL_PLATFORM} surfaceless)
+  set(ENV{SDL_AUDIODRIVER} dummy)
+  unset(ENV{DISPLAY})
+  unset(ENV{WAYLAND_DISPLAY})
+  unset(ENV{OMBRA_DATA_FOLDER})
+  unset(ENV{OMBRA_SCHEDULE_URL})
+endfunction()
+
 function(expect_in output text)
   string(FIND "${output}" "${text}" at)
   if(at EQUAL -1)

@@ -15,17 +15,8 @@
 # the real home.
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-set(ENV{HOME} ${WORK})
-set(ENV{XDG_DATA_HOME} ${WORK}/data)
-set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
-set(ENV{XDG_CACHE_HOME} ${WORK}/cache)
-set(ENV{EGL_PLATFORM} surfaceless)
-set(ENV{SDL_AUDIODRIVER} dummy)
-unset(ENV{DISPLAY})
-unset(ENV{WAYLAND_DISPLAY})
-unset(ENV{OMBRA_DATA_FOLDER})
+include(${CMAKE_CURRENT_LIST_DIR}/GamePlayerRun.cmake)
+fresh_player_home(${WORK})
 set(log ${WORK}/data/OmbraMetro/Logs/Player.log)
 set(save ${WORK}/data/OmbraMetro/Documents/savedgame.dat)
 

@@ -25,28 +25,11 @@
 # The player's per-user folders go below WORK, never to the real home.
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-set(ENV{HOME} ${WORK})
-set(ENV{XDG_DATA_HOME} ${WORK}/data)
-set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
-set(ENV{XDG_CACHE_HOME} ${WORK}/cache)
-set(ENV{EGL_PLATFORM} surfaceless)
-set(ENV{SDL_AUDIODRIVER} dummy)
-unset(ENV{DISPLAY})
-unset(ENV{WAYLAND_DISPLAY})
-unset(ENV{OMBRA_DATA_FOLDER})
-unset(ENV{OMBRA_SCHEDULE_URL})
+include(${CMAKE_CURRENT_LIST_DIR}/GamePlayerRun.cmake)
+fresh_player_home(${WORK})
 set(documents ${WORK}/data/OmbraMetro/Documents)
 set(service ${documents}/GameService)
 file(MAKE_DIRECTORY ${service}/SavedGames)
-
-function(expect_in output text)
-  string(FIND "${output}" "${text}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "expected \"${text}\" in:\n${output}")
-  endif()
-endfunction()
 
 # Runs the player for `frames` frames; `errors_out` gets its error stream.
 function(launch name frames errors_out)

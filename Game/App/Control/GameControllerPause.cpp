@@ -150,6 +150,28 @@ void GameController::SetOverlayA(bool shown)
         pauseOverlay->Close();
 }
 
+// Shows or hides a debug view (the station or the network overlay) on the
+// given world. A view draws on the stages' debug layers, so it is made the
+// first time it is shown where those stages exist; one never made has
+// nothing to hide.
+namespace game_controller_pause
+{
+template <typename View>
+void SwitchDebugView(bool shown, Ref<WorldController> world)
+{
+    Ref<View> view = View::instance;
+    if (!view && shown && g_ApplicationHooks.GetStageLayers())
+        view = View::GetInstance();
+    if (!view)
+        return;
+    view->SetWorld(world);
+    if (shown)
+        view->Show();
+    else
+        view->Hide();
+}
+}  // namespace game_controller_pause
+
 void GameController::SetOverlayB(bool shown)
 {
     if (shown == overlayBShown)
@@ -160,17 +182,7 @@ void GameController::SetOverlayB(bool shown)
         SetOverlayA(false);
         SetNetworkView(false);
     }
-    // The station view exists only where the stage it draws on does.
-    Ref<StationDebugOverlay> overlay = StationDebugOverlay::instance;
-    if (!overlay && shown && g_ApplicationHooks.GetStageLayers())
-        overlay = StationDebugOverlay::GetInstance();
-    if (!overlay)
-        return;
-    overlay->SetWorld(world);
-    if (shown)
-        overlay->Show();
-    else
-        overlay->Hide();
+    game_controller_pause::SwitchDebugView<StationDebugOverlay>(shown, world);
 }
 
 void GameController::SetNetworkView(bool shown)
@@ -180,17 +192,7 @@ void GameController::SetNetworkView(bool shown)
     networkViewShown = shown;
     if (shown)
         SetOverlayB(false);
-    // Like the station view, it draws on the stage's debug layers.
-    Ref<NetworkDebugOverlay> overlay = NetworkDebugOverlay::instance;
-    if (!overlay && shown && g_ApplicationHooks.GetStageLayers())
-        overlay = NetworkDebugOverlay::GetInstance();
-    if (!overlay)
-        return;
-    overlay->SetWorld(world);
-    if (shown)
-        overlay->Show();
-    else
-        overlay->Hide();
+    game_controller_pause::SwitchDebugView<NetworkDebugOverlay>(shown, world);
 }
 
 void GameController::ToggleDebugViews()
