@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "Game/App/Menu/MainMenu.h"
+#include "Game/App/Menu/MapPreview.h"
 #include "Game/App/Screens/GameOverPanel.h"
 #include "Game/App/Screens/HistoryPanel.h"
 #include "Game/App/Screens/MainMenuScreen.h"
@@ -17,6 +19,7 @@
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Services/Gameplay/Peep.h"
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Services/PlayerProfile.h"
@@ -184,6 +187,74 @@ TEST_F(GameEndInPlayer, AnOverflowEndsTheGameAndLeaveGoesToTheMainMenuWithTheRes
     std::erase_if(errors.lines,
                   [](const std::string& line) { return line.starts_with("Failed to update dynamic font"); });
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
+}
+
+// The menu a game was left for stands as a menu opened at launch and shown
+// on its map selection: the game's framing (its zoom and tilt, held on the
+// stage while the game was on screen) stays behind, the camera frames the
+// map selection page itself, not a place beside it where the other pages
+// lie, and every page stands where a fresh menu puts it.
+TEST_F(GameEndInPlayer, AfterLeaveTheMenuFramesTheMapSelectionAsAFreshMenuDoes)
+{
+    Ref<AppMain> app;
+    Ref<GameController> game = StartGame(app);
+    ASSERT_TRUE(game);
+    Ref<Station> station;
+    Ref<GameOverPanel> panel = EndTheGame(game, station);
+    ASSERT_TRUE(panel) << "no game over within the frames";
+    ASSERT_NE(panel->cardTilt, 0.0f) << "the framing turned the map";
+    panel->LeaveToMenu(nullptr, nullptr);
+    Ref<Game::MainMenuScreen> screen = quarn::As<Game::MainMenuScreen>(app->GetCurrentScreenObject());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(RunUntil([&] { return !game->GetWorld(); }, 60 * 6)) << "the flight out of the game landed";
+    Rest(30);
+
+    Ref<Game::MainMenu> menu = screen->GetMenu();
+    ASSERT_EQ(menu->GetCurrentPageIndex(), Game::MainMenu::kMapPage);
+    Ref<Game::Stage> stage = app->GetStageLayers()->GetMainStack();
+    EXPECT_FLOAT_EQ(stage->get_ScaleX(), 1.0f) << "the game's zoom left the stage";
+    EXPECT_FLOAT_EQ(stage->get_Rotation(), 0.0f) << "the game's turn left the stage";
+
+    auto fresh = quarn::New<Game::MainMenu>();
+    fresh->Open(nullptr);
+    fresh->ShowPage(Game::MainMenu::kMapPage, false, true);
+    fresh->Update(1.0f / 60.0f);
+
+    struct Camera
+    {
+        OmbraEngine::Vector2 offset;
+        float rotation;
+        float zoom;
+    };
+    auto cameraOf = [](const Ref<Game::MainMenu>& of) {
+        Ref<Game::MapPreview> preview = of->GetPreview();
+        return Camera{preview->GetOffset(), preview->GetRotation(), preview->GetZoom()};
+    };
+    const Camera left = cameraOf(menu);
+    const Camera launched = cameraOf(fresh);
+    Ref<Game::MenuPage> page = menu->GetPage(Game::MainMenu::kMapPage);
+    for (const auto& [camera, what] : {std::pair(left, "after the game"), std::pair(launched, "a fresh menu")})
+    {
+        SCOPED_TRACE(what);
+        EXPECT_NEAR(camera.offset.x, page->GetPosition().x, 0.5f) << "the camera on the page";
+        EXPECT_NEAR(camera.offset.y, page->GetPosition().y, 0.5f) << "the camera on the page";
+        EXPECT_FLOAT_EQ(camera.rotation, -page->GetRotation());
+        EXPECT_FLOAT_EQ(camera.zoom, 1.0f / page->GetScaleX());
+    }
+    for (std::int32_t slot = 0; slot < Game::MainMenu::kPageCount; ++slot)
+    {
+        Ref<Game::MenuPage> shown = menu->GetPage(slot);
+        Ref<Game::MenuPage> expected = fresh->GetPage(slot);
+        ASSERT_EQ(static_cast<bool>(shown), static_cast<bool>(expected)) << "slot " << slot;
+        if (!shown)
+            continue;
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        EXPECT_NEAR(shown->GetPosition().x, expected->GetPosition().x, 0.01f);
+        EXPECT_NEAR(shown->GetPosition().y, expected->GetPosition().y, 0.01f);
+        EXPECT_FLOAT_EQ(shown->GetRotation(), expected->GetRotation());
+        EXPECT_FLOAT_EQ(shown->GetScaleX(), expected->GetScaleX());
+    }
+    fresh->Close();
 }
 
 // The card fits the screen at the common window sizes: at each the game

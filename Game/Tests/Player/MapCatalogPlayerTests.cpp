@@ -102,8 +102,14 @@ TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
     Ref<MapDefinition> intro = catalogue->FindById(quarn::Str(keys::kTutorialMapId));
     ASSERT_TRUE(intro);
     EXPECT_TRUE(intro->IsHiddenInList());
-    EXPECT_EQ(menu->GetNamedPoint(quarn::Str(keys::kMenuAnchorPoint)).y, -560.0f);
     ASSERT_EQ(menu->GetPresetStations()->Count(), static_cast<std::int32_t>(keys::kMenuStationNames.size()));
+    // The map cards start at the first station, where the map selection
+    // page stands: anchors elsewhere would pull the menu's camera off the
+    // page onto the others.
+    const OmbraEngine::Vector2 anchor = menu->GetNamedPoint(quarn::Str(keys::kMenuAnchorPoint));
+    const OmbraEngine::Vector2 first = (*menu->GetPresetStations())[0]->GetPosition();
+    EXPECT_EQ(anchor.x, first.x);
+    EXPECT_EQ(anchor.y, first.y);
     for (std::size_t i = 0; i < keys::kMenuStationNames.size(); ++i)
     {
         Ref<Game::StationDefinition> station = (*menu->GetPresetStations())[static_cast<std::int32_t>(i)];
