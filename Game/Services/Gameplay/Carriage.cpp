@@ -362,9 +362,24 @@ void Carriage::Update(Ref<TimeStep> step)
 void Carriage::PlacePassenger(Ref<Peep> peep, std::int32_t seat)
 {
     incoming->Remove(peep);
-    if (Ref<TransitLine> line = GetLine())
-        peep->SetColour(line->GetColor());
+    ColourRider(peep);
     seats->Add(peep, seat);
+}
+
+void Carriage::ColourRider(Ref<Peep> peep)
+{
+    // The body has the line's colour: a rider in that colour would vanish on
+    // it. Riders keep the passengers' own colour, as they have at the
+    // stations, resolved for the palette in force.
+    Ref<WorldController> world = GetWorld();
+    if (Ref<MapTheme> theme = world ? world->GetTheme() : nullptr)
+        peep->SetColour(ColorPair::ResolveCurrent(theme->GetPassengerColour()));
+}
+
+void Carriage::RecolourRiders()
+{
+    for (std::int32_t i = 0; i < seats->GetCount(); ++i)
+        ColourRider(seats->GetAt(i));
 }
 
 void Carriage::RemovePassenger(Ref<Peep> peep)
@@ -706,6 +721,8 @@ void Carriage::QuarnDescribe(quarn::ClassBuilder<Carriage>& quarnBuilder)
     QUARN_METHOD(PickDistance);
     QUARN_METHOD(Update);
     QUARN_METHOD(PlacePassenger);
+    QUARN_METHOD(ColourRider);
+    QUARN_METHOD(RecolourRiders);
     QUARN_METHOD(RemovePassenger);
     QUARN_METHOD(AddIncoming);
     QUARN_METHOD(AddOutgoing);

@@ -13,6 +13,11 @@
 //   0-255 (a debug assertion; the id is worked out in 64 bits).
 // - Seats: c = (seats + 1) / 2 columns (at least one), length 6.5 c + 26,
 //   column spacing length / c; the seat grid is centred on the body.
+// - Riders are drawn over the body: the seats' batch and the body share the
+//   vehicles' layer, whose drawables draw in descending key, the body's
+//   vehicle id x 2 + 1 before the seats' vehicle id x 2. They take the
+//   theme's passenger colour for the palette in force (ColourRider), so
+//   that they show on the body in the line's colour.
 // - UpdatePlacement reads the walker at the vehicle's front pivot and leaves
 //   it at the rear pivot; the body lies on the chord between the two. A
 //   vehicle with no span (both half spans 0) keeps its last placement.
@@ -157,7 +162,15 @@ public:
     void Update(quarn::Ref<TimeStep> step);
 
     // ---- Passengers ----
+    // Seats the passenger (-1: the grid picks the seat) in the rider colour.
     void PlacePassenger(quarn::Ref<Peep> peep, std::int32_t seat);
+    // The rider colour: the theme's passenger colour for the palette in
+    // force, never the line's (the body's own colour). Without a world the
+    // passenger keeps its colour.
+    void ColourRider(quarn::Ref<Peep> peep);
+    // Every seated passenger takes the rider colour again (a palette or
+    // theme change).
+    void RecolourRiders();
     void RemovePassenger(quarn::Ref<Peep> peep);
     void AddIncoming(quarn::Ref<Peep> peep);
     void AddOutgoing(quarn::Ref<Peep> peep);

@@ -638,12 +638,10 @@ void Train::Recolour(float duration)
     Ref<TransitLine> line = GetLine();
     if (!line)
         return;
-    const Color32 colour = GetLineRgba();
     for (const Ref<Carriage>& vehicle : *vehicles)
     {
         vehicle->TweenColour(line->GetColor(), duration);
-        for (std::int32_t i = 0; i < vehicle->GetPeepCount(); ++i)
-            vehicle->GetPeepAt(i)->SetColour(colour);
+        vehicle->RecolourRiders();
     }
 }
 

@@ -237,6 +237,8 @@ public:
     float GetScale() { return scale; }
     void SetScale(float value) { scale = value; }
     void RefreshColour() { Recolour(kRecolourTime); }
+    // Every vehicle tweens to the line's colour; the riders take the rider
+    // colour again (Carriage::RecolourRiders).
     void Recolour(float duration);
     quarn::Ref<quarn::String> ToString() override;
     quarn::Ref<quarn::String> DescribePassengers();

@@ -1,13 +1,15 @@
 // Trains that carry passengers, in the running player (a passenger's figure
 // needs the application's shape library): seats across the vehicles, the
-// vehicles' pending lists and stored records, a restored train's riders,
-// reservations, and the estimates that count the passengers.
+// vehicles' pending lists and stored records, the riders' colour on the
+// body, a restored train's riders, reservations, and the estimates that
+// count the passengers.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "Game/App/Data/ColorPair.h"
 #include "Game/Audio/Modules/PeepAudioData.h"
 #include "Game/Audio/Modules/SoundModule.h"
 #include "Game/Network/Lines/TransitLine.h"
@@ -153,7 +155,48 @@ TEST_F(TrainsInPlayer, PassengersAreFoundSeatBySeatAcrossTheVehicles)
     EXPECT_EQ(train->GetFreeSeats(), 2 + 4 + 1);
     EXPECT_TRUE(train->Carries(riders[4]));
     EXPECT_EQ(train->CountPeepsWithShape(1), 5);
-    EXPECT_EQ(riders[0]->GetColour(), line->GetColor()) << "riders take the line's colour";
+}
+
+// Riders are drawn on the body, which has the line's colour: they take the
+// theme's passenger colour of the palette in force instead, when seated and
+// again when the train is recoloured (a palette or line colour change).
+TEST_F(TrainsInPlayer, RidersStandOutOnTheBodyInEitherPalette)
+{
+    Ref<Train> train = NewTrain(1);
+    quarn::Handle<quarn::List<Ref<Peep>>> kept{New<quarn::List<Ref<Peep>>>()};
+    for (std::int32_t i = 0; i < 2; ++i)
+    {
+        kept->Add(Rider(30 + i));
+        // A passenger off another queue holds some other colour.
+        (*kept)[i]->SetColour(OmbraEngine::Color32(9, 9, 9, 255));
+        train->GetVehicle(i)->PlacePassenger((*kept)[i], -1);
+    }
+    const Game::AlternatePaletteQuery before = Game::g_AlternatePaletteQuery;
+    struct Case
+    {
+        const char* palette;
+        Game::AlternatePaletteQuery query;
+        OmbraEngine::Color32 rider;
+    };
+    const Case cases[] = {{"as seated, light", [] { return false; }, passenger_player::kPassengerInk},
+                          {"recoloured, alternate", [] { return true; }, passenger_player::kPassengerInkDark},
+                          {"recoloured, light again", [] { return false; }, passenger_player::kPassengerInk}};
+    bool recolour = false;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.palette);
+        Game::g_AlternatePaletteQuery = row.query;
+        if (recolour)
+            train->Recolour(0.0f);
+        recolour = true;
+        for (std::int32_t i = 0; i < 2; ++i)
+        {
+            Ref<Carriage> vehicle = train->GetVehicle(i);
+            EXPECT_EQ(vehicle->get_Color(), line->GetColor()) << "vehicle " << i << ": the body has the line's colour";
+            EXPECT_EQ((*kept)[i]->GetColour(), row.rider) << "vehicle " << i;
+        }
+    }
+    Game::g_AlternatePaletteQuery = before;
 }
 
 TEST_F(TrainsInPlayer, PendingListsAndTheVehicleRecord)
