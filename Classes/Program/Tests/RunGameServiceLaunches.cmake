@@ -190,7 +190,7 @@ string(JSON profile SET "${profile}" maps "${maps}")
 file(WRITE ${documents}/profile.json "${profile}")
 file(WRITE ${WORK}/scores.hs "400 touch 1 began 490 160\n402 touch 1 ended 490 160\n"
                              "550 touch 2 began 600 632\n552 touch 2 ended 600 632\n"
-                             "800 touch 3 began 900 666\n802 touch 3 ended 900 666\n1800 quit\n")
+                             "700 touch 3 began 900 666\n702 touch 3 ended 900 666\n1500 quit\n")
 launch("the launch that merges the iPhone's copy" 4000 err --script ${WORK}/scores.hs)
 if(NOT err STREQUAL "")
   message(FATAL_ERROR "the second launch wrote to the error stream:\n${err}")
@@ -252,7 +252,7 @@ file(WRITE ${service}/SavedGames.json "{\"nextVersion\": 1, \"savedGames\": []}"
 file(WRITE ${documents}/profile.json
      "{\"hasPlayed\":true,\"maps\":{\"saltmere\":{\"records\":{\"Mode0\":{\"bestScore\":300,\"bestScoreDay\":6}}}}}")
 file(WRITE ${WORK}/saltmere.hs "300 touch 1 began 40 40\n302 touch 1 ended 40 40\n"
-                               "420 touch 2 began 780 520\n422 touch 2 ended 780 520\n1600 quit\n")
+                               "420 touch 2 began 780 520\n422 touch 2 ended 780 520\n1400 quit\n")
 launch("the game on Saltmere" 4000 err -game-map=saltmere --script ${WORK}/saltmere.hs)
 if(NOT err STREQUAL "")
   message(FATAL_ERROR "the game on Saltmere wrote to the error stream:\n${err}")

@@ -431,12 +431,23 @@ std::string OutboxPath()
     return s_OutboxPath;
 }
 
+// A test's outbox query for its scope; the game's own is put back for the
+// tests that follow (they ask the game's query).
+struct OutboxQueryScope
+{
+    explicit OutboxQueryScope(host::OutboxFolderQuery query) : previous(host::SetOutboxFolderQuery(query)) {}
+    ~OutboxQueryScope() { host::SetOutboxFolderQuery(previous); }
+    OutboxQueryScope(const OutboxQueryScope&) = delete;
+    OutboxQueryScope& operator=(const OutboxQueryScope&) = delete;
+    host::OutboxFolderQuery previous;
+};
+
 TEST_F(GameCenterPlatformTest, TwoScreenshotsTakenBetweenTwoUpdatesAreSharedByTheNextTwo)
 {
     host_test::TemporaryFolder outbox;
     s_OutboxPath = outbox.Path() + "/Shared";
     share_sheet_test::s_Outbox = s_OutboxPath;
-    host::SetOutboxFolderQuery(&OutboxPath);
+    const OutboxQueryScope outboxQuery(&OutboxPath);
     host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
     auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});  // quarn-lint: allow (host objects)
     auto root = std::make_shared<host::ViewController>();                          // quarn-lint: allow (host objects)
@@ -462,7 +473,6 @@ TEST_F(GameCenterPlatformTest, TwoScreenshotsTakenBetweenTwoUpdatesAreSharedByTh
     EXPECT_EQ(shared, (std::vector<std::size_t>{1, 2, 2}));
     EXPECT_EQ(share_sheet_test::Read(s_OutboxPath + "/" + share_sheet_test::OutboxFiles()[1]).back(), '2');
 
-    host::SetOutboxFolderQuery(nullptr);
     window->SetRootViewController(nullptr);
 }
 
@@ -553,7 +563,7 @@ TEST_F(GameCenterPlatformTest, AnAnimationSharedFromTheHistoryWaitsInTheServiceP
     host_test::TemporaryFolder outbox;
     s_OutboxPath = outbox.Path() + "/Shared";
     share_sheet_test::s_Outbox = s_OutboxPath;
-    host::SetOutboxFolderQuery(&OutboxPath);
+    const OutboxQueryScope outboxQuery(&OutboxPath);
     const std::string gif = "GIF89a-history";
     auto bytes = quarn::Array<std::uint8_t>::New(std::int32_t(gif.size()));
     std::memcpy(bytes->Data(), gif.data(), gif.size());
@@ -572,7 +582,6 @@ TEST_F(GameCenterPlatformTest, AnAnimationSharedFromTheHistoryWaitsInTheServiceP
     EXPECT_EQ(share_sheet_test::OutboxFiles(), (std::vector<std::string>{"network-1.gif", "network-1.txt"}));
     EXPECT_EQ(share_sheet_test::Read(s_OutboxPath + "/network-1.txt"), "caption");
     EXPECT_EQ(platform->shareQueue->Count(), 1);
-    host::SetOutboxFolderQuery(nullptr);
 }
 
 // The service refuses reports of ids its catalogue does not list: every
