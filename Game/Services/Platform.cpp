@@ -9,6 +9,7 @@
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Hud/MapProgress.h"
 #include "Game/Hud/ScoreRecord.h"
+#include "Game/Services/GameCenterPlatform.h"
 #include "Game/Services/GameFiles.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/UI/Screens/MenuHooks.h"
@@ -346,6 +347,10 @@ LocalizedString Platform::GetAnimatedImageSavedText()
 
 bool Platform::ShareAnimatedImage(Bytes image, Text text)
 {
+    // The game service's platform has a share sheet of its own: the image
+    // waits in its share queue (it brings its own texts to the sheet).
+    if (quarn::Is<GameCenterPlatform>(Ref<Platform>(this)))
+        return image && SaveAnimatedImage(image, text);
     const std::string outbox = host::GetOutboxFolder();
     if (!image || outbox.empty())
     {

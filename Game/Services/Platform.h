@@ -211,7 +211,9 @@ public:
     // both go into the share outbox as new files ("network-<n>.gif" and
     // "network-<n>.txt", n the first free number); false, with a log line,
     // when there is no outbox or a file cannot be made. A shared image
-    // leaves the saved-animation text as the pending message.
+    // leaves the saved-animation text as the pending message. On the game
+    // service's platform the image goes to that platform's share queue
+    // (SaveAnimatedImage) instead.
     bool ShareAnimatedImage(Bytes image, Text text);
     // The message the last share left for the player (read once); its text
     // is null when there is none.

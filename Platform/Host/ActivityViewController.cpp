@@ -61,9 +61,11 @@ OperationQueue& SheetWorkers()
 }
 }  // namespace
 
-void SetOutboxFolderQuery(OutboxFolderQuery query)
+OutboxFolderQuery SetOutboxFolderQuery(OutboxFolderQuery query)
 {
+    const OutboxFolderQuery previous = s_OutboxQuery;
     s_OutboxQuery = query;
+    return previous;
 }
 
 std::string GetOutboxFolder()

@@ -191,9 +191,9 @@ private:
 };
 
 // Where the outbox is, asked each time an activity writes (main thread);
-// empty for none.
+// empty for none. Setting one answers the query it replaces.
 using OutboxFolderQuery = std::string (*)();
-void SetOutboxFolderQuery(OutboxFolderQuery query);
+OutboxFolderQuery SetOutboxFolderQuery(OutboxFolderQuery query);
 std::string GetOutboxFolder();
 
 // The activity a presented sheet picks by itself; nullopt: none (the

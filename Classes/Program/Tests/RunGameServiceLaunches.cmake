@@ -1,4 +1,4 @@
-# The game on the local game service, three headless launches on the
+# The game on the local game service, five headless launches on the
 # player's own data folder, the service's state prepared as files in its
 # storage folder (<persistent data>/GameService) before each launch:
 # 1. A player who has played on this machine (a profile with an achievement
@@ -10,15 +10,21 @@
 #    into the profile and writes the merged profile back as the one version
 #    of this device.
 # 2. An iPhone's copy added since: the fetch finds two versions, the merge
-#    takes the iPhone's too, and again one version is left.
+#    takes the iPhone's too, and again one version is left. Touches open
+#    the scores of Vessmouth and then its expert board: both load, and each
+#    sends the service the player's best of this machine.
 # 3. A hostile copy of a tablet (lists far beyond real use, under the size
 #    limit): read within its bounds, one warning line, the run ends as usual.
-# 4. The acceptance game (the host script ACCEPT, its quit moved past the
+# 4. A game on Saltmere left through its menu: the ended game's score goes
+#    to the map's board, whose load after it sends the better best of this
+#    machine (a new player's, on a service of its own).
+# 5. The acceptance game (the host script ACCEPT, its quit moved past the
 #    share) played by the player signed in: after the game over the card's
-#    corner button opens the history panel, whose share button puts the
-#    game's animated history into the share outbox (<export folder>/Shared)
-#    as a GIF with its caption; the ended game's profile goes to the service
-#    as this device's one version (a new player's, on a service of its own).
+#    corner button opens the history panel, whose share button hands the
+#    game's animated history to the service platform's share sheet, which
+#    saves it into the share outbox (<export folder>/Shared) as a GIF; the
+#    ended game's profile goes to the service as this device's one version
+#    (a new player's, on a service of its own).
 # Each launch ends with 0 and reports nothing but what is asked for.
 #   -DPLAYER=<ombra> -DDATA=<the game's data folder> -DWORK=<folder>
 #   -DACCEPT=<the acceptance game's host script>
@@ -31,9 +37,11 @@ set(documents ${WORK}/data/OmbraMetro/Documents)
 set(service ${documents}/GameService)
 file(MAKE_DIRECTORY ${service}/SavedGames)
 
-# Runs the player for `frames` frames; `errors_out` gets its error stream.
+# Runs the player for `frames` frames (the screen's points drawn at a
+# quarter of their pixels), with the further arguments; `errors_out` gets
+# its error stream.
 function(launch name frames errors_out)
-  execute_process(COMMAND ${PLAYER} --headless --screen 1024x768 --data-folder ${DATA} --frames ${frames}
+  execute_process(COMMAND ${PLAYER} --headless --screen 1024x768@0.25 --data-folder ${DATA} --frames ${frames} ${ARGN}
                   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
                   TIMEOUT 200)
   if(NOT status EQUAL 0)
@@ -69,6 +77,29 @@ function(only_version label out bytes_out)
   file(READ ${service}/SavedGames/${version}.bin bytes)
   set(${out} "${device} ${name}" PARENT_SCOPE)
   set(${bytes_out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# "<value>" of the local player's score on `board` in the service's state,
+# "none" without one.
+function(service_score board out)
+  file(READ ${service}/Player.json player)
+  string(JSON player_id GET "${player}" playerID)
+  set(found none)
+  if(EXISTS ${service}/Scores.json)
+    file(READ ${service}/Scores.json scores)
+    string(JSON count LENGTH "${scores}" scores)
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON id GET "${scores}" scores ${i} playerID)
+        string(JSON on GET "${scores}" scores ${i} leaderboard)
+        if(id STREQUAL player_id AND on STREQUAL board)
+          string(JSON found GET "${scores}" scores ${i} value)
+        endif()
+      endforeach()
+    endif()
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
 # The profile's numbers as a list.
@@ -145,11 +176,30 @@ if(NOT cloud_numbers STREQUAL "1;77")
   message(FATAL_ERROR "the version written back is not the merged profile:\n${bytes}")
 endif()
 
-# --- 2. an iPhone's copy beside this machine's ---------------------------------------------------------
+# --- 2. an iPhone's copy beside this machine's, and the scores of a map ---------------------------------
+# The player has bests on Vessmouth's two boards that the service has never
+# had. The menu's Play, the map selection's scores button (the Vessmouth
+# board of the classic mode) and, once it has loaded, the scores page's
+# expert row: each board, loaded after its last request, finds the player
+# without a row and sends the best of this machine to the service.
 add_device_copy("iPhone" "{\"hasPlayed\":true,\"numbers\":[88]}")
-launch("the launch that merges the iPhone's copy" 120 err)
+file(READ ${documents}/profile.json profile)
+string(CONCAT maps "{\"vessmouth\":{\"records\":{\"Mode0\":{\"bestScore\":120,\"bestScoreDay\":4},"
+       "\"Mode2\":{\"bestScore\":80,\"bestScoreDay\":3}}}}")
+string(JSON profile SET "${profile}" maps "${maps}")
+file(WRITE ${documents}/profile.json "${profile}")
+file(WRITE ${WORK}/scores.hs "400 touch 1 began 490 160\n402 touch 1 ended 490 160\n"
+                             "550 touch 2 began 600 632\n552 touch 2 ended 600 632\n"
+                             "700 touch 3 began 900 666\n702 touch 3 ended 900 666\n1500 quit\n")
+launch("the launch that merges the iPhone's copy" 4000 err --script ${WORK}/scores.hs)
 if(NOT err STREQUAL "")
   message(FATAL_ERROR "the second launch wrote to the error stream:\n${err}")
+endif()
+service_score(vessmouth classic)
+service_score(vessmouth_expert expert)
+if(NOT classic EQUAL 120 OR NOT expert EQUAL 80)
+  file(READ ${service}/Scores.json scores)
+  message(FATAL_ERROR "the scores page's boards did not load (classic ${classic}, expert ${expert}):\n${scores}")
 endif()
 file(READ ${documents}/profile.json profile)
 profile_numbers("${profile}" numbers)
@@ -191,7 +241,29 @@ if(NOT left STREQUAL "Linux Profile")
   message(FATAL_ERROR "the hostile version was not resolved into this device's: ${left}")
 endif()
 
-# --- 4. the acceptance game, its history shared ---------------------------------------------------------
+# --- 4. a game on Saltmere left for the menu --------------------------------------------------------------
+# A player of its own with a best on Saltmere the service has never had.
+# The game's corner button opens its menu, whose Main menu ends the game:
+# its score goes to the map's board, which is loaded again after it and,
+# finding the player's row below the best of this machine, is sent that.
+file(REMOVE_RECURSE ${documents})
+file(MAKE_DIRECTORY ${service}/SavedGames)
+file(WRITE ${service}/SavedGames.json "{\"nextVersion\": 1, \"savedGames\": []}")
+file(WRITE ${documents}/profile.json
+     "{\"hasPlayed\":true,\"maps\":{\"saltmere\":{\"records\":{\"Mode0\":{\"bestScore\":300,\"bestScoreDay\":6}}}}}")
+file(WRITE ${WORK}/saltmere.hs "300 touch 1 began 40 40\n302 touch 1 ended 40 40\n"
+                               "420 touch 2 began 780 520\n422 touch 2 ended 780 520\n1400 quit\n")
+launch("the game on Saltmere" 4000 err -game-map=saltmere --script ${WORK}/saltmere.hs)
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "the game on Saltmere wrote to the error stream:\n${err}")
+endif()
+service_score(saltmere saltmere_best)
+if(NOT saltmere_best EQUAL 300)
+  file(READ ${service}/Scores.json scores)
+  message(FATAL_ERROR "the Saltmere board was not loaded after the game (${saltmere_best}):\n${scores}")
+endif()
+
+# --- 5. the acceptance game, its history shared ---------------------------------------------------------
 # Points of the 1024x768 screen: the game-over card's corner button (the
 # history), then the history panel's share button, once each has come in.
 # A player of its own (the profile the hostile copy left holds more than a
@@ -220,16 +292,18 @@ string(FIND "${out}" "(Filename:" reported)
 if(NOT reported EQUAL -1)
   message(FATAL_ERROR "the acceptance game reported a warning or an error:\n${out}")
 endif()
+# The platform of the game service hands the animation to its share sheet,
+# whose activity (saving, on this machine) puts the GIF into the outbox.
 set(outbox ${WORK}/exports/Shared)
-if(NOT EXISTS ${outbox}/network-1.gif OR NOT EXISTS ${outbox}/network-1.txt)
+set(shared_gif ${outbox}/SaveToCameraRoll-1.gif)
+if(NOT EXISTS ${shared_gif} OR EXISTS ${outbox}/network-1.gif)
   file(GLOB shared ${outbox}/*)
-  message(FATAL_ERROR "the history was not shared into the outbox (it holds: ${shared}):\n${out}")
+  message(FATAL_ERROR "the history was not shared through the service's sheet (the outbox holds: ${shared}):\n${out}")
 endif()
-file(READ ${outbox}/network-1.gif gif_header LIMIT 6 HEX)
-file(SIZE ${outbox}/network-1.gif gif_bytes)
-file(READ ${outbox}/network-1.txt caption)
-if(NOT gif_header STREQUAL "474946383961" OR gif_bytes LESS 1000 OR NOT caption MATCHES " 11 passengers$")
-  message(FATAL_ERROR "the shared history is not the game's GIF (${gif_header}, ${gif_bytes} bytes, \"${caption}\")")
+file(READ ${shared_gif} gif_header LIMIT 6 HEX)
+file(SIZE ${shared_gif} gif_bytes)
+if(NOT gif_header STREQUAL "474946383961" OR gif_bytes LESS 1000)
+  message(FATAL_ERROR "the shared history is not the game's GIF (${gif_header}, ${gif_bytes} bytes)")
 endif()
 only_version("the acceptance game" left bytes)
 if(NOT left STREQUAL "Linux Profile")

@@ -67,10 +67,12 @@ public:
     static constexpr float kAspectSpan = 0.44444445f;
     static constexpr float kHeaderX = 0.0f;
     static constexpr float kHeaderY = 270.0f;
-    // The mode list's place: its width's share left of the screen's edge and
-    // its height's share above its foot.
+    // The mode list's place (its content centred on its origin): the origin
+    // this share of the list's width left of the screen's right edge and of
+    // its height above the screen's foot, so every row stands on the screen
+    // with the same margin on both sides.
     static constexpr float kListWidthShare = 0.8f;
-    static constexpr float kListHeightShare = 0.0f;
+    static constexpr float kListHeightShare = 0.8f;
 
     quarn::Ref<Leaderboard> Shown;
     quarn::Ref<LeaderboardPanel> Header;

@@ -16,6 +16,9 @@
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Foundation/VectorMath.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
@@ -156,6 +159,18 @@ TEST_F(LeaderboardPageInPlayer, OpensBesideTheMapPageAndFollowsTheBoardOfTheChos
         EXPECT_FALSE(page->GetModeRow(mode)->get_IsEnabled()) << mode << ": no mode switch while the board loads";
     }
     EXPECT_EQ(Utf8Of(page->GetModeRow(2)->get_CaptionLabel()->get_Text()), "Expert");
+    // The whole list stands on the screen (the expert row at its foot too).
+    {
+        Ref<Game::SceneScreenManager> screen = Game::SceneFramework::ScreenManager;
+        ASSERT_TRUE(screen);
+        const float scale = Game::g_ApplicationHooks.GetUiScale ? Game::g_ApplicationHooks.GetUiScale() : 1.0f;
+        const Vector2 at = page->GetModeList()->GetPosition();
+        const OmbraEngine::Rect frame = page->GetModeList()->get_Bounds();
+        EXPECT_GE((at.y + frame.y) * scale, -screen->halfHeight) << "the list's foot";
+        EXPECT_LE((at.y + frame.y + frame.height) * scale, screen->halfHeight) << "its top";
+        EXPECT_LE((at.x + frame.x + frame.width) * scale, screen->halfWidth) << "its right edge";
+        EXPECT_GE((at.x + frame.x) * scale, -screen->halfWidth) << "its left edge";
+    }
 
     // The service's rows arrive: listed, and the list takes touches.
     page->Update(New<Game::TimeStep>());

@@ -5,9 +5,11 @@
 // time, a request without an answer), cleaned row names, achievements whose
 // report failed, the cloud merge of two devices' profiles, the share queue:
 // two screenshots shared one per update, an animated image with its texts
-// in order, and the store's reachability.
+// in order, the history's animation through the queue, and the store's
+// reachability.
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -25,6 +27,7 @@
 #include "Game/NativePlugins/GameCenterEntries.h"
 #include "Game/NativePlugins/GifUpload.h"
 #include "Game/NativePlugins/ShareSheets.h"
+#include "Game/Network/Maps/MapDefinition.h"
 #include "Game/Services/GameCenterPlatform.h"
 #include "Game/Services/PlayerProfile.h"
 #include "Game/Tests/Services/ServicesTestSupport.h"
@@ -428,12 +431,23 @@ std::string OutboxPath()
     return s_OutboxPath;
 }
 
+// A test's outbox query for its scope; the game's own is put back for the
+// tests that follow (they ask the game's query).
+struct OutboxQueryScope
+{
+    explicit OutboxQueryScope(host::OutboxFolderQuery query) : previous(host::SetOutboxFolderQuery(query)) {}
+    ~OutboxQueryScope() { host::SetOutboxFolderQuery(previous); }
+    OutboxQueryScope(const OutboxQueryScope&) = delete;
+    OutboxQueryScope& operator=(const OutboxQueryScope&) = delete;
+    host::OutboxFolderQuery previous;
+};
+
 TEST_F(GameCenterPlatformTest, TwoScreenshotsTakenBetweenTwoUpdatesAreSharedByTheNextTwo)
 {
     host_test::TemporaryFolder outbox;
     s_OutboxPath = outbox.Path() + "/Shared";
     share_sheet_test::s_Outbox = s_OutboxPath;
-    host::SetOutboxFolderQuery(&OutboxPath);
+    const OutboxQueryScope outboxQuery(&OutboxPath);
     host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
     auto window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});  // quarn-lint: allow (host objects)
     auto root = std::make_shared<host::ViewController>();                          // quarn-lint: allow (host objects)
@@ -459,7 +473,6 @@ TEST_F(GameCenterPlatformTest, TwoScreenshotsTakenBetweenTwoUpdatesAreSharedByTh
     EXPECT_EQ(shared, (std::vector<std::size_t>{1, 2, 2}));
     EXPECT_EQ(share_sheet_test::Read(s_OutboxPath + "/" + share_sheet_test::OutboxFiles()[1]).back(), '2');
 
-    host::SetOutboxFolderQuery(nullptr);
     window->SetRootViewController(nullptr);
 }
 
@@ -542,6 +555,35 @@ TEST_F(GameCenterPlatformTest, AnAnimatedImageWithoutACachesFolderIsDroppedUnwri
     window->SetRootViewController(nullptr);
 }
 
+// The history's animation goes to the share queue on the game service's
+// platform (the outbox is written only once the sheet takes it), and into
+// the outbox at once on the base platform; nothing is shared without bytes.
+TEST_F(GameCenterPlatformTest, AnAnimationSharedFromTheHistoryWaitsInTheServicePlatformsQueue)
+{
+    host_test::TemporaryFolder outbox;
+    s_OutboxPath = outbox.Path() + "/Shared";
+    share_sheet_test::s_Outbox = s_OutboxPath;
+    const OutboxQueryScope outboxQuery(&OutboxPath);
+    const std::string gif = "GIF89a-history";
+    auto bytes = quarn::Array<std::uint8_t>::New(std::int32_t(gif.size()));
+    std::memcpy(bytes->Data(), gif.data(), gif.size());
+
+    Ref<GameCenterPlatform> platform = SignedIn();
+    EXPECT_FALSE(platform->ShareAnimatedImage(nullptr, Str("caption")));
+    EXPECT_EQ(platform->shareQueue->Count(), 0);
+    EXPECT_TRUE(platform->ShareAnimatedImage(bytes, Str("caption")));
+    ASSERT_EQ(platform->shareQueue->Count(), 1);
+    EXPECT_TRUE((*platform->shareQueue)[0]->isAnimated);
+    EXPECT_EQ((*platform->shareQueue)[0]->bytes.Get(), bytes.Get());
+    EXPECT_TRUE(share_sheet_test::OutboxFiles().empty()) << "the sheet writes it, not the platform";
+
+    Ref<Game::Platform> base = quarn::New<Game::Platform>();
+    EXPECT_TRUE(base->ShareAnimatedImage(bytes, Str("caption")));
+    EXPECT_EQ(share_sheet_test::OutboxFiles(), (std::vector<std::string>{"network-1.gif", "network-1.txt"}));
+    EXPECT_EQ(share_sheet_test::Read(s_OutboxPath + "/network-1.txt"), "caption");
+    EXPECT_EQ(platform->shareQueue->Count(), 1);
+}
+
 // The service refuses reports of ids its catalogue does not list: every
 // achievement the game reports (its catalogue's and the two challenge ones)
 // is in the catalogue the game's data folder carries.
@@ -566,6 +608,39 @@ TEST(GameServiceCatalogue, ListsEveryAchievementTheGameReports)
     reported.insert(Game::RemoteFetch::kWeekdayAchievement);
     const std::set<std::string> listed = ids(read("Game/GameService/Catalogue.json"), "identifier");
     for (const std::string& id : reported)
+        EXPECT_EQ(listed.count(id), 1u) << id;
+}
+
+// A board the catalogue does not list fails to load: every score board of
+// the shipped maps (classic and expert, the ids the maps make of their
+// board names) is in the catalogue.
+TEST(GameServiceCatalogue, ListsEveryBoardOfTheShippedMaps)
+{
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(Str(text.str())));
+    };
+    std::set<std::string> listed;
+    Ref<Game::JsonDict> catalogue = read(std::string(OMBRA_ASSETS_FOLDER) + "/Game/GameService/Catalogue.json");
+    Ref<Game::JsonList> boards = catalogue ? catalogue->GetList(Str("leaderboards")) : nullptr;
+    for (std::int32_t i = 0; boards && i < boards->Count(); ++i)
+        listed.insert(Utf8(boards->GetDict(i)->GetString(Str("identifier"))));
+    std::set<std::string> needed;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(OMBRA_ASSETS_FOLDER) + "/Game/Maps"))
+    {
+        Ref<Game::JsonDict> map = read(entry.path());
+        Ref<quarn::String> name = map ? map->GetString(Str("leaderboard")) : nullptr;
+        if (!name)
+            continue;
+        auto definition = quarn::New<Game::MapDefinition>();
+        definition->leaderboardName = name;
+        for (std::int32_t mode : {Game::MapDefinition::kClassicBoardMode, Game::MapDefinition::kExpertBoardMode})
+            needed.insert(Utf8(definition->GetLeaderboardId(mode)));
+    }
+    EXPECT_GE(needed.size(), 6u) << "three maps with boards, two modes each";
+    for (const std::string& id : needed)
         EXPECT_EQ(listed.count(id), 1u) << id;
 }
 
