@@ -186,7 +186,12 @@ TEST_F(AudioFileLoaderTest, ASecondOperationWaitsForTheFirst)
     second->AddFile(quarn::Str(m_Folder / "two.wav"), 3);
     loader->StartOperation(first);
     loader->StartOperation(second);
-    EXPECT_EQ(first->get_Status(), Game::AudioLoadStatus::Loading);
+    // The worker may already have read the first file (its status Done) on a
+    // busy machine; the second waits either way until the first's completion
+    // has been delivered on this thread.
+    const Game::AudioLoadStatus firstStatus = first->get_Status();
+    EXPECT_TRUE(firstStatus == Game::AudioLoadStatus::Loading || firstStatus == Game::AudioLoadStatus::Done)
+        << static_cast<int>(firstStatus);
     EXPECT_EQ(second->get_Status(), Game::AudioLoadStatus::New) << "queued";
     EXPECT_EQ(loader->get_WaitingCount(), 1);
     Drain();
