@@ -451,7 +451,10 @@ void MemoryManager::CreateStartupAllocators()
     AddAllocator(m_TLSAllocator);
     m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc, false};
     if (m_IsEngineManager)
+    {
+        m_TLSAllocator->MarkEngineInstance();
         ombra_memory_detail::g_EngineTempAllocator.store(m_TLSAllocator, std::memory_order_release);
+    }
 }
 
 void MemoryManager::ThreadInitialize(std::size_t tempSize)

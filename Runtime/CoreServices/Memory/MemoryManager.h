@@ -241,24 +241,30 @@ namespace ombra_memory_detail
 {
 // The engine's manager once built, null before.
 inline constinit std::atomic<MemoryManager*> g_EngineManager{nullptr};
-// The engine manager's TLS allocator while its routing is on, else null:
-// the free functions find the thread's stack for TempAlloc from it with one
-// load and one compare, without going through the manager.
+// The engine manager's TLS allocator while its routing is on, else null.
 inline constinit std::atomic<const TLSAllocator*> g_EngineTempAllocator{nullptr};
 MemoryManager& BuildEngineManager();
+
+// The calling thread's stack of the engine's TLS allocator while its routing
+// is on, else null: the free functions find it with one load of the routing
+// and one of the thread's slot, without going through the manager.
+inline StackAllocator* EngineThreadTempStack()
+{
+    if (g_EngineTempAllocator.load(std::memory_order_acquire) == nullptr)
+        return nullptr;
+    return TLSAllocator::EngineThreadStack();
+}
 }  // namespace ombra_memory_detail
 
 inline void* MemoryManager::AllocateEngineTemp(std::size_t size)
 {
-    StackAllocator* stack =
-        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
+    StackAllocator* stack = ombra_memory_detail::EngineThreadTempStack();
     return stack != nullptr ? stack->AllocateSmall(size) : nullptr;
 }
 
 inline bool MemoryManager::FreeEngineTemp(void* ptr)
 {
-    StackAllocator* stack =
-        TLSAllocator::ThreadStackOf(ombra_memory_detail::g_EngineTempAllocator.load(std::memory_order_acquire));
+    StackAllocator* stack = ombra_memory_detail::EngineThreadTempStack();
     if (stack == nullptr)
         return false;
     stack->Deallocate(ptr);

@@ -54,8 +54,33 @@ void* StackAllocator::AllocateAligned(std::size_t size, std::uintptr_t alignment
         ++m_Irregular;
     m_Top = ptr;
     m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
-    Count(kOneAllocation + size);
+    AddUsed(static_cast<std::int64_t>(size));
     return ptr;
+}
+
+void StackAllocator::RaisePeak()
+{
+    m_Peak += static_cast<std::uint32_t>(-m_Headroom);
+    m_Headroom = 0;
+}
+
+int StackAllocator::GetAllocationCount() const
+{
+    // Each step goes down inside the block, so a reader on another thread
+    // that meets a header being rewritten stops instead of leaving it.
+    int count = 0;
+    const unsigned char* top = m_Top;
+    while (top != nullptr)
+    {
+        const Header* record = HeaderOf(top);
+        if (!record->IsFreed())
+            ++count;
+        const unsigned char* below = record->previous;
+        if (below != nullptr && (below >= top || below < m_Block + kHeaderSize))
+            break;
+        top = below;
+    }
+    return count;
 }
 
 void StackAllocator::AfterIrregularPop(const Header* popped)
@@ -103,7 +128,7 @@ void StackAllocator::DeallocateOther(void* ptr)
     // Out of order: the space comes back when everything above is freed.
     record->sizeAndPadding |= kFreedBit;
     ++m_Irregular;
-    m_CountAndUsed -= kOneAllocation + record->Size();
+    m_Headroom += static_cast<std::int64_t>(record->Size());
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)
@@ -137,7 +162,7 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
         record->SetSize(size);
         if (isTop)
             m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
-        Count(size - oldSize);
+        AddUsed(static_cast<std::int64_t>(size) - static_cast<std::int64_t>(oldSize));
         return ptr;
     }
     return MoveToNewBlock(ptr, oldSize, size, alignment);

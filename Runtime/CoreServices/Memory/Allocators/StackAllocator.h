@@ -14,13 +14,17 @@
 //   size shifted left by one (bit 0 set once freed below the top), and the
 //   padding an alignment above 16 put in front of the header (0 otherwise).
 //   The top is never marked freed: freeing it pops it.
+// - The figures are exact whenever asked. The used bytes are kept as the
+//   headroom below their peak (peak minus used), so an allocation changes
+//   one word and learns from its sign whether the peak rose; the live count
+//   is counted along the chain of allocations when asked.
 // - The block holds at most 2^31 - 1 bytes (sizes are kept in 31 bits); a
 //   larger size asked for is cut to that.
 //
 // The common pair (allocate with alignment 16, free the top) is inline and
-// touches only the fields next to each other: the free position,
-// the top, the block end, one word holding the live count and used bytes,
-// the peak and a count of the allocations that need more than the plain pop.
+// touches only the fields next to each other: the free position, the top,
+// the block end, the headroom and a count of the allocations that need more
+// than the plain pop.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,11 +73,22 @@ public:
     bool Contains(const void* ptr) const override;
     std::size_t GetPtrSize(const void* ptr) const override;
 
-    std::size_t GetUsedBytes() const override { return static_cast<std::uint32_t>(m_CountAndUsed); }
+    std::size_t GetUsedBytes() const override
+    {
+        // Clamped for a reader on another thread that sees the peak and the
+        // headroom between an allocation's updates.
+        const std::int64_t used = static_cast<std::int64_t>(m_Peak) - m_Headroom;
+        return used > 0 ? static_cast<std::size_t>(used) : 0;
+    }
     std::size_t GetPeakUsedBytes() const override { return m_Peak; }
-    int GetAllocationCount() const override { return static_cast<int>(m_CountAndUsed >> 32); }
+    // Counted along the chain from the top (every live allocation is in it;
+    // the ones freed out of order are skipped).
+    int GetAllocationCount() const override;
     // One header per live allocation.
-    std::size_t GetOverheadBytes() const override { return (m_CountAndUsed >> 32) * kHeaderSize; }
+    std::size_t GetOverheadBytes() const override
+    {
+        return static_cast<std::size_t>(GetAllocationCount()) * kHeaderSize;
+    }
 
     bool IsInBlock(const void* ptr) const
     {
@@ -89,8 +104,6 @@ private:
     friend class MemoryManager;  // takes the in-block fast path directly
     static constexpr std::size_t kHeaderSize = 16;
     static constexpr std::uint32_t kFreedBit = 1;
-    // One live allocation in m_CountAndUsed (the count is the high half).
-    static constexpr std::uint64_t kOneAllocation = std::uint64_t(1) << 32;
     struct Header
     {
         unsigned char* previous;
@@ -137,21 +150,23 @@ private:
         record->sizeAndPadding = std::uint64_t(size) << 1;
         m_Top = ptr;
         m_Free += extent;
-        Count(kOneAllocation + size);
+        AddUsed(static_cast<std::int64_t>(size));
         return ptr;
     }
     void* AllocateAligned(std::size_t size, std::uintptr_t alignment);
-    void Count(std::uint64_t added)
+    // The used bytes grew by `bytes` (or shrank, below zero); a headroom
+    // below zero is a new peak.
+    void AddUsed(std::int64_t bytes)
     {
-        m_CountAndUsed += added;
-        const std::uint32_t used = static_cast<std::uint32_t>(m_CountAndUsed);
-        if (used > m_Peak)
-            m_Peak = used;
+        m_Headroom -= bytes;
+        if (m_Headroom < 0) [[unlikely]]
+            RaisePeak();
     }
+    void RaisePeak();
     void PopTop()
     {
         Header* record = HeaderOf(m_Top);
-        m_CountAndUsed -= kOneAllocation + record->Size();
+        m_Headroom += static_cast<std::int64_t>(record->Size());
         m_Free = m_Top - kHeaderSize;
         m_Top = record->previous;
         if (m_Irregular != 0)
@@ -176,7 +191,8 @@ private:
     // Allocations with padding plus allocations marked freed below the top
     // (one padded and freed counts twice): while 0, a pop is the plain step.
     std::uint32_t m_Irregular = 0;
-    std::uint64_t m_CountAndUsed = 0;  // live allocations << 32 | used bytes
+    // The peak minus the used bytes (0 to the peak, so below 2^31).
+    std::int64_t m_Headroom = 0;
 
     MemoryManager& m_Manager;
     unsigned char* m_Block;

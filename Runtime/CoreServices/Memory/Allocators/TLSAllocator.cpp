@@ -76,6 +76,8 @@ void TLSAllocator::ThreadInitialize(BaseAllocator* stackAllocator)
     stack->m_BoundTo = this;
     stack->m_NextBound = t_Bindings.newest;
     SetNewestBinding(stack);
+    if (m_IsEngineInstance)
+        t_EngineStack = stack;
     Mutex::AutoLock lock(m_SlotsMutex);
     for (StackAllocator*& slot : m_Slots)
     {
@@ -92,6 +94,8 @@ void TLSAllocator::ThreadCleanup()
     StackAllocator* stack = GetThreadStack();
     if (stack == nullptr)
         return;
+    if (t_EngineStack == stack)
+        t_EngineStack = nullptr;
     if (t_Bindings.newest == stack)
     {
         SetNewestBinding(stack->m_NextBound);

@@ -73,6 +73,16 @@ public:
         return tls != nullptr ? tls->FindThreadStack() : nullptr;
     }
 
+    // The engine's instance (marked once, by the engine's memory manager):
+    // its binding on each thread is also kept in one thread-local slot, so
+    // the engine's temporary memory finds the thread's stack with one load.
+    // The slot is set and cleared by ThreadInitialize and ThreadCleanup on
+    // the thread concerned; a thread still bound when the engine's routing
+    // is switched off keeps a stale slot, so callers check that the routing
+    // is on first (it is switched on once and off once).
+    void MarkEngineInstance() { m_IsEngineInstance = true; }
+    static StackAllocator* EngineThreadStack() { return t_EngineStack; }
+
 private:
     // The stack allocators bound to the calling thread, most recent first
     // (one per memory manager that set the thread up), with the owner of
@@ -83,6 +93,7 @@ private:
         StackAllocator* newest;
     };
     static inline constinit thread_local ThreadBindings t_Bindings = {nullptr, nullptr};
+    static inline constinit thread_local StackAllocator* t_EngineStack = nullptr;
 
     StackAllocator* FindThreadStack() const;
     static void SetNewestBinding(StackAllocator* newest);
@@ -91,6 +102,7 @@ private:
     std::size_t Sum(Read read) const;
 
     MemoryManager& m_Manager;
+    bool m_IsEngineInstance = false;
     StackAllocator* m_Slots[kMaxThreads] = {};
     Mutex m_SlotsMutex;
 };

@@ -206,4 +206,52 @@ TEST(MemoryManagerThreads, EngineThreadsGetTheirOwnTemporaryStack)
     // The threads' stacks are gone with them.
     EXPECT_EQ(tls->GetReservedBytes(), reservedBefore);
 }
+
+// A worker that cleans up and sets up again in its life: the free functions'
+// temporary requests follow the thread's binding (never the stack destroyed
+// by the cleanup), and a new stack serves them once set up again.
+struct RebindResult
+{
+    const char* owners[3] = {};
+    bool newStackServes = false;
+};
+
+const char* OwnerOfTemporaryRequest()
+{
+    MemoryManager& manager = GetMemoryManager();
+    void* ptr = AllocateMemory(64, 16, kMemTempAlloc);
+    BaseAllocator* owner = manager.FindOwningAllocator(ptr);
+    FreeMemory(ptr, kMemTempAlloc);
+    return owner != nullptr ? owner->GetName() : "none";
+}
+
+void* RebindEntry(void* userData)
+{
+    RebindResult& result = *static_cast<RebindResult*>(userData);
+    MemoryManager& manager = GetMemoryManager();
+    result.owners[0] = OwnerOfTemporaryRequest();
+    manager.ThreadCleanup();
+    result.owners[1] = OwnerOfTemporaryRequest();
+    manager.ThreadInitialize(32 * 1024);
+    result.owners[2] = OwnerOfTemporaryRequest();
+    auto* tls = static_cast<TLSAllocator*>(manager.GetAllocator(kMemTempAlloc));
+    void* ptr = AllocateMemory(64, 16, kMemTempAlloc);
+    result.newStackServes = tls->GetThreadStack() != nullptr && tls->GetThreadStack()->GetTop() == ptr;
+    FreeMemory(ptr, kMemTempAlloc);
+    return nullptr;
+}
+
+TEST(MemoryManagerThreads, TemporaryRequestsFollowTheThreadsBindingAcrossCleanup)
+{
+    Thread thread;
+    thread.SetName("Memory Test");
+    RebindResult result;
+    thread.Run(&RebindEntry, &result);
+    thread.WaitForExit();
+    EXPECT_STREQ(result.owners[0], "ALLOC_TEMP_THREAD");
+    // Without a stack: TempOverflow, on ALLOC_DEFAULT.
+    EXPECT_STREQ(result.owners[1], "ALLOC_DEFAULT");
+    EXPECT_STREQ(result.owners[2], "ALLOC_TEMP_THREAD");
+    EXPECT_TRUE(result.newStackServes);
+}
 }  // namespace memory_manager_set_up_tests
