@@ -10,6 +10,8 @@ export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/ombra-c
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+# Sources compiled over a precompiled header are cached only with these.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 
 # No sound card or display is assumed: audio goes nowhere, GL is surfaceless.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}

@@ -321,6 +321,13 @@ function(ombra_finish_test_options)
   endforeach()
 endfunction()
 
+# The standard headers most test sources include besides GoogleTest's own:
+# each test batch parsed them anew, about a second of its compile.
+set(OMBRA_PCH_STANDARD_HEADERS
+    <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <deque> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
+    <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+
 # Every test binary reuses a precompiled header of GoogleTest, made once by a
 # small object library with the same compile options, instead of each binary
 # compiling its own. GoogleMock stays out of it: few test sources use its
@@ -335,7 +342,7 @@ function(ombra_test_pch_target)
   add_library(OmbraTestPch OBJECT ${source})
   target_link_libraries(OmbraTestPch PRIVATE GTest::gtest GTest::gmock)
   ombra_test_compile_options(OmbraTestPch)
-  target_precompile_headers(OmbraTestPch PRIVATE <gtest/gtest.h> <string> <vector>)
+  target_precompile_headers(OmbraTestPch PRIVATE <gtest/gtest.h> ${OMBRA_PCH_STANDARD_HEADERS})
 endfunction()
 
 function(ombra_fast_test_build target)
@@ -447,8 +454,37 @@ endfunction()
 # Test binaries that draw with compiled shaders on llvmpipe share one fixture
 # (Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h) over the OpenGL ES tests'
 # headless shell; the target links OmbraShaderBuilder and the GLES device.
+# The fixture's two sources compile once, as object libraries every such
+# binary links, instead of once per binary.
 function(ombra_shader_device_tests target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/Runtime/GfxBackends/opengles/Tests/HeadlessGLES.cpp
-                                   ${CMAKE_SOURCE_DIR}/Tools/ShaderBuilder/Tests/ShaderDeviceGLES.cpp)
+  ombra_test_objects(OmbraHeadlessGLESTestObjects ${CMAKE_SOURCE_DIR}/Runtime/GfxBackends/opengles/Tests/HeadlessGLES.cpp)
+  if(NOT TARGET OmbraShaderDeviceTestObjects)
+    ombra_test_objects(OmbraShaderDeviceTestObjects ${CMAKE_SOURCE_DIR}/Tools/ShaderBuilder/Tests/ShaderDeviceGLES.cpp)
+    target_compile_definitions(OmbraShaderDeviceTestObjects PRIVATE OMBRA_ASSETS_FOLDER="${CMAKE_SOURCE_DIR}/Assets")
+  endif()
+  target_link_libraries(${target} PRIVATE OmbraShaderDeviceTestObjects OmbraHeadlessGLESTestObjects)
   target_compile_definitions(${target} PRIVATE OMBRA_ASSETS_FOLDER="${CMAKE_SOURCE_DIR}/Assets")
+endfunction()
+
+# Test binaries that draw on the OpenGL ES tests' headless shell
+# (Runtime/GfxBackends/opengles/Tests/HeadlessGLES.h) without the shader
+# device fixture link the shell's objects, compiled once.
+function(ombra_headless_gles_tests target)
+  ombra_test_objects(OmbraHeadlessGLESTestObjects ${CMAKE_SOURCE_DIR}/Runtime/GfxBackends/opengles/Tests/HeadlessGLES.cpp)
+  target_link_libraries(${target} PRIVATE OmbraHeadlessGLESTestObjects)
+endfunction()
+
+# An object library of test code that several test binaries link (made by the
+# first that asks), compiled like their own test code.
+function(ombra_test_objects name)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # GoogleTest's own definitions, with which the precompiled header was made.
+  target_link_libraries(${name} PRIVATE GTest::gtest)
+  ombra_test_pch_target()
+  set_property(GLOBAL APPEND PROPERTY OMBRA_TEST_PCH_USERS ${name})
+  ombra_test_compile_options(${name})
 endfunction()
