@@ -21,13 +21,14 @@
 # carrying passengers on both lines, the game-over card come back from the
 # history, and the menu after the card's Leave.
 #
-# The sound: the same window paced to real time for 360 refreshes (6 s),
-# mixed through SDL's device by its disk driver into a raw file: the file
-# holds about the run's seconds of sound at the rate the output opened with
-# (at least 5 s, at most the seconds the run took: the device takes the mix
-# in real time, the launch and the close add some), it is not
-# silent (its RMS above 0.01; the game's start mixes about 0.05), and the
-# device never ran dry (0 underruns). SDL's disk driver says on the error
+# The sound: the same game in a smaller window (640 x 480: the music does
+# not depend on the window's size, and a frame costs less to draw) paced to
+# real time for 360 refreshes (6 s), mixed through SDL's device by its disk
+# driver into a raw file: the file holds about the run's seconds of sound at
+# the rate the output opened with (at least 5 s, at most the seconds the run
+# took: the device takes the mix in real time, the launch and the close add
+# some), it is not silent (its RMS above 0.01; the game's start mixes about
+# 0.05), and the device never ran dry (0 underruns). SDL's disk driver says on the error
 # stream that it is in use and which file it writes: those two lines are
 # the only ones allowed there.
 #   RunPersonsGameInAWindow.sh <ombra> <game data folder> <xvfb-run> <golden folder>
@@ -56,14 +57,15 @@ game=(-game-map=acceptance -game-script=acceptance-run -game-seed=7)
 script_dir=$(cd "$(dirname "$0")" && pwd)
 accept=$script_dir/Data/Acceptance/accept.hs
 
-# run_in_window <name> <script> <player arguments...>: the player in a
-# window of its own X server, its output in <name>-out.txt and -err.txt.
+# run_in_window <name> <script> <size> <player arguments...>: the player in
+# a window of <size> points of its own X server, its output in
+# <name>-out.txt and -err.txt.
 run_in_window() {
-  local name=$1 script=$2
-  shift 2
+  local name=$1 script=$2 size=$3
+  shift 3
   rm -rf "$WORK/data" "$WORK/config" "$WORK/cache"
   local started=$SECONDS
-  "$XVFB_RUN" -a -s "-screen 0 1280x1024x24 -noreset" "$PLAYER" --screen 1024x768 --data-folder "$DATA" \
+  "$XVFB_RUN" -a -s "-screen 0 1280x1024x24 -noreset" "$PLAYER" --screen "$size" --data-folder "$DATA" \
     "${game[@]}" "$@" --script "$script" >"$WORK/$name-out.txt" 2>"$WORK/$name-err.txt" ||
     fail "the $name run ended with $?:"$'\n'"$(cat "$WORK/$name-out.txt" "$WORK/$name-err.txt")"
   ! grep -q "(Filename:" "$WORK/$name-out.txt" ||
@@ -115,7 +117,7 @@ tap() {
   done
   echo "2192 quit"
 } | sort -n -s -k1,1 >"$WORK/pictures.hs"
-run_in_window pictures "$WORK/pictures.hs" --frames 2250 -audio-output=lockstep
+run_in_window pictures "$WORK/pictures.hs" 1024x768 --frames 2250 -audio-output=lockstep
 [[ ! -s $WORK/pictures-err.txt ]] || fail "the pictures run wrote to the error stream:"$'\n'"$(cat "$WORK/pictures-err.txt")"
 for entry in "${points[@]}"; do
   IFS='|' read -r name refresh <<<"$entry"
@@ -138,7 +140,7 @@ done
 refreshes=360
 echo "$refreshes quit" >"$WORK/sound.hs"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$WORK/mix.raw
-run_in_window sound "$WORK/sound.hs" -audio-output=sdl
+run_in_window sound "$WORK/sound.hs" 640x480 -audio-output=sdl
 unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
 others=$(grep -vxF -e "CRITICAL: You are using the SDL disk i/o audio driver!" \
   -e "CRITICAL:  Writing to file [$WORK/mix.raw]." "$WORK/sound-err.txt" || true)
