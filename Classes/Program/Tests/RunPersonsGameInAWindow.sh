@@ -19,7 +19,8 @@
 # time, and the map without the dragged line differs by three times that):
 # the map at the game's start, the first line being dragged, trains
 # carrying passengers on both lines, the game-over card come back from the
-# history, and the menu after the card's Leave.
+# history (without the hint plate the card shows over it before), and the
+# menu after the card's Leave.
 #
 # The sound: the same game in a smaller window (640 x 480: the music does
 # not depend on the window's size, and a frame costs less to draw) paced to
@@ -27,10 +28,11 @@
 # driver into a raw file: the file holds about the run's seconds of sound at
 # the rate the output opened with (at least 5 s, at most the seconds the run
 # took: the device takes the mix in real time, the launch and the close add
-# some), it is not silent (its RMS above 0.01; the game's start mixes about
-# 0.05), and the device never ran dry (0 underruns). SDL's disk driver says on the error
-# stream that it is in use and which file it writes: those two lines are
-# the only ones allowed there.
+# some), from its first sound on it holds at least 3 s that are not silent
+# (their RMS above 0.008: the game's start mixes about 0.05, its quiet pads
+# about 0.015), and the device never ran dry (0 underruns). SDL's disk driver says
+# on the error stream that it is in use and which file it writes: those two
+# lines are the only ones allowed there.
 #   RunPersonsGameInAWindow.sh <ombra> <game data folder> <xvfb-run> <golden folder>
 # With OMBRA_UPDATE_GOLDEN=1 the golden pictures are written instead.
 # Everything goes to a temporary folder, removed when the run passes.
@@ -167,10 +169,14 @@ seconds_x10=$((bytes * 10 / (rate * channels * sample_bytes)))
 ((seconds_x10 >= refreshes * 10 / 60 - 10 && seconds_x10 <= (run_seconds + 1) * 10)) ||
   fail "the mix holds $((seconds_x10 / 10)).$((seconds_x10 % 10)) s of sound for a run of $((refreshes / 60)) s" \
     "of refreshes that took $run_seconds s"
-rms=$(sox -t raw -r "$rate" "${sox_format[@]}" -c "$channels" "$WORK/mix.raw" -n stat 2>&1 |
-  awk '/^RMS +amplitude/ { print $3 }')
+# The level of the game's part: the mix from its first sound on (the launch
+# is silent, and a loaded machine makes it longer), at least 3 s of it.
+heard=$(sox -t raw -r "$rate" "${sox_format[@]}" -c "$channels" "$WORK/mix.raw" -n silence 1 0.05 0.1% stat 2>&1 |
+  awk '/^Length \(seconds\)/ { length_s = $3 } /^RMS +amplitude/ { rms = $3 } END { print length_s, rms }')
+read -r heard_seconds rms <<<"$heard"
 [[ -n $rms ]] || fail "sox could not read the mix"
-awk -v rms="$rms" 'BEGIN { exit !(rms > 0.01) }' || fail "the mix is silent (RMS $rms)"
-echo "sound: $((seconds_x10 / 10)).$((seconds_x10 % 10)) s at $rate Hz, RMS $rms"
+awk -v s="$heard_seconds" 'BEGIN { exit !(s >= 3) }' || fail "the mix holds only $heard_seconds s of sound"
+awk -v rms="$rms" 'BEGIN { exit !(rms > 0.008) }' || fail "the mix is silent (RMS $rms)"
+echo "sound: $((seconds_x10 / 10)).$((seconds_x10 % 10)) s at $rate Hz, $heard_seconds s heard at RMS $rms"
 rm -rf "$WORK"
 echo "persons-game-in-a-window: passed"
