@@ -248,6 +248,23 @@ std::string ParseLine(const std::vector<std::string>& words, ScriptEvent& event)
         event.textKey = key->second;
         return "";
     }
+    if (command == "press")
+    {
+        event.kind = ScriptEvent::Kind::KeyboardKey;
+        if (words.size() != 4)
+            return "press needs: <key> down|up";
+        const std::string& key = words[2];
+        if (key == "space")
+            event.key = ' ';
+        else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9')
+            event.key = key[0];
+        else
+            return "unknown key '" + key + "' (0-9, space)";
+        if (words[3] != "down" && words[3] != "up")
+            return "a key goes down or up";
+        event.pressed = words[3] == "down";
+        return "";
+    }
     if (command.rfind("controller-", 0) == 0)
         return ParseControllerLine(words, event);
     if (command == "screenshot")

@@ -16,7 +16,8 @@
 //   <refresh> device-token <hex digits>          (remote registration succeeded)
 //   <refresh> registration-failed [<JSON text>]  (failed, with the error's description or none)
 //   <refresh> text <JSON text>                   (typed into the first responder, TextInput.h)
-//   <refresh> key return|escape|backspace
+//   <refresh> key return|escape|backspace        (a text key, to the first responder)
+//   <refresh> press 0-9|space down|up            (a keyboard key, to the key observer: Keyboard.h)
 //   <refresh> controller-connect <c>             (game controllers, GameController.h)
 //   <refresh> controller-disconnect <c>
 //   <refresh> controller-press <c> <button> down|up
@@ -77,6 +78,7 @@ struct ScriptEvent
         RegistrationFailure,
         Text,
         TextKey,
+        KeyboardKey,
         ControllerConnect,
         ControllerDisconnect,
         ControllerPress,
@@ -97,6 +99,7 @@ struct ScriptEvent
     Error error;                 // a registration failure
     std::string text;            // typed text; a screenshot's file
     host::TextKey textKey = host::TextKey::Return;
+    int32_t key = 0;  // a keyboard key's code (Keyboard.h's KeyCode: its character); `pressed` says down
     int64_t controller = 0;
     ControllerButton button = ControllerButton::A;
     ControllerAxis axis = ControllerAxis::LeftX;

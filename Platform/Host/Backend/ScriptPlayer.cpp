@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Host/GameController.h"
+#include "Platform/Host/Keyboard.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/TextInput.h"
 
@@ -72,6 +73,13 @@ void ScriptPlayer::Deliver(const ScriptEvent& event, EventSink& sink, const Resi
     case ScriptEvent::Kind::RegistrationFailure: sink.OnRegistrationFailure(event.error); break;
     case ScriptEvent::Kind::Text: DeliverTypedText(event.text); break;
     case ScriptEvent::Kind::TextKey: DeliverTextKey(event.textKey); break;
+    case ScriptEvent::Kind::KeyboardKey: {
+        KeyEvent key;
+        key.key = event.key;
+        key.down = event.pressed;
+        DeliverKey(key);
+        break;
+    }
     case ScriptEvent::Kind::ControllerConnect:
     case ScriptEvent::Kind::ControllerDisconnect:
     case ScriptEvent::Kind::ControllerPress:

@@ -12,6 +12,7 @@
 #include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/GameController.h"
 #include "Platform/Host/HeadlessScript.h"
+#include "Platform/Host/Keyboard.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
 #include "Platform/Host/TextInput.h"
@@ -221,10 +222,12 @@ TEST(HostHeadlessScript, ParsesTextKeysAndControllers)
                                     "4 controller-move 2 lefty -0.5\n"
                                     "5 controller-pause 2\n"
                                     "6 controller-disconnect 2\n"
-                                    "7 controller-connect 2\n",
+                                    "7 controller-connect 2\n"
+                                    "8 press 3 down\n"
+                                    "9 press space up\n",
                                     events, error))
         << error;
-    ASSERT_EQ(events.size(), 8u);
+    ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(events[0].kind, ScriptEvent::Kind::Text);
     EXPECT_EQ(events[0].text, "h\xC3\xA9 # not a comment");
     EXPECT_EQ(events[1].textKey, TextKey::Backspace);
@@ -234,6 +237,11 @@ TEST(HostHeadlessScript, ParsesTextKeysAndControllers)
     EXPECT_EQ(events[4].value, -0.5);
     EXPECT_EQ(events[5].kind, ScriptEvent::Kind::ControllerPause);
     EXPECT_EQ(events[6].controller, 2);
+    EXPECT_EQ(events[8].kind, ScriptEvent::Kind::KeyboardKey);
+    EXPECT_EQ(events[8].key, '3');
+    EXPECT_TRUE(events[8].pressed);
+    EXPECT_EQ(events[9].key, ' ');
+    EXPECT_FALSE(events[9].pressed);
 }
 
 TEST(HostHeadlessScript, RejectsMalformedTextAndControllerLines)
@@ -251,6 +259,12 @@ TEST(HostHeadlessScript, RejectsMalformedTextAndControllerLines)
          "line 1: the typed text is longer than 16384 bytes"},
         {"1 key enter", "line 1: key needs: return, escape or backspace"},
         {"1 key", "line 1: key needs: return, escape or backspace"},
+        {"1 key 3", "line 1: key needs: return, escape or backspace"},
+        {"1 press 3", "line 1: press needs: <key> down|up"},
+        {"1 press 12 down", "line 1: unknown key '12' (0-9, space)"},
+        {"1 press a down", "line 1: unknown key 'a' (0-9, space)"},
+        {"1 press return down", "line 1: unknown key 'return' (0-9, space)"},
+        {"1 press 3 held", "line 1: a key goes down or up"},
         {"1 controller-connect", "line 1: controller-connect needs: <controller>"},
         {"1 controller-connect 16", "line 1: the controller must be a whole number from 0 to 15"},
         {"1 controller-jump 0", "line 1: unknown command 'controller-jump'"},
@@ -294,12 +308,20 @@ TEST(HostHeadlessScript, ARunTypesIntoTheFirstResponderAndDrivesControllers)
                 seen.push_back(std::to_string(controllers[0]->IsButtonPressed(ControllerButton::A)) + " " +
                                std::to_string(controllers[0]->GetAxis(ControllerAxis::LeftX)));
         });
+    // The keyboard's keys go to the key observer, as the window passes them on.
+    std::vector<std::string> keys;
+    SetKeyObserver([&keys](const KeyEvent& event) {
+        keys.push_back(std::string(1, char(event.key)) + (event.down ? " down" : " up"));
+    });
     const int status = RunHeadless(delegate, {},
                                    "2 text \"ok!\"\n2 text \"fine\"\n2 key backspace\n3 key return\n"
                                    "3 controller-connect 1\n3 controller-press 1 a down\n"
                                    "3 controller-move 1 leftx 0.25\n4 resign\n5 activate\n"
+                                   "5 press 3 down\n6 press 3 up\n6 press space down\n"
                                    "6 controller-disconnect 1\n7 resign\n8 quit\n");
+    SetKeyObserver(nullptr);
     NotificationCenter::Default().RemoveObserver(token);
+    EXPECT_EQ(keys, (std::vector<std::string>{"3 down", "3 up", "  down"}));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(field->GetText(), "fin") << "the text with '!' was refused";
     EXPECT_EQ(textDelegate.returns, 1);
