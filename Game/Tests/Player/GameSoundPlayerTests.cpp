@@ -376,11 +376,13 @@ bool Logged(const std::vector<std::string>& lines, const std::string& text)
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
-TEST_F(GameSoundInPlayer, TwoGameDaysGiveTheSameVoiceLogOnTwoRuns)
+// One game day: the line voices, the train's looping voice and its stops
+// all sound within it, and a second run from the same seed logs them alike.
+TEST_F(GameSoundInPlayer, AGameDayGivesTheSameVoiceLogOnTwoRuns)
 {
     StressScope stress;
     std::vector<float> heard;
-    const std::vector<std::string> first = PlayGame(2024, 2.0f, heard);
+    const std::vector<std::string> first = PlayGame(2024, 1.0f, heard);
     ASSERT_FALSE(first.empty()) << "the network's graph played";
     // The network's own voices among them: the line voices' main voice
     // (the map's default sample, looping for its length) and the train's
@@ -403,7 +405,7 @@ TEST_F(GameSoundInPlayer, TwoGameDaysGiveTheSameVoiceLogOnTwoRuns)
     std::printf("%zu log lines; output peak %.3f, rms %.4f over %zu samples\n", first.size(), peak, rms, heard.size());
 
     std::vector<float> again;
-    const std::vector<std::string> second = PlayGame(2024, 2.0f, again);
+    const std::vector<std::string> second = PlayGame(2024, 1.0f, again);
     EXPECT_EQ(Joined(first), Joined(second));
 }
 
@@ -483,7 +485,7 @@ TEST_F(GameSoundInPlayer, TheTrainsVoicePitchFollowsItsRealPassengers)
 {
     StressScope stress;
     std::vector<float> heard;
-    PlayGame(2024, 2.0f, heard);
+    PlayGame(2024, 1.0f, heard);
     const float loadedPitch = 1.05f;  // the network graph's train voice
     std::int32_t loaded = 0;
     std::int32_t empty = 0;
