@@ -189,9 +189,9 @@ TEST_F(AudioFileLoaderTest, ASecondOperationWaitsForTheFirst)
     // The worker may already have read the first file (its status Done) on a
     // busy machine; the second waits either way until the first's completion
     // has been delivered on this thread.
-    const Game::AudioLoadStatus firstStatus = first->get_Status();
+    const std::int32_t firstStatus = first->get_Status();
     EXPECT_TRUE(firstStatus == Game::AudioLoadStatus::Loading || firstStatus == Game::AudioLoadStatus::Done)
-        << static_cast<int>(firstStatus);
+        << firstStatus;
     EXPECT_EQ(second->get_Status(), Game::AudioLoadStatus::New) << "queued";
     EXPECT_EQ(loader->get_WaitingCount(), 1);
     Drain();
