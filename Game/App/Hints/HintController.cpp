@@ -8,6 +8,7 @@
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Services/ProfileStore.h"
+#include "Game/Simulation/Hints/HintPlate.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game
@@ -32,6 +33,16 @@ constexpr TipEntry kTips[] = {
 float UiScale()
 {
     return g_ApplicationHooks.GetUiScale();
+}
+
+// The height of the plate a hint shows (0 when it shows no text: a game
+// without a locale or without the application's stages).
+float PlateHeight(const Ref<SceneContainer>& hint)
+{
+    for (Ref<SceneNode> child = hint->bottomChild; child; child = child->above)
+        if (Ref<HintPlate> plate = quarn::As<HintPlate>(child))
+            return plate->GetBounds().height;
+    return 0.0f;
 }
 }  // namespace
 
@@ -220,7 +231,10 @@ void HintController::ShowTip(std::int32_t tip)
     currentTip->ShowLabel();
     BubbleLayer()->AddChild(currentTip);
     const float u = UiScale();
-    currentTip->SetPosition(0.0f, kBubbleY * u);
+    // A bubble can stand in its place with the tip (one the line editor
+    // brought just before, or one shown while the tip stays): the tip stands
+    // a plate's height and a gap below, so neither covers the other's text.
+    currentTip->SetPosition(0.0f, (kBubbleY - PlateHeight(currentTip) - kTipGap) * u);
     currentTip->set_Scale(u);
 }
 

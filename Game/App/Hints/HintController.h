@@ -24,7 +24,8 @@
 // - Show refuses (false) while a bubble is active. Bubbles stand on the
 //   overlay stage at (0, 250 u) with scale u (u the UI scale), or in the
 //   map view's panel layer with SetOnMap(true), placed so they keep that
-//   screen place.
+//   screen place. A tip stands on the overlay stage its plate's height and
+//   kTipGap below the bubbles (a bubble may show with it).
 // - SetTipAPeriod/B/C (p): period p; a tip that was off starts at p, a
 //   running timer falls to p when it is above it.
 // - The one-time bubbles (line editor notes, a dropped train, D, E) check
@@ -75,6 +76,8 @@ public:
     static constexpr float kQueueGap = 1.0f;
     static constexpr float kHeldTipB = 2.0f;
     static constexpr float kBubbleY = 250.0f;
+    // A tip stands one plate height and this gap below the bubbles.
+    static constexpr float kTipGap = 10.0f;
     static constexpr float kOff = -1.0f;
     // One game day between two map hints.
     static constexpr float kMapHintPeriod = 20.0f;
