@@ -24,14 +24,16 @@
 #
 # The sound: the same game in a smaller window (640 x 480: the music does
 # not depend on the window's size, and a frame costs less to draw) paced to
-# real time for 360 refreshes (6 s), mixed through SDL's device by its disk
-# driver into a raw file: the file holds about the run's seconds of sound at
-# the rate the output opened with (at least 5 s, at most the seconds the run
-# took: the device takes the mix in real time, the launch and the close add
-# some), from its first sound on it holds at least 3 s that are not silent
-# (their RMS above 0.008: the game's start mixes about 0.05, its quiet pads
-# about 0.015), and the device never ran dry (0 underruns). SDL's disk driver says
-# on the error stream that it is in use and which file it writes: those two
+# real time for 600 refreshes (10 s: a loaded two-core machine takes some
+# 4 s of them to launch the game before its first sound), mixed through
+# SDL's device by its disk driver into a raw file: the file holds about the
+# run's seconds of sound at the rate the output opened with (at least the
+# refreshes' seconds less one, at most the seconds the run took: the device
+# takes the mix in real time, the launch and the close add some), from its
+# first sound on it holds at least 3 s that are not silent (their RMS above
+# 0.008: the game's start mixes about 0.05, its quiet pads about 0.015), and
+# the device never ran dry (0 underruns). SDL's disk driver says on the
+# error stream that it is in use and which file it writes: those two
 # lines are the only ones allowed there.
 #   RunPersonsGameInAWindow.sh <ombra> <game data folder> <xvfb-run> <golden folder>
 # With OMBRA_UPDATE_GOLDEN=1 the golden pictures are written instead.
@@ -139,7 +141,7 @@ for entry in "${points[@]}"; do
 done
 
 # --- the sound ---
-refreshes=360
+refreshes=600
 echo "$refreshes quit" >"$WORK/sound.hs"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$WORK/mix.raw
 run_in_window sound "$WORK/sound.hs" 640x480 -audio-output=sdl
