@@ -98,7 +98,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
         ASSERT_EQ(setenv("OMBRA_EXPORT_DIR", (m_Folder + "/exports").c_str(), 1), 0);
-        // The notices outlive a player: none left by the test before.
+        // The notices outlive a player: none are left by a test before.
         Game::NotificationManager::ResetInstance();
         Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth", "-game-seed=11", "-gameservice=" + m_GameService});
         Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
@@ -121,6 +121,8 @@ protected:
         unsetenv("OMBRA_EXPORT_DIR");
         unsetenv("XDG_DESKTOP_DIR");
         GLESPlayerTest::TearDown();
+        // Nor are this test's notices left for the next.
+        Game::NotificationManager::ResetInstance();
         if (!m_Folder.empty())
             std::filesystem::remove_all(m_Folder);
     }
