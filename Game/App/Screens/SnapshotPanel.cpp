@@ -149,8 +149,15 @@ void SnapshotPanel::TakePicture()
     Ref<NotificationManager> notices = NotificationManager::GetInstance();
     const bool noticesShown = notices->get_IsVisible();
     Ref<WorldController> world = game->GetWorld();
+    // The flash of the picture before stands on the overlay stage for its
+    // fade: a picture taken then would be white.
+    Ref<ScreenOverlay> overlayNow = Overlay();
+    Ref<MeshNode> flash = overlayNow ? overlayNow->flashRectangle : nullptr;
+    const bool flashShown = flash && flash->get_IsVisible();
     // Whatever happens while the picture is taken, the screen comes back.
     auto restore = [&] {
+        if (flash)
+            flash->set_IsVisible(flashShown);
         snapshot_panel::SetPictureLayersShown(world, true);
         if (hud)
         {
@@ -170,6 +177,8 @@ void SnapshotPanel::TakePicture()
             hud->Back->set_IsVisible(false);
         }
         notices->set_IsVisible(false);
+        if (flash)
+            flash->set_IsVisible(false);
         if (Ref<ScreenOverlay> overlay = Overlay())
         {
             overlay->FadeLevel(1.0f, 0.0f, 0.0f);

@@ -16,8 +16,9 @@
 //   "/", "\", control characters or leading dots).
 // - The picture is taken with the HUD's layers hidden (each shown again
 //   only when it was shown), the notifications and the front layer hidden, the view's marker layer and its
-//   halo and line-mesh layers hidden, the overlay's tint level at 1 and its
-//   veil cleared, all at once.
+//   halo and line-mesh layers hidden, the overlay's tint level at 1, its
+//   veil cleared and the flash of a picture before still fading hidden,
+//   all at once.
 // - Capture (caption): false, with an error report, when there is no
 //   camera, world, map or platform; whatever it changed (the camera's
 //   target, the active render texture, the temporary render texture) is

@@ -5,13 +5,19 @@
 // its button saving one picture of the map without the HUD into the export
 // folder, named by the caption; and a failed save (refused, or failing on
 // the way) noticed with text 4125 while the screen comes back as it was;
-// and the developer's screenshot key saving the screen onto the desktop.
+// on the game service's platform, the picture shared through the share
+// sheet into the outbox, one per update; and the developer's screenshot key
+// saving the screen onto the desktop.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +25,11 @@
 #include "Game/App/Screens/SnapshotPanel.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/NotificationManager.h"
+#include "Game/NativePlugins/GameCenterContext.h"
+#include "Game/NativePlugins/ShareSheets.h"
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Services/GameCenterPlatform.h"
 #include "Game/Services/Platform.h"
 #include "Game/Services/Presentation/ScreenOverlay.h"
 #include "Game/Services/ProfileStore.h"
@@ -28,6 +37,11 @@
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/GameScreenPlayer.h"
 #include "Game/UI/Screens/InGame/HudScreen.h"
+#include "Platform/GameService/Tests/GameServiceTestSupport.h"
+#include "Platform/Host/ActivityViewController.h"
+#include "Platform/Host/Tests/Support/ShareSheetTestSupport.h"
+#include "Platform/Host/View.h"
+#include "Platform/Host/ViewController.h"
 #include "Runtime/Player/Capture/ScreenCapture.h"
 #include "ScriptingApi/Rendering/Camera.h"
 #include "ScriptingApi/Rendering/Textures.h"
@@ -84,7 +98,9 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Folder = pattern;
         ASSERT_EQ(setenv("OMBRA_EXPORT_DIR", (m_Folder + "/exports").c_str(), 1), 0);
-        Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth", "-game-seed=11", "-gameservice=none"});
+        // The notices outlive a player: none are left by a test before.
+        Game::NotificationManager::ResetInstance();
+        Ref<AppMain> app = StartApp({"ombra", "-game-map=vessmouth", "-game-seed=11", "-gameservice=" + m_GameService});
         Ref<GameScreen> screen = quarn::As<GameScreen>(app->GetCurrentScreenObject());
         ASSERT_TRUE(screen);
         RunFrames(2);
@@ -105,6 +121,8 @@ protected:
         unsetenv("OMBRA_EXPORT_DIR");
         unsetenv("XDG_DESKTOP_DIR");
         GLESPlayerTest::TearDown();
+        // Nor are this test's notices left for the next.
+        Game::NotificationManager::ResetInstance();
         if (!m_Folder.empty())
             std::filesystem::remove_all(m_Folder);
     }
@@ -134,6 +152,42 @@ protected:
             texts.push_back(notice.Message.text ? notice.Message.text->ToUtf8() : std::string());
         return texts;
     }
+    // Whether two colours are the same within two levels in a hundred.
+    static bool Near(const OmbraEngine::Color& a, const OmbraEngine::Color& b)
+    {
+        return std::fabs(a.r - b.r) <= 0.02f && std::fabs(a.g - b.g) <= 0.02f && std::fabs(a.b - b.b) <= 0.02f;
+    }
+    // The file decodes as a PNG of the screen's size whose HUD corner shows
+    // the map's ground, as the middle of the bottom edge does: the HUD's
+    // corner button is not in the picture. Not all of it is ground: the
+    // river crosses the map. `samples` gets the colours of an 8 x 6 grid.
+    static void ExpectPictureOfTheMapWithoutTheHud(const std::string& path,
+                                                   std::vector<OmbraEngine::Color>* samples = nullptr)
+    {
+        SCOPED_TRACE(path);
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        auto data = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), data->Data());
+        auto picture = New<OmbraEngine::Texture2D>(2, 2);
+        ASSERT_TRUE(picture->LoadImage(data));
+        EXPECT_EQ(picture->get_width(), kWidth);
+        EXPECT_EQ(picture->get_height(), kHeight);
+        const OmbraEngine::Color ground = picture->GetPixel(kWidth / 2, 4);
+        const OmbraEngine::Color corner = picture->GetPixel(24, kHeight - 20);
+        EXPECT_TRUE(Near(corner, ground)) << corner.r << " " << corner.g << " " << corner.b << " against " << ground.r
+                                          << " " << ground.g << " " << ground.b;
+        std::vector<OmbraEngine::Color> grid;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                grid.push_back(picture->GetPixel(kWidth * (2 * x + 1) / 16, kHeight * (2 * y + 1) / 12));
+        EXPECT_TRUE(std::any_of(grid.begin(), grid.end(), [&](const auto& c) { return !Near(c, ground); }))
+            << "a picture of one colour";
+        if (samples != nullptr)
+            *samples = grid;
+        OmbraEngine::Object::DestroyImmediate(picture);
+    }
     bool PictureLayersShown()
     {
         Ref<Game::MapView> view = Game()->GetWorld()->GetView();
@@ -142,6 +196,8 @@ protected:
                view->GetLayer(Game::MapView::kLineMeshLayer)->get_IsVisible();
     }
 
+    // The command line's game-service choice.
+    std::string m_GameService = "none";
     std::string m_Folder;
     quarn::Handle<GameController> m_Game;
     std::int32_t m_Listener = -1;
@@ -261,22 +317,7 @@ TEST_F(SnapshotPanelOnGLES, TwoPressesInAFrameSaveOnePictureOfTheMapWithoutTheHu
     EXPECT_FALSE(panel->IsShareRequested());
 
     ASSERT_EQ(Exports(), std::vector<std::string>{"Vessmouth (Classic) 0.png"});
-    std::ifstream file(m_Folder + "/exports/" + Exports()[0], std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto data = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), data->Data());
-    auto picture = New<OmbraEngine::Texture2D>(2, 2);
-    ASSERT_TRUE(picture->LoadImage(data));
-    EXPECT_EQ(picture->get_width(), kWidth);
-    EXPECT_EQ(picture->get_height(), kHeight);
-    // The HUD's corner button is not in the picture: its corner shows the
-    // map's ground, as the middle of the bottom edge does.
-    const OmbraEngine::Color ground = picture->GetPixel(kWidth / 2, 4);
-    const OmbraEngine::Color corner = picture->GetPixel(24, kHeight - 20);
-    EXPECT_NEAR(corner.r, ground.r, 0.02f);
-    EXPECT_NEAR(corner.g, ground.g, 0.02f);
-    EXPECT_NEAR(corner.b, ground.b, 0.02f);
-    OmbraEngine::Object::DestroyImmediate(picture);
+    ExpectPictureOfTheMapWithoutTheHud(m_Folder + "/exports/" + Exports()[0]);
 
     // The screen as it was, the notice, the flash.
     EXPECT_TRUE(hud->Front->get_IsVisible());
@@ -348,6 +389,125 @@ TEST_F(SnapshotPanelOnGLES, AFailedSaveIsNoticedAndTheScreenComesBack)
     }
     EXPECT_EQ(platform.Get()->calls, 2);
     EXPECT_TRUE(Exports().empty());
+    Game::ProfileStore::GetInstance()->SetSkipTransitions(false);
+}
+
+// The game opened with the local game service, signed in: its platform
+// hands pictures to the share sheet, whose "save" activity writes them into
+// an outbox of the test's.
+class SnapshotPanelOnGLESWithService : public SnapshotPanelOnGLES
+{
+protected:
+    SnapshotPanelOnGLESWithService() { m_GameService = "online"; }
+
+    void SetUp() override
+    {
+        m_Service = std::make_unique<gameservice_test::ServiceScope>();
+        NativePlugins::GameCenterContext::ResetShared();
+        // The outbox is in the fixture's folder, known once the base is set up.
+        s_Outbox.clear();
+        m_PreviousQuery = host::SetOutboxFolderQuery(&Outbox);
+        m_PreviousActivity = host::GetChosenActivity();
+        host::SetChosenActivity(std::string(host::kActivityTypeSaveToCameraRoll));
+        // The sheets are presented over the key window's root.
+        m_Window = std::make_shared<host::Window>(host::Rect{{0, 0}, {480, 320}});  // quarn-lint: allow (host objects)
+        m_Window->SetRootViewController(std::make_shared<host::ViewController>());  // quarn-lint: allow (host objects)
+        m_Window->MakeKeyAndVisible();
+        SnapshotPanelOnGLES::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        s_Outbox = m_Folder + "/Shared";
+        share_sheet_test::s_Outbox = s_Outbox;
+        // The sign-in's answers, then the platform's update that sees them.
+        gameservice_test::ServiceScope::Settle();
+        RunFrames(1);
+    }
+    void TearDown() override
+    {
+        SnapshotPanelOnGLES::TearDown();
+        if (m_Window)
+            m_Window->SetRootViewController(nullptr);
+        m_Window.reset();
+        host::SetChosenActivity(m_PreviousActivity);
+        host::SetOutboxFolderQuery(m_PreviousQuery);
+        NativePlugins::GameCenterContext::ResetShared();
+        m_Service.reset();
+    }
+
+    Ref<Game::GameCenterPlatform> ServicePlatform()
+    {
+        return quarn::As<Game::GameCenterPlatform>(Game::Platform::GetCurrent());
+    }
+    // The run loop's turns until the sheet in front has delivered and gone.
+    static bool SheetDone()
+    {
+        return share_sheet_test::DrainUntil([] { return NativePlugins::SharedActivityContext().CanShareImage(); });
+    }
+
+    static std::string Outbox() { return s_Outbox; }
+    static inline std::string s_Outbox;
+    std::unique_ptr<gameservice_test::ServiceScope> m_Service;
+    host::OutboxFolderQuery m_PreviousQuery = nullptr;
+    std::optional<std::string> m_PreviousActivity;
+    std::shared_ptr<host::Window> m_Window;
+};
+
+// A press queues the picture and the same frame's platform update opens the
+// sheet with it; a second press while that sheet is open waits in the queue
+// and goes with the update after the sheet has gone. The outbox then holds
+// the two pictures, each the map without the HUD nor the first one's flash;
+// no notice is shown (the sheet is the answer), the flash is.
+TEST_F(SnapshotPanelOnGLESWithService, PicturesGoThroughTheShareSheetIntoTheOutboxOnePerUpdate)
+{
+    ErrorLines errors;
+    Ref<Game::GameCenterPlatform> platform = ServicePlatform();
+    ASSERT_TRUE(platform) << "the app runs on the game service's platform";
+    ASSERT_EQ(platform.Get(), AppMain::GetInstance()->GetPlatform().Get());
+    ASSERT_EQ(platform->get_State(), Game::PlatformState::SignedIn);
+    Game::ProfileStore::GetInstance()->SetSkipTransitions(true);
+    Game()->SetActiveMode(GameController::kPicturePanel);
+    Ref<SnapshotPanel> panel = Panel();
+    ASSERT_TRUE(panel->get_IsShown());
+    RunFrames(1);
+
+    panel->GetButton()->Activate();
+    RunFrames(1);
+    EXPECT_FALSE(panel->IsShareRequested());
+    EXPECT_EQ(platform->shareQueue->Count(), 0) << "handed to the sheet by this frame's update";
+    EXPECT_FALSE(NativePlugins::SharedActivityContext().CanShareImage()) << "the sheet is open";
+    EXPECT_TRUE(share_sheet_test::OutboxFiles().empty()) << "written once the activity is picked";
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+    ASSERT_TRUE(AppMain::GetInstance()->GetScreenOverlay()->flashRectangle);
+    EXPECT_TRUE(AppMain::GetInstance()->GetScreenOverlay()->flashRectangle->get_Container());
+
+    panel->GetButton()->Activate();
+    RunFrames(1);
+    EXPECT_EQ(platform->shareQueue->Count(), 1) << "one sheet at a time";
+    EXPECT_TRUE(AppMain::GetInstance()->GetScreenOverlay()->flashRectangle->get_IsVisible()) << "flashes again";
+    ASSERT_TRUE(SheetDone());
+    EXPECT_EQ(share_sheet_test::OutboxFiles(), std::vector<std::string>{"SaveToCameraRoll-1.png"});
+    EXPECT_EQ(platform->shareQueue->Count(), 1);
+    RunFrames(1);
+    EXPECT_EQ(platform->shareQueue->Count(), 0);
+    ASSERT_TRUE(SheetDone());
+
+    ASSERT_EQ(share_sheet_test::OutboxFiles(),
+              (std::vector<std::string>{"SaveToCameraRoll-1.png", "SaveToCameraRoll-2.png"}));
+    // The second picture shows the map as the first does, not the first
+    // one's flash still on the screen.
+    std::vector<OmbraEngine::Color> first;
+    std::vector<OmbraEngine::Color> second;
+    ExpectPictureOfTheMapWithoutTheHud(s_Outbox + "/SaveToCameraRoll-1.png", &first);
+    ExpectPictureOfTheMapWithoutTheHud(s_Outbox + "/SaveToCameraRoll-2.png", &second);
+    ASSERT_EQ(first.size(), second.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differing += Near(first[i], second[i]) ? 0 : 1;
+    EXPECT_LE(differing, 2u) << "of " << first.size() << " points";
+    EXPECT_TRUE(Exports().empty()) << "nothing in the base platform's export folder";
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(PictureLayersShown());
+    EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
     Game::ProfileStore::GetInstance()->SetSkipTransitions(false);
 }
 
