@@ -8,8 +8,8 @@
 #include "Game/Network/World/MapView.h"
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Services/ProfileStore.h"
-#include "Game/Simulation/Hints/HintPlate.h"
 #include "Game/Shapes/ShapeLibrary.h"
+#include "Game/Simulation/Hints/HintPlate.h"
 
 namespace Game
 {

@@ -67,9 +67,9 @@ TEST_F(HintPlatesInPlayer, ATipThatComesWhileABubbleShowsStandsBelowIt)
     Span tipSpan;
     ASSERT_TRUE(PlateSpan(bubble, bubbleSpan));
     ASSERT_TRUE(PlateSpan(tip, tipSpan));
-    EXPECT_LT(tipSpan.top, bubbleSpan.bottom) << "the tip's plate (" << tipSpan.bottom << " to " << tipSpan.top
-                                              << ") lies below the bubble's (" << bubbleSpan.bottom << " to "
-                                              << bubbleSpan.top << ")";
+    EXPECT_LT(tipSpan.top, bubbleSpan.bottom)
+        << "the tip's plate (" << tipSpan.bottom << " to " << tipSpan.top << ") lies below the bubble's ("
+        << bubbleSpan.bottom << " to " << bubbleSpan.top << ")";
     EXPECT_FLOAT_EQ(bubble->GetPosition().y, HintController::kBubbleY * bubble->get_Scale())
         << "the bubble keeps its place";
 }

@@ -42,7 +42,8 @@ private:
     std::string m_Folder;
 };
 
-::testing::Environment* const s_PlayerTestFolders = ::testing::AddGlobalTestEnvironment(new ApplicationFoldersInATemporaryFolder);
+::testing::Environment* const s_PlayerTestFolders =
+    ::testing::AddGlobalTestEnvironment(new ApplicationFoldersInATemporaryFolder);
 
 }  // namespace
 }  // namespace GameTests

@@ -449,7 +449,7 @@ protected:
     std::unique_ptr<gameservice_test::ServiceScope> m_Service;
     host::OutboxFolderQuery m_PreviousQuery = nullptr;
     std::optional<std::string> m_PreviousActivity;
-    std::shared_ptr<host::Window> m_Window;
+    std::shared_ptr<host::Window> m_Window;  // quarn-lint: allow (host objects)
 };
 
 // A press queues the picture and the same frame's platform update opens the

@@ -211,7 +211,6 @@ TEST_F(ScriptCalls, AYieldedDownloadResumesAfterUpdateInTheFrameItIsDone)
 // stopped by name has its download cancelled by the wait's next poll.
 TEST_F(ScriptCalls, StoppedCoroutinesCancelTheDownloadsTheyWaitFor)
 {
-    using www_test_support::g_Observed;
     auto* probe = static_cast<ScriptingTests::CoroutineProbe*>(m_Component->GetInstance());
     struct Case
     {
@@ -225,7 +224,6 @@ TEST_F(ScriptCalls, StoppedCoroutinesCancelTheDownloadsTheyWaitFor)
         quarn::Ref<OmbraEngine::WWW> download = probe->download;
         www_test_support::TestWWW* request = s_LastDownload;
         StartByName("Download");
-        const int cancels = g_Observed.cancels.load();
         if (c.stop == 0)
             StopAllCoroutines(*m_Component);
         else if (c.stop == 1)
@@ -233,7 +231,7 @@ TEST_F(ScriptCalls, StoppedCoroutinesCancelTheDownloadsTheyWaitFor)
         else
             StopCoroutineByName(*m_Component, "Download");
         RunFrame();
-        EXPECT_EQ(g_Observed.cancels.load() - cancels, 1);
+        EXPECT_EQ(request->GetCancelCount(), 1);
         EXPECT_EQ(request->GetRefCount(), 1) << "the wait gave its reference back";
         EXPECT_TRUE(request->IsDone());
         RunFrame();

@@ -106,6 +106,7 @@ public:
     void Cancel() override
     {
         g_Observed.cancels.fetch_add(1);
+        m_Cancels.fetch_add(1);
         if (holdCancel)
             while (!holdCancel())
                 std::this_thread::yield();
@@ -134,11 +135,15 @@ public:
     }
     uint64_t GetContentLength() override { return GetDownloadHandler()->GetContentLength(); }
 
+    // How many times this request was cancelled (g_Observed counts them all).
+    int GetCancelCount() const { return m_Cancels.load(); }
+
 private:
     std::mutex m_Mutex;
     std::condition_variable m_EndedSignal;
     bool m_Ended = false;
     std::atomic<bool> m_Cancelled{false};
+    std::atomic<int> m_Cancels{0};
 };
 
 // A request made through WWW::Create (with TestWWW installed).
