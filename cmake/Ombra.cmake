@@ -210,15 +210,32 @@ endfunction()
 # stress mode, where every collection marks what the earlier cases of the
 # process left alive: a long binary split into processes costs far less in
 # total, and its shards run side by side. Each shard has a home of its own.
-# Arguments: test, label, working folder, shards, time limit in seconds.
+# An optional sixth argument, parts > 1, splits each shard's cases further
+# into that many processes, each a contiguous run of them in their order
+# (cmake/ShardedTestMain.cpp, which the binary must link instead of
+# GoogleTest's main: ombra_sharded_test_main): the processes are
+# `<test>.<i>of<shards * parts>`, and a case still meets only neighbours
+# it met in its shard.
+# Arguments: test, label, working folder, shards, time limit in seconds
+# [, parts].
 function(ombra_add_gtest test label workdir shards timeout)
-  if(shards GREATER 1)
-    math(EXPR last "${shards} - 1")
-    foreach(index RANGE ${last})
-      math(EXPR number "${index} + 1")
-      set(name ${test}.${number}of${shards})
+  set(parts 1)
+  if(ARGC GREATER 5)
+    set(parts ${ARGV5})
+  endif()
+  math(EXPR processes "${shards} * ${parts}")
+  if(processes GREATER 1)
+    math(EXPR last "${processes} - 1")
+    foreach(process RANGE ${last})
+      math(EXPR number "${process} + 1")
+      math(EXPR index "${process} / ${parts}")
+      math(EXPR part "${process} % ${parts}")
+      set(name ${test}.${number}of${processes})
       ombra_test_environment(${name} test_environment)
       list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      if(parts GREATER 1)
+        list(APPEND test_environment "OMBRA_TEST_SHARD_PARTS=${parts}" "OMBRA_TEST_SHARD_PART=${part}")
+      endif()
       add_test(NAME ${name} COMMAND ${test} WORKING_DIRECTORY ${workdir})
       # A binary is sharded because it runs long: its shards start before
       # the short tests (ctest runs the costliest first, and a fresh build
@@ -236,6 +253,14 @@ function(ombra_add_gtest test label workdir shards timeout)
     set_tests_properties(${test} PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}"
                                             REQUIRED_FILES "$<TARGET_FILE:${test}>")
   endif()
+endfunction()
+
+# Links a test binary with the main that runs a shard's cases in parts
+# (cmake/ShardedTestMain.cpp), compiled once for every binary that asks,
+# in place of GoogleTest's main.
+function(ombra_sharded_test_main target)
+  ombra_test_objects(OmbraShardedTestMain ${CMAKE_SOURCE_DIR}/cmake/ShardedTestMain.cpp)
+  target_link_libraries(${target} PRIVATE OmbraShardedTestMain)
 endfunction()
 
 # The compile options of test code.
