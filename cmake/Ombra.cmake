@@ -145,10 +145,15 @@ function(ombra_compile_in_batches target)
   target_sources(${target} PRIVATE ${batchFiles})
 endfunction()
 
+# The home of a test's runs, in the build folder.
+function(ombra_test_home test out)
+  set(${out} ${CMAKE_BINARY_DIR}/TestHome/${test} PARENT_SCOPE)
+endfunction()
+
 # The environment of a test binary's runs: a home and per-user folders of its
 # own in the build folder, so nothing a test does reaches the real home.
 function(ombra_test_environment test out)
-  set(home ${CMAKE_BINARY_DIR}/TestHome/${test})
+  ombra_test_home(${test} home)
   set(${out} "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
              "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" PARENT_SCOPE)
 endfunction()
@@ -226,6 +231,21 @@ function(ombra_add_gtest test label workdir shards timeout)
   math(EXPR processes "${shards} * ${parts}")
   if(processes GREATER 1)
     math(EXPR last "${processes} - 1")
+    # What a process leaves in its home (a profile, caches) stays there for
+    # the next run, and a part that runs a tail of its shard no longer meets
+    # the cases before it that rewrote it: each run of the parts starts from
+    # empty homes, as the first run in a fresh build folder does (a ctest
+    # fixture: selecting any part runs this first).
+    if(parts GREATER 1)
+      set(homes)
+      foreach(process RANGE ${last})
+        math(EXPR number "${process} + 1")
+        ombra_test_home(${test}.${number}of${processes} home)
+        list(APPEND homes ${home})
+      endforeach()
+      add_test(NAME ${test}.EmptyHomes COMMAND ${CMAKE_COMMAND} -E rm -rf ${homes})
+      set_tests_properties(${test}.EmptyHomes PROPERTIES LABELS ${label} FIXTURES_SETUP ${test}.Homes)
+    endif()
     foreach(process RANGE ${last})
       math(EXPR number "${process} + 1")
       math(EXPR index "${process} / ${parts}")
@@ -243,6 +263,9 @@ function(ombra_add_gtest test label workdir shards timeout)
       # and holds the run alone at its end.
       set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}"
                                               REQUIRED_FILES "$<TARGET_FILE:${test}>" COST 100)
+      if(parts GREATER 1)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${test}.Homes)
+      endif()
     endforeach()
   else()
     ombra_test_environment(${test} test_environment)
@@ -389,8 +412,10 @@ function(ombra_subsystem name)
   # TEST_EXCLUDE: a regular expression of test sources that belong to another
   # test binary of the folder (one its CMakeLists makes itself). TEST_SHARDS:
   # how many processes the test binary's cases are split over
-  # (ombra_add_gtest).
-  cmake_parse_arguments(ARG "" "LABEL;TEST_EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  # (ombra_add_gtest); TEST_PARTS: how many processes run each shard, in
+  # contiguous parts (ombra_add_gtest, with the binary's main from
+  # ombra_sharded_test_main).
+  cmake_parse_arguments(ARG "" "LABEL;TEST_EXCLUDE;TEST_SHARDS;TEST_PARTS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${name})
   endif()
@@ -457,7 +482,12 @@ function(ombra_subsystem name)
       # registrations are present in the test binary.
       ombra_link_whole(${test} ${lib})
       target_link_libraries(${test} PRIVATE ${ARG_TEST_DEPS} GTest::gtest GTest::gmock Threads::Threads)
-      if(NOT ARG_TEST_DEPS MATCHES "gtest_main")
+      if(NOT ARG_TEST_PARTS)
+        set(ARG_TEST_PARTS 1)
+      endif()
+      if(ARG_TEST_PARTS GREATER 1)
+        ombra_sharded_test_main(${test})
+      elseif(NOT ARG_TEST_DEPS MATCHES "gtest_main")
         target_link_libraries(${test} PRIVATE GTest::gtest_main)
       endif()
       # Tests run in their Tests folder (fixtures are found relative to it),
@@ -470,7 +500,7 @@ function(ombra_subsystem name)
         if(NOT ARG_TEST_SHARDS)
           set(ARG_TEST_SHARDS 1)
         endif()
-        ombra_add_gtest(${test} ${ARG_LABEL} ${CMAKE_CURRENT_SOURCE_DIR}/Tests ${ARG_TEST_SHARDS} 900)
+        ombra_add_gtest(${test} ${ARG_LABEL} ${CMAKE_CURRENT_SOURCE_DIR}/Tests ${ARG_TEST_SHARDS} 900 ${ARG_TEST_PARTS})
       endif()
     endif()
   endif()
