@@ -171,11 +171,17 @@ endfunction()
 #   allocations on a small heap, where waking the parallel markers and
 #   waiting for them cost more than they save (a fifth of the game's player
 #   tests' time, more with two tests on two cores).
+# - LP_NUM_THREADS=0: Mesa's software rasteriser draws on the thread that
+#   calls it instead of handing each frame to a thread per core of the
+#   machine (whatever cores the run is given): the pictures are the same,
+#   and the player tests took a sixth less CPU time (438 against 363 CPU
+#   seconds on three cores). A value in the environment is kept.
 function(ombra_write_test_process_environment)
   set(file ${CMAKE_BINARY_DIR}/TestProcessEnvironment.cmake)
   file(WRITE ${file} "# Generated: the environment of every test process (cmake/Ombra.cmake).\n"
                      "set(ENV{OMBRA_GLSL_CACHE} \"${CMAKE_BINARY_DIR}/GlslCache\")\n"
-                     "set(ENV{GC_MARKERS} 1)\n")
+                     "set(ENV{GC_MARKERS} 1)\n"
+                     "if(NOT DEFINED ENV{LP_NUM_THREADS})\n  set(ENV{LP_NUM_THREADS} 0)\nendif()\n")
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
