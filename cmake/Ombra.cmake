@@ -145,10 +145,15 @@ function(ombra_compile_in_batches target)
   target_sources(${target} PRIVATE ${batchFiles})
 endfunction()
 
+# The home of a test's runs, in the build folder.
+function(ombra_test_home test out)
+  set(${out} ${CMAKE_BINARY_DIR}/TestHome/${test} PARENT_SCOPE)
+endfunction()
+
 # The environment of a test binary's runs: a home and per-user folders of its
 # own in the build folder, so nothing a test does reaches the real home.
 function(ombra_test_environment test out)
-  set(home ${CMAKE_BINARY_DIR}/TestHome/${test})
+  ombra_test_home(${test} home)
   set(${out} "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
              "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" PARENT_SCOPE)
 endfunction()
@@ -166,11 +171,17 @@ endfunction()
 #   allocations on a small heap, where waking the parallel markers and
 #   waiting for them cost more than they save (a fifth of the game's player
 #   tests' time, more with two tests on two cores).
+# - LP_NUM_THREADS=0: Mesa's software rasteriser draws on the thread that
+#   calls it instead of handing each frame to a thread per core of the
+#   machine (whatever cores the run is given): the pictures are the same,
+#   and the player tests took a sixth less CPU time (438 against 363 CPU
+#   seconds on three cores). A value in the environment is kept.
 function(ombra_write_test_process_environment)
   set(file ${CMAKE_BINARY_DIR}/TestProcessEnvironment.cmake)
   file(WRITE ${file} "# Generated: the environment of every test process (cmake/Ombra.cmake).\n"
                      "set(ENV{OMBRA_GLSL_CACHE} \"${CMAKE_BINARY_DIR}/GlslCache\")\n"
-                     "set(ENV{GC_MARKERS} 1)\n")
+                     "set(ENV{GC_MARKERS} 1)\n"
+                     "if(NOT DEFINED ENV{LP_NUM_THREADS})\n  set(ENV{LP_NUM_THREADS} 0)\nendif()\n")
   set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
@@ -210,15 +221,47 @@ endfunction()
 # stress mode, where every collection marks what the earlier cases of the
 # process left alive: a long binary split into processes costs far less in
 # total, and its shards run side by side. Each shard has a home of its own.
-# Arguments: test, label, working folder, shards, time limit in seconds.
+# An optional sixth argument, parts > 1, splits each shard's cases further
+# into that many processes, each a contiguous run of them in their order
+# (cmake/ShardedTestMain.cpp, which the binary must link instead of
+# GoogleTest's main: ombra_sharded_test_main): the processes are
+# `<test>.<i>of<shards * parts>`, and a case still meets only neighbours
+# it met in its shard.
+# Arguments: test, label, working folder, shards, time limit in seconds
+# [, parts].
 function(ombra_add_gtest test label workdir shards timeout)
-  if(shards GREATER 1)
-    math(EXPR last "${shards} - 1")
-    foreach(index RANGE ${last})
-      math(EXPR number "${index} + 1")
-      set(name ${test}.${number}of${shards})
+  set(parts 1)
+  if(ARGC GREATER 5)
+    set(parts ${ARGV5})
+  endif()
+  math(EXPR processes "${shards} * ${parts}")
+  if(processes GREATER 1)
+    math(EXPR last "${processes} - 1")
+    # What a process leaves in its home (a profile, caches) stays there for
+    # the next run, and a part that runs a tail of its shard no longer meets
+    # the cases before it that rewrote it: each run of the parts starts from
+    # empty homes, as the first run in a fresh build folder does (a ctest
+    # fixture: selecting any part runs this first).
+    if(parts GREATER 1)
+      set(homes)
+      foreach(process RANGE ${last})
+        math(EXPR number "${process} + 1")
+        ombra_test_home(${test}.${number}of${processes} home)
+        list(APPEND homes ${home})
+      endforeach()
+      add_test(NAME ${test}.EmptyHomes COMMAND ${CMAKE_COMMAND} -E rm -rf ${homes})
+      set_tests_properties(${test}.EmptyHomes PROPERTIES LABELS ${label} FIXTURES_SETUP ${test}.Homes)
+    endif()
+    foreach(process RANGE ${last})
+      math(EXPR number "${process} + 1")
+      math(EXPR index "${process} / ${parts}")
+      math(EXPR part "${process} % ${parts}")
+      set(name ${test}.${number}of${processes})
       ombra_test_environment(${name} test_environment)
       list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      if(parts GREATER 1)
+        list(APPEND test_environment "OMBRA_TEST_SHARD_PARTS=${parts}" "OMBRA_TEST_SHARD_PART=${part}")
+      endif()
       add_test(NAME ${name} COMMAND ${test} WORKING_DIRECTORY ${workdir})
       # A binary is sharded because it runs long: its shards start before
       # the short tests (ctest runs the costliest first, and a fresh build
@@ -226,6 +269,9 @@ function(ombra_add_gtest test label workdir shards timeout)
       # and holds the run alone at its end.
       set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}"
                                               REQUIRED_FILES "$<TARGET_FILE:${test}>" COST 100)
+      if(parts GREATER 1)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${test}.Homes)
+      endif()
     endforeach()
   else()
     ombra_test_environment(${test} test_environment)
@@ -236,6 +282,14 @@ function(ombra_add_gtest test label workdir shards timeout)
     set_tests_properties(${test} PROPERTIES LABELS ${label} TIMEOUT ${timeout} ENVIRONMENT "${test_environment}"
                                             REQUIRED_FILES "$<TARGET_FILE:${test}>")
   endif()
+endfunction()
+
+# Links a test binary with the main that runs a shard's cases in parts
+# (cmake/ShardedTestMain.cpp), compiled once for every binary that asks,
+# in place of GoogleTest's main.
+function(ombra_sharded_test_main target)
+  ombra_test_objects(OmbraShardedTestMain ${CMAKE_SOURCE_DIR}/cmake/ShardedTestMain.cpp)
+  target_link_libraries(${target} PRIVATE OmbraShardedTestMain)
 endfunction()
 
 # The compile options of test code.
@@ -364,8 +418,10 @@ function(ombra_subsystem name)
   # TEST_EXCLUDE: a regular expression of test sources that belong to another
   # test binary of the folder (one its CMakeLists makes itself). TEST_SHARDS:
   # how many processes the test binary's cases are split over
-  # (ombra_add_gtest).
-  cmake_parse_arguments(ARG "" "LABEL;TEST_EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  # (ombra_add_gtest); TEST_PARTS: how many processes run each shard, in
+  # contiguous parts (ombra_add_gtest, with the binary's main from
+  # ombra_sharded_test_main).
+  cmake_parse_arguments(ARG "" "LABEL;TEST_EXCLUDE;TEST_SHARDS;TEST_PARTS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${name})
   endif()
@@ -432,7 +488,12 @@ function(ombra_subsystem name)
       # registrations are present in the test binary.
       ombra_link_whole(${test} ${lib})
       target_link_libraries(${test} PRIVATE ${ARG_TEST_DEPS} GTest::gtest GTest::gmock Threads::Threads)
-      if(NOT ARG_TEST_DEPS MATCHES "gtest_main")
+      if(NOT ARG_TEST_PARTS)
+        set(ARG_TEST_PARTS 1)
+      endif()
+      if(ARG_TEST_PARTS GREATER 1)
+        ombra_sharded_test_main(${test})
+      elseif(NOT ARG_TEST_DEPS MATCHES "gtest_main")
         target_link_libraries(${test} PRIVATE GTest::gtest_main)
       endif()
       # Tests run in their Tests folder (fixtures are found relative to it),
@@ -445,7 +506,7 @@ function(ombra_subsystem name)
         if(NOT ARG_TEST_SHARDS)
           set(ARG_TEST_SHARDS 1)
         endif()
-        ombra_add_gtest(${test} ${ARG_LABEL} ${CMAKE_CURRENT_SOURCE_DIR}/Tests ${ARG_TEST_SHARDS} 900)
+        ombra_add_gtest(${test} ${ARG_LABEL} ${CMAKE_CURRENT_SOURCE_DIR}/Tests ${ARG_TEST_SHARDS} 900 ${ARG_TEST_PARTS})
       endif()
     endif()
   endif()

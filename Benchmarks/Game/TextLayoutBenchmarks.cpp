@@ -40,7 +40,7 @@ Metrics MetricsOf(int code)
     return {code * 7 % 500, code * 13 % 500, 10 + code % 30, 20 + code % 20, code % 3, 15 + code % 9, 20 + code % 17};
 }
 
-std::string MakeDescription()
+std::string MakeLayoutDescription()
 {
     std::string text = "info face=\"NotoSans-24-Bold-latin\" size=48\n"
                        "common lineHeight=65 base=52 scaleW=512 scaleH=512\nchars count=190\n";
@@ -84,7 +84,7 @@ void BitmapFaceLayout(benchmark::State& state)
     region->sourcePixelSize = OmbraEngine::Vector2(512.0f, 512.0f);
     auto face =
         quarn::New<Game::BitmapFontFace>(quarn::Str("Face"), region, quarn::New<Game::TextSpacing>(0.0f, -1.0f), 0, 0);
-    face->ReadDescription(quarn::Str(MakeDescription()), OmbraEngine::Vector2(2048.0f, 2048.0f),
+    face->ReadDescription(quarn::Str(MakeLayoutDescription()), OmbraEngine::Vector2(2048.0f, 2048.0f),
                           quarn::Str("Fonts/Face"));
     const quarn::Ref<quarn::String> text = quarn::String::FromUtf16(Text());
     const quarn::Ref<Game::TextSpacing> spacing = quarn::New<Game::TextSpacing>(0.0f, 0.0f);
