@@ -250,6 +250,12 @@ bool RunPlayer(bool late, const std::vector<std::string>& arguments, Figures& fi
     return read && exited && WEXITSTATUS(status) == 0;
 }
 
+std::vector<char> ReadSave(bool late)
+{
+    std::ifstream in(SaveFile(GameHome(late)), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -271,12 +277,12 @@ void LateAgainstEarly(benchmark::State& state, const char* screen)
     }
     const std::vector<std::string> arguments = {"--frames", std::to_string(kMaxFrames), "--data-folder",
                                                 OMBRA_GAME_DATA_FOLDER, "--screen", screen};
-    // Each run resumes the same save (a run's quit saves over it).
-    std::vector<char> saves[2];
-    for (const bool late : {false, true})
+    // The saves as written, read once: a resume moves its save aside.
+    static const std::vector<char> saves[2] = {ReadSave(false), ReadSave(true)};
+    if (saves[0].empty() || saves[1].empty())
     {
-        std::ifstream in(SaveFile(GameHome(late)), std::ios::binary);
-        saves[late].assign(std::istreambuf_iterator<char>(in), {});
+        state.SkipWithError("the games' saves could not be read back");
+        return;
     }
     std::vector<double> main[2], wall[2], ratios;
     Figures figures[2];
@@ -284,7 +290,11 @@ void LateAgainstEarly(benchmark::State& state, const char* screen)
     {
         for (const bool late : {false, true})
         {
-            std::ofstream(SaveFile(GameHome(late)), std::ios::binary | std::ios::trunc)
+            // Each run on per-user folders of its own holding the save alone.
+            std::error_code error;
+            fs::remove_all(SaveFile(GameHome(late)).parent_path().parent_path(), error);
+            fs::create_directories(SaveFile(GameHome(late)).parent_path(), error);
+            std::ofstream(SaveFile(GameHome(late)), std::ios::binary)
                 .write(saves[late].data(), std::streamsize(saves[late].size()));
             if (!RunPlayer(late, arguments, figures[late]))
             {
