@@ -1,8 +1,9 @@
 #pragma once
 // The part of the game's start-up that a benchmark of the model needs, done
-// once per program whichever benchmark asks first: the runtime with the one
-// internal call the scene nodes read, the draw layers, an AppMain in tablet
-// layout and a 1024 x 768 screen.
+// once per program whichever benchmark asks first: the runtime with the two
+// internal calls the scene nodes and the game's HUD read (the frame count;
+// no key is ever down), the draw layers, an AppMain in tablet layout and a
+// 1024 x 768 screen.
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "ScriptingApi/Core/InternalCallFrame.h"
 
 namespace GameBenchmarks
 {
@@ -18,6 +20,11 @@ namespace GameBenchmarks
 inline std::int32_t HeadlessFrameCount()
 {
     return 0;
+}
+
+inline ScriptingBool HeadlessKeyDown(std::int32_t)
+{
+    return false;
 }
 
 inline void StartHeadlessGame()
@@ -28,6 +35,7 @@ inline void StartHeadlessGame()
     started = true;
     quarn::ScriptingRuntimeInit("QUARN Root Domain");
     quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_frameCount", &HeadlessFrameCount);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetKeyDownInt", &HeadlessKeyDown);
     Game::g_DrawLayerIndexQuery = [](std::int32_t name) { return 100 + name; };
     auto app = quarn::New<Game::AppMain>();
     app->layoutMode = Game::AppMain::kTabletLayout;

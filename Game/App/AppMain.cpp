@@ -224,7 +224,9 @@ void AppMain::FollowScreenChanges()
 {
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
-    OnScreenResized(static_cast<std::int32_t>(screen->pixelWidth), static_cast<std::int32_t>(screen->pixelHeight));
+    laidOutWidth = static_cast<std::int32_t>(screen->pixelWidth);
+    laidOutHeight = static_cast<std::int32_t>(screen->pixelHeight);
+    OnScreenResized(laidOutWidth, laidOutHeight);
 }
 
 void AppMain::StartSoundDirector()
@@ -391,7 +393,12 @@ void AppMain::LoadAtlases()
 void AppMain::OnScreenChanged(bool orientationChanged)
 {
     if (!orientationChanged)
+    {
+        // A display request under way applies its own size when it ends.
+        if (!displayRequest)
+            FollowScreenSize();
         return;
+    }
     if (AppScreen* screen = GetCurrentScreen())
         screen->OnOrientationChanged();
     const SceneScreenManager& manager = *SceneFramework::ScreenManager;
@@ -400,8 +407,19 @@ void AppMain::OnScreenChanged(bool orientationChanged)
                                 static_cast<std::int32_t>(manager.pixelHeight));
 }
 
+void AppMain::FollowScreenSize()
+{
+    const SceneScreenManager& manager = *SceneFramework::ScreenManager;
+    const auto width = static_cast<std::int32_t>(manager.pixelWidth);
+    const auto height = static_cast<std::int32_t>(manager.pixelHeight);
+    if (width != laidOutWidth || height != laidOutHeight)
+        Resize(width, height);
+}
+
 void AppMain::Resize(std::int32_t width, std::int32_t height)
 {
+    laidOutWidth = width;
+    laidOutHeight = height;
     SceneFramework::instance->HandleScreenSizeChange(width, height);
     OnScreenResized(width, height);
     ShapeLibrary::GetInstance()->OnScreenResize();
@@ -604,6 +622,9 @@ void AppMain::UpdateDisplayRequest()
     store->SavePreferences();
     if (done->HasChanged())
         Resize(done->GetWidth(), done->GetHeight());
+    else
+        // A window resized while the request ran.
+        FollowScreenSize();
     screenOverlay->SetCoverShown(false);
 }
 

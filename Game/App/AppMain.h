@@ -89,8 +89,15 @@
 // the screen overlay hides the screen and a DisplaySettings request starts
 // (a new one replaces one under way). Each Update advances it; once it is
 // complete the preferences hold the size obtained and windowed = not full
-// screen (written at once), a changed size goes through Resize, the request
-// is dropped and the cover taken off.
+// screen (written at once), a changed size goes through Resize (an
+// unchanged one still follows a window resized while the request ran), the
+// request is dropped and the cover taken off.
+//
+// A window resized by the person (the screen manager's change event for a
+// size alone) is a display change too: once per new size it goes through
+// Resize with the screen manager's pixel size; a size the layout was made
+// for already, or one raised while a display request is under way, changes
+// nothing.
 //
 // Resize (width, height): the framework's screen manager follows the size,
 // then the layout figures and the overlay (OnScreenResized), the shape
@@ -201,6 +208,10 @@ public:
     float aspectRatio = 0.0f;
     float uiScale = 0.0f;
     quarn::Ref<DisplaySettings> displayRequest;
+    // The pixel size the layout was last made for (start-up or Resize): a
+    // window resize that ends at this size changes nothing.
+    std::int32_t laidOutWidth = 0;
+    std::int32_t laidOutHeight = 0;
     quarn::Ref<MeshObjectNode> keyHintNode;
     quarn::Ref<TweenFlow> keyHintFlow;
     quarn::Ref<quarn::String> dataPath;
@@ -255,10 +266,15 @@ public:
     static bool IsSceneFrameworkGone();
 
     // The screen manager's change event: true after an orientation change,
-    // false after a size change. Only an orientation change concerns the
-    // application: the current screen hears of it, then the overlay takes
-    // the screen manager's pixel size; sizes are applied through Resize.
+    // false after a size change. An orientation change: the current screen
+    // hears of it, then the overlay takes the screen manager's pixel size.
+    // A size change (the window resized by the person) is a display change:
+    // it goes through Resize once, unless a display request is under way
+    // (its end applies the size it obtained).
     void OnScreenChanged(bool orientationChanged);
+    // Resize with the screen manager's pixel size when the layout was made
+    // for another one.
+    void FollowScreenSize();
     // The screen's new size in pixels: the overlay fills it; the layout
     // figures for the screen manager's current sizes, and the fonts of its
     // resolution level.
@@ -298,6 +314,8 @@ public:
         QUARN_FIELD(aspectRatio, quarn::FieldFlags::Private);
         QUARN_FIELD(uiScale, quarn::FieldFlags::Private);
         QUARN_FIELD(displayRequest, quarn::FieldFlags::Private);
+        QUARN_FIELD(laidOutWidth, quarn::FieldFlags::Private);
+        QUARN_FIELD(laidOutHeight, quarn::FieldFlags::Private);
         QUARN_FIELD(keyHintNode, quarn::FieldFlags::Private);
         QUARN_FIELD(keyHintFlow, quarn::FieldFlags::Private);
         QUARN_FIELD(dataPath, quarn::FieldFlags::Private);
@@ -339,6 +357,7 @@ public:
         QUARN_METHOD(ChoosePlatform);
         QUARN_METHOD(IsSceneFrameworkGone);
         QUARN_METHOD(OnScreenChanged);
+        QUARN_METHOD(FollowScreenSize);
         QUARN_METHOD(OnScreenResized);
         QUARN_METHOD(MakeSceneParams);
         QUARN_METHOD(ChooseLayoutMode);

@@ -14,6 +14,7 @@
 #include "Game/Network/World/WorldController.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/UI/Tween/TweenManager.h"
 
 namespace Game
 {
@@ -55,6 +56,8 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_FIELD(HiddenPosition);
     QUARN_FIELD(InwardDirection);
     QUARN_FIELD(RowSpacing);
+    QUARN_FIELD(ContentY);
+    QUARN_FIELD(OnScreen);
     QUARN_FIELD(SlideOutOffset);
     QUARN_FIELD(SlideInOffset);
     QUARN_FIELD(SlideOutConfig);
@@ -62,6 +65,8 @@ void HudPanel::QuarnDescribe(quarn::ClassBuilder<HudPanel>& quarnBuilder)
     QUARN_FIELD(Generation);
     QUARN_METHOD(BuildButtons);
     QUARN_METHOD(LayoutSlots);
+    QUARN_METHOD(TakeScreenSize);
+    QUARN_METHOD(Resize);
     QUARN_METHOD(RefreshSlots);
     QUARN_METHOD(CreateKindButton);
     QUARN_METHOD(PlaceButton);
@@ -167,28 +172,14 @@ HudPanel::HudPanel(Ref<quarn::Object> controller, std::int32_t roles, std::int32
     Controller = controller;
     Roles = roles;
 
-    Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
-    const float w = screen->halfWidth;
-    const float h = screen->halfHeight;
     switch (edge)
     {
-    case kEdgeRight:
-        InwardDirection = Vector2(-1.0f, 0.0f);
-        ShownPosition = Vector2(w - kSideMargin, 0.0f);
-        HiddenPosition = Vector2(w + kHiddenFactor * kSideMargin, 0.0f);
-        break;
-    case kEdgeBottom:
-        InwardDirection = Vector2(0.0f, 1.0f);
-        ShownPosition = Vector2(0.0f, kBottomMargin - h);
-        HiddenPosition = Vector2(0.0f, -h - kBottomMargin);
-        break;
-    case kEdgeLeft:
-        InwardDirection = Vector2(1.0f, 0.0f);
-        ShownPosition = Vector2(kSideMargin - w, 0.0f);
-        HiddenPosition = Vector2(-kHiddenFactor * kSideMargin - w, 0.0f);
-        break;
+    case kEdgeRight: InwardDirection = Vector2(-1.0f, 0.0f); break;
+    case kEdgeBottom: InwardDirection = Vector2(0.0f, 1.0f); break;
+    case kEdgeLeft: InwardDirection = Vector2(1.0f, 0.0f); break;
     default: DebugLog::Assert(false, "HudPanel: the edge code is not 2, 4 or 6"); break;
     }
+    TakeScreenSize();
     SetPosition(HiddenPosition.x, HiddenPosition.y);
 
     // The content joins the panel when it is shown; the panel's buttons
@@ -204,23 +195,10 @@ HudPanel::HudPanel(Ref<quarn::Object> controller, std::int32_t roles, std::int32
     SlideInConfig = MoveConfig(SlideInOffset, EaseType::ElasticOut);
     Content->AddChild(SlideContainer);
 
-    RowSpacing = kRowSpacing;
-    float base = 0.0f;
-    if (!IsHorizontal())
-    {
-        const float u = std::max(kMinHalfHeight, h);
-        if ((roles & kRoleKinds) != 0)
-            base = u;
-        else if ((roles & kRoleLines) != 0)
-            base = u + kKindRadius - kLineRadius;
-        if ((roles & kRoleLines) != 0 && (roles & kRoleKinds) == 0)
-            RowSpacing = (base - kSideMargin) / 6.0f;
-    }
-
     SetWidth(BuildButtons());
     UpdateContentPosition(0.0f, 0.5f);
     if (!IsHorizontal())
-        Content->set_Y(base - h);
+        Content->set_Y(ContentY);
 
     if (!split)
     {
@@ -238,6 +216,71 @@ HudPanel::HudPanel(Ref<quarn::Object> controller, std::int32_t roles, std::int32
 
     FollowSlide();
     LayoutSlots(nullptr, true);
+}
+
+// ---- The screen's size ----
+
+void HudPanel::TakeScreenSize()
+{
+    Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
+    const float w = screen->halfWidth;
+    const float h = screen->halfHeight;
+    ShownPosition = Vector2();
+    HiddenPosition = Vector2();
+    if (InwardDirection.x < 0.0f)
+    {
+        ShownPosition = Vector2(w - kSideMargin, 0.0f);
+        HiddenPosition = Vector2(w + kHiddenFactor * kSideMargin, 0.0f);
+    }
+    else if (InwardDirection.y > 0.0f)
+    {
+        ShownPosition = Vector2(0.0f, kBottomMargin - h);
+        HiddenPosition = Vector2(0.0f, -h - kBottomMargin);
+    }
+    else if (InwardDirection.x > 0.0f)
+    {
+        ShownPosition = Vector2(kSideMargin - w, 0.0f);
+        HiddenPosition = Vector2(-kHiddenFactor * kSideMargin - w, 0.0f);
+    }
+
+    // A side panel's column starts at the same height below the top on
+    // every screen (at least kMinHalfHeight above the centre); a lines-only
+    // column spreads its rows over that height.
+    RowSpacing = kRowSpacing;
+    ContentY = 0.0f;
+    if (IsHorizontal())
+        return;
+    const float u = std::max(kMinHalfHeight, h);
+    float base = 0.0f;
+    if ((Roles & kRoleKinds) != 0)
+        base = u;
+    else if ((Roles & kRoleLines) != 0)
+        base = u + kKindRadius - kLineRadius;
+    if ((Roles & kRoleLines) != 0 && (Roles & kRoleKinds) == 0)
+        RowSpacing = (base - kSideMargin) / 6.0f;
+    ContentY = base - h;
+}
+
+void HudPanel::Resize()
+{
+    TakeScreenSize();
+    // The line cells take the new row spacing; the cells are laid out again
+    // from the top of the column.
+    for (const Ref<HudSlot>& slot : *Slots)
+        if (slot->get_Button() && quarn::Is<LineButton>(slot->get_Button()))
+            slot->Size = RowSpacing;
+    SetWidth(LayoutSlots(nullptr, true));
+    if (!IsHorizontal())
+        Content->set_Y(ContentY);
+    // Where the panel was going, at the new edge: a slide under way goes
+    // on to the new position.
+    const Vector2 target = OnScreen ? ShownPosition : HiddenPosition;
+    if (!TweenManager::IsTweening(Ref<HudPanel>(this), false))
+        SetPosition(target.x, target.y);
+    else if (OnScreen)
+        Show(false);
+    else
+        Hide();
 }
 
 // ---- Buttons ----

@@ -231,6 +231,10 @@ public:
     OmbraEngine::Vector2 HiddenPosition;
     OmbraEngine::Vector2 InwardDirection;
     float RowSpacing = kRowSpacing;
+    // A side panel's content height (its column's top), for the screen.
+    float ContentY = 0.0f;
+    // Shown, or sliding in (Show); false from Hide and Reset on.
+    bool OnScreen = false;
     OmbraEngine::Vector2 SlideOutOffset;
     OmbraEngine::Vector2 SlideInOffset;
     quarn::Ref<TweenConfig> SlideOutConfig;
@@ -240,6 +244,12 @@ public:
     HudPanel(quarn::Ref<quarn::Object> controller, std::int32_t roles, std::int32_t edge, bool split);
 
     // ---- Construction and layout (HudPanel.cpp) ----
+    // The figures that follow the screen's size: the shown and hidden
+    // positions at the edge, the row spacing and the content's height.
+    void TakeScreenSize();
+    // A new screen size: the figures taken again, the cells laid out with
+    // them and the panel moved to its edge (a slide under way ends there).
+    void Resize();
     float BuildButtons();
     float LayoutSlots(quarn::Ref<TimeStep> step, bool force);
     void RefreshSlots();

@@ -141,6 +141,7 @@ void HudPanel::EndDrag()
 
 void HudPanel::Show(bool immediate)
 {
+    OnScreen = true;
     AddChild(Content);
     TweenManager::KillTweensOf(Ref<HudPanel>(this));
     if (immediate)
@@ -156,6 +157,7 @@ void HudPanel::Show(bool immediate)
 
 void HudPanel::Hide()
 {
+    OnScreen = false;
     TweenManager::KillTweensOf(Ref<HudPanel>(this));
     auto self = Ref<HudPanel>(this);
     auto x = New<TweenConfig>()->AddFloatProperty(quarn::Str(NodeTweens::kX), false, HiddenPosition.x);
@@ -253,6 +255,7 @@ void HudPanel::Reset()
         ButtonContainer->set_IsVisible(false);
     }
     SlideContainer->set_IsVisible(true);
+    OnScreen = false;
     SetPosition(HiddenPosition.x, HiddenPosition.y);
     DetachContent();
     IsPinned = false;

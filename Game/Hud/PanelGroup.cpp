@@ -21,6 +21,7 @@ void PanelGroup::QuarnDescribe(quarn::ClassBuilder<PanelGroup>& quarnBuilder)
     QUARN_METHOD(Update);
     QUARN_METHOD(FollowSlide);
     QUARN_METHOD(FinishAnimations);
+    QUARN_METHOD(Resize);
     QUARN_METHOD(ClearFocus);
     QUARN_METHOD(OnTallyChanged);
     QUARN_METHOD(RefreshKind);
@@ -104,6 +105,10 @@ void PanelGroup::FollowSlide()
 void PanelGroup::FinishAnimations()
 {
     OMBRA_EACH_PANEL(FinishAnimations())
+}
+void PanelGroup::Resize()
+{
+    OMBRA_EACH_PANEL(Resize())
 }
 void PanelGroup::ClearFocus()
 {

@@ -68,6 +68,8 @@ public:
     void Update(quarn::Ref<TimeStep> step, bool selectorSuspended);
     void FollowSlide();
     void FinishAnimations();
+    // A new screen size (HudPanel::Resize).
+    void Resize();
     void ClearFocus();
     void OnTallyChanged(std::int32_t kind);
     void RefreshKind(std::int32_t kind);

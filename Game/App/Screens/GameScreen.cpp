@@ -137,6 +137,14 @@ void GameScreen::OnProfileChanged()
     controller->OnProfileChanged();
 }
 
+void GameScreen::Resize(std::int32_t width, std::int32_t height)
+{
+    if (!controller)
+        return;
+    if (Ref<HudScreen> hud = controller->GetHud())
+        hud->Resize();
+}
+
 void GameScreen::Resume()
 {
     if (controller->resumeAfterMenu)

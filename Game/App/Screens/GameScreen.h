@@ -47,6 +47,10 @@
 // Down key press plays one; Right adds a step per frame, Left takes one
 // away (not below 0).
 //
+// Resize (the window resized or another display mode): the HUD is laid
+// out for the new screen (HudScreen::Resize); the map's framing follows the
+// screen manager on the next frame by itself.
+//
 // Pause: the game is saved (SaveGame), the controller's resumeAfterMenu
 // flag = it was running, then it pauses. Resume: unpaused only when the flag is set: a game the player had
 // paused stays paused. Close: the controller leaves the touch manager's
@@ -96,7 +100,7 @@ public:
     void ApplyAppearance() override;
     void OnProfileChanged() override;
     void OnOrientationChanged() override {}
-    void Resize(std::int32_t width, std::int32_t height) override {}
+    void Resize(std::int32_t width, std::int32_t height) override;
     void Resume() override;
     void Pause() override;
     // The game's record into the profile store when the game may be saved;

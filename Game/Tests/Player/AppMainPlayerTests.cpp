@@ -316,6 +316,47 @@ TEST_F(AppInFolders, TheCurrentScreenHearsEveryEventInItsSlotAndNothingWithoutOn
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"Close"}));
 }
 
+TEST_F(AppInFolders, AWindowResizedGoesThroughResizeOncePerNewSize)
+{
+    Ref<AppMain> app = AddApp();
+    RunFrames(1);
+    app->currentScreen = quarn::New<RecordingScreen>();
+    const auto startWidth = static_cast<int>(SceneFramework::ScreenManager->pixelWidth);
+    const auto startHeight = static_cast<int>(SceneFramework::ScreenManager->pixelHeight);
+    // The screen's Resize calls, without the circle detail.
+    auto resizes = [] {
+        std::vector<std::string> calls;
+        for (const std::string& call : s_Calls)
+            if (call.rfind("Resize", 0) == 0)
+                calls.push_back(call.substr(0, call.find(" circle")));
+        return calls;
+    };
+    s_Calls.clear();
+    SetScreen(1400, 700);
+    RunFrames(3);
+    EXPECT_EQ(resizes(), (std::vector<std::string>{"Resize 1400x700 aspect 2.00"})) << "once, with its layout figures";
+    EXPECT_EQ(static_cast<int>(SceneFramework::ScreenManager->pixelWidth), 1400);
+
+    // The size the layout was made for: nothing.
+    s_Calls.clear();
+    app->OnScreenChanged(false);
+    RunFrames(2);
+    EXPECT_TRUE(resizes().empty());
+
+    // Back to 4:3, one frame's size after another: one Resize per size.
+    s_Calls.clear();
+    SetScreen(1024, 768);
+    RunFrames(2);
+    SetScreen(800, 600);
+    RunFrames(2);
+    EXPECT_EQ(resizes(), (std::vector<std::string>{"Resize 1024x768 aspect 1.33", "Resize 800x600 aspect 1.33"}));
+    // The layout figures (the circle detail, the scale values) back as the
+    // next tests expect them.
+    SetScreen(startWidth, startHeight);
+    RunFrames(2);
+    app->CloseScreen();
+}
+
 TEST(AppMainPlatform, TheGameServiceOptionChoosesThePlatformObject)
 {
     const quarn::Class* const base = quarn::ClassOf<Game::Platform>();

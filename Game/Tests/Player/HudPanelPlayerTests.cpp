@@ -131,6 +131,64 @@ TEST_F(HudPanelTest, ALinesOnlySidePanelSpreadsSixLineButtonsOverTheHeight)
     }
 }
 
+TEST_F(HudPanelTest, AResizedPanelMatchesOneBuiltAtTheNewSize)
+{
+    // Built at H 384, resized to H 250: the edge, the rows, the content's
+    // height and every cell as a panel built at H 250 has them; the panel
+    // stands (or slides on to) the new edge.
+    Ref<Game::SceneScreenManager> screen = Game::SceneFramework::ScreenManager;
+    const float halfHeight = screen->halfHeight;
+    struct Case
+    {
+        const char* name;
+        std::int32_t roles;
+        std::int32_t edge;
+        const char* state;  // "hidden", "shown" or "sliding in"
+    };
+    const Case cases[] = {
+        {"lines only, shown", 2, 2, "shown"},
+        {"lines only, hidden", 2, 2, "hidden"},
+        {"kinds, sliding in", 1, 6, "sliding in"},
+        {"the bottom panel, shown", 3, 4, "shown"},
+        {"the bottom panel, sliding in", 3, 4, "sliding in"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string state = c.state;
+        screen->halfHeight = 250.0f;
+        auto built = New<HudPanel>(GameInProgress(), c.roles, c.edge, c.edge != 4);
+        screen->halfHeight = halfHeight;
+        auto resized = New<HudPanel>(GameInProgress(), c.roles, c.edge, c.edge != 4);
+        Layers()->GetOverlayStack()->AddChild(resized);
+        if (state != "hidden")
+            resized->Show(state == "shown");
+        screen->halfHeight = 250.0f;
+        resized->Resize();
+        screen->halfHeight = halfHeight;
+        RunFrames(8);
+
+        EXPECT_FLOAT_EQ(resized->RowSpacing, built->RowSpacing) << c.name;
+        EXPECT_FLOAT_EQ(resized->Content->get_Y(), built->Content->get_Y()) << c.name;
+        EXPECT_EQ(Text(resized->ShownPosition), Text(built->ShownPosition)) << c.name;
+        EXPECT_EQ(Text(resized->HiddenPosition), Text(built->HiddenPosition)) << c.name;
+        EXPECT_FLOAT_EQ(resized->get_Width(), built->get_Width()) << c.name;
+        ASSERT_EQ(resized->get_Slots()->Count(), built->get_Slots()->Count()) << c.name;
+        for (std::int32_t i = 0; i < built->get_Slots()->Count(); ++i)
+        {
+            Ref<HudSlot> slot = built->GetSlot(i);
+            EXPECT_FLOAT_EQ(resized->GetSlot(i)->get_Size(), slot->get_Size()) << c.name << ": cell " << i;
+            if (slot->get_Button())
+            {
+                EXPECT_EQ(Text(resized->GetSlot(i)->get_Button()->GetPosition()), Text(slot->get_Button()->GetPosition()))
+                    << c.name << ": cell " << i;
+            }
+        }
+        EXPECT_EQ(Text(resized->GetPosition()), Text(state == "hidden" ? built->HiddenPosition : built->ShownPosition))
+            << c.name;
+        resized->RemoveFromContainer();
+    }
+}
+
 TEST_F(HudPanelTest, TheButtonsAndCellsComeInTheirGroups)
 {
     struct Case

@@ -39,6 +39,7 @@ void HudScreen::QuarnDescribe(quarn::ClassBuilder<HudScreen>& quarnBuilder)
     QUARN_FIELD(Scale, FieldFlags::Private);
     QUARN_FIELD(CounterScale, FieldFlags::Private);
     QUARN_FIELD(MobileLayout, FieldFlags::Private);
+    QUARN_FIELD(LaidOutHalfHeight, FieldFlags::Private);
     QUARN_METHOD(get_Panels);
     QUARN_METHOD(get_Clock);
     QUARN_METHOD(get_Counter);
@@ -54,6 +55,7 @@ void HudScreen::QuarnDescribe(quarn::ClassBuilder<HudScreen>& quarnBuilder)
     QUARN_METHOD(ApplyViewCorrection);
     QUARN_METHOD(Reset);
     QUARN_METHOD(ShowClockAndPanels);
+    QUARN_METHOD(Resize);
     QUARN_METHOD(Reveal);
     QUARN_METHOD(Conceal);
     QUARN_METHOD(SlideInFromEdge);
@@ -104,6 +106,7 @@ HudScreen::HudScreen(Ref<quarn::Object> game) : TwinLayerPanel(WorldOf(game)->Ge
     const float lineHeight = cornerFont->GetFaceSize(locale) * cornerFont->GetFont(locale)->get_LineHeightFactor();
     BuildCorner(kCornerIcon, kCornerKey, 0, lineHeight);
 
+    LaidOutHalfHeight = Screen()->halfHeight;
     RestPosition = GetPosition();
     if (MobileLayout)
     {
@@ -224,6 +227,19 @@ void HudScreen::ShowClockAndPanels()
 {
     Clock->Show();
     Panels->RefreshLines();
+}
+
+void HudScreen::Resize()
+{
+    Panels->Resize();
+    OnResize();
+    const float shift = Screen()->halfHeight - LaidOutHalfHeight;
+    LaidOutHalfHeight = Screen()->halfHeight;
+    Clock->set_Y(Clock->get_Y() + shift);
+    if (Counter)
+        Counter->set_Y(Counter->get_Y() + shift);
+    if (Badge)
+        Badge->set_Y(Badge->get_Y() + shift);
 }
 
 // ---- The counter ----

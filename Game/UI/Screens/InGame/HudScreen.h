@@ -78,6 +78,8 @@ public:
     float Scale = 1.0f;
     float CounterScale = 1.0f;
     bool MobileLayout = false;
+    // The screen's half height the top-edge widgets were placed for.
+    float LaidOutHalfHeight = 0.0f;
 
     explicit HudScreen(quarn::Ref<quarn::Object> game);
 
@@ -99,6 +101,11 @@ public:
     void ApplyViewCorrection();
     void Reset(quarn::Ref<GameClock> clock);
     void ShowClockAndPanels();
+    // A new screen size: the panels take their edges and rows again
+    // (PanelGroup::Resize), the corner button its corner (OnResize), and the
+    // clock, counter and badge keep their distance to the top edge (shown
+    // or slid out above it).
+    void Resize();
     void Reveal(bool animated);
     void Conceal(bool animated);
     void SlideInFromEdge();
