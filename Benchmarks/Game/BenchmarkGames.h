@@ -228,5 +228,4 @@ inline void PlayADay(const Ref<GameController>& game)
     }
 }
 
-
 }  // namespace GameFrameBench

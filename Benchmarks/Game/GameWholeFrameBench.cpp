@@ -160,7 +160,8 @@ quarn::Ref<Game::WorldController> ShownWorld()
 {
     if (!OmbraIsFirstSceneShown() || !Game::AppMain::instance)
         return nullptr;
-    quarn::Ref<Game::GameScreen> screen = quarn::As<Game::GameScreen>(Game::AppMain::instance->GetCurrentScreenObject());
+    quarn::Ref<Game::GameScreen> screen =
+        quarn::As<Game::GameScreen>(Game::AppMain::instance->GetCurrentScreenObject());
     if (!screen || !screen->GetController())
         return nullptr;
     return screen->GetController()->GetWorld();
@@ -275,8 +276,8 @@ void LateAgainstEarly(benchmark::State& state, const char* screen)
         state.SkipWithError("the games could not be played and saved");
         return;
     }
-    const std::vector<std::string> arguments = {"--frames", std::to_string(kMaxFrames), "--data-folder",
-                                                OMBRA_GAME_DATA_FOLDER, "--screen", screen};
+    const std::vector<std::string> arguments = {
+        "--frames", std::to_string(kMaxFrames), "--data-folder", OMBRA_GAME_DATA_FOLDER, "--screen", screen};
     // The saves as written, read once: a resume moves its save aside.
     static const std::vector<char> saves[2] = {ReadSave(false), ReadSave(true)};
     if (saves[0].empty() || saves[1].empty())

@@ -179,7 +179,8 @@ TEST_F(HudPanelTest, AResizedPanelMatchesOneBuiltAtTheNewSize)
             EXPECT_FLOAT_EQ(resized->GetSlot(i)->get_Size(), slot->get_Size()) << c.name << ": cell " << i;
             if (slot->get_Button())
             {
-                EXPECT_EQ(Text(resized->GetSlot(i)->get_Button()->GetPosition()), Text(slot->get_Button()->GetPosition()))
+                EXPECT_EQ(Text(resized->GetSlot(i)->get_Button()->GetPosition()),
+                          Text(slot->get_Button()->GetPosition()))
                     << c.name << ": cell " << i;
             }
         }
