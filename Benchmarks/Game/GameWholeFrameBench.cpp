@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "Benchmarks/Game/BenchmarkGames.h"
+#include "Benchmarks/Player/PlayerRunTiming.h"
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
@@ -55,6 +56,11 @@
 namespace
 {
 namespace fs = std::filesystem;
+using player_run_timing::Median;
+using player_run_timing::RunInChild;
+using player_run_timing::ThreadSeconds;
+using player_run_timing::TimingController;
+using player_run_timing::WallSeconds;
 
 constexpr int kSettleFrames = 60;
 constexpr int kMeasuredFrames = 240;
@@ -131,20 +137,6 @@ bool WriteSaves()
     return fs::exists(SaveFile(GameHome(false))) && fs::exists(SaveFile(GameHome(true)));
 }
 
-double ThreadSeconds(pthread_t thread)
-{
-    clockid_t clock;
-    timespec now{};
-    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &now) != 0)
-        return 0.0;
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // What a run sends back: the two times per measured frame and the world.
 struct Figures
 {
@@ -215,53 +207,22 @@ private:
     double m_Wall[2] = {};
 };
 
-class TimingController final : public OmbraAppController
-{
-public:
-    TimingController(pthread_t mainThread, int channel) : delegate(mainThread, channel) {}
-    void ShouldAttachRenderDelegate() override { SetRenderDelegate(&delegate); }
-    TimingDelegate delegate;
-};
-
 // One run in a child process on the game's bundle folder, its output to
 // /dev/null; false when the game never came on or the frames ran out.
 bool RunPlayer(bool late, const std::vector<std::string>& arguments, Figures& figures)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return false;
     const fs::path home = GameHome(late);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(channel[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
+    return RunInChild(figures, [&](int channel) {
         unsetenv("OMBRA_DATA_FOLDER");
-        TimingController controller(pthread_self(), channel[1]);
+        TimingController<TimingDelegate> controller(pthread_self(), channel);
         shell_test::RunShell(controller, home.string(), arguments);
-        _exit(1);
-    }
-    close(channel[1]);
-    const bool read = child > 0 && ::read(channel[0], &figures, sizeof figures) == ssize_t(sizeof figures);
-    close(channel[0]);
-    int status = 0;
-    const bool exited = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
-    return read && exited && WEXITSTATUS(status) == 0;
+    });
 }
 
 std::vector<char> ReadSave(bool late)
 {
     std::ifstream in(SaveFile(GameHome(late)), std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Each iteration runs the early game and then the late one on the same

@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Player/PlayerRunTiming.h"
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
@@ -74,6 +75,11 @@
 namespace
 {
 namespace fs = std::filesystem;
+using player_run_timing::Median;
+using player_run_timing::RunInChild;
+using player_run_timing::ThreadSeconds;
+using player_run_timing::TimingController;
+using player_run_timing::WallSeconds;
 
 // Frames after the scene is shown before the measured ones (its first frames
 // make what it draws for the first time), the measured frames, and the most
@@ -82,20 +88,6 @@ namespace fs = std::filesystem;
 constexpr int kSettleFrames = 30;
 constexpr int kMeasuredFrames = 240;
 constexpr int kMaxFrames = 200000;
-
-double ThreadSeconds(pthread_t thread)
-{
-    clockid_t clock;
-    timespec now{};
-    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &now) != 0)
-        return 0.0;
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The figures of a run: main-thread CPU seconds and wall-clock seconds per
 // measured frame, written to the parent's pipe; the child then ends at once.
@@ -138,14 +130,6 @@ private:
     int m_Frames = 0;
     double m_Main[2] = {};
     double m_Wall[2] = {};
-};
-
-class TimingController final : public OmbraAppController
-{
-public:
-    TimingController(pthread_t mainThread, int channel) : delegate(mainThread, channel) {}
-    void ShouldAttachRenderDelegate() override { SetRenderDelegate(&delegate); }
-    TimingDelegate delegate;
 };
 
 // The null device's run: the player started in this process without the
@@ -226,28 +210,13 @@ const fs::path& EmptySceneData()
 bool RunPlayer(const fs::path& bundle, const fs::path& data, const Device& device,
                const std::vector<std::string>& arguments, double (&perFrame)[2])
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(channel[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
+    return RunInChild(perFrame, [&](int channel) {
         if (!device.shell)
-            RunOnNullDevice(data, channel[1]);
-        TimingController controller(pthread_self(), channel[1]);
+            RunOnNullDevice(data, channel);
+        TimingController<TimingDelegate> controller(pthread_self(), channel);
         shell_test::RunShell(controller, bundle.string(), arguments);
-        _exit(1);  // the frames ran out before the measured ones were done
-    }
-    close(channel[1]);
-    const bool read = child > 0 && ::read(channel[0], perFrame, sizeof perFrame) == ssize_t(sizeof perFrame);
-    close(channel[0]);
-    int status = 0;
-    const bool exited = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
-    return read && exited && WEXITSTATUS(status) == 0;
+        // Past here the frames ran out before the measured ones were done.
+    });
 }
 
 enum class Measure
@@ -326,13 +295,6 @@ LaunchTimes Launch(const fs::path& data)
             times.sceneFirstFrame = sinceStart;
     }
     return pclose(output) == 0 ? times : LaunchTimes();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void MenuStartup(benchmark::State& state)
