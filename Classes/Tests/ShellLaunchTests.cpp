@@ -160,7 +160,7 @@ TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
         sceneClientInstalled = g_RendererSceneClient.GetInstalled() == &GetCamerasRendererSceneClient();
     };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "3 quit\n"), 0);
+    EXPECT_EQ(RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "3 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(sceneExists);
     EXPECT_TRUE(hooksInstalled);
@@ -176,7 +176,7 @@ TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)
     TestController controller;
     controller.afterLaunch = [] { SetTargetFrameRate(30); };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "301 quit\n"), 0);
+    EXPECT_EQ(RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "301 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 150);
     SetTargetFrameRate(0);
@@ -196,7 +196,7 @@ TEST(ShellLaunch, ATargetFrameRateSetWhileRunningChangesTheFrameRate)
         After(1.5, [&] { mouseInside = GetScreenManager().IsPointerInWindow(); });
     };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "181 quit\n"), 0);
+    EXPECT_EQ(RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "181 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     // 60 ticks at the default 30 frames per second, then 120 at 60.
     EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 150);
@@ -217,7 +217,7 @@ TEST(ShellLaunch, APausedPlayerRunsNoFramesWhileTicksGoOn)
         After(2.0, [] { GetAppController()->SetPaused(false); });
     };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "181 quit\n"), 0);
+    EXPECT_EQ(RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "181 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(pausedSeen);
     // 90 ticks, of which the 30 from 1 s to 2 s ran no frame.
@@ -264,7 +264,8 @@ TEST(ShellLaunch, ActivationPausesResumesAndFocusesAsTheBackgroundBehaviourSays)
             After(1.0, look);   // active again since refresh 50
         };
         testing::internal::CaptureStdout();
-        EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "40 resign\n50 activate\n70 quit\n"), 0) << c.name;
+        EXPECT_EQ(RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "40 resign\n50 activate\n70 quit\n"), 0)
+            << c.name;
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(seen.size(), 3u) << c.name;
         EXPECT_EQ(seen[0], (State{c.pausedBeforeResigning, true})) << c.name;
@@ -372,8 +373,8 @@ TEST(ShellLaunch, ManagedCodeHearsOfTheDisplaysAsTheyChange)
     const auto secondScreen = host::NotificationCenter::Default().AddObserver(
         host::kScreenDidConnectNotification, nullptr,
         [&](const auto& notification) { second = static_cast<const host::Screen*>(notification.sender); });
-    const int status =
-        RunShell(controller, bundle.Path(), {}, "30 screen-connect 640 480\n40 screen-disconnect\n50 quit\n");
+    const int status = RunShell(controller, bundle.Path(), kUntilTheScriptQuits,
+                                "30 screen-connect 640 480\n40 screen-disconnect\n50 quit\n");
     host::NotificationCenter::Default().RemoveObserver(secondScreen);
     testing::internal::GetCapturedStdout();
     Display::onDisplaysUpdated = nullptr;
@@ -414,7 +415,7 @@ TEST(ShellLaunch, TheFramesRetireFinishedDownloadStreams)
         After(0.1, [&] { listedAFrameLater = GetListedStreamFeedCount(); });
     };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "20 quit\n"), 0);
+    EXPECT_EQ(RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "20 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(listedWhenFinished, 1);
     EXPECT_EQ(listedAFrameLater, 0);
@@ -442,7 +443,7 @@ TEST(ShellLaunch, TheRunningEngineDownloadsThroughTheShellsConnection)
         www->Release();
     };
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "5 quit\n"), 0);
+    EXPECT_EQ(RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "5 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(platformObject);
     EXPECT_EQ(data, "hello from the server");
@@ -469,7 +470,7 @@ TEST(ShellLaunch, AfterAQuitHandlerTheApplicationRunsOnWithoutTheEngine)
     controller.afterStart = [] { After(0.5, [] { GetInputManagerPtr()->SetShouldQuit(true); }); };
     testing::internal::CaptureStdout();
     const int status =
-        RunShell(controller, bundle.Path(), {},
+        RunShell(controller, bundle.Path(), kUntilTheScriptQuits,
                  "60 resize 800 600\n62 memory-warning\n64 resign\n66 activate\n68 background\n"
                  "70 foreground\n72 resize 1024 768\n74 screen-connect 640 480\n76 screen-disconnect\n90 quit\n");
     const std::string output = testing::internal::GetCapturedStdout();
@@ -509,7 +510,8 @@ TEST(ShellLaunch, AQuitInAFrameInsideACallbackEndsTheEngineThere)
             controller.quitWhenResigning = true;
         const int64_t before = OmbraGetFramesRun();
         testing::internal::CaptureStdout();
-        const int status = RunShell(controller, bundle.Path(), {}, "30 resign\n32 activate\n34 resign\n40 quit\n");
+        const int status =
+            RunShell(controller, bundle.Path(), kUntilTheScriptQuits, "30 resign\n32 activate\n34 resign\n40 quit\n");
         const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, 0) << c.name;
         EXPECT_EQ(handlerCalls, 1) << c.name;

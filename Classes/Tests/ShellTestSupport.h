@@ -35,6 +35,12 @@ private:
     std::vector<std::pair<BuiltinType, ClassBinding>> m_PreviousBindings;
 };
 
+// The arguments of a headless run that its script ends (a "quit" line): a
+// frame count the run never reaches. Without one the player keeps the run's
+// refreshes to real time; with one they come as fast as the work allows,
+// the same refreshes on the same virtual clock.
+inline const std::vector<std::string> kUntilTheScriptQuits = {"--frames", "1000000"};
+
 // Runs the shell's program entry headless in this process with `controller`
 // and the arguments after the program name; the bundle is `bundleFolder`. A
 // non-empty script becomes the headless script. The user's data (the

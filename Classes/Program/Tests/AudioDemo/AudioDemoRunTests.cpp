@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -521,6 +522,13 @@ TEST(AudioDemoRun, TheSdlOutputHandsTheDeviceTheMix)
     ASSERT_GT(lockstepPeak, 0.0);
     const fs::path capture = work.Path() / "device.raw";
     const std::vector<std::string> options = {"--realtime", "--frames", "600", "-audio-output=sdl"};
+    // The dummy driver's run (checked at the end) goes on meanwhile, in a
+    // folder of its own: both runs spend their 20 s waiting for real time,
+    // not computing.
+    const fs::path dummyFolder = work.Path() / "dummy";
+    fs::create_directories(dummyFolder);
+    std::future<PlayerRun> dummyRun = std::async(
+        std::launch::async, [&] { return RunDemo(kDemoData, options, dummyFolder, "SDL_AUDIODRIVER=dummy", "dummy"); });
     // A real-time run on a machine that is busy enough may miss the device's
     // deadline once: the run is repeated, and one of three runs must keep up.
     PlayerRun disk;
@@ -587,7 +595,7 @@ TEST(AudioDemoRun, TheSdlOutputHandsTheDeviceTheMix)
     EXPECT_NEAR(Db(right.peak), Db(lockstepPeak), 0.5) << right.peak << " against " << lockstepPeak;
 
     // The dummy driver pulls and discards: a clean run on the same clock.
-    const PlayerRun dummy = RunDemo(kDemoData, options, work.Path(), "SDL_AUDIODRIVER=dummy", "dummy");
+    const PlayerRun dummy = dummyRun.get();
     ExpectCleanRun(dummy);
     EXPECT_EQ(dummy.err, "");
     ExpectMusicOnTheAudioClock(dummy.out, 20);

@@ -217,8 +217,8 @@ protected:
         ASSERT_EQ(first->GetTrainCount(), 1);
         ASSERT_EQ(second->GetTrainCount(), 1);
     }
-    Ref<Game::TransitLine> first;
-    Ref<Game::TransitLine> second;
+    quarn::Handle<Game::TransitLine> first;
+    quarn::Handle<Game::TransitLine> second;
 };
 
 TEST_F(KeyframeCheckTest, LiveTrainsMatchTheirOwnKeyframeAfterAWriteAndARead)

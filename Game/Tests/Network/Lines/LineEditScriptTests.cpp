@@ -73,7 +73,7 @@ class LineEditScript : public LineTestMap
 {
 public:
     // The line the script edits, and its links in the order it makes them.
-    Ref<TransitLine> line;
+    quarn::Handle<TransitLine> line;
     quarn::Handle<quarn::List<Ref<Link>>> made{quarn::New<quarn::List<Ref<Link>>>()};
     Ref<Link> link(std::int32_t i) { return (*made.Get())[i]; }
     std::filesystem::path folder =

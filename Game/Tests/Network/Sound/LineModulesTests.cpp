@@ -20,6 +20,7 @@
 #include "Game/Services/Gameplay/PeepQueue.h"
 #include "Game/Tests/Audio/Modules/ModuleTestSupport.h"
 #include "Game/Tests/Support/NetworkTestSupport.h"
+#include "Platform/Quarn/QuarnTesting.h"
 
 namespace line_modules_tests
 {
@@ -198,7 +199,12 @@ protected:
     }
     void TearDown() override
     {
-        for (const Ref<Game::SoundModule>& module : m_Attached)
+        // A full collection first: a module the case made and no longer
+        // refers to must still be there to be detached.
+        quarn::testing::Churn();
+        quarn::testing::ClobberStack();
+        quarn::Collect();
+        for (const quarn::Handle<Game::SoundModule>& module : m_Attached)
             module->Detach();
         m_Attached.clear();
         ModuleTest::TearDown();
@@ -212,7 +218,7 @@ protected:
         auto melody = New<LineMelodyModule>(pattern, graph, Ints(periods), 0.0f);
         melody->Attach(context);
         melody->Reset();
-        m_Attached.push_back(melody);
+        m_Attached.emplace_back(melody);
         return melody;
     }
     Ref<LineEventVoiceModule> Voice()
@@ -221,7 +227,7 @@ protected:
         pattern.Init(LineMelodyModule::kLineKind);
         auto voice = New<LineEventVoiceModule>(pattern, graph, 0.5, 0.8f);
         voice->Attach(context);
-        m_Attached.push_back(voice);
+        m_Attached.emplace_back(voice);
         return voice;
     }
     Ref<GameEvent> PostLine(std::int32_t code, double time)
@@ -247,7 +253,10 @@ protected:
     quarn::Handle<Game::Link> ab;
     quarn::Handle<SoundGraph> graph;
     quarn::Handle<TestContext> context;
-    std::vector<Ref<Game::SoundModule>> m_Attached;  // quarn-lint: allow (a native fixture: each Ref roots itself)
+    // The modules the case attached, detached again at its end. The fixture
+    // lives in native memory: a handle each keeps a module the case no longer
+    // refers to from being reclaimed before its Detach.
+    std::vector<quarn::Handle<Game::SoundModule>> m_Attached;
 };
 
 TEST_F(LineModuleTest, TheLinkCountPicksThePeriodFromTheStart)
