@@ -327,6 +327,14 @@ function(ombra_test_compile_options target)
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "EXECUTABLE")
         target_link_options(${target} PRIVATE -Wl,--strip-all)
+        # At a fixed address: a position-independent program carries a
+        # relocation record (24 bytes) for every pointer of its tables, a
+        # twentieth of a test program; at a fixed address it has none, and
+        # links in the same time. (The linker cannot write them packed in a
+        # form this C library accepts.) Folding identical functions
+        # (--icf=all) would take a further fourteenth off, but nearly
+        # doubles the test programs' link time.
+        target_link_options(${target} PRIVATE -no-pie)
       endif()
     endif()
   endif()
