@@ -233,10 +233,15 @@ Ref<GameController> ControllerOf(const Ref<quarn::Object>& game)
     g_GameControllerHooks.StartVehicleDrag = [](Ref<quarn::Object> game, std::int32_t kind, std::int32_t,
                                                 Ref<Carriage> vehicle, float x,
                                                 float y) { ControllerOf(game)->BeginVehicleDrag(kind, vehicle, x, y); };
-    // The world's frame: an ended game's clock stands (until a Continue
-    // plays it on); the overlays that quieten it come with the controller's
-    // frame, until then a game is heard. A grant is counted in the tally.
-    g_GameControllerHooks.IsGameOver = [](Ref<quarn::Object> game) { return ControllerOf(game)->IsGameEnded(); };
+    // The world's frame: an ended game's world stands (until a Continue
+    // plays it on) from the hour its overflow ended it, not only once the
+    // game-over panel, opening on a later music step, marks it ended; the
+    // overlays that quieten it come with the controller's frame, until then
+    // a game is heard. A grant is counted in the tally.
+    g_GameControllerHooks.IsGameOver = [](Ref<quarn::Object> game) {
+        Ref<GameController> controller = ControllerOf(game);
+        return controller->IsGameEnded() || static_cast<bool>(controller->GetGameOverStation());
+    };
     g_GameControllerHooks.IsSoundSuppressed = [](Ref<quarn::Object>) { return false; };
     // A grant in play (not the map's start) goes to the action log.
     g_GameControllerHooks.GrantItem = [](Ref<quarn::Object> game, std::int32_t kind, bool fromMap) {

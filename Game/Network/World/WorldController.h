@@ -343,14 +343,16 @@ public:
     std::int32_t BeatAtTime(float lookAhead);
 
     // ---- The frame of the model (WorldFrame.cpp) ----
-    // One frame, in this order: the clock advances by the step (not once
-    // the game is over); the line weights' step; the link validator's
-    // check; every line's trains' approach decisions (MoveTrains); every
-    // line's step (TransitLine::Update), a line answering false removed and
-    // destroyed at once, the walk going on at the same index; every
-    // station's step; in a game whose spawner runs, unless `replayed`, the
-    // spawner's demand ticks; and the hourly statistics step when the hour
-    // of day (trunc(fmod(t, 20) / 20 x 24)) differs from the last one.
+    // One frame, in this order: the clock advances by the step; the line
+    // weights' step; the link validator's check; every line's trains'
+    // approach decisions (MoveTrains); every line's step
+    // (TransitLine::Update), a line answering false removed and destroyed
+    // at once, the walk going on at the same index; every station's step; in
+    // a game whose spawner runs, unless `replayed`, the spawner's demand
+    // ticks; and the hourly statistics step when the hour of day
+    // (trunc(fmod(t, 20) / 20 x 24)) differs from the last one. Once the
+    // game is over the frame runs on the step paused: no game time passes
+    // in it (the clock stands, no train moves, no countdown runs).
     void Update(quarn::Ref<TimeStep> step, bool replayed);
     // The frame's sound pass with the look-ahead `window` (game time): the
     // opening event (kind 4096, once per world), every station's

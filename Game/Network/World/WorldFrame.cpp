@@ -47,6 +47,17 @@ void ForEachAboard(const Ref<TransitLine>& line, Visit visit)
     }
 }
 
+// The step as a paused game takes it: the same deltas, no game time.
+Ref<TimeStep> Stood(const Ref<TimeStep>& step)
+{
+    auto stood = quarn::New<TimeStep>();
+    stood->SetRealDelta(step->GetRealDelta());
+    stood->SetGameDelta(step->GetGameDelta());
+    stood->SetSpeed(step->GetSpeed());
+    stood->SetPaused(true);
+    return stood;
+}
+
 }  // namespace
 
 // ---- The frame ----
@@ -55,8 +66,13 @@ void WorldController::Update(Ref<TimeStep> step, bool replayed)
 {
     if (destroyed)
         return;
-    if (!game || !g_GameControllerHooks.IsGameOver(game))
-        clock->Advance(step);
+    // Once the game is over its world stands as a paused game's does: the
+    // clock stands, no train moves, no countdown or pressure runs and no
+    // passenger comes, so nothing of the game goes on under its end (the
+    // game-over panel's own animations run on real time).
+    if (game && g_GameControllerHooks.IsGameOver(game))
+        step = Stood(step);
+    clock->Advance(step);
     if (lineWeights)
         g_LineWeightsHooks.Update(lineWeights, step);
     validator->Check(Ref<WorldController>(this), step);

@@ -13,10 +13,12 @@
 //   change is the configured value itself for a relative to-tween, end -
 //   start otherwise.
 // - Tick writes ease(time, start, change, duration) through the setter.
+// - Carry moves the values of a property under way (see below).
 // The body is NamedValueTweenProperty's.
 
 #include "Game/UI/Tween/NamedValueAccess.h"
 #include "Game/UI/Tween/NamedValueTweenProperty.h"
+#include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenProperty.h"
 #include "Platform/Quarn/Quarn.h"
 
@@ -57,6 +59,32 @@ public:
     using NamedValueTweenProperty::NamedValueTweenProperty;
 
     float Interpolate(float time, float start, float change) { return Ease(time, start, change); }
+
+    // The values it runs between carried to new places (the layout under
+    // its target changed): its start through `start`, its end through
+    // `end`, the time into it kept, so a move under way goes on to its new
+    // end. Before its tween begins only the configured value is carried (the
+    // other end is read from the target when it begins). Of a relative property
+    // only the start moves: its change is its own.
+    template <typename Start, typename End>
+    void Carry(Start start, End end)
+    {
+        const bool begun = owner && owner->didBegin;
+        const bool isFrom = owner && owner->isFrom;
+        // A relative from-tween runs as an absolute one.
+        if (isRelative && !isFrom)
+        {
+            if (begun)
+                startValue = start(startValue);
+            return;
+        }
+        configuredValue = isFrom ? start(configuredValue) : end(configuredValue);
+        if (!begun)
+            return;
+        startValue = start(startValue);
+        endValue = end(endValue);
+        change = endValue - startValue;
+    }
 
     QUARN_CLASS("Game", FloatPropertyTween, TweenProperty);
 };

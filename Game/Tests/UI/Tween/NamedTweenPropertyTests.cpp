@@ -220,6 +220,51 @@ TEST(FloatPropertyTween, WrittenValues)
         &Gauge::level, [](Ref<TweenConfig> c, float v, bool r) { return c->AddFloatProperty(Name("Level"), r, v); });
 }
 
+TEST(FloatPropertyTween, CarryMovesAMoveUnderWayOnToItsNewEnd)
+{
+    // A one-second linear tween of the level; a quarter of a second into it
+    // (or before its first frame) its start is carried 10 on and its end
+    // 100 on; the value half way through.
+    struct Row
+    {
+        const char* name;
+        float current;
+        float configured;
+        bool relative;
+        bool from;
+        bool begun;
+        float expected;
+    };
+    const Row rows[] = {
+        {"under way: from the carried start to the carried end", 0.0f, 10.0f, false, false, true, 60.0f},
+        {"before its first frame: from where the target is then to the carried end", 0.0f, 10.0f, false, false, false,
+         55.0f},
+        {"relative: the start moves, the change stays", 1.0f, 3.0f, true, false, true, 12.5f},
+        {"from: the configured start and the end it read both move", 1.0f, 3.0f, false, true, true, 57.0f},
+    };
+    for (const Row& row : rows)
+    {
+        TweenScope scope;
+        auto gauge = New<Gauge>();
+        gauge->level = row.current;
+        Ref<TweenConfig> config = New<TweenConfig>()->AddFloatProperty(Name("Level"), row.relative, row.configured);
+        config->SetEaseType(Linear);
+        if (row.from)
+            config->SetIsFrom();
+        Ref<Game::Tween> tween = TweenManager::To(gauge, 1.0f, config);
+        float elapsed = 0.0f;
+        if (row.begun)
+        {
+            TweenManager::RunPass(TweenPass::Frame, 0.25f);
+            elapsed = 0.25f;
+        }
+        Ref<Game::FloatPropertyTween> level = quarn::Cast<Game::FloatPropertyTween>((*tween->AllProperties())[0]);
+        level->Carry([](float y) { return y + 10.0f; }, [](float y) { return y + 100.0f; });
+        TweenManager::RunPass(TweenPass::Frame, 0.5f - elapsed);
+        EXPECT_FLOAT_EQ(gauge->level, row.expected) << row.name;
+    }
+}
+
 TEST(NamedVectorTweenProperties, WrittenValues)
 {
     CheckCases<Vector2>(

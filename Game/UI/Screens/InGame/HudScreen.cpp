@@ -11,6 +11,7 @@
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/UI/Tween/FloatPropertyTween.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 
@@ -233,13 +234,52 @@ void HudScreen::Resize()
 {
     Panels->Resize();
     OnResize();
-    const float shift = Screen()->halfHeight - LaidOutHalfHeight;
+    const float oldTop = LaidOutHalfHeight;
+    const float shift = Screen()->halfHeight - oldTop;
     LaidOutHalfHeight = Screen()->halfHeight;
-    Clock->set_Y(Clock->get_Y() + shift);
-    if (Counter)
-        Counter->set_Y(Counter->get_Y() + shift);
-    if (Badge)
-        Badge->set_Y(Badge->get_Y() + shift);
+    for (const Ref<SceneNode>& widget : {Ref<SceneNode>(Clock), Ref<SceneNode>(Counter), Ref<SceneNode>(Badge)})
+        if (widget)
+            FollowTopEdge(widget, oldTop, shift);
+    // The phone layout rests its front layer at the screen's top-left
+    // corner; a reveal or a conceal under way goes on to the new rest or
+    // past the new top.
+    const float oldRestY = RestPosition.y;
+    if (MobileLayout)
+        RestPosition = OmbraEngine::Vector2(kRestMargin - Screen()->halfWidth, Screen()->halfHeight - kRestMargin);
+    const float restShift = RestPosition.y - oldRestY;
+    const auto front = [&](float y) { return y > oldTop ? y + 2.0f * shift : y + restShift; };
+    CarryYTweens(Front, front, front);
+}
+
+void HudScreen::FollowTopEdge(const Ref<SceneNode>& widget, float oldTop, float shift)
+{
+    // Shown, a widget rests a distance below the screen's top; hidden, a
+    // distance above the screen's height (where its hide takes it, past the
+    // top). A move under way starts from a place measured from the top (its
+    // rest, or the rise its show comes down from) and ends at one of the
+    // two.
+    const auto place = [&](float y) { return y > oldTop ? y + 2.0f * shift : y + shift; };
+    const auto fromTop = [&](float y) { return y + shift; };
+    if (CarryYTweens(widget, fromTop, place))
+        widget->set_Y(fromTop(widget->get_Y()));
+    else
+        widget->set_Y(place(widget->get_Y()));
+}
+
+template <typename Start, typename End>
+bool HudScreen::CarryYTweens(const Ref<SceneNode>& node, Start start, End end)
+{
+    bool carried = false;
+    for (const Ref<Tween>& tween : *TweenManager::TweensWithTarget(node, false))
+        for (const Ref<TweenProperty>& property : *tween->AllProperties())
+        {
+            Ref<FloatPropertyTween> y = quarn::As<FloatPropertyTween>(property);
+            if (!y || y->GetPropertyName()->ToUtf8() != NodeTweens::kY)
+                continue;
+            y->Carry(start, end);
+            carried = true;
+        }
+    return carried;
 }
 
 // ---- The counter ----

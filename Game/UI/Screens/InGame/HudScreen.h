@@ -102,9 +102,12 @@ public:
     void Reset(quarn::Ref<GameClock> clock);
     void ShowClockAndPanels();
     // A new screen size: the panels take their edges and rows again
-    // (PanelGroup::Resize), the corner button its corner (OnResize), and the
-    // clock, counter and badge keep their distance to the top edge (shown
-    // or slid out above it).
+    // (PanelGroup::Resize), the corner button its corner (OnResize); the
+    // clock, counter and badge keep their distance to the top edge when
+    // shown and to the screen's height when slid out, and one moving in or
+    // out goes on to its place on the new screen; the phone layout's rest
+    // position follows the top-left corner, and a reveal or conceal under
+    // way goes on to the new rest or past the new top.
     void Resize();
     void Reveal(bool animated);
     void Conceal(bool animated);
@@ -132,6 +135,13 @@ private:
     // The front layer's y driven to `y` by a new tween, after its others
     // were killed.
     void TweenFrontY(float y, std::int32_t ease, float seconds);
+    // A top-edge widget laid out again after the screen's half height
+    // changed by `shift` from `oldTop` (Resize).
+    void FollowTopEdge(const quarn::Ref<SceneNode>& widget, float oldTop, float shift);
+    // The node's y tweens carried through the two maps of a y of the old
+    // layout (FloatPropertyTween::Carry); whether it had one.
+    template <typename Start, typename End>
+    bool CarryYTweens(const quarn::Ref<SceneNode>& node, Start start, End end);
 };
 
 }  // namespace Game
