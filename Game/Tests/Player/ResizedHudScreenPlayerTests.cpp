@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,9 +84,9 @@ struct TopWidget
 {
     const char* name;
     std::int32_t gameMode;
-    std::function<Ref<SceneNode>(const Ref<HudScreen>&)> node;
-    std::function<void(const Ref<HudScreen>&)> in;
-    std::function<void(const Ref<HudScreen>&)> out;
+    Ref<SceneNode> (*node)(const Ref<HudScreen>&);
+    void (*in)(const Ref<HudScreen>&);
+    void (*out)(const Ref<HudScreen>&);
 };
 
 TEST_F(HudScreenResizeTest, TheTopWidgetsEndWhereAHudBuiltAtTheNewSizeHasThem)
@@ -121,7 +120,7 @@ TEST_F(HudScreenResizeTest, TheTopWidgetsEndWhereAHudBuiltAtTheNewSizeHasThem)
         for (const Motion& motion : motions)
         {
             SCOPED_TRACE(std::string(widget.name) + ", " + motion.name);
-            const auto play = [&](const Ref<HudScreen>& hud, const std::function<void()>& meanwhile) {
+            const auto play = [&](const Ref<HudScreen>& hud, const auto& meanwhile) {
                 Ref<SceneNode> node = widget.node(hud);
                 widget.in(hud);
                 if (motion.hides)
@@ -158,7 +157,7 @@ TEST_F(HudScreenResizeTest, ThePhoneLayoutsRestAndAFrontLayerMovingInOrOutFollow
     struct Row
     {
         const char* name;
-        std::function<void(const Ref<HudScreen>&)> move;  // null: none
+        void (*move)(const Ref<HudScreen>&);  // null: none
     };
     // (At rest the front layer is where the view correction puts it every
     // frame; only its rest position is compared.)
