@@ -514,8 +514,30 @@ void MemoryManager::ThreadCleanup()
 
 void MemoryManager::DoFrameHousekeeping(bool isFinal)
 {
+    DoFrameHousekeeping(isFinal, GetTimeSinceStartup());
+}
+
+void MemoryManager::DoFrameHousekeeping(bool isFinal, double nowSeconds)
+{
     for (int i = 0; i < m_AllocatorCount; ++i)
         m_Allocators[i]->DoFrameHousekeeping(isFinal);
+    if (isFinal)
+        return;
+    if (m_NextSystemHeapTrim < 0.0)
+        m_NextSystemHeapTrim = nowSeconds + kSystemHeapTrimSeconds;
+    else if (nowSeconds >= m_NextSystemHeapTrim)
+    {
+        m_NextSystemHeapTrim = nowSeconds + kSystemHeapTrimSeconds;
+        TrimSystemHeap();
+    }
+}
+
+void MemoryManager::TrimSystemHeap()
+{
+    if (m_SystemHeapTrim != nullptr)
+        m_SystemHeapTrim();
+    else
+        malloc_trim(0);
 }
 
 void MemoryManager::DoThreadFrameHousekeeping()
