@@ -557,6 +557,8 @@ MemoryManager* MemoryManager::CreateEngineManager()
     // most). Otherwise a frame's big scratch arrays (draw lists, light
     // records of thousands of renderers) are mapped or the heap grown for
     // them and handed back every frame, with the page faults of fresh pages.
+    // What stays free for longer goes back with the periodic trim of the
+    // frame housekeeping (TrimSystemHeap).
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     alignas(kArenaAlignment) static unsigned char arena[MemoryManager::kStaticArenaSize];
