@@ -514,8 +514,30 @@ void MemoryManager::ThreadCleanup()
 
 void MemoryManager::DoFrameHousekeeping(bool isFinal)
 {
+    DoFrameHousekeeping(isFinal, GetTimeSinceStartup());
+}
+
+void MemoryManager::DoFrameHousekeeping(bool isFinal, double nowSeconds)
+{
     for (int i = 0; i < m_AllocatorCount; ++i)
         m_Allocators[i]->DoFrameHousekeeping(isFinal);
+    if (isFinal)
+        return;
+    if (m_NextSystemHeapTrim < 0.0)
+        m_NextSystemHeapTrim = nowSeconds + kSystemHeapTrimSeconds;
+    else if (nowSeconds >= m_NextSystemHeapTrim)
+    {
+        m_NextSystemHeapTrim = nowSeconds + kSystemHeapTrimSeconds;
+        TrimSystemHeap();
+    }
+}
+
+void MemoryManager::TrimSystemHeap()
+{
+    if (m_SystemHeapTrim != nullptr)
+        m_SystemHeapTrim();
+    else
+        malloc_trim(0);
 }
 
 void MemoryManager::DoThreadFrameHousekeeping()
@@ -535,6 +557,8 @@ MemoryManager* MemoryManager::CreateEngineManager()
     // most). Otherwise a frame's big scratch arrays (draw lists, light
     // records of thousands of renderers) are mapped or the heap grown for
     // them and handed back every frame, with the page faults of fresh pages.
+    // What stays free for longer goes back with the periodic trim of the
+    // frame housekeeping (TrimSystemHeap).
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     alignas(kArenaAlignment) static unsigned char arena[MemoryManager::kStaticArenaSize];

@@ -146,8 +146,24 @@ public:
     void ThreadInitialize(std::size_t tempSize);
     void ThreadCleanup();
     void EnsureMainThreadInitialized();
+    // Once per frame on the main thread (final: at shutdown): every
+    // allocator's frame housekeeping; then, at most once every
+    // kSystemHeapTrimSeconds by the given steady clock (the first call starts
+    // the count), TrimSystemHeap. The one-argument form reads the engine's clock.
     void DoFrameHousekeeping(bool isFinal);
+    void DoFrameHousekeeping(bool isFinal, double nowSeconds);
     void DoThreadFrameHousekeeping();
+    // Hands the free pages of the system heap (every arena of the C library)
+    // back to the kernel now. The heap keeps up to 64 MiB free at its top and
+    // every page freed inside it, so that frames reuse their scratch memory
+    // without page faults; this returns what a long run freed for good, from
+    // the periodic housekeeping and on a low-memory warning, never per frame.
+    void TrimSystemHeap();
+    // Replaces what TrimSystemHeap calls (null: the C library's malloc_trim);
+    // tests count the trims with it.
+    using SystemHeapTrimFunction = void (*)();
+    void SetSystemHeapTrimFunction(SystemHeapTrimFunction trim) { m_SystemHeapTrim = trim; }
+    static constexpr double kSystemHeapTrimSeconds = 60.0;
 
     // Prints and reports the out-of-memory text with the memory overview.
     void OutOfMemoryError(std::size_t size, std::size_t alignment, MemoryLabel label, int line, const char* file);
@@ -234,6 +250,10 @@ private:
     bool m_MainThreadSetUp = false;
     bool m_DebugAllocatorActive = false;
     bool m_IsEngineManager = false;
+    // The clock time of the next periodic trim of the system heap; negative
+    // until the first frame housekeeping.
+    double m_NextSystemHeapTrim = -1.0;
+    SystemHeapTrimFunction m_SystemHeapTrim = nullptr;
     Mutex m_Mutex;
 };
 

@@ -271,6 +271,9 @@ void PlayerHandleLowMemory()
     GetGlobalCallbacks().lowMemory.Invoke();
     if (PlayerManagedCalls* managed = g_PlayerManagedCalls.Get())
         managed->CallLowMemory();
+    // What the callbacks released, and whatever the system heap kept free,
+    // goes back to the kernel at once rather than at the next periodic trim.
+    GetMemoryManager().TrimSystemHeap();
 }
 
 // --- stop --------------------------------------------------------------------------------------

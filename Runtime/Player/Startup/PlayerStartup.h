@@ -81,7 +81,8 @@ int GetPlayerPause();
 void SetPlayerFocus(bool focused);
 bool GetPlayerFocus();
 // The low-memory callbacks, then the managed "CallLowMemory" of
-// "Application".
+// "Application", then the system heap's free pages go back to the kernel
+// (MemoryManager::TrimSystemHeap).
 void PlayerHandleLowMemory();
 
 // Asks scripts whether to quit ("OnApplicationQuit"; a script that clears

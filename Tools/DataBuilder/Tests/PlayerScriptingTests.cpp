@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -687,8 +688,12 @@ TEST_F(PlayerScriptingTest, EngineEventsReachScriptsHandlers)
     EXPECT_EQ(failure->instanceID, PlayerScriptingTests::g_InspectorID);
     EXPECT_NE(failure->stackTrace.find("PlayerScriptingTests.Inspector:Update()"), std::string::npos)
         << failure->stackTrace;
+    static int trims = 0;
+    GetMemoryManager().SetSystemHeapTrimFunction([] { ++trims; });
     PlayerHandleLowMemory();
+    GetMemoryManager().SetSystemHeapTrimFunction(nullptr);
     EXPECT_EQ(EventsOfFrame(2).back(), "lowMemory");
+    EXPECT_EQ(trims, 1);  // the warning hands the system heap's free pages back at once
 
     // The script loads the first scene again: the old inspector goes, the
     // handler hears of the load, the new inspector starts.

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -122,6 +127,85 @@ TEST(MemoryManagerSetUp, FrameHousekeepingReachesTheJobAllocator)
     manager->Deallocate(old, kMemTempJobAlloc);
     manager->DoFrameHousekeeping(true);
     EXPECT_EQ(capture.Reports().size(), 1u);
+}
+
+int g_SystemHeapTrims = 0;
+void CountSystemHeapTrim()
+{
+    ++g_SystemHeapTrims;
+}
+
+// The system heap is trimmed from the frame housekeeping once a period has
+// passed since the first housekeeping or the last trim (a long frame gives
+// one trim, not one per period missed), never at shutdown.
+TEST(MemoryManagerSetUp, FrameHousekeepingTrimsTheSystemHeapOncePerPeriod)
+{
+    PrivateMemoryManager manager;
+    manager->SetSystemHeapTrimFunction(&CountSystemHeapTrim);
+    g_SystemHeapTrims = 0;
+    const double period = MemoryManager::kSystemHeapTrimSeconds;
+    struct Step
+    {
+        double now;
+        bool isFinal;
+        int trims;  // after the step
+    };
+    const Step steps[] = {
+        {100.0, false, 0},  // starts the count
+        {100.0 + period - 0.01, false, 0},
+        {100.0 + period, false, 1},  // first period over
+        {100.0 + period + 1.0, false, 1},
+        {100.0 + 2 * period - 0.01, false, 1},
+        {100.0 + 2 * period, false, 2},
+        {100.0 + 10 * period, false, 3},        // a long pause: one trim
+        {100.0 + 10 * period + 1.0, false, 3},  // the next period starts there
+        {100.0 + 20 * period, true, 3},         // shutdown
+    };
+    for (const Step& step : steps)
+    {
+        manager->DoFrameHousekeeping(step.isFinal, step.now);
+        EXPECT_EQ(g_SystemHeapTrims, step.trims) << "at " << step.now;
+    }
+}
+
+std::size_t ResidentBytes()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    if (statm != nullptr)
+    {
+        if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The C library keeps freed heap pages resident while a live block lies
+// above them; the trim hands them back to the kernel.
+TEST(MemoryManagerSetUp, SystemHeapTrimReturnsFreedPagesToTheKernel)
+{
+    PrivateMemoryManager manager;
+    constexpr std::size_t kBlock = 32 * 1024;  // heap blocks, far below the mapping threshold
+    constexpr int kBlocks = 1024;              // 32 MiB
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i)
+    {
+        blocks.push_back(std::malloc(kBlock));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), 0x5a, kBlock);
+    }
+    void* pin = std::malloc(kBlock);  // keeps the heap's top in use
+    for (void* block : blocks)
+        std::free(block);
+    const std::size_t before = ResidentBytes();
+    manager->TrimSystemHeap();
+    const std::size_t after = ResidentBytes();
+    std::free(pin);
+    ASSERT_GT(before, 0u);
+    EXPECT_GE(before - std::min(before, after), kBlock * kBlocks / 2)
+        << "resident " << before << " bytes before the trim, " << after << " after";
 }
 
 // The free functions serve the engine's manager alone: a private manager set
