@@ -209,8 +209,8 @@ protected:
     // The rides become the stations' next-stop entries.
     void Legs(const std::vector<Ride>& rides)
     {
-        for (const Ref<Station>& s : {A, B, C, D, E, F})
-            s->ClearTransfers();
+        for (const quarn::Handle<Station>* s : {&A, &B, &C, &D, &E, &F})
+            (*s)->ClearTransfers();
         Script::s_Rides = rides;
         for (const Ride& ride : rides)
             quarn::As<Station>(Named(ride.from))
@@ -261,8 +261,8 @@ protected:
     quarn::Handle<WorldController> world;
     quarn::Handle<TransitLine> line;
     quarn::Handle<quarn::List<Ref<quarn::Object>>> kept;
-    Ref<Station> A, B, C, D, E, F;
-    Ref<Train> R, G;
+    quarn::Handle<Station> A, B, C, D, E, F;
+    quarn::Handle<Train> R, G;
 };
 
 // The player's warnings while it lives.

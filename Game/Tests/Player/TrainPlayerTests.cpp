@@ -133,8 +133,8 @@ protected:
 
     quarn::Handle<WorldController> world;
     quarn::Handle<TransitLine> line;
-    Ref<Station> a, b, c;
-    Ref<Link> first, second;
+    quarn::Handle<Station> a, b, c;
+    quarn::Handle<Link> first, second;
 };
 
 TEST_F(TrainsInPlayer, PassengersAreFoundSeatBySeatAcrossTheVehicles)

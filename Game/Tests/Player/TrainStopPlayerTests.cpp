@@ -213,8 +213,8 @@ protected:
     line_ride_planner::ScopedLineRidePlanner planner;
     quarn::Handle<WorldController> world;
     quarn::Handle<TransitLine> line;
-    Ref<Station> a, b, c;
-    Ref<Link> first, second;
+    quarn::Handle<Station> a, b, c;
+    quarn::Handle<Link> first, second;
     std::int32_t m_NextId = 0;
     Game::SoundHooks m_Sounds{};
 };
