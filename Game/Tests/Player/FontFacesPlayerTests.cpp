@@ -19,6 +19,7 @@
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/ApplicationBundle.h"
 
@@ -39,11 +40,6 @@ const format::FontLevel kLevels[] = {format::kLevels[1]};
 const char* kFace = "DejaVuSans-12-Regular-latin";
 const char* kPage = "Fonts/Pages-0@2x";
 const char* kDescription = "Fonts/DejaVuSans-12-Regular-latin@2x";
-
-std::string TextOf(const Ref<quarn::String>& text)
-{
-    return text ? text->ToUtf8() : std::string("<null>");
-}
 
 // The fixture faces built by the font tool, and the game's engine font.
 player_test_data::ExtraContent FixtureContent()
@@ -227,7 +223,7 @@ TEST_F(FontFacesInPlayer, EngineFacesDrawFromTheirFontsTextureAtTwiceTheSize)
     EXPECT_EQ(a->uvBottomRight, info.get_uvBottomRight());
     EXPECT_EQ(a->uvRect.x, info.get_uvTopLeft().x);
     EXPECT_EQ(a->uvRect.y, info.get_uvTopLeft().y);
-    EXPECT_EQ(TextOf(a->letter), "A");
+    EXPECT_EQ(Utf8(a->letter), "A");
     EXPECT_FALSE(a->noSpacing);
     // A character never requested has no glyph yet.
     EXPECT_FALSE(face->GetGlyph('Q'));

@@ -18,6 +18,7 @@
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "ScriptingApi/Rendering/Textures.h"
 
@@ -47,11 +48,6 @@ player_test_data::ExtraContent LayoutFonts()
     fixture.slots = kSlots;
     fixture.levels = kLevels;
     return FontContent(fixture);
-}
-
-std::string TextOf(const Ref<quarn::String>& text)
-{
-    return text ? text->ToUtf8() : std::string("<null>");
 }
 
 Ref<quarn::String> Text(std::u16string_view units)
@@ -273,7 +269,7 @@ TEST_F(FontLayoutInPlayer, EngineFacesLayOutTheShapedTextAtTwiceTheSize)
     Ref<FontFace> other = s_Registry->FindFont(Str("Other size"));
     Ref<FontFace::LineArray> missing = other->LayoutText(Text(u"A\tB"), nullptr, 0);
     ASSERT_EQ((*missing)[0].quadCount, 3);
-    EXPECT_EQ(TextOf((*(*missing)[0].quads)[1].charInfo->letter), " ");
+    EXPECT_EQ(Utf8((*(*missing)[0].quads)[1].charInfo->letter), " ");
     EXPECT_GT((*(*missing)[0].quads)[2].rect.x, (*(*missing)[0].quads)[0].rect.get_xMax() + 2.0f);
     ExpectSameBoxes(missing, other->LayoutText(Str("A B"), nullptr, 0), "missing glyph");
     // Every character gets a quad, spaces too; lines size + twice the
@@ -319,8 +315,8 @@ TEST_F(FontLayoutInPlayer, EngineFacesShapeArabicAndReadItRightToLeft)
     ASSERT_EQ((*word)[0].quadCount, 2);
     const LetterQuad& first = (*(*word)[0].quads)[0];
     const LetterQuad& second = (*(*word)[0].quads)[1];
-    EXPECT_EQ(TextOf(first.charInfo->letter), "\uFE91");
-    EXPECT_EQ(TextOf(second.charInfo->letter), "\uFE90");
+    EXPECT_EQ(Utf8(first.charInfo->letter), "\uFE91");
+    EXPECT_EQ(Utf8(second.charInfo->letter), "\uFE90");
     EXPECT_GT(first.rect.x, second.rect.x);
     EXPECT_TRUE(first.charInfo->noSpacing);
     ExpectSameBoxes(word, face->LayoutText(Text(u"\u0628\u0628"), nullptr, 1), "arabic spacing");
@@ -331,7 +327,7 @@ TEST_F(FontLayoutInPlayer, EngineFacesShapeArabicAndReadItRightToLeft)
     const LetterQuadLine line = (*face->LayoutText(Str("abc"), nullptr, 1))[0];
     std::vector<std::pair<float, std::string>> letters;
     for (std::int32_t q = 0; q < line.quadCount; ++q)
-        letters.emplace_back((*line.quads)[q].rect.x, TextOf((*line.quads)[q].charInfo->letter));
+        letters.emplace_back((*line.quads)[q].rect.x, Utf8((*line.quads)[q].charInfo->letter));
     std::sort(letters.begin(), letters.end());
     ASSERT_EQ(letters.size(), 3u);
     EXPECT_EQ(letters[0].second + letters[1].second + letters[2].second, "abc");

@@ -25,6 +25,7 @@
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -72,11 +73,6 @@ player_test_data::ExtraContent RegistryFonts()
         bytes = buffer.GetString();
     }
     return content;
-}
-
-std::string TextOf(const Ref<quarn::String>& text)
-{
-    return text ? text->ToUtf8() : std::string("<null>");
 }
 
 class FontRegistryInPlayer : public GamePlayerTest
@@ -170,11 +166,11 @@ TEST_F(FontRegistryInPlayer, OneLoadRegistersEveryFaceOfTheLevelAndASecondLoadNo
     Level("@2x", 2.0f);
     ReportCapture capture;
     s_Registry->LoadFonts();
-    EXPECT_EQ(TextOf(s_Registry->loadedSuffix), "@2x");
+    EXPECT_EQ(Utf8(s_Registry->loadedSuffix), "@2x");
     ASSERT_GE(s_Registry->pageNames->Count(), 1);
     for (std::int32_t page = 0; page < s_Registry->pageNames->Count(); ++page)
     {
-        EXPECT_EQ(TextOf((*s_Registry->pageNames)[page]), "Fonts/Pages-" + std::to_string(page) + "@2x");
+        EXPECT_EQ(Utf8((*s_Registry->pageNames)[page]), "Fonts/Pages-" + std::to_string(page) + "@2x");
         EXPECT_TRUE(Game::SceneFramework::Atlases->FindAtlas((*s_Registry->pageNames)[page]));
     }
     EXPECT_EQ(FaceCount(), kFacesOfALevel);
@@ -198,7 +194,7 @@ TEST_F(FontRegistryInPlayer, OneLoadRegistersEveryFaceOfTheLevelAndASecondLoadNo
     for (const Row& row : rows)
     {
         Ref<Game::FontFace> face = Face(row.slot, row.font);
-        EXPECT_EQ(TextOf(face->get_Name()), row.face) << row.slot << " " << row.font;
+        EXPECT_EQ(Utf8(face->get_Name()), row.face) << row.slot << " " << row.font;
         EXPECT_EQ(face->get_LineHeightFactor(), row.lineHeightFactor) << row.face;
     }
     EXPECT_TRUE(quarn::Is<Game::EngineFontFace>(Face(30, "latin")));
@@ -240,9 +236,9 @@ TEST_F(FontRegistryInPlayer, AnotherLevelReplacesEveryPageAndFace)
 
     Level("@1x", 1.0f);
     s_Registry->LoadFonts();
-    EXPECT_EQ(TextOf(s_Registry->loadedSuffix), "@1x");
+    EXPECT_EQ(Utf8(s_Registry->loadedSuffix), "@1x");
     EXPECT_FALSE(Game::SceneFramework::Atlases->FindAtlas(firstPage));
-    EXPECT_EQ(TextOf((*s_Registry->pageNames)[0]), "Fonts/Pages-0@1x");
+    EXPECT_EQ(Utf8((*s_Registry->pageNames)[0]), "Fonts/Pages-0@1x");
     EXPECT_EQ(FaceCount(), kFacesOfALevel);
     Ref<Game::FontFace> after = Face(8, "thai");
     EXPECT_NE(after, before);
@@ -259,7 +255,7 @@ TEST_F(FontRegistryInPlayer, WithoutPagesEveryFontSpecStillLoads)
     ReportCapture capture;
     s_Registry->LoadFonts();
     EXPECT_EQ(s_Registry->pageNames->Count(), 0);
-    EXPECT_EQ(TextOf(s_Registry->loadedSuffix), "@0x");
+    EXPECT_EQ(Utf8(s_Registry->loadedSuffix), "@0x");
     // Only the engine font's face: every bitmap face lacked its region.
     EXPECT_EQ(FaceCount(), 1);
     EXPECT_TRUE(quarn::Is<Game::EngineFontFace>(Face(30, "latin")));
@@ -281,7 +277,7 @@ TEST_F(FontRegistryInPlayer, ALoadThatRaisedIsUndoneByTheNext)
 
     Level("@2x", 2.0f);
     s_Registry->LoadFonts();
-    EXPECT_EQ(TextOf(s_Registry->loadedSuffix), "@2x");
+    EXPECT_EQ(Utf8(s_Registry->loadedSuffix), "@2x");
     EXPECT_EQ(FaceCount(), kFacesOfALevel);
     EXPECT_FALSE(Game::SceneFramework::Atlases->FindAtlas(Str("Fonts/Pages-0@9x")));
 }

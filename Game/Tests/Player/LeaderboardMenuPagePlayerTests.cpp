@@ -21,6 +21,7 @@
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Services/OfflinePlatform.h"
 #include "Game/Services/ProfileStore.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
 
@@ -38,18 +39,13 @@ using Game::MapDefinition;
 using Game::MenuPage;
 using Game::ProfileStore;
 
-std::string Utf8Of(const Ref<quarn::String>& text)
-{
-    return text ? text->ToUtf8() : std::string("<null>");
-}
-
 // The texts of a panel's labels, top to bottom.
 std::vector<std::string> Labels(const Ref<Game::ScrollPanel>& panel)
 {
     std::vector<std::string> texts;
     for (Ref<Game::SceneNode> node = panel->Content->bottomChild; node; node = node->above)
         if (auto label = quarn::As<Game::TextLabel>(node))
-            texts.push_back(Utf8Of(label->get_Text()));
+            texts.push_back(Utf8(label->get_Text()));
     return texts;
 }
 
@@ -149,7 +145,7 @@ TEST_F(LeaderboardPageInPlayer, OpensBesideTheMapPageAndFollowsTheBoardOfTheChos
     // the list waits; endless has no board, expert has one.
     Ref<Leaderboard> classic = page->GetShown();
     ASSERT_TRUE(classic);
-    EXPECT_EQ(Utf8Of(classic->GetId()), "vessmouth");
+    EXPECT_EQ(Utf8(classic->GetId()), "vessmouth");
     EXPECT_EQ(classic->GetState(), LeaderboardState::Loading);
     EXPECT_EQ(page->GetShownMode(), 0);
     EXPECT_TRUE(page->GetHeader()->Spinner);
@@ -158,7 +154,7 @@ TEST_F(LeaderboardPageInPlayer, OpensBesideTheMapPageAndFollowsTheBoardOfTheChos
         EXPECT_EQ(page->GetModeRow(mode)->get_IsSelected(), mode == 0) << mode;
         EXPECT_FALSE(page->GetModeRow(mode)->get_IsEnabled()) << mode << ": no mode switch while the board loads";
     }
-    EXPECT_EQ(Utf8Of(page->GetModeRow(2)->get_CaptionLabel()->get_Text()), "Expert");
+    EXPECT_EQ(Utf8(page->GetModeRow(2)->get_CaptionLabel()->get_Text()), "Expert");
     // The whole list stands on the screen (the expert row at its foot too).
     {
         Ref<Game::SceneScreenManager> screen = Game::SceneFramework::ScreenManager;
@@ -191,7 +187,7 @@ TEST_F(LeaderboardPageInPlayer, OpensBesideTheMapPageAndFollowsTheBoardOfTheChos
     EXPECT_EQ(ProfileStore::GetInstance()->GetMode(), 2);
     Ref<Leaderboard> expert = page->GetShown();
     ASSERT_TRUE(expert);
-    EXPECT_EQ(Utf8Of(expert->GetId()), "vessmouth_expert");
+    EXPECT_EQ(Utf8(expert->GetId()), "vessmouth_expert");
     EXPECT_EQ(expert.Get(), Leaderboard::ForMap(MapCatalog::GetInstance()->FindById(quarn::Str("vessmouth")), 2).Get());
     EXPECT_EQ(expert->GetState(), LeaderboardState::Loading);
     EXPECT_TRUE(page->GetModeRow(2)->get_IsSelected());
@@ -222,14 +218,14 @@ TEST_F(LeaderboardPageInPlayer, InArabicTheHeaderMirrorsAndTheRowsSpeakArabic)
     Ref<LeaderboardMenuPage> page = OpenFor("saltmere");
     Replies();
     ASSERT_EQ(page->GetShown()->GetState(), LeaderboardState::Loaded);
-    EXPECT_EQ(Utf8Of(page->GetModeRow(0)->get_CaptionLabel()->get_Text()), "كلاسيكي");
+    EXPECT_EQ(Utf8(page->GetModeRow(0)->get_CaptionLabel()->get_Text()), "كلاسيكي");
 
     // The rank heading stands at the right end, aligned to its right.
     Ref<Game::TextLabel> rankHeading;
     for (Ref<Game::SceneNode> node = page->GetHeader()->Content->bottomChild; node && !rankHeading; node = node->above)
         rankHeading = quarn::As<Game::TextLabel>(node);
     ASSERT_TRUE(rankHeading);
-    EXPECT_EQ(Utf8Of(rankHeading->get_Text()), "الترتيب");
+    EXPECT_EQ(Utf8(rankHeading->get_Text()), "الترتيب");
     EXPECT_EQ(rankHeading->get_AnchorX(), 1.0f);
     EXPECT_FLOAT_EQ(rankHeading->get_X(), Game::LeaderboardPanel::kListWidth + Game::LeaderboardPanel::kMargin);
     EXPECT_TRUE(Lists(Labels(page->GetHeader()), "Ada"));

@@ -14,6 +14,7 @@
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests
 {
@@ -77,11 +78,6 @@ protected:
 
     Game::PreferredLanguageSource m_Installed;
 };
-
-std::string Utf8(const Ref<quarn::String>& text)
-{
-    return text ? text->ToUtf8() : std::string("<null>");
-}
 
 std::string Join(const Ref<quarn::List<Ref<quarn::String>>>& texts)
 {

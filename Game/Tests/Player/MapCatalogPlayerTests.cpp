@@ -23,6 +23,7 @@
 #include "Game/Scene2D/Drawables/MeshNodeHolder.h"
 #include "Game/Services/Gameplay/MapRegion.h"
 #include "Game/Tests/Support/GLESPlayer.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/MapComparison.h"
 #include "Game/Tests/Support/MapPlayerContent.h"
 #include "Game/Tests/Support/ShapePlayer.h"
@@ -41,11 +42,6 @@ using map_player_content::MapContent;
 using map_player_content::MapSources;
 using map_player_content::ReadFile;
 using map_player_content::Source;
-
-std::string TextOf(const Ref<quarn::String>& text)
-{
-    return text ? text->ToUtf8() : std::string("<null>");
-}
 
 // The build description builds the maps' content file into a data file.
 bool BuildDescriptionHasTheMaps()
@@ -80,13 +76,13 @@ TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
     ASSERT_EQ(catalogue->GetMapCount(), 3) << "the test maps are no names of the catalogue";
     const char* const listed[] = {"vessmouth", "saltmere", "ambrevale"};
     for (std::int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(TextOf(catalogue->GetMap(i)->GetId()), listed[i]) << "the shipped maps in their order";
+        EXPECT_EQ(Utf8(catalogue->GetMap(i)->GetId()), listed[i]) << "the shipped maps in their order";
     Ref<MapDefinition> city = catalogue->GetMap(0);
-    EXPECT_EQ(TextOf(city->GetId()), "vessmouth");
-    EXPECT_EQ(TextOf(city->GetTheme()->GetId()), "riverside") << "the catalogue's theme";
+    EXPECT_EQ(Utf8(city->GetId()), "vessmouth");
+    EXPECT_EQ(Utf8(city->GetTheme()->GetId()), "riverside") << "the catalogue's theme";
     EXPECT_EQ(city->GetTheme().Get(), Game::ThemeCatalogue::GetInstance()->Find(quarn::Str("riverside")).Get());
     ASSERT_TRUE(city->GetVehicleSpecs());
-    EXPECT_EQ(TextOf(city->GetVehicleSpecs()->GetName()), "Standard");
+    EXPECT_EQ(Utf8(city->GetVehicleSpecs()->GetName()), "Standard");
     EXPECT_FALSE(catalogue->FindById(quarn::Str("test-river")));
 
     Ref<MapDefinition> menu = catalogue->FindById(quarn::Str(keys::kMenuMapId));
@@ -113,17 +109,17 @@ TEST_F(MapsInPlayer, TheStartUpListsThePlayableMapAndFindsTheMenuMapById)
     for (std::size_t i = 0; i < keys::kMenuStationNames.size(); ++i)
     {
         Ref<Game::StationDefinition> station = (*menu->GetPresetStations())[static_cast<std::int32_t>(i)];
-        EXPECT_EQ(TextOf(station->GetLabel()), keys::kMenuStationNames[i]);
+        EXPECT_EQ(Utf8(station->GetLabel()), keys::kMenuStationNames[i]);
         EXPECT_TRUE(station->HasPosition()) << keys::kMenuStationNames[i];
     }
 
     // The name in the current locale and in another one.
     Ref<Game::LocalisationManager> locales = Game::LocalisationManager::GetInstance();
     locales->SetLocale(quarn::Str("en"));
-    EXPECT_EQ(TextOf(city->GetDisplayName().text), "Vessmouth");
-    EXPECT_EQ(TextOf(city->GetNameLine()), "Vessmouth") << "no name of its own language";
+    EXPECT_EQ(Utf8(city->GetDisplayName().text), "Vessmouth");
+    EXPECT_EQ(Utf8(city->GetNameLine()), "Vessmouth") << "no name of its own language";
     locales->SetLocale(quarn::Str("ar"));
-    EXPECT_EQ(TextOf(city->GetDisplayName().text), "فيسماوث");
+    EXPECT_EQ(Utf8(city->GetDisplayName().text), "فيسماوث");
     locales->SetLocale(quarn::Str("en"));
 }
 

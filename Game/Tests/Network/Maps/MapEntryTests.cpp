@@ -10,6 +10,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/Maps/MapDefinition.h"
+#include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/MapTestSupport.h"
 
 namespace GameTests::map_entry_tests
@@ -21,11 +22,6 @@ using Game::AchievementDef;
 using Game::AchievementKind;
 using Game::MapCatalog;
 using Game::MapLeaderboard;
-
-std::string Text(const Ref<quarn::String>& text)
-{
-    return text ? text->ToUtf8() : std::string("<null>");
-}
 
 TEST(MapEntries, ScoreBoardsByModeFromTheBaseName)
 {
@@ -59,12 +55,12 @@ TEST(MapEntries, ScoreBoardsByModeFromTheBaseName)
         ASSERT_EQ(bool(board), row.id != nullptr) << name;
         if (!board)
             continue;
-        EXPECT_EQ(Text(board->GetId()), row.id) << name;
-        EXPECT_EQ(Text(board->GetTitle()), row.title) << name;
-        EXPECT_EQ(Text(board->GetMapId()), "harbour-town") << name;
+        EXPECT_EQ(Utf8(board->GetId()), row.id) << name;
+        EXPECT_EQ(Utf8(board->GetTitle()), row.title) << name;
+        EXPECT_EQ(Utf8(board->GetMapId()), "harbour-town") << name;
         EXPECT_EQ(board->GetMode(), row.mode) << name;
-        EXPECT_EQ(Text(map->GetLeaderboardId(row.mode)), row.id) << name;
-        EXPECT_EQ(Text(map->GetLeaderboardName(row.mode)), row.title) << name;
+        EXPECT_EQ(Utf8(map->GetLeaderboardId(row.mode)), row.id) << name;
+        EXPECT_EQ(Utf8(map->GetLeaderboardName(row.mode)), row.title) << name;
     }
 }
 
@@ -74,8 +70,8 @@ TEST(MapEntries, AReadMapHasItsBoards)
     InstallCatalogues();
     Ref<MapDefinition> read = MapDefinition::Read(ReaderOver(AssetBytes(SampleMap())));
     ASSERT_TRUE(read->GetLeaderboard(0));
-    EXPECT_EQ(Text(read->GetLeaderboard(0)->GetId()), "harbour_town");
-    EXPECT_EQ(Text(read->GetLeaderboard(2)->GetTitle()), "Harbour Town (Expert)");
+    EXPECT_EQ(Utf8(read->GetLeaderboard(0)->GetId()), "harbour_town");
+    EXPECT_EQ(Utf8(read->GetLeaderboard(2)->GetTitle()), "Harbour Town (Expert)");
     EXPECT_FALSE(read->GetLeaderboard(1));
     Game::TrainSetCatalogue::ResetInstance();
     EngineDouble::Reset();
@@ -86,7 +82,7 @@ std::vector<std::string> s_HeldAchievements;
 bool HeldForTest(Ref<quarn::String> achievementId)
 {
     for (const std::string& held : s_HeldAchievements)
-        if (Text(achievementId) == held)
+        if (Utf8(achievementId) == held)
             return true;
     return false;
 }
@@ -231,7 +227,7 @@ TEST_F(UnlockSentence, NamesTheMapsAndTheLastAchievementsTarget)
         saltmere->unlockLists[2]->Clear();
         for (const std::string& id : row.list)
             saltmere->unlockLists[2]->Add(S(id));
-        EXPECT_EQ(Text(saltmere->DescribeEntry(2).text), row.sentence) << row.name;
+        EXPECT_EQ(Utf8(saltmere->DescribeEntry(2).text), row.sentence) << row.name;
     }
 }
 
@@ -239,13 +235,13 @@ TEST_F(UnlockSentence, NameListsOfTheTable)
 {
     Ref<Game::LocaleInfo> table = Game::LocalisationManager::GetInstance()->GetCurrentTable();
     auto names = New<MapDefinition::TextList>();
-    EXPECT_EQ(Text(MapDefinition::JoinNames(table, names)), "");
+    EXPECT_EQ(Utf8(MapDefinition::JoinNames(table, names)), "");
     const std::vector<std::pair<const char*, const char*>> steps = {
         {"A", "A"}, {"B", "A or B"}, {"C", "A, B or C"}, {"D", "A, B, C or D"}};
     for (const auto& [name, joined] : steps)
     {
         names->Add(S(name));
-        EXPECT_EQ(Text(MapDefinition::JoinNames(table, names)), joined);
+        EXPECT_EQ(Utf8(MapDefinition::JoinNames(table, names)), joined);
     }
 }
 
