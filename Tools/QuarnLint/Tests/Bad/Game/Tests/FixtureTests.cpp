@@ -20,3 +20,17 @@ class OnGLES : public GLESPlayerTest<HudPlayerTest>
 {
     Ref<Theme> m_Theme;
 };
+
+// A shared map whose name does not end in "Test": TEST_F makes it a fixture,
+// and a class deriving from it is one too.
+class LineMap : public MapBase
+{
+    Ref<Line> line;
+};
+
+class EditScript : public LineMap
+{
+    Ref<Station> first;
+};
+
+TEST_F(LineMap, Draws) {}
