@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "Game/App/Localisation/LocaleChangeListener.h"
+#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Tests/Support/GamePlayer.h"
@@ -96,4 +98,31 @@ TEST_F(SecondBoot, TweensRunAgainAfterTheLastRunQuit)
     EXPECT_EQ(probe->ticks, 3);
 }
 
+// A label of the last run listening for the locale (on a scene that is gone)
+// is not told of the locale the next run chooses.
+class HeardLocales final : public quarn::Object, public Game::LocaleChangeListener
+{
+public:
+    std::int32_t changes = 0;
+    void OnLocaleChanged(Ref<Game::LocaleInfo>) override { ++changes; }
+
+    QUARN_CLASS("GameTests", HeardLocales, quarn::Object) { QUARN_IMPLEMENTS(Game::LocaleChangeListener); }
+};
+
+TEST_F(SecondBoot, TheLocaleManagerForgetsTheLastRunsListeners)
+{
+    auto heard = quarn::New<HeardLocales>();
+    const quarn::Handle<HeardLocales> kept(heard);
+    Game::LocalisationManager::GetInstance()->AddListener(heard);
+    ASSERT_EQ(Game::LocalisationManager::GetInstance()->listeners->Count(), 1);
+
+    BootAgain();
+    Ref<Game::LocalisationManager> manager = Game::LocalisationManager::GetInstance();
+    EXPECT_EQ(manager->listeners->Count(), 0);
+    EXPECT_FALSE(manager->GetCurrentTable());
+    EXPECT_EQ(manager->GetLocaleCount(), 0);
+}
+
 }  // namespace GameTests::second_boot_player_tests
+
+QUARN_DEFINE(GameTests::second_boot_player_tests::HeardLocales);
