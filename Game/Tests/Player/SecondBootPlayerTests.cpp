@@ -11,6 +11,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/TimeStep.h"
+#include "Game/Services/ProfileStore.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/UI/Tween/TweenManager.h"
@@ -121,6 +122,19 @@ TEST_F(SecondBoot, TheLocaleManagerForgetsTheLastRunsListeners)
     EXPECT_EQ(manager->listeners->Count(), 0);
     EXPECT_FALSE(manager->GetCurrentTable());
     EXPECT_EQ(manager->GetLocaleCount(), 0);
+}
+
+// A hint the last run showed is seen in that run's profile only: the next
+// boot has no profile until it reads one, and its own shows the hint.
+TEST_F(SecondBoot, TheProfileOfTheLastRunIsNotTheNextOnes)
+{
+    const quarn::Handle<quarn::String> kind(quarn::Str("LineStarted"));
+    Game::ProfileStore::GetInstance()->SetHintShown(kind.Get(), false);
+    ASSERT_FALSE(Game::ProfileStore::GetInstance()->ShouldShowHint(kind.Get()));
+
+    BootAgain();
+    EXPECT_FALSE(Game::ProfileStore::HasInstance());
+    EXPECT_TRUE(Game::ProfileStore::GetInstance()->ShouldShowHint(kind.Get()));
 }
 
 }  // namespace GameTests::second_boot_player_tests
