@@ -48,7 +48,6 @@ private:
 ::testing::Environment* const s_PlayerTestFolders =
     ::testing::AddGlobalTestEnvironment(new ApplicationFoldersInATemporaryFolder);
 
-
 // Each case's folder, over the process's.
 class ApplicationFoldersOfEachCase final : public ::testing::EmptyTestEventListener
 {
