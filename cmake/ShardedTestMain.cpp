@@ -6,10 +6,9 @@
 //
 // Why parts: the managed tests' collector marks, at every collection, all
 // that the earlier cases of the process left reachable, so a case late in a
-// long process costs many times what it costs early. A part runs the same
-// cases in the same order as the head of its shard, or runs a tail of them
-// with fewer cases before it; a case never meets a neighbour it did not meet
-// before.
+// long process costs many times what it costs early. Short processes of
+// contiguous cases pay less of that, and keep a suite's cases in few
+// processes (each process sets up the suites it runs).
 //
 // Cases are split by count: part p of n runs cases [p*k/n, (p+1)*k/n) of the
 // shard's k. A --gtest_filter on the command line, or the variables out of

@@ -9,6 +9,7 @@
 #include "Game/Services/Gameplay/Carriage.h"
 #include "Game/Simulation/Stations/Station.h"
 #include "Game/Simulation/Trains/Train.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Audio/AudioSettings.h"
 #include "ScriptingApi/Core/Logging.h"
 
@@ -75,6 +76,14 @@ const bool kSoundHooksInstalled = [] {
         if (Ref<DynamicPanGains> pan = quarn::As<DynamicPanGains>(gains))
             pan->Dispose();
     };
+    return true;
+}();
+
+// The director is the runtime domain's: a runtime started again in this
+// process (a player booted a second time) makes a new one instead of going on
+// with the last run's speed, library, pulses, subscribers and listeners.
+const bool kDirectorForgottenWithTheDomain = [] {
+    quarn::ScriptingRuntimeAddDomainReset([] { s_Instance = nullptr; });
     return true;
 }();
 }  // namespace

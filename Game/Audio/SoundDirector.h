@@ -5,8 +5,9 @@
 // registered listener whose EventPattern accepts it.
 //
 // Contract:
-// - One director per process, made by the first GetInstance; a plain object,
-//   not a scene component. AppMain calls Start once during its start-up and
+// - One director per runtime domain, made by the first GetInstance and
+//   forgotten when the domain goes (a player booted again in the same
+//   process starts with a new one); a plain object, not a scene component. AppMain calls Start once during its start-up and
 //   Update once per frame with the frame's delta time.
 // - The clock: GetDspTime is the engine's DSP time while the director
 //   follows a live main pulse, else the simulated clock, which starts at 0

@@ -29,6 +29,7 @@
 #include "Platform/Host/ActivityViewController.h"
 #include "Platform/Quarn/IO/File.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/Quarn/Text/Encoding.h"
 #include "Platform/System/StoredFiles.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -448,7 +449,13 @@ void ProfileStore::InstallMenuHooks()
 Ref<ProfileStore> ProfileStore::GetInstance()
 {
     if (!s_Instance)
+    {
         s_Instance = quarn::New<ProfileStore>();
+        // The runtime domain's: a player booted again in the same process
+        // reads its profile afresh instead of going on with the last run's
+        // (its hints seen, its saved game, its listeners).
+        quarn::ScriptingRuntimeAddDomainReset(&ProfileStore::ResetInstance);
+    }
     return s_Instance;
 }
 

@@ -5,7 +5,9 @@
 // saved game in progress (SavedGame). It loads them at start-up, writes
 // each on demand, hands cloud copies of the profile and the saved game to
 // the current Platform, and tells its listeners when the game mode changes.
-// One lazily created instance (GetInstance); main thread only.
+// One lazily created instance (GetInstance), forgotten when the runtime
+// domain goes (a player booted again in the process makes a new one); main
+// thread only.
 //
 // Files (ProfileDataKeys), directly in the persistent data folder:
 // "preferences.json" and "profile.json" (JSON, UTF-8 without a byte-order

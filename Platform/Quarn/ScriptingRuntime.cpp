@@ -7,6 +7,7 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -108,9 +109,43 @@ Domain* ScriptingRuntimeInit(const char* domainName)
     return s.domain.get();
 }
 
+namespace
+{
+
+struct DomainResets
+{
+    std::mutex mutex;
+    std::vector<void (*)()> functions;
+};
+
+DomainResets& Resets()
+{
+    static DomainResets* resets = new DomainResets;
+    return *resets;
+}
+
+}  // namespace
+
+void ScriptingRuntimeAddDomainReset(void (*reset)())
+{
+    DomainResets& resets = Resets();
+    std::lock_guard lock(resets.mutex);
+    if (reset && std::find(resets.functions.begin(), resets.functions.end(), reset) == resets.functions.end())
+        resets.functions.push_back(reset);
+}
+
 void ScriptingRuntimeShutdown()
 {
     RunPendingFinalizers();
+    // A copy: a reset may reach code that registers.
+    std::vector<void (*)()> functions;
+    {
+        DomainResets& resets = Resets();
+        std::lock_guard lock(resets.mutex);
+        functions = resets.functions;
+    }
+    for (auto it = functions.rbegin(); it != functions.rend(); ++it)
+        (*it)();
     RuntimeState& s = State();
     std::lock_guard lock(s.mutex);
     s.domain.reset();

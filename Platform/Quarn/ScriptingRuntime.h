@@ -44,8 +44,16 @@ void ScriptingRuntimeSetDataFolder(const char* folder);
 // registration (a missing or different file is reported; start-up goes on).
 // A second call returns the running domain.
 Domain* ScriptingRuntimeInit(const char* domainName);
-// Runs the pending finalisers and forgets the domain.
+// Runs the pending finalisers, then the domain resets, and forgets the
+// domain.
 void ScriptingRuntimeShutdown();
+// A domain reset: the code of the domain keeps its statics (singletons,
+// callbacks, settings) for the domain's life only, so a runtime started
+// again in the same process starts from their first state. Each function
+// registered runs at every ScriptingRuntimeShutdown, after the pending
+// finalisers, newest first; a function registered again is kept once. Works
+// before init (static initialisers register).
+void ScriptingRuntimeAddDomainReset(void (*reset)());
 void ScriptingGCCollect();
 // Works before init; a second registration of a name replaces the first.
 template <class R, class... A>

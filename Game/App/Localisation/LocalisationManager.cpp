@@ -5,6 +5,7 @@
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Localisation/LocaleChangeListener.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Logging.h"
 
 namespace Game
@@ -21,7 +22,10 @@ LocalisationManager::LocalisationManager()
 Ref<LocalisationManager> LocalisationManager::GetInstance()
 {
     if (!s_Instance)
+    {
         s_Instance = quarn::New<LocalisationManager>();
+        quarn::ScriptingRuntimeAddDomainReset([] { s_Instance = nullptr; });
+    }
     return s_Instance;
 }
 

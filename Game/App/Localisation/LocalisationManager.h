@@ -10,8 +10,10 @@
 //   quarn::Ref<LocaleInfo> arabic = manager->FindLocale(quarn::Str("ar"));
 //
 // Contract:
-// - One manager per process, made empty by the first GetInstance: no
-//   locales, no current or default locale, no font names.
+// - One manager per runtime domain, made empty by the first GetInstance: no
+//   locales, no current or default locale, no font names, no listeners. A
+//   player booted again in the same process starts with a new one (the last
+//   run's labels, on a scene that is gone, are not told of its locale).
 // - LoadLocales reads every table of LocaleDataKeys::kLocaleResourceNames
 //   through JsonAccess::LoadResource, in that order, and returns true. A
 //   missing table, one that LocaleInfo::FromJson refuses (no id, no texts)

@@ -99,18 +99,45 @@ TEST_F(TweenManagerInPlayer, RealTimeTweensRunInTheComponentsCoroutine)
     EXPECT_FALSE(manager->realTimeLoopRunning);
 }
 
-// The quit destroys the manager's game object; tweens started after it are
-// not registered.
+// A behaviour that starts a tween when the quitting player destroys it, and
+// notes what the manager made of it.
+class TweenAtTheQuit final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    static inline bool destroyed = false;
+    static inline bool quitting = false;
+    static inline bool manager = true;
+    static inline std::int32_t registeredBefore = -1;
+    static inline std::int32_t registeredAfter = -1;
+
+    void OnDestroy()
+    {
+        destroyed = true;
+        quitting = TweenManager::applicationIsQuitting;
+        manager = static_cast<bool>(TweenManager::Instance());
+        registeredBefore = TweenManager::Registry()->Count();
+        TweenManager::AddTween(New<Game::Tween>(New<TweenTarget>(), 1.0f, ConfigWith(New<TweenProbe>())));
+        registeredAfter = TweenManager::Registry()->Count();
+    }
+
+    QUARN_CLASS("GameTests", TweenAtTheQuit, OmbraEngine::QuarnBehaviour) { QUARN_METHOD(OnDestroy); }
+};
+
+// The quit destroys the manager's game object; tweens started after it (by
+// what the quit destroys later) are not registered.
 TEST_F(TweenManagerInPlayer, NoManagerAfterTheQuit)
 {
     TweenManager::To(New<TweenTarget>(), 10.0f, ConfigWith(New<TweenProbe>()));
+    TweenAtTheQuit::destroyed = false;
+    New<OmbraEngine::GameObject>(quarn::Str("TweenAtTheQuit"))->AddComponent<TweenAtTheQuit>();
     ShutDown();
-    EXPECT_TRUE(TweenManager::applicationIsQuitting);
-    EXPECT_FALSE(TweenManager::Instance());
-    const std::int32_t registered = TweenManager::Registry()->Count();
-    TweenManager::AddTween(New<Game::Tween>(New<TweenTarget>(), 1.0f, ConfigWith(New<TweenProbe>())));
-    EXPECT_EQ(TweenManager::Registry()->Count(), registered);
+    ASSERT_TRUE(TweenAtTheQuit::destroyed);
+    EXPECT_TRUE(TweenAtTheQuit::quitting);
+    EXPECT_FALSE(TweenAtTheQuit::manager);
+    EXPECT_EQ(TweenAtTheQuit::registeredAfter, TweenAtTheQuit::registeredBefore);
 }
 
 }  // namespace
 }  // namespace GameTests::tween
+
+QUARN_DEFINE(GameTests::tween::TweenAtTheQuit);

@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <string>
 
-#include "Game/App/Localisation/LocalisationManager.h"
 #include "Platform/Quarn/Quarn.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "ScriptingApi/Player/Time.h"
@@ -76,12 +75,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_Built);
-        // Each test boots a new player, but the managed runtime's singletons
-        // live on in this process: the locale manager would still list the
-        // labels of the player before, and tell them of the locale the next
-        // start-up chooses, on a scene that is gone.
         m_Player.Boot(s_Folder, PlayerDevice());
-        Game::LocalisationManager::GetInstance()->listeners->Clear();
         m_Running = true;
         OmbraEngine::Time::set_captureFramerate(kFramesPerSecond);
         // The first frame starts the clock; the frames after it are the test's.

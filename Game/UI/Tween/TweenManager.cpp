@@ -5,6 +5,7 @@
 #include "Game/UI/Tween/TweenCollection.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenProperty.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Player/Time.h"
@@ -13,6 +14,31 @@ namespace Game
 {
 
 using quarn::Ref;
+
+namespace
+{
+
+// The class-wide registry, instance, quit state and settings are the runtime
+// domain's: a runtime started again in this process (a player booted a
+// second time) starts with no manager, an empty registry and tweens allowed,
+// instead of refusing every tween because the last run quit.
+const bool kTweenStaticsForgottenWithTheDomain = [] {
+    quarn::ScriptingRuntimeAddDomainReset([] {
+        TweenManager::tweens = nullptr;
+        TweenManager::instance = nullptr;
+        TweenManager::applicationIsQuitting = false;
+        TweenManager::quitRefusalReported = false;
+        TweenManager::defaultEaseType = 0;
+        TweenManager::defaultLoopMode = 0;
+        TweenManager::defaultUpdatePass = 0;
+        TweenManager::duplicatePropertyRule = DuplicatePropertyRule::Allow;
+        TweenManager::logLevel = 2;
+        TweenManager::validateTargets = true;
+    });
+    return true;
+}();
+
+}  // namespace
 
 void TweenManager::QuarnDescribe(quarn::ClassBuilder<TweenManager>& quarnBuilder)
 {

@@ -21,6 +21,9 @@
 //   costs nothing per frame) and enabled again by the next registration.
 // - After the application quit there is no manager: Instance returns null and
 //   AddTween registers nothing (the first refused tween is reported).
+// - The class-wide state lasts as long as the runtime domain: a player booted
+//   again in the same process starts with the first values (no manager, an
+//   empty registry, tweens allowed, the default settings).
 //
 // File index: settings and registry; creating tweens; registry operations and
 // searches; the passes; the component and its messages; logging.

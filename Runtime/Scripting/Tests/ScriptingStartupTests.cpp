@@ -77,4 +77,38 @@ TEST(ScriptingStartup, TheStopGivesBackWhatLiveManagedHoldersKeep)
     EXPECT_EQ(ScriptingObjectGetNativeAddress(alive), nullptr);
     quarn::ScriptingRuntimeInit(kScriptingRootDomainName);
 }
+// What the domain's code registers to forget runs when the runtime stops,
+// once per stop and once however often it was registered, newest first, and
+// not while the runtime runs.
+int g_ResetOrder[4] = {};
+int g_ResetCount = 0;
+void ForgetFirst()
+{
+    g_ResetOrder[g_ResetCount++ % 4] = 1;
+}
+void ForgetSecond()
+{
+    g_ResetOrder[g_ResetCount++ % 4] = 2;
+}
+
+TEST(ScriptingStartup, TheStopRunsTheDomainResetsOnceEachNewestFirst)
+{
+    g_ResetCount = 0;
+    for (int stop = 1; stop <= 2; ++stop)
+    {
+        {
+            StartupScope scope(StartupStep::ScriptingRuntime);
+            ASSERT_TRUE(scope.Succeeded());
+            quarn::ScriptingRuntimeAddDomainReset(&ForgetFirst);
+            quarn::ScriptingRuntimeAddDomainReset(&ForgetSecond);
+            quarn::ScriptingRuntimeAddDomainReset(&ForgetFirst);
+            quarn::ScriptingRuntimeAddDomainReset(nullptr);
+            EXPECT_EQ(g_ResetCount, 2 * (stop - 1)) << "nothing while the runtime runs";
+        }
+        ASSERT_EQ(g_ResetCount, 2 * stop);
+        EXPECT_EQ(g_ResetOrder[2 * (stop - 1)], 2);
+        EXPECT_EQ(g_ResetOrder[2 * (stop - 1) + 1], 1);
+    }
+    quarn::ScriptingRuntimeInit(kScriptingRootDomainName);
+}
 }  // namespace scripting_startup_tests
