@@ -42,19 +42,6 @@ using Game::Station;
 class GameEndInPlayer : public GameScreenInPlayer
 {
 protected:
-    // Frames until `done` holds, at most `limit`; whether it came.
-    template <typename Done>
-    bool RunUntil(Done done, int limit)
-    {
-        for (int frame = 0; frame < limit; ++frame)
-        {
-            if (done())
-                return true;
-            Rest(1);
-        }
-        return done();
-    }
-
     // The game's first appeared station crowded past its capacity until its
     // countdown starts, then the countdown moved to a breath before its
     // end (a whole countdown is 47 game units of frames).

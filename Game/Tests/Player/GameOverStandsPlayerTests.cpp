@@ -62,18 +62,6 @@ struct GameState
 class GameOverStandsInPlayer : public GameScreenInPlayer
 {
 protected:
-    template <typename Done>
-    bool RunUntil(Done done, int limit)
-    {
-        for (int frame = 0; frame < limit; ++frame)
-        {
-            if (done())
-                return true;
-            Rest(1);
-        }
-        return done();
-    }
-
     std::string TracePath() const { return (m_Root / "trace.txt").string(); }
 
     // The trace's lines after its game over.

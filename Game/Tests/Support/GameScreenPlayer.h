@@ -54,6 +54,19 @@ protected:
         ResetTweenManager();
     }
 
+    // Frames until `done` holds, at most `limit`; whether it came.
+    template <typename Done>
+    bool RunUntil(Done done, int limit)
+    {
+        for (int frame = 0; frame < limit; ++frame)
+        {
+            if (done())
+                return true;
+            Rest(1);
+        }
+        return done();
+    }
+
     static Ref<quarn::Array<Ref<quarn::String>>> Arguments(const std::vector<std::string>& line)
     {
         auto arguments = quarn::Array<Ref<quarn::String>>::New(static_cast<std::int32_t>(line.size()));
