@@ -15,7 +15,8 @@
 # alone, where nothing new comes into the game).
 # Goals: no broken rule (nothing on the error stream) and the end within
 # 10 % of the figure after the first game hour.
-# About 150 s on the reference machine: run by hand, not among the tests.
+# About 260 CPU s on one core (llvmpipe at the headless 1,024 x 768): run by
+# hand, not among the tests.
 #   GameLeakRun.sh <ombra> <game data folder> [<frames>]
 set -euo pipefail
 PLAYER=$1

@@ -163,7 +163,10 @@ public:
     // tests count the trims with it.
     using SystemHeapTrimFunction = void (*)();
     void SetSystemHeapTrimFunction(SystemHeapTrimFunction trim) { m_SystemHeapTrim = trim; }
-    static constexpr double kSystemHeapTrimSeconds = 60.0;
+    // A trim takes a millisecond or two and a megabyte or so is faulted
+    // back in after it: every ten seconds that is lost in the frames, and
+    // what a game or scene freed leaves the process within seconds.
+    static constexpr double kSystemHeapTrimSeconds = 10.0;
 
     // Prints and reports the out-of-memory text with the memory overview.
     void OutOfMemoryError(std::size_t size, std::size_t alignment, MemoryLabel label, int line, const char* file);
