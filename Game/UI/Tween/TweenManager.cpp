@@ -23,22 +23,25 @@ namespace
 // second time) starts with no manager, an empty registry and tweens allowed,
 // instead of refusing every tween because the last run quit.
 const bool kTweenStaticsForgottenWithTheDomain = [] {
-    quarn::ScriptingRuntimeAddDomainReset([] {
-        TweenManager::tweens = nullptr;
-        TweenManager::instance = nullptr;
-        TweenManager::applicationIsQuitting = false;
-        TweenManager::quitRefusalReported = false;
-        TweenManager::defaultEaseType = 0;
-        TweenManager::defaultLoopMode = 0;
-        TweenManager::defaultUpdatePass = 0;
-        TweenManager::duplicatePropertyRule = DuplicatePropertyRule::Allow;
-        TweenManager::logLevel = 2;
-        TweenManager::validateTargets = true;
-    });
+    quarn::ScriptingRuntimeAddDomainReset(&TweenManager::ResetStatics);
     return true;
 }();
 
 }  // namespace
+
+void TweenManager::ResetStatics()
+{
+    tweens = nullptr;
+    instance = nullptr;
+    applicationIsQuitting = false;
+    quitRefusalReported = false;
+    defaultEaseType = 0;
+    defaultLoopMode = 0;
+    defaultUpdatePass = 0;
+    duplicatePropertyRule = DuplicatePropertyRule::Allow;
+    logLevel = 2;
+    validateTargets = true;
+}
 
 void TweenManager::QuarnDescribe(quarn::ClassBuilder<TweenManager>& quarnBuilder)
 {

@@ -61,6 +61,9 @@ public:
     static inline quarn::Ref<TweenManager> instance;
     // Whether a tween refused after the quit was reported (once is enough).
     static inline bool quitRefusalReported = false;
+    // The class-wide state above back at its first values: no manager, an
+    // empty registry, the default settings, tweens allowed.
+    static void ResetStatics();
 
     bool realTimeLoopRunning = false;
 

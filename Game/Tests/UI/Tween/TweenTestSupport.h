@@ -183,20 +183,7 @@ public:
     Ref<Game::TweenManager> manager;
 
 private:
-    static void Reset()
-    {
-        using Game::TweenManager;
-        TweenManager::tweens = nullptr;
-        TweenManager::instance = nullptr;
-        TweenManager::defaultEaseType = 0;
-        TweenManager::defaultLoopMode = 0;
-        TweenManager::defaultUpdatePass = 0;
-        TweenManager::duplicatePropertyRule = Game::DuplicatePropertyRule::Allow;
-        TweenManager::logLevel = 2;
-        TweenManager::validateTargets = true;
-        TweenManager::applicationIsQuitting = false;
-        TweenManager::quitRefusalReported = false;
-    }
+    static void Reset() { Game::TweenManager::ResetStatics(); }
 };
 
 // A config driving one probe.
