@@ -21,23 +21,32 @@
 #   Memory still climbs from the start-up there (some 1.5 s into CI's run).
 # - at the end: the samples of the second half of the game-over screen
 #   (the game ends near frame 8,300 of 10,000), where nothing new comes
-#   into the game: what a frame leaks piles up there, nothing else grows.
+#   into the game: what the frames leaked is all there, and the game's
+#   content has stopped growing.
 # - at the game over, and at the first day's end (the first traced time
 #   of 20 or later), reported only.
 # Goals: the game over reached and no broken rule (nothing on the error
 # stream), the end within 10 % of the figure after the first game hour.
 # Everything goes to a temporary folder, removed at the end.
 set -euo pipefail
+usage() {
+  echo "$1; usage: $0 [--screen WxH[@S]] [--samples FILE] <ombra> <game data folder> [<frames>]" >&2
+  exit 2
+}
 SCREEN=
 SAMPLES_COPY=
 while (($#)); do
   case $1 in
-    --screen) SCREEN=$2; shift 2 ;;
-    --samples) SAMPLES_COPY=$2; shift 2 ;;
+    --screen | --samples)
+      (($# >= 2)) || usage "$1 needs a value"
+      [[ $1 == --screen ]] && SCREEN=$2 || SAMPLES_COPY=$2
+      shift 2
+      ;;
+    -*) usage "unknown option $1" ;;
     *) break ;;
   esac
 done
-(($# >= 2)) || { echo "usage: $0 [--screen WxH[@S]] [--samples FILE] <ombra> <game data folder> [<frames>]" >&2; exit 2; }
+(($# >= 2)) || usage "the player and its data folder are needed"
 PLAYER=$1
 DATA=$2
 FRAMES=${3:-10000}
@@ -152,5 +161,6 @@ fi
 [[ $status == 0 ]] || { echo "FAILED: the player ended with $status"; exit 1; }
 [[ $first != "?" ]] || { echo "FAILED: the game never passed its first hour"; exit 1; }
 [[ -n $gameover ]] || { echo "FAILED: the game never ended"; exit 1; }
+[[ $last != "?" ]] || { echo "FAILED: no sample in the second half of the game-over screen"; exit 1; }
 awk -v a="$first" -v b="$last" 'BEGIN { r = (b - a) / a * 100; printf "growth: %.1f %%\n", r; exit !(r <= 10) }' ||
   { echo "FAILED: the memory grew by more than 10 %"; exit 1; }
