@@ -19,10 +19,16 @@
 #   0.8333333; the moment is found between the two traced times around it,
 #   which the clock passes at a nearly even pace at the fastest speed).
 #   Memory still climbs from the start-up there (some 1.5 s into CI's run).
-# - at the end: the samples of the second half of the game-over screen
-#   (the game ends near frame 8,300 of 10,000), where nothing new comes
-#   into the game: what the frames leaked is all there, and the game's
-#   content has stopped growing.
+# - at the end: the samples of the second half of what the game-over
+#   screen runs after its hold (below; the game ends near frame 8,300 of
+#   10,000), where nothing new comes into the game: what the frames leaked
+#   is all there, and the game's content has stopped growing.
+# The player is stopped for 11 s once the game over is traced, then goes
+# on: the engine gives back to the system what its heap holds free every
+# 10 s of the steady clock, from a frame, so its next frame does. At the
+# headless 1024 x 768 the game-over screen lasts some 40 s and always sees
+# such a trim; drawn small it lasts 2 or 3 s and would see one or none by
+# chance, which moved the end figure by some 5 MB (2 %).
 # - at the game over, and at the first day's end (the first traced time
 #   of 20 or later), reported only.
 # Goals: the game over reached and no broken rule (nothing on the error
@@ -52,11 +58,16 @@ DATA=$2
 FRAMES=${3:-10000}
 HOUR=5.0
 DAY=20
-# Seconds of samples around the first game hour (see above).
+# Seconds of samples around the first game hour, and of the game-over
+# screen's hold (see above).
 HOUR_WINDOW=1
+HOLD=11
 
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+PID=
+# A player left running (the script stopped early) is ended with it.
+trap '[[ -z $PID ]] || { kill -CONT "$PID"; kill "$PID"; } 2>/dev/null; rm -rf "$WORK"' EXIT
+trap 'exit 1' INT TERM
 export HOME=$WORK XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache
 export EGL_PLATFORM=surfaceless SDL_AUDIODRIVER=dummy
 
@@ -75,19 +86,29 @@ exec {trace_fd}<"$WORK/trace.txt"
 exec {idle_fd}<> <(:)
 partial=
 newest=
+over_seen=
 # The game time of a trace line: the 4th field of a station, the 3rd of an
-# overflow or a game over, the 2nd of the others.
+# overflow or a game over, the 2nd of the others; over_seen once the game
+# over is traced.
 line_time() {
   local kind a b c
   read -r kind a b c _ <<<"$1"
   case $kind in
     station) newest=$c ;;
-    overflow | gameover) newest=$b ;;
+    overflow) newest=$b ;;
+    gameover) newest=$b over_seen=1 ;;
     *) newest=$a ;;
   esac
 }
+# seconds_since_start <variable>: the seconds since the start, to 1/100.
+seconds_since_start() {
+  local now=$EPOCHREALTIME
+  local elapsed=$(((${now/./} - ${start/./}) / 10000))
+  printf -v "$1" '%d.%02d' $((elapsed / 100)) $((elapsed % 100))
+}
 start=$EPOCHREALTIME
 threads=0
+resumed=
 cpu_ticks=0
 : >"$WORK/samples.txt"
 while kill -0 "$PID" 2>/dev/null; do
@@ -111,18 +132,24 @@ while kill -0 "$PID" 2>/dev/null; do
   done
   partial+=$line
   if [[ -n $rss ]]; then
-    now=$EPOCHREALTIME
-    elapsed=$(((${now/./} - ${start/./}) / 10000))
-    printf '%d.%02d %s %s\n' $((elapsed / 100)) $((elapsed % 100)) "$rss" "$newest" >>"$WORK/samples.txt"
+    seconds_since_start at
+    echo "$at $rss $newest" >>"$WORK/samples.txt"
+  fi
+  if [[ -z $resumed && -n $over_seen ]]; then
+    # The player goes on even if this script ends during the hold.
+    kill -STOP "$PID" 2>/dev/null || true
+    (sleep "$HOLD"; kill -CONT "$PID" 2>/dev/null) &
+    wait $!
+    seconds_since_start resumed
   fi
   read -r -t 0.1 -u "$idle_fd" _ || true
 done
 status=0
 wait "$PID" || status=$?
-now=$EPOCHREALTIME
-elapsed=$(((${now/./} - ${start/./}) / 100000))
+PID=
+seconds_since_start seconds
 [[ -z $SAMPLES_COPY ]] || cp "$WORK/samples.txt" "$SAMPLES_COPY"
-echo "frames: $(sed -n 's/^-> frames: //p' "$WORK/out.txt"), status $status, $((elapsed / 10)).$((elapsed % 10)) s," \
+echo "frames: $(sed -n 's/^-> frames: //p' "$WORK/out.txt"), status $status, $seconds s (${resumed:+$HOLD s held})," \
   "about $(awk -v t="$cpu_ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t / hz }') CPU s, $threads threads at most"
 gameover=$(awk '$1 == "gameover" { print $3; exit }' "$WORK/trace.txt")
 echo "game: $(grep -c '^station' "$WORK/trace.txt" || true) stations, $(grep -c '^overflow' "$WORK/trace.txt" || true)" \
@@ -132,7 +159,7 @@ echo "game: $(grep -c '^station' "$WORK/trace.txt" || true) stations, $(grep -c 
 # below HOUR and the first at or above it, each at the sample that first
 # saw it.
 read -r first day over last count < <(awk -v hour="$HOUR" -v day="$DAY" -v gameover="$gameover" \
-  -v hour_window="$HOUR_WINDOW" '
+  -v hour_window="$HOUR_WINDOW" -v resumed="$resumed" '
   function median(from, to,   m, i, j, v, s) {
     m = 0
     for (i = 1; i <= n; i++) if (w[i] + 0 >= from && w[i] + 0 <= to) s[++m] = r[i] + 0
@@ -144,11 +171,11 @@ read -r first day over last count < <(awk -v hour="$HOUR" -v day="$DAY" -v gameo
     if ($3 + 0 < hour) { w0 = $1; t0 = $3 }
     else if (w1 == "") { w1 = $1; t1 = $3 } }
   NF >= 2 { n++; w[n] = $1; r[n] = $2; if (d == "" && NF == 3 && $3 + 0 >= day) d = $2
-            if (o == "" && gameover != "" && NF == 3 && $3 + 0 >= gameover + 0) { o = $2; ow = $1 } }
+            if (o == "" && gameover != "" && NF == 3 && $3 + 0 >= gameover + 0) o = $2 }
   END {
     at = w1 == "" ? "" : (w0 == "" ? w1 : w0 + (hour - t0) / (t1 - t0) * (w1 - w0))
     h = at == "" ? "?" : median(at - hour_window / 2, at + hour_window / 2)
-    e = o == "" ? "?" : median((ow + w[n]) / 2, w[n])
+    e = resumed == "" ? "?" : median((resumed + w[n]) / 2, w[n])
     print h, (d == "" ? "?" : d), (o == "" ? "?" : o), e, n }
 ' "$WORK/samples.txt")
 echo "resident memory: $first kB after the first game hour, $day kB at the first day's end, $over kB at the game over," \
@@ -161,6 +188,6 @@ fi
 [[ $status == 0 ]] || { echo "FAILED: the player ended with $status"; exit 1; }
 [[ $first != "?" ]] || { echo "FAILED: the game never passed its first hour"; exit 1; }
 [[ -n $gameover ]] || { echo "FAILED: the game never ended"; exit 1; }
-[[ $last != "?" ]] || { echo "FAILED: no sample in the second half of the game-over screen"; exit 1; }
+[[ $last != "?" ]] || { echo "FAILED: no sample in the second half of the game-over screen after its hold"; exit 1; }
 awk -v a="$first" -v b="$last" 'BEGIN { r = (b - a) / a * 100; printf "growth: %.1f %%\n", r; exit !(r <= 10) }' ||
   { echo "FAILED: the memory grew by more than 10 %"; exit 1; }
