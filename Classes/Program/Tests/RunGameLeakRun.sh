@@ -23,14 +23,14 @@
 #   screen runs after its hold (below; the game ends near frame 8,300 of
 #   10,000), where nothing new comes into the game: what the frames leaked
 #   is all there, and the game's content has stopped growing.
+# - at the game over, and at the first day's end (the first traced time
+#   of 20 or later), reported only.
 # The player is stopped for 11 s once the game over is traced, then goes
 # on: the engine gives back to the system what its heap holds free every
 # 10 s of the steady clock, from a frame, so its next frame does. At the
 # headless 1024 x 768 the game-over screen lasts some 40 s and always sees
 # such a trim; drawn small it lasts 2 or 3 s and would see one or none by
 # chance, which moved the end figure by some 5 MB (2 %).
-# - at the game over, and at the first day's end (the first traced time
-#   of 20 or later), reported only.
 # Goals: the game over reached and no broken rule (nothing on the error
 # stream), the end within 10 % of the figure after the first game hour.
 # Everything goes to a temporary folder, removed at the end.
