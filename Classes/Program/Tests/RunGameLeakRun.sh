@@ -70,6 +70,11 @@ trap '[[ -z $PID ]] || { kill -CONT "$PID"; kill "$PID"; } 2>/dev/null; rm -rf "
 trap 'exit 1' INT TERM
 export HOME=$WORK XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache
 export EGL_PLATFORM=surfaceless SDL_AUDIODRIVER=dummy
+# As every test process runs (cmake/Ombra.cmake), unless the caller says
+# otherwise: the rasteriser draws on the thread that calls it and the
+# collector marks alone, instead of a thread of each per core of the
+# machine, so a run by hand measures what CI's does.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0} GC_MARKERS=${GC_MARKERS:-1}
 
 screen=()
 [[ -z $SCREEN ]] || screen=(--screen "$SCREEN")
