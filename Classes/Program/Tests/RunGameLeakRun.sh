@@ -66,7 +66,7 @@ HOLD=11
 WORK=$(mktemp -d)
 PID=
 # A player left running (the script stopped early) is ended with it.
-trap '[[ -z $PID ]] || { kill -CONT "$PID"; kill "$PID"; } 2>/dev/null; rm -rf "$WORK"' EXIT
+trap '[[ -z $PID ]] || { kill -CONT "$PID"; kill "$PID"; wait "$PID"; } 2>/dev/null; rm -rf "$WORK"' EXIT
 trap 'exit 1' INT TERM
 export HOME=$WORK XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache
 export EGL_PLATFORM=surfaceless SDL_AUDIODRIVER=dummy
