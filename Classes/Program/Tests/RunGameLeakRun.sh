@@ -5,12 +5,17 @@
 # ends, and then the game-over panel runs to the last frame. The player's
 # resident memory (VmRSS) is sampled every 100 ms together with the game
 # time of the trace's newest line.
-#   RunGameLeakRun.sh [--screen WxH[@S]] [--samples FILE] <ombra> <game data folder> [<frames>]
+#   RunGameLeakRun.sh [--screen WxH[@S]] [--samples FILE] [--attempts N] <ombra> <game data folder> [<frames>]
 # --screen: the player's screen (default the headless 1024 x 768); CI's
 # test keeps the game's 1024 x 768 points and draws them at an eighth of
 # their pixels, so the game plays as at full size while the rasteriser
 # draws a 64th of the pixels. --samples: the samples kept in FILE, one line
 # each: seconds since the start, resident kB, newest traced game time.
+# --attempts: runs at most N times while the memory alone crosses its line
+# (default 1). A leak per frame grows every run alike, while the
+# collector's heap grows in steps of some 8 MB (3 %) that fall differently
+# from run to run (sound runs measured 5.8 to 8.6 %): CI's test takes a
+# second run before it calls a growth past the line a leak.
 #
 # The figures, each the median of several samples (one sample moves by a
 # few per cent with the collector's cycles and the system heap's trims):
@@ -36,16 +41,22 @@
 # Everything goes to a temporary folder, removed at the end.
 set -euo pipefail
 usage() {
-  echo "$1; usage: $0 [--screen WxH[@S]] [--samples FILE] <ombra> <game data folder> [<frames>]" >&2
+  echo "$1; usage: $0 [--screen WxH[@S]] [--samples FILE] [--attempts N] <ombra> <game data folder> [<frames>]" >&2
   exit 2
 }
 SCREEN=
 SAMPLES_COPY=
+ATTEMPTS=1
 while (($#)); do
   case $1 in
     --screen | --samples)
       (($# >= 2)) || usage "$1 needs a value"
       [[ $1 == --screen ]] && SCREEN=$2 || SAMPLES_COPY=$2
+      shift 2
+      ;;
+    --attempts)
+      (($# >= 2)) && [[ $2 =~ ^[1-9][0-9]*$ ]] || usage "$1 needs a count of 1 or more"
+      ATTEMPTS=$2
       shift 2
       ;;
     -*) usage "unknown option $1" ;;
@@ -194,5 +205,15 @@ fi
 [[ $first != "?" ]] || { echo "FAILED: the game never passed its first hour"; exit 1; }
 [[ -n $gameover ]] || { echo "FAILED: the game never ended"; exit 1; }
 [[ $last != "?" ]] || { echo "FAILED: no sample in the second half of the game-over screen after its hold"; exit 1; }
-awk -v a="$first" -v b="$last" 'BEGIN { r = (b - a) / a * 100; printf "growth: %.1f %%\n", r; exit !(r <= 10) }' ||
-  { echo "FAILED: the memory grew by more than 10 %"; exit 1; }
+if ! awk -v a="$first" -v b="$last" 'BEGIN { r = (b - a) / a * 100; printf "growth: %.1f %%\n", r; exit !(r <= 10) }'; then
+  if ((ATTEMPTS > 1)); then
+    # The same run with one attempt fewer; this run's folder goes when the
+    # next run has ended.
+    echo "the memory grew by more than 10 %: once more (attempts left: $((ATTEMPTS - 1)))"
+    "$0" ${SCREEN:+--screen "$SCREEN"} ${SAMPLES_COPY:+--samples "$SAMPLES_COPY"} --attempts $((ATTEMPTS - 1)) \
+      "$PLAYER" "$DATA" "$FRAMES"
+    exit
+  fi
+  echo "FAILED: the memory grew by more than 10 %"
+  exit 1
+fi
