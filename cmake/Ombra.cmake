@@ -588,7 +588,11 @@ endfunction()
 # The engine's code once in the build instead of once in every test program
 # and tool. Linked statically and whole, the engine libraries were copied
 # into each of some sixty test programs and a dozen tools: two thirds of the
-# test programs' size and most of the tools' was engine code, 160 MB of it.
+# test programs' size and most of the tools' was engine code. Shared, the
+# test programs take 111 MB instead of 287, the tools a megabyte or so each
+# instead of 8 to 23, and the twins 46 MB: the build folder after a build
+# and a test run went from 1128 to 903 MB, for the same compile time (the
+# position-independent objects compile as fast) and the same suite time.
 # With OMBRA_SHARED_ENGINE every engine library Ombra<X> also has a shared
 # twin, Ombra<X>-shared (lib Ombra<X>.so), made from the same objects, and
 # each program but the player and the benchmarks links the twins instead:
@@ -600,8 +604,8 @@ endfunction()
 #   fixed offset of the thread pointer (-ftls-model=initial-exec, as in a
 #   program: every twin is loaded at start, never opened later). The
 #   player links the same objects statically, and the linker turns their
-#   table accesses back into direct ones: its start-up and frames take the
-#   time they took.
+#   table accesses back into direct ones: its first frame and a late
+#   game's frame took the time they took (within the runs' spread).
 # - A twin holds all of its library's objects, as the whole-archive link
 #   did, so the same static registrations run; a program names every twin
 #   its libraries reach, ahead of the C++ runtime, so the engine's global
