@@ -459,6 +459,13 @@ function(ombra_subsystem name)
       endif()
     endif()
     set(scope PUBLIC)
+    # Its shared twin, linked by the test programs and tools (its links are
+    # its archive's, given by ombra_share_engine once they are all known;
+    # made here, where the names its links use are found).
+    if(OMBRA_SHARED_ENGINE)
+      add_library(${lib}-shared SHARED $<TARGET_OBJECTS:${lib}>)
+      set_target_properties(${lib}-shared PROPERTIES OUTPUT_NAME ${lib} OMBRA_SHARED_ENGINE ON LINKER_LANGUAGE CXX)
+    endif()
   else()
     add_library(${lib} INTERFACE)
     set(scope INTERFACE)
@@ -556,4 +563,152 @@ function(ombra_test_objects name)
   ombra_test_pch_target()
   set_property(GLOBAL APPEND PROPERTY OMBRA_TEST_PCH_USERS ${name})
   ombra_test_compile_options(${name})
+endfunction()
+
+# A shared engine library is always a needed library of what links it,
+# referenced or not (the compiler links with --as-needed): its static
+# registrations must run (ombra_share_engine).
+foreach(language C CXX)
+  set(CMAKE_${language}_LINK_LIBRARY_USING_OMBRA_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>"
+      "LINKER:--pop-state")
+  set(CMAKE_${language}_LINK_LIBRARY_USING_OMBRA_NEEDED_SUPPORTED TRUE)
+endforeach()
+
+# Every target of the build, from the folder given down.
+function(ombra_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    ombra_all_targets(${subdir} nested)
+    list(APPEND targets ${nested})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The engine's code once in the build instead of once in every test program
+# and tool. Linked statically and whole, the engine libraries were copied
+# into each of some sixty test programs and a dozen tools: two thirds of the
+# test programs' size and most of the tools' was engine code. Shared, the
+# test programs take 111 MB instead of 287, the tools a megabyte or so each
+# instead of 8 to 23, and the twins 46 MB: the build folder after a build
+# and a test run went from 1128 to 903 MB, for the same compile time (the
+# position-independent objects compile as fast) and the same suite time.
+# With OMBRA_SHARED_ENGINE every engine library Ombra<X> also has a shared
+# twin, Ombra<X>-shared (lib Ombra<X>.so), made from the same objects, and
+# each program but the player and the benchmarks links the twins instead:
+# an engine library is compiled once, for both.
+# - The objects are position-independent. Calls and inlining inside the
+#   engine stay as they were (-fno-semantic-interposition: no call into the
+#   engine's own functions goes through the procedure table for the sake of
+#   a program that might replace them), and thread-locals are reached at a
+#   fixed offset of the thread pointer (-ftls-model=initial-exec, as in a
+#   program: every twin is loaded at start, never opened later). The
+#   player links the same objects statically, and the linker turns their
+#   table accesses back into direct ones: its first frame and a late
+#   game's frame took the time they took (within the runs' spread).
+# - A twin holds all of its library's objects, as the whole-archive link
+#   did, so the same static registrations run; a program names every twin
+#   its libraries reach, ahead of the C++ runtime, so the engine's global
+#   operator new and delete (OMBRA_OVERRIDE_NEW, in OmbraCoreServices)
+#   serve every allocation of the process as before.
+# - Which twin or archive a link names is decided per program: each link to
+#   an engine library (whole, or plain) becomes a choice on the linking
+#   program's OMBRA_SHARED_ENGINE property, so the libraries' own link
+#   lists serve both kinds of program.
+# The player and the benchmarks stay static: their start-up and speed are
+# measured as the player ships. Fuzz builds keep everything static.
+function(ombra_share_engine)
+  if(NOT OMBRA_SHARED_ENGINE)
+    return()
+  endif()
+  get_property(layer_libraries GLOBAL PROPERTY OMBRA_LAYER_LIBRARIES)
+  set(engine)
+  foreach(lib IN LISTS layer_libraries)
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      list(APPEND engine ${lib})
+    endif()
+  endforeach()
+  set(shared "$<BOOL:$<TARGET_PROPERTY:OMBRA_SHARED_ENGINE>>")
+
+  ombra_all_targets(${CMAKE_SOURCE_DIR} targets)
+  # Every link to an engine library, in every target's own and passed-on
+  # links, names the twin for a program that links the shared engine.
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    set(properties INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND properties LINK_LIBRARIES)
+    endif()
+    foreach(property IN LISTS properties)
+      get_target_property(links ${target} ${property})
+      if(NOT links)
+        continue()
+      endif()
+      set(changed FALSE)
+      set(result)
+      foreach(link IN LISTS links)
+        foreach(lib IN LISTS engine)
+          set(twin "$<LINK_LIBRARY:OMBRA_NEEDED,${lib}-shared>")
+          if(link STREQUAL "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+            set(link "$<IF:${shared},${twin},$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>>")
+            set(changed TRUE)
+          elseif(link STREQUAL "$<LINK_ONLY:$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>>")
+            set(link "$<LINK_ONLY:$<IF:${shared},${twin},$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>>>")
+            set(changed TRUE)
+          elseif(link STREQUAL "${lib}")
+            set(link "$<IF:${shared},${twin},${lib}>")
+            set(changed TRUE)
+          elseif(link STREQUAL "$<LINK_ONLY:${lib}>")
+            set(link "$<LINK_ONLY:$<IF:${shared},${twin},${lib}>>")
+            set(changed TRUE)
+          endif()
+        endforeach()
+        list(APPEND result "${link}")
+      endforeach()
+      if(changed)
+        set_property(TARGET ${target} PROPERTY ${property} "${result}")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(static_dependencies)
+  foreach(lib IN LISTS engine)
+    set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${lib} PRIVATE -fno-semantic-interposition -ftls-model=initial-exec)
+    get_target_property(links ${lib} LINK_LIBRARIES)
+    if(links)
+      set_property(TARGET ${lib}-shared PROPERTY LINK_LIBRARIES "${links}")
+      # Static libraries outside the engine that a twin takes in.
+      foreach(link IN LISTS links)
+        if(TARGET ${link})
+          get_target_property(link_type ${link} TYPE)
+          if(link_type STREQUAL "STATIC_LIBRARY")
+            list(APPEND static_dependencies ${link})
+          endif()
+        endif()
+      endforeach()
+    endif()
+    # What the archive passes on to its users, the twin passes on to its own.
+    foreach(property INTERFACE_LINK_LIBRARIES INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+                     INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_FEATURES
+                     INTERFACE_LINK_OPTIONS INTERFACE_LINK_DIRECTORIES)
+      get_target_property(value ${lib} ${property})
+      if(value)
+        set_property(TARGET ${lib}-shared APPEND PROPERTY ${property} "${value}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(dependency IN LISTS static_dependencies)
+    set_target_properties(${dependency} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endforeach()
+
+  # Every program links the twins but the player and the benchmarks.
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(type STREQUAL "EXECUTABLE" AND NOT target STREQUAL "ombra" AND NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/Benchmarks(/|$)")
+      set_target_properties(${target} PROPERTIES OMBRA_SHARED_ENGINE ON)
+    endif()
+  endforeach()
 endfunction()

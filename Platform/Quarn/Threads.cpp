@@ -95,7 +95,10 @@ bool detail::ScansStaticDataOf(const char* objectName) noexcept
         return true;
     const char* slash = std::strrchr(objectName, '/');
     const char* file = slash != nullptr ? slash + 1 : objectName;
-    return std::strncmp(file, "libgc.", 6) == 0 || std::strncmp(file, "libgccpp.", 9) == 0;
+    // The engine's own libraries (libOmbra<X>.so, where a test program or a
+    // tool links the engine as shared libraries) hold its static roots.
+    return std::strncmp(file, "libgc.", 6) == 0 || std::strncmp(file, "libgccpp.", 9) == 0 ||
+           std::strncmp(file, "libOmbra", 8) == 0;
 }
 
 void EnsureRuntimeInitialized()

@@ -44,12 +44,12 @@ public:
 bool IsCurrentThreadAttached() noexcept;
 void InitializeStressFromEnvironment();
 // Whether the collector scans the static data of a loaded object (the name
-// the dynamic loader gives it; empty for the program): the program's own and
-// the collector's libraries, not the system libraries (codecs, drivers, C
-// runtime), which never hold a managed reference but bring tens of
-// megabytes of tables each collection would otherwise read. The engine is
-// linked into the program; native code holds managed objects through GC
-// handles.
+// the dynamic loader gives it; empty for the program): the program's own,
+// the engine's libraries (libOmbra*, when a program links the engine as
+// shared libraries) and the collector's, not the system libraries (codecs,
+// drivers, C runtime), which never hold a managed reference but bring tens
+// of megabytes of tables each collection would otherwise read. Native code
+// holds managed objects through GC handles.
 bool ScansStaticDataOf(const char* objectName) noexcept;
 // Reports a managed exception that nobody caught (finalisers).
 void ReportUnhandledException(Object* exception);

@@ -281,7 +281,7 @@ TEST(QuarnCollector, ScansTheProgramsStaticDataAndNotTheSystemLibraries)
     EXPECT_TRUE(CollectUntil([] { return g_TextsDestroyed == 2; })) << g_TextsDestroyed;
 }
 
-TEST(QuarnCollector, ScansTheStaticDataOfTheProgramAndTheCollectorLibrariesOnly)
+TEST(QuarnCollector, ScansTheStaticDataOfTheProgramTheEngineAndTheCollectorLibrariesOnly)
 {
     struct Case
     {
@@ -294,6 +294,9 @@ TEST(QuarnCollector, ScansTheStaticDataOfTheProgramAndTheCollectorLibrariesOnly)
         {"/usr/lib/x86_64-linux-gnu/libgc.so.1", true},
         {"/usr/lib/x86_64-linux-gnu/libgccpp.so.1", true},
         {"libgc.so.1", true},
+        {"/work/build/Platform/Quarn/libOmbraQuarn.so", true},
+        {"libOmbraGame.so", true},
+        {"/usr/lib/x86_64-linux-gnu/libombra.so", false},
         {"/usr/lib/x86_64-linux-gnu/libavcodec.so.59", false},
         {"/lib/x86_64-linux-gnu/libgcc_s.so.1", false},
         {"/lib/x86_64-linux-gnu/libc.so.6", false},
