@@ -186,6 +186,11 @@ std::size_t ResidentBytes()
 // above them; the trim hands them back to the kernel.
 TEST(MemoryManagerSetUp, SystemHeapTrimReturnsFreedPagesToTheKernel)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's own allocator serves malloc and keeps what is freed in
+    // quarantine: the C library's heap that the trim gives back is not used.
+    GTEST_SKIP() << "malloc is the sanitizer's allocator";
+#endif
     PrivateMemoryManager manager;
     constexpr std::size_t kBlock = 32 * 1024;  // heap blocks, far below the mapping threshold
     constexpr int kBlocks = 1024;              // 32 MiB
