@@ -569,6 +569,59 @@ TEST(TLSAllocator, EachThreadHasItsOwnStackOfItsOwnSize)
     EXPECT_EQ(tempJob->GetAllocationCount(), 0);
 }
 
+// Through the manager's TempAlloc entry points: the TLS allocator's figures
+// and the fallback's count follow what lives in the main thread's stack and
+// what went to TempJobAlloc, with frees in any order, by label or from the
+// overflow path, and resizes in place, out of the stack and back.
+TEST(TLSAllocator, ManagerTempAllocFiguresStayExact)
+{
+    PrivateMemoryManager manager;
+    TLSAllocator* tls = static_cast<TLSAllocator*>(manager.Find("ALLOC_TEMP_THREAD"));
+    StackAllocator* stack = tls->GetThreadStack();
+    BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
+    ASSERT_NE(stack, nullptr);
+    const int jobBefore = tempJob->GetAllocationCount();
+    auto expectFigures = [&](std::size_t used, int count, int spilled) {
+        EXPECT_EQ(tls->GetUsedBytes(), used);
+        EXPECT_EQ(tls->GetOverheadBytes(), 16u * static_cast<std::size_t>(count));
+        EXPECT_EQ(stack->GetAllocationCount(), count);
+        EXPECT_EQ(tempJob->GetAllocationCount(), jobBefore + spilled);
+    };
+    const std::size_t kBig = MemoryManager::kMainThreadTempSize;  // never fits the stack
+    void* a = manager->Allocate(100, 16, kMemTempAlloc);
+    void* b = manager->Allocate(0, 16, kMemTempAlloc);  // counts as 1
+    void* big = manager->Allocate(kBig / 4, 16, kMemTempAlloc);
+    void* c = manager->Allocate(300, 64, kMemTempAlloc);
+    void* spilled = manager->Allocate(kBig, 16, kMemTempAlloc);
+    EXPECT_STREQ(manager.OwnerName(spilled), "ALLOC_TEMP_JOB");
+    EXPECT_EQ(stack->GetPtrSize(b), 1u);
+    expectFigures(100 + 1 + kBig / 4 + 300, 4, 1);
+    const std::size_t peak = stack->GetPeakUsedBytes();
+    EXPECT_GE(peak, 100 + 1 + kBig / 4 + 300);
+
+    manager->Deallocate(big, kMemTempAlloc);  // out of order
+    expectFigures(100 + 1 + 300, 3, 1);
+    c = manager->Reallocate(c, 500, 64, kMemTempAlloc);  // the top grows in place
+    expectFigures(100 + 1 + 500, 3, 1);
+    a = manager->Reallocate(a, 40, 16, kMemTempAlloc);  // below the top, shrunk in place
+    expectFigures(40 + 1 + 500, 3, 1);
+    c = manager->Reallocate(c, kBig, 16, kMemTempAlloc);  // out to TempJobAlloc: the hole goes too
+    EXPECT_STREQ(manager.OwnerName(c), "ALLOC_TEMP_JOB");
+    EXPECT_EQ(stack->GetTop(), b);
+    expectFigures(40 + 1, 2, 2);
+    manager->Deallocate(spilled, kMemDefault);  // the wrong label: found by its owner
+    manager->Deallocate(a, kMemTempAlloc);      // out of order
+    expectFigures(1, 1, 1);
+    manager->Deallocate(c, kMemTempAlloc);  // from the overflow path
+    manager->Deallocate(b, kMemTempAlloc);
+    expectFigures(0, 0, 0);
+    EXPECT_EQ(stack->GetTop(), nullptr);
+    EXPECT_EQ(stack->GetPeakUsedBytes(), peak);
+    // The emptied stack serves from its start again.
+    EXPECT_EQ(manager->Allocate(100, 16, kMemTempAlloc), a);
+    manager->Deallocate(a, kMemTempAlloc);
+}
+
 TEST(TLSAllocator, ThreadWithoutStackUsesTempOverflow)
 {
     PrivateMemoryManager manager;
