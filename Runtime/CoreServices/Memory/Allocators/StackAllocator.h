@@ -209,12 +209,17 @@ private:
     {
         unsigned char* popped = m_Top;
         unsigned char* below = HeaderOf(popped)->previous;
+        // The base (the top of the empty stack, never handed out) is its
+        // own previous top: a free of its address leaves the stack as it is.
+        // (A branch on the header just read costs the pair nothing seen; a
+        // select of the next position, or a test before the pop, cost up to
+        // a tenth of it.)
+        if (below == popped) [[unlikely]]
+            return;
         // Back to the popped header: right unless the popped allocation was
         // padded, or the one below is freed or shrunk, which all count as
-        // irregular. The base (the top of the empty stack, never handed
-        // out) pops onto itself: a free of its address leaves the stack as
-        // it is.
-        m_Next = below != popped ? popped : popped + kHeaderSize;
+        // irregular.
+        m_Next = popped;
         m_Top = below;
         if (m_Irregular != 0)
             AfterIrregularPop(popped);
