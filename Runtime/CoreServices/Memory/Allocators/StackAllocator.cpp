@@ -11,20 +11,30 @@ StackAllocator::StackAllocator(MemoryManager& manager, std::size_t blockSize, Me
 {
     if (blockSize > kMaxBlockSize)
         blockSize = kMaxBlockSize;
-    m_Block = static_cast<unsigned char*>(LowLevelAllocator::Malloc(blockSize));
-    if (m_Block == nullptr)
+    // The base's header comes first: the system heap gives 16-byte aligned
+    // blocks, so the block after it and every next position stay multiples
+    // of 16.
+    unsigned char* memory = static_cast<unsigned char*>(LowLevelAllocator::Malloc(kHeaderSize + blockSize));
+    if (memory == nullptr)
+    {
+        memory = reinterpret_cast<unsigned char*>(&m_EmptyBase);
         blockSize = 0;
-    // The system heap gives 16-byte aligned blocks; the free position and
-    // the end used stay multiples of 16.
-    m_Free = m_Block;
-    m_End = m_Block + (blockSize & ~std::size_t(15));
+    }
+    m_Block = memory + kHeaderSize;
+    Header* base = HeaderOf(m_Block);
+    base->previous = m_Block;
+    base->word = 0;
+    m_Top = m_Block;
+    m_Next = m_Block + kHeaderSize;
+    m_End = m_Block + (blockSize & ~std::size_t(15)) + kHeaderSize;
     m_BlockSize = blockSize;
     m_ReservedBytes = blockSize;
 }
 
 StackAllocator::~StackAllocator()
 {
-    LowLevelAllocator::Free(m_Block);
+    if (HeaderOf(m_Block) != &m_EmptyBase)
+        LowLevelAllocator::Free(HeaderOf(m_Block));
 }
 
 BaseAllocator* StackAllocator::Fallback() const
@@ -34,9 +44,9 @@ BaseAllocator* StackAllocator::Fallback() const
 
 void* StackAllocator::AllocateAligned(std::size_t size, std::uintptr_t alignment)
 {
-    const std::uintptr_t blockEnd = reinterpret_cast<std::uintptr_t>(m_End);
-    const std::uintptr_t free = reinterpret_cast<std::uintptr_t>(m_Free);
-    const std::uintptr_t position = RoundUp(free, alignment);
+    unsigned char* const free = m_Next - kHeaderSize;
+    const std::uintptr_t blockEnd = reinterpret_cast<std::uintptr_t>(m_End - kHeaderSize);
+    const std::uintptr_t position = RoundUp(reinterpret_cast<std::uintptr_t>(free), alignment);
     if (position >= blockEnd || size > kMaxBlockSize)
         return nullptr;
     // The header takes 16 bytes rounded up to the alignment, so the
@@ -46,22 +56,18 @@ void* StackAllocator::AllocateAligned(std::size_t size, std::uintptr_t alignment
     if (blockEnd - position < RoundUp(size + header, alignment))
         return nullptr;
     unsigned char* ptr = reinterpret_cast<unsigned char*>(position + header);
+    const std::uint64_t total = HeaderOf(m_Top)->Total() + size;
+    const bool padded = ptr != m_Next;
     Header* record = HeaderOf(ptr);
-    const std::uint64_t padding = static_cast<std::uint64_t>(reinterpret_cast<unsigned char*>(record) - m_Free);
     record->previous = m_Top;
-    record->sizeAndPadding = padding << 32 | std::uint64_t(size) << 1;
-    if (padding != 0)
+    record->word = total | (padded ? kPaddedBit : 0);
+    if (padded)
         ++m_Irregular;
     m_Top = ptr;
-    m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
-    AddUsed(static_cast<std::int64_t>(size));
+    m_Next = NextAbove(ptr);
+    if (total > m_PeakMark)
+        RaisePeak(static_cast<std::uint32_t>(total));
     return ptr;
-}
-
-void StackAllocator::RaisePeak()
-{
-    m_Peak += static_cast<std::uint32_t>(-m_Headroom);
-    m_Headroom = 0;
 }
 
 int StackAllocator::GetAllocationCount() const
@@ -70,33 +76,40 @@ int StackAllocator::GetAllocationCount() const
     // that meets a header being rewritten stops instead of leaving it.
     int count = 0;
     const unsigned char* top = m_Top;
-    while (top != nullptr)
+    while (top != m_Block)
     {
         const Header* record = HeaderOf(top);
         if (!record->IsFreed())
             ++count;
         const unsigned char* below = record->previous;
-        if (below != nullptr && (below >= top || below < m_Block + kHeaderSize))
+        if (below >= top || below < m_Block)
             break;
         top = below;
     }
     return count;
 }
 
-void StackAllocator::AfterIrregularPop(const Header* popped)
+void StackAllocator::AfterIrregularPop(const unsigned char* popped)
 {
-    if (popped->Padding() != 0)
+    std::uint32_t unused = m_Unused;
+    const Header* record = HeaderOf(popped);
+    if (record->IsPadded())
+        --m_Irregular;
+    if (record->ShrunkSizeField() != 0)
     {
-        m_Free -= popped->Padding();
+        unused -= ShareOf(popped) - SizeOf(popped);
         --m_Irregular;
     }
-    while (m_Top != nullptr && HeaderOf(m_Top)->IsFreed())
+    while (HeaderOf(m_Top)->IsFreed())
     {
-        const Header* record = HeaderOf(m_Top);
-        m_Free = m_Top - kHeaderSize - record->Padding();
-        m_Irregular -= record->Padding() != 0 ? 2 : 1;
-        m_Top = record->previous;
+        const Header* freed = HeaderOf(m_Top);
+        // Freed counts once, shrunk before it was freed once more.
+        unused -= ShareOf(m_Top);
+        m_Irregular -= 1 + (freed->IsPadded() ? 1 : 0) + (freed->ShrunkSizeField() != 0 ? 1 : 0);
+        m_Top = freed->previous;
     }
+    m_Next = NextAbove(m_Top);
+    SetUnused(unused);
 }
 
 void* StackAllocator::AllocateFromFallback(std::size_t size, int alignment)
@@ -108,7 +121,7 @@ void* StackAllocator::AllocateFromFallback(std::size_t size, int alignment)
 
 void StackAllocator::DeallocateOther(void* ptr)
 {
-    if (ptr == nullptr)
+    if (ptr == nullptr || ptr == m_Block)
         return;
     if (!IsInBlock(ptr))
     {
@@ -119,16 +132,21 @@ void StackAllocator::DeallocateOther(void* ptr)
             m_Manager.FreeAnywhere(ptr);
         return;
     }
-    // Above the top is space already given back: a second free, ignored.
-    if (m_Top == nullptr || ptr > m_Top)
+    // Above the top is space already given back: a second free, ignored
+    // (on the empty stack every address of the block is). The block's
+    // first 16 bytes are never handed out.
+    unsigned char* at = static_cast<unsigned char*>(ptr);
+    if (at > m_Top || at < m_Block + kHeaderSize)
         return;
     Header* record = HeaderOf(ptr);
     if (record->IsFreed())
         return;
-    // Out of order: the space comes back when everything above is freed.
-    record->sizeAndPadding |= kFreedBit;
+    // Out of order: the space comes back when everything above is freed;
+    // its bytes stay in the running total until then.
+    const std::uint32_t size = SizeOf(at);
     ++m_Irregular;
-    m_Headroom += static_cast<std::int64_t>(record->Size());
+    record->word |= kFreedBit;
+    SetUnused(m_Unused + size);
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)
@@ -147,22 +165,41 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
         BaseAllocator* fallback = Fallback();
         return fallback ? fallback->Reallocate(ptr, size, static_cast<int>(RoundUp(align, 16))) : nullptr;
     }
-    // Above the top, or marked freed: not a live allocation.
-    if (m_Top == nullptr || ptr > m_Top || HeaderOf(ptr)->IsFreed())
+    // Above the top, in the block's first 16 bytes (never handed out) or
+    // marked freed: not a live allocation.
+    unsigned char* at = static_cast<unsigned char*>(ptr);
+    if (at > m_Top || at < m_Block + kHeaderSize || HeaderOf(ptr)->IsFreed())
         return nullptr;
     Header* record = HeaderOf(ptr);
-    const std::size_t oldSize = record->Size();
-    const bool isTop = ptr == m_Top;
+    const std::size_t oldSize = SizeOf(at);
+    const bool isTop = at == m_Top;
     // In place: the top may grow into the free space behind it (counted
     // exactly, never past the block), any allocation may shrink.
-    const std::size_t room = static_cast<std::size_t>(m_End - static_cast<unsigned char*>(ptr));
+    const std::size_t room = static_cast<std::size_t>(m_End - kHeaderSize - at);
     const bool fits = isTop ? size <= room : size <= oldSize;
     if (reinterpret_cast<std::uintptr_t>(ptr) % align == 0 && fits && size <= kMaxBlockSize)
     {
-        record->SetSize(size);
         if (isTop)
-            m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
-        AddUsed(static_cast<std::int64_t>(size) - static_cast<std::int64_t>(oldSize));
+        {
+            // Nothing above counts on the top's total: it follows the size.
+            const std::uint32_t total =
+                record->Total() - static_cast<std::uint32_t>(oldSize) + static_cast<std::uint32_t>(size);
+            record->SetTotal(total);
+            if (record->ShrunkSizeField() != 0)
+                record->SetShrunkSize(size);
+            m_Next = NextAbove(at);
+            if (total > m_PeakMark)
+                RaisePeak(total);
+        }
+        else if (size != oldSize)
+        {
+            // The totals above keep counting the old size: the difference
+            // is unused until this allocation goes.
+            if (record->ShrunkSizeField() == 0)
+                ++m_Irregular;
+            record->SetShrunkSize(size);
+            SetUnused(m_Unused + static_cast<std::uint32_t>(oldSize - size));
+        }
         return ptr;
     }
     return MoveToNewBlock(ptr, oldSize, size, alignment);
@@ -170,12 +207,8 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
 
 bool StackAllocator::Contains(const void* ptr) const
 {
-    if (ptr != nullptr && ptr == m_Top)
-        return true;
-    if (m_Top != nullptr && IsInBlock(ptr))
-        return true;
     if (IsInBlock(ptr))
-        return false;
+        return m_Top != m_Block;
     BaseAllocator* fallback = Fallback();
     return fallback != nullptr && fallback->Contains(ptr);
 }
@@ -183,7 +216,17 @@ bool StackAllocator::Contains(const void* ptr) const
 std::size_t StackAllocator::GetPtrSize(const void* ptr) const
 {
     if (IsInBlock(ptr))
-        return HeaderOf(ptr)->Size();
+    {
+        // Only a live allocation has a size; anything else reads as 0
+        // rather than following a header that is not one.
+        const unsigned char* at = static_cast<const unsigned char*>(ptr);
+        if (at > m_Top || at < m_Block + kHeaderSize)
+            return 0;
+        const unsigned char* below = HeaderOf(at)->previous;
+        if (below >= at || below < m_Block)
+            return 0;
+        return SizeOf(at);
+    }
     BaseAllocator* fallback = Fallback();
     return fallback ? fallback->GetPtrSize(ptr) : 0;
 }

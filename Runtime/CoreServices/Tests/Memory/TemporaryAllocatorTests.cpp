@@ -331,6 +331,185 @@ TEST_F(StackAllocatorTest, AfterSpillingToTheFallbackTheBlockServesAgain)
     stack.Deallocate(bottom);
 }
 
+// Mixed sequences of allocations (plain, padded, spilled), frees in and out
+// of order and resizes (in place and moved), checked after every step
+// against the live set: the used bytes, the live count and overhead, each
+// live allocation's size, contents and ownership, the top, the peak, where
+// the next allocation starts, and the fallback's count.
+TEST_F(StackAllocatorTest, FiguresFollowTheLiveSetThroughMixedSequences)
+{
+    enum Kind
+    {
+        kAllocate,    // size, alignment
+        kFree,        // index
+        kReallocate,  // index, size, alignment
+    };
+    struct Step
+    {
+        Kind kind;
+        int index;
+        std::size_t size;
+        int alignment;
+    };
+    auto A = [](std::size_t size, int alignment = 16) { return Step{kAllocate, -1, size, alignment}; };
+    auto F = [](int index) { return Step{kFree, index, 0, 0}; };
+    auto R = [](int index, std::size_t size, int alignment = 16) { return Step{kReallocate, index, size, alignment}; };
+    struct Sequence
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Sequence sequences[] = {
+        {"newest first", {A(64), A(100), A(17), F(2), F(1), F(0)}},
+        {"oldest first", {A(40), A(100), A(1), F(0), F(1), F(2)}},
+        {"a hole, then the top", {A(40), A(100), A(1), F(1), F(2), F(0)}},
+        {"padded in the middle", {A(40), A(100, 64), A(16), F(1), F(2), F(0)}},
+        {"padded at the top", {A(24), A(70, 256), F(1), A(16), F(2), F(0)}},
+        {"shrunk below the top, then popped", {A(100), A(50), R(0, 30), F(1), F(0)}},
+        {"shrunk below the top, freed out of order", {A(100), A(50), A(20), R(0, 10), F(0), F(2), F(1)}},
+        {"shrunk twice below the top", {A(100), A(50), R(0, 60), R(0, 5), F(1), A(8), F(2), F(0)}},
+        {"padded and shrunk, freed out of order", {A(100, 128), A(10), R(0, 40), F(0), F(1)}},
+        {"the top grows and shrinks", {A(32), A(32), R(1, 500), R(1, 20), A(16), F(2), F(0), F(1)}},
+        {"a padded top grows in place", {A(24), A(100, 128), R(1, 300, 128), R(1, 50), F(1), F(0)}},
+        {"below the top, growing moves it", {A(64), A(64), R(0, 200), F(1), F(0)}},
+        {"spilled while a hole stays", {A(1000), A(1000), A(1000), F(1), A(1500), F(3), F(2), F(0)}},
+        {"the top moves out and takes the hole",
+         {A(1000), A(1000), A(1000), F(1), R(2, 5000), A(1500), F(2), F(3), F(0)}},
+        {"spilled ones freed first", {A(3000), A(2000), A(900), F(1), F(0), F(2)}},
+    };
+    BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
+    const int fallbackBefore = tempJob->GetAllocationCount();
+    void* bottom = stack.Allocate(8, 16);
+    stack.Deallocate(bottom);
+    std::size_t peak = 8;
+    for (const Sequence& sequence : sequences)
+    {
+        SCOPED_TRACE(sequence.name);
+        struct Entry
+        {
+            unsigned char* ptr;
+            std::size_t size;
+            bool live;
+            int order;  // when it last came into the block (newest highest)
+        };
+        std::vector<Entry> entries;
+        int clock = 0;
+        auto fill = [](const Entry& entry, int id) { std::memset(entry.ptr, 0x30 + id, entry.size); };
+        for (std::size_t stepIndex = 0; stepIndex < sequence.steps.size(); ++stepIndex)
+        {
+            SCOPED_TRACE(::testing::Message() << "step " << stepIndex);
+            const Step& step = sequence.steps[stepIndex];
+            if (step.kind == kAllocate)
+            {
+                auto* ptr = static_cast<unsigned char*>(stack.Allocate(step.size, step.alignment));
+                ASSERT_NE(ptr, nullptr);
+                EXPECT_EQ(Address(ptr) % static_cast<std::uintptr_t>(step.alignment), 0u);
+                entries.push_back({ptr, step.size, true, ++clock});
+                fill(entries.back(), static_cast<int>(entries.size() - 1));
+            }
+            else if (step.kind == kFree)
+            {
+                Entry& entry = entries[static_cast<std::size_t>(step.index)];
+                stack.Deallocate(entry.ptr);
+                entry.live = false;
+            }
+            else
+            {
+                Entry& entry = entries[static_cast<std::size_t>(step.index)];
+                auto* ptr = static_cast<unsigned char*>(stack.Reallocate(entry.ptr, step.size, step.alignment));
+                ASSERT_NE(ptr, nullptr);
+                EXPECT_EQ(Address(ptr) % static_cast<std::uintptr_t>(step.alignment), 0u);
+                const std::size_t kept = std::min(entry.size, step.size);
+                for (std::size_t i = 0; i < kept; ++i)
+                    ASSERT_EQ(ptr[i], 0x30 + step.index) << "byte " << i << " after the resize";
+                if (ptr != entry.ptr)
+                    entry.order = ++clock;
+                entry.ptr = ptr;
+                entry.size = step.size;
+                fill(entry, step.index);
+            }
+
+            // The live set as the figures must show it.
+            std::size_t used = 0;
+            int count = 0;
+            int spilled = 0;
+            const Entry* newest = nullptr;
+            for (std::size_t i = 0; i < entries.size(); ++i)
+            {
+                const Entry& entry = entries[i];
+                if (!entry.live)
+                    continue;
+                EXPECT_EQ(entry.ptr[0], 0x30 + static_cast<int>(i)) << "entry " << i;
+                EXPECT_EQ(entry.ptr[entry.size - 1], 0x30 + static_cast<int>(i)) << "entry " << i;
+                EXPECT_EQ(stack.GetPtrSize(entry.ptr), entry.size) << "entry " << i;
+                EXPECT_TRUE(stack.Contains(entry.ptr)) << "entry " << i;
+                if (!stack.IsInBlock(entry.ptr))
+                {
+                    ++spilled;
+                    continue;
+                }
+                used += entry.size;
+                ++count;
+                if (newest == nullptr || entry.order > newest->order)
+                    newest = &entry;
+            }
+            peak = std::max(peak, used);
+            EXPECT_EQ(stack.GetUsedBytes(), used);
+            EXPECT_EQ(stack.GetAllocationCount(), count);
+            EXPECT_EQ(stack.GetOverheadBytes(), 16u * static_cast<std::size_t>(count));
+            EXPECT_EQ(stack.GetTop(), newest != nullptr ? newest->ptr : nullptr);
+            EXPECT_EQ(stack.GetPeakUsedBytes(), peak);
+            EXPECT_EQ(tempJob->GetAllocationCount(), fallbackBefore + spilled);
+            // The next allocation starts right after the newest live one
+            // (a probe that fits anywhere; it may raise the peak itself).
+            auto* probe = static_cast<unsigned char*>(stack.Allocate(8, 16));
+            const std::uintptr_t expected =
+                newest == nullptr ? Address(bottom)
+                                  : ((Address(newest->ptr) + newest->size + 15) & ~std::uintptr_t(15)) + 16;
+            EXPECT_EQ(Address(probe), expected);
+            stack.Deallocate(probe);
+            peak = std::max(peak, used + 8);
+            EXPECT_EQ(stack.GetUsedBytes(), used);
+        }
+        EXPECT_EQ(stack.GetTop(), nullptr);
+        EXPECT_EQ(stack.GetUsedBytes(), 0u);
+        EXPECT_EQ(stack.GetAllocationCount(), 0);
+    }
+    // The peak kept the highest figure of all the sequences.
+    EXPECT_EQ(stack.GetPeakUsedBytes(), peak);
+    EXPECT_EQ(stack.Allocate(16, 16), bottom);
+    stack.Deallocate(bottom);
+}
+
+// A free or resize of something that is not a live allocation of the block
+// leaves every figure as it was.
+TEST_F(StackAllocatorTest, AddressesThatAreNotLiveAllocationsChangeNothing)
+{
+    char* low = static_cast<char*>(stack.Allocate(48, 16));
+    char* top = static_cast<char*>(stack.Allocate(48, 16));
+    stack.Deallocate(top);  // above the top now
+    const void* notHandedOut[] = {top, top + 64, low - 16, low - 8};
+    for (const void* ptr : notHandedOut)
+    {
+        SCOPED_TRACE(::testing::Message() << "offset " << (static_cast<const char*>(ptr) - low));
+        stack.Deallocate(const_cast<void*>(ptr));
+        EXPECT_EQ(stack.Reallocate(const_cast<void*>(ptr), 32, 16), nullptr);
+        EXPECT_EQ(stack.GetTop(), low);
+        EXPECT_EQ(stack.GetAllocationCount(), 1);
+        EXPECT_EQ(stack.GetUsedBytes(), 48u);
+        EXPECT_EQ(stack.Allocate(16, 16), top);
+        stack.Deallocate(top);
+    }
+    stack.Deallocate(low);
+    // On the empty stack, its first address is not a live allocation either.
+    stack.Deallocate(low);
+    stack.Deallocate(low - 16);
+    EXPECT_EQ(stack.GetTop(), nullptr);
+    EXPECT_EQ(stack.GetUsedBytes(), 0u);
+    EXPECT_EQ(stack.Allocate(48, 16), low);
+    stack.Deallocate(low);
+}
+
 // --- TLSAllocator and the per-thread set-up -------------------------------------------
 
 TEST(TLSAllocator, EachThreadHasItsOwnStackOfItsOwnSize)
@@ -388,6 +567,59 @@ TEST(TLSAllocator, EachThreadHasItsOwnStackOfItsOwnSize)
     manager->Deallocate(medium, kMemTempAlloc);
     EXPECT_EQ(mainStack->GetAllocationCount(), 0);
     EXPECT_EQ(tempJob->GetAllocationCount(), 0);
+}
+
+// Through the manager's TempAlloc entry points: the TLS allocator's figures
+// and the fallback's count follow what lives in the main thread's stack and
+// what went to TempJobAlloc, with frees in any order, by label or from the
+// overflow path, and resizes in place, out of the stack and back.
+TEST(TLSAllocator, ManagerTempAllocFiguresStayExact)
+{
+    PrivateMemoryManager manager;
+    TLSAllocator* tls = static_cast<TLSAllocator*>(manager.Find("ALLOC_TEMP_THREAD"));
+    StackAllocator* stack = tls->GetThreadStack();
+    BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
+    ASSERT_NE(stack, nullptr);
+    const int jobBefore = tempJob->GetAllocationCount();
+    auto expectFigures = [&](std::size_t used, int count, int spilled) {
+        EXPECT_EQ(tls->GetUsedBytes(), used);
+        EXPECT_EQ(tls->GetOverheadBytes(), 16u * static_cast<std::size_t>(count));
+        EXPECT_EQ(stack->GetAllocationCount(), count);
+        EXPECT_EQ(tempJob->GetAllocationCount(), jobBefore + spilled);
+    };
+    const std::size_t kBig = MemoryManager::kMainThreadTempSize;  // never fits the stack
+    void* a = manager->Allocate(100, 16, kMemTempAlloc);
+    void* b = manager->Allocate(0, 16, kMemTempAlloc);  // counts as 1
+    void* big = manager->Allocate(kBig / 4, 16, kMemTempAlloc);
+    void* c = manager->Allocate(300, 64, kMemTempAlloc);
+    void* spilled = manager->Allocate(kBig, 16, kMemTempAlloc);
+    EXPECT_STREQ(manager.OwnerName(spilled), "ALLOC_TEMP_JOB");
+    EXPECT_EQ(stack->GetPtrSize(b), 1u);
+    expectFigures(100 + 1 + kBig / 4 + 300, 4, 1);
+    const std::size_t peak = stack->GetPeakUsedBytes();
+    EXPECT_GE(peak, 100 + 1 + kBig / 4 + 300);
+
+    manager->Deallocate(big, kMemTempAlloc);  // out of order
+    expectFigures(100 + 1 + 300, 3, 1);
+    c = manager->Reallocate(c, 500, 64, kMemTempAlloc);  // the top grows in place
+    expectFigures(100 + 1 + 500, 3, 1);
+    a = manager->Reallocate(a, 40, 16, kMemTempAlloc);  // below the top, shrunk in place
+    expectFigures(40 + 1 + 500, 3, 1);
+    c = manager->Reallocate(c, kBig, 16, kMemTempAlloc);  // out to TempJobAlloc: the hole goes too
+    EXPECT_STREQ(manager.OwnerName(c), "ALLOC_TEMP_JOB");
+    EXPECT_EQ(stack->GetTop(), b);
+    expectFigures(40 + 1, 2, 2);
+    manager->Deallocate(spilled, kMemDefault);  // the wrong label: found by its owner
+    manager->Deallocate(a, kMemTempAlloc);      // out of order
+    expectFigures(1, 1, 1);
+    manager->Deallocate(c, kMemTempAlloc);  // from the overflow path
+    manager->Deallocate(b, kMemTempAlloc);
+    expectFigures(0, 0, 0);
+    EXPECT_EQ(stack->GetTop(), nullptr);
+    EXPECT_EQ(stack->GetPeakUsedBytes(), peak);
+    // The emptied stack serves from its start again.
+    EXPECT_EQ(manager->Allocate(100, 16, kMemTempAlloc), a);
+    manager->Deallocate(a, kMemTempAlloc);
 }
 
 TEST(TLSAllocator, ThreadWithoutStackUsesTempOverflow)
