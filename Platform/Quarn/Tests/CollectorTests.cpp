@@ -294,7 +294,7 @@ TEST(QuarnCollector, ScansTheStaticDataOfTheProgramTheEngineAndTheCollectorLibra
         {"/usr/lib/x86_64-linux-gnu/libgc.so.1", true},
         {"/usr/lib/x86_64-linux-gnu/libgccpp.so.1", true},
         {"libgc.so.1", true},
-        {"/work/build/Platform/Quarn/libOmbraQuarn.so", true},
+        {"build/Platform/Quarn/libOmbraQuarn.so", true},
         {"libOmbraGame.so", true},
         {"/usr/lib/x86_64-linux-gnu/libombra.so", false},
         {"/usr/lib/x86_64-linux-gnu/libavcodec.so.59", false},
