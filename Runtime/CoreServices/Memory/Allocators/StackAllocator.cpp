@@ -136,7 +136,7 @@ void StackAllocator::DeallocateOther(void* ptr)
     // (on the empty stack every address of the block is). The block's
     // first 16 bytes are never handed out.
     unsigned char* at = static_cast<unsigned char*>(ptr);
-    if (at > m_Top || at < m_Block + kHeaderSize)
+    if (!IsAtOrBelowTop(at))
         return;
     Header* record = HeaderOf(ptr);
     if (record->IsFreed())
@@ -168,7 +168,7 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     // Above the top, in the block's first 16 bytes (never handed out) or
     // marked freed: not a live allocation.
     unsigned char* at = static_cast<unsigned char*>(ptr);
-    if (at > m_Top || at < m_Block + kHeaderSize || HeaderOf(ptr)->IsFreed())
+    if (!IsAtOrBelowTop(at) || HeaderOf(ptr)->IsFreed())
         return nullptr;
     Header* record = HeaderOf(ptr);
     const std::size_t oldSize = SizeOf(at);
@@ -220,7 +220,7 @@ std::size_t StackAllocator::GetPtrSize(const void* ptr) const
         // Only a live allocation has a size; anything else reads as 0
         // rather than following a header that is not one.
         const unsigned char* at = static_cast<const unsigned char*>(ptr);
-        if (at > m_Top || at < m_Block + kHeaderSize)
+        if (!IsAtOrBelowTop(at))
             return 0;
         const unsigned char* below = HeaderOf(at)->previous;
         if (below >= at || below < m_Block)

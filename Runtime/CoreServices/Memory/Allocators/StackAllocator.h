@@ -148,6 +148,9 @@ private:
     {
         return (value + alignment - 1) & ~(alignment - 1);
     }
+    // Whether an address in the block can be a live allocation's: at or
+    // below the top, past the block's first 16 bytes (never handed out).
+    bool IsAtOrBelowTop(const unsigned char* at) const { return at <= m_Top && at >= m_Block + kHeaderSize; }
     // The bytes of the running total that came with this allocation: its
     // size, unless it shrank while below the top.
     static std::uint32_t ShareOf(const unsigned char* ptr)
